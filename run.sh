@@ -1,0 +1,12 @@
+#!/usr/bin/env bash
+# Sets up and starts Kiv: installs what is missing, makes a release build and runs it.
+set -euo pipefail
+cd "$(dirname "$0")"
+./deps.sh
+export CCACHE_DIR="${CCACHE_DIR:-$PWD/.ccache}"
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release -DKIV_TESTS=OFF
+cmake --build build -j "$(nproc)"
+if [ -x build/app/kiv ]; then
+  exec build/app/kiv "$@"
+fi
+echo "Kiv is built up to its device-communication layers; the program window itself is not built yet."
