@@ -1,0 +1,47 @@
+#pragma once
+// Small types and result codes of the serial link (CCommObj) that its callers share.
+
+#include <cstdint>
+
+// What CCommObj::GetState answers about the one request/reply transaction.
+enum LinkState : short {
+  LINK_FREE = 0,         // a device object is attached and nobody holds the link
+  LINK_HELD = 1,         // a parameter holds the link between its send and receive steps
+  LINK_SENT = 2,         // a request went out and its reply is awaited
+  LINK_REPLY_READY = 3,  // a reply or a failure code waits for CCommObj::Receive
+  LINK_NO_DEVICE = 4,    // no device object is attached
+};
+
+// What CCommObj::GetSequenceState answers about the identification and database sequence.
+enum SequenceState : short {
+  SEQUENCE_IDLE = 0,
+  SEQUENCE_FAILED = 1,
+  SEQUENCE_RUNNING = 2,
+  SEQUENCE_DONE = 4,
+};
+
+// The interface box's operating mode as the link last learned it.
+enum ModemMode : short {
+  MODEM_MODE_NONE = 0,
+  MODEM_MODE_ANALOG = 1,
+  MODEM_MODE_TESSEL4 = 2,  // digital mode with 4-byte unsolicited messages
+  MODEM_MODE_TESSEL6 = 3,  // digital mode with 6-byte unsolicited messages
+};
+
+// Result codes the link answers (a DeviceResult is a 16-bit code, 0 = done).
+namespace link_code {
+constexpr short kDone = 0;
+constexpr short kStreamIncomplete = 2;   // a box stream has not finished yet
+constexpr short kEmptyReply = 51;        // the reply handed back has length 0
+constexpr short kWriteFailed = 106;      // direct write failed; or 20 empty box reads in a download
+constexpr short kNotFree = 114;          // the transaction is not free for a send
+constexpr short kNoReply = 115;          // no reply is ready yet
+constexpr short kNoInterface = 121;      // no interface usable, or a line error / failed read
+constexpr short kBoxNoResponse = 602;    // no box response within 5000 ms of the write
+constexpr short kBoxWriteIncomplete = 603;
+constexpr short kBoxSetTimeoutsFailed = 605;
+constexpr short kBoxSetStateFailed = 608;
+constexpr short kBoxGetStateFailed = 609;
+constexpr short kBoxNoPort = 610;
+constexpr short kBoxPortFailure601 = 601;  // tested for as a port failure, never produced
+}  // namespace link_code
