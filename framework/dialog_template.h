@@ -1,0 +1,48 @@
+#pragma once
+// Builds dialogs from the Language library's templates (Qt Designer .ui files in the
+// library's resources) and finds their controls by numeric id.
+//
+// Each control of a template carries its id in the dynamic property "ctrlId". A
+// placeholder for a hosted control carries "ctrlId" and "clsid"; it stays in the built
+// dialog, findable by id, until the program replaces it with the real control.
+
+#include <QList>
+#include <QString>
+#include <cstdint>
+#include <memory>
+
+class QWidget;
+
+namespace kiv {
+
+class LanguageLibrary;
+
+class DialogTemplate {
+ public:
+  static constexpr const char* kCtrlIdProperty = "ctrlId";
+  static constexpr const char* kClsidProperty = "clsid";
+
+  // Builds the template with that id from the library as a child of parent (nullptr for a
+  // top-level window). nullptr when the library has no such template or it cannot be built;
+  // *error (optional) then tells why.
+  static std::unique_ptr<QWidget> Build(const LanguageLibrary& library, std::uint32_t id,
+                                        QWidget* parent = nullptr, QString* error = nullptr);
+  // Builds a template from a .ui file or resource path.
+  static std::unique_ptr<QWidget> BuildFile(const QString& path, QWidget* parent = nullptr,
+                                            QString* error = nullptr);
+
+  // The control with that id inside the dialog (the dialog itself is not searched);
+  // nullptr when none.
+  static QWidget* FindControl(QWidget* dialog, int ctrlId);
+  template <typename T>
+  static T* Find(QWidget* dialog, int ctrlId) {
+    return qobject_cast<T*>(FindControl(dialog, ctrlId));
+  }
+  // The placeholders for hosted controls (widgets that carry a "clsid").
+  static QList<QWidget*> Placeholders(QWidget* dialog);
+  // Puts control in the place of the placeholder with that id (same geometry, id, tab
+  // position and visibility) and deletes the placeholder. False when there is none.
+  static bool ReplacePlaceholder(QWidget* dialog, int ctrlId, QWidget* control);
+};
+
+}  // namespace kiv
