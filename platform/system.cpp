@@ -1,0 +1,130 @@
+#include "platform/system.h"
+
+#include <limits.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <vector>
+
+namespace {
+
+std::atomic<int> versionKindOverride{0};
+
+constexpr int kModernKind = 6;
+
+std::string EnvOr(const char* name, const std::string& fallback) {
+  const char* value = std::getenv(name);
+  return (value != nullptr && *value != '\0') ? std::string(value) : fallback;
+}
+
+std::string HomeFolder() {
+  if (const char* home = std::getenv("HOME"); home != nullptr && *home != '\0') return home;
+  if (const passwd* entry = getpwuid(getuid()); entry != nullptr && entry->pw_dir != nullptr) {
+    return entry->pw_dir;
+  }
+  return "/tmp";
+}
+
+bool IsDirectory(const std::string& path) {
+  struct stat st;
+  return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+std::string ParentOf(const std::string& normalized) {
+  const size_t slash = normalized.find_last_of('/');
+  return (slash == 0 || slash == std::string::npos) ? "/" : normalized.substr(0, slash);
+}
+
+bool IsUnder(const std::string& path, std::string_view top) {
+  return path.compare(0, top.size(), top) == 0 && (path.size() == top.size() || path[top.size()] == '/');
+}
+
+}  // namespace
+
+const char* const kLanguageAbbreviations[kLanguageCount] = {
+    "afk", "euq", "cat", "dan", "nlb", "nld", "ena", "eng", "enc", "enb",
+    "eni", "enj", "enz", "ens", "enu", "fin", "frb", "frc", "frl", "fra",
+    "frs", "dea", "dec", "del", "deu", "des", "isl", "ind", "ita", "its",
+    "nor", "non", "ptb", "ptg", "ess", "esl", "eso", "esc", "esd", "esf",
+    "esg", "esm", "esn", "esa", "esz", "esr", "esp", "esy", "esv", "sve",
+};
+
+int LanguageCodeFromAbbreviation(std::string_view abbreviation) {
+  std::string lower(abbreviation.substr(0, 3));
+  for (char& c : lower) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  for (int code = kLanguageCount - 1; code >= 0; --code) {
+    if (lower == kLanguageAbbreviations[code]) return code;
+  }
+  return kDefaultLanguageCode;
+}
+
+int SystemVersionKind() {
+  const int kind = versionKindOverride.load();
+  return kind != 0 ? kind : kModernKind;
+}
+
+void OverrideSystemVersionKind(int kind) { versionKindOverride.store(kind); }
+
+std::string SharedDocumentsRoot() {
+  std::string root = EnvOr("XDG_DATA_HOME", HomeFolder() + "/.local/share");
+  while (root.size() > 1 && root.back() == '/') root.pop_back();
+  return root;
+}
+
+std::string ProgramFolder() {
+  char buffer[PATH_MAX];
+  const ssize_t length = readlink("/proc/self/exe", buffer, sizeof buffer - 1);
+  if (length <= 0) return NormalizePath(".") + "/";
+  const std::string exeFolder = ParentOf(std::string(buffer, static_cast<size_t>(length)));
+  const std::string installed = NormalizePath(exeFolder + "/../share/kiv");
+  if (IsDirectory(installed)) return installed + "/";
+  return exeFolder == "/" ? "/" : exeFolder + "/";
+}
+
+bool IsProcessElevated() { return geteuid() == 0; }
+
+std::string NormalizePath(std::string_view path) {
+  std::string full;
+  if (path.empty() || path.front() != '/') {
+    char cwd[PATH_MAX];
+    full = getcwd(cwd, sizeof cwd) != nullptr ? cwd : "/";
+    full += '/';
+  }
+  full += path;
+  std::vector<std::string> parts;
+  size_t start = 0;
+  while (start <= full.size()) {
+    size_t end = full.find('/', start);
+    if (end == std::string::npos) end = full.size();
+    const std::string part = full.substr(start, end - start);
+    if (part == "..") {
+      if (!parts.empty()) parts.pop_back();
+    } else if (!part.empty() && part != ".") {
+      parts.push_back(part);
+    }
+    start = end + 1;
+  }
+  std::string normalized;
+  for (const std::string& part : parts) normalized += "/" + part;
+  return normalized.empty() ? "/" : normalized;
+}
+
+bool IsProtectedLocation(std::string_view path) {
+  const std::string target = NormalizePath(path);
+  if (target == "/" || ParentOf(target) == "/") return true;
+  for (std::string_view top : {"/usr", "/etc", "/bin", "/lib", "/sbin"}) {
+    if (IsUnder(target, top)) return true;
+  }
+  struct stat st;
+  if (lstat(target.c_str(), &st) == 0) return access(target.c_str(), W_OK) != 0;
+  // A new target: the nearest folder that exists must take new entries.
+  std::string folder = ParentOf(target);
+  while (folder != "/" && stat(folder.c_str(), &st) != 0) folder = ParentOf(folder);
+  if (!IsDirectory(folder)) return true;  // a file stands where a folder is needed
+  return access(folder.c_str(), W_OK | X_OK) != 0;
+}
