@@ -80,7 +80,8 @@ bool LanguageLibrary::Resolve() {
     dlerror();
     void* symbol = dlsym(handle_, name);
     if (!symbol) {
-      error_ = QStringLiteral("%1: export %2 missing").arg(path_, QLatin1String(name));
+      // Report the first missing export: it tells best what the file is not.
+      if (ok) error_ = QStringLiteral("%1: export %2 missing").arg(path_, QLatin1String(name));
       ok = false;
       return;
     }
