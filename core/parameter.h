@@ -1,0 +1,365 @@
+#pragma once
+// CParameter: the root of every transmitter parameter class. It keeps the value in four
+// typed forms (text, number, choice, flags) with pending copies for writes, the status,
+// the read and write states, and gives a default body to every operation a concrete
+// class may override.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "core/parameter_types.h"
+#include "framework/archive/runtime_class.h"
+
+class CCommObj;
+class CDevObj;
+
+// Declares BuildWriteRequestN and ParseWriteReplyN, one pair for each request of a write.
+#define KIV_PARM_WRITE_PAIR(n)               \
+  virtual DeviceResult BuildWriteRequest##n(); \
+  virtual DeviceResult ParseWriteReply##n();
+
+class CParameter : public CObject {
+  // Every parameter class shares this runtime class ("CParameter", schema 1); derived
+  // classes do not declare their own.
+  KIV_DECLARE_SERIAL(CParameter)
+
+ public:
+  CParameter();
+  virtual ~CParameter();
+  CParameter(const CParameter&) = delete;
+  CParameter& operator=(const CParameter&) = delete;
+
+  // The parameter's document record: value text, number (single precision), choice,
+  // the 73 flag bytes, status. After loading, kinds PARM_STATUS, PARM_COUNT and
+  // PARM_COMMAND are unavailable; the change is reported for every kind. A damaged record
+  // throws CArchiveException and leaves the parameter as it was.
+  void Serialize(CArchive& archive) override;
+
+  // ---- Choice texts and flag names -------------------------------------------------
+  // Text of a listed choice value: string (base + value). 0, or 227 when the value is not
+  // listed, no value is listed or base is 0 (out unchanged).
+  virtual DeviceResult ChoiceToText(std::string& out, uint16_t base, int16_t value);
+  // Names of the set flags; the single name "?????" when the unknown marker is set.
+  virtual DeviceResult FlagsToNames(std::vector<std::string>& out, const ParmFlags& flags);
+  // Choice value whose text equals text exactly. 0, or 227.
+  virtual DeviceResult TextToChoice(int16_t& out, uint16_t base, const std::string& text);
+  // Flags from names; names not listed are skipped. Answers 0.
+  virtual DeviceResult NamesToFlags(const std::vector<std::string>& names, ParmFlags& flags);
+
+  // Copies value text, number, choice and flags, and the status unless the other is a
+  // command.
+  virtual void CopyValue(const CParameter& other);
+  virtual bool CheckText(std::string& text);
+  virtual DeviceResult DeriveValue(uint16_t a, uint16_t b, uint16_t c);
+
+  // ---- Get family: mode 0/1 from the object, mode 2 asynchronous read (answers 3). -----
+  // Codes: 101 unavailable, 118 unread, 232 not readable, 119 unknown, 230 offline,
+  // 102 previous operation not complete, 229 unsupported mode.
+  virtual DeviceResult GetFlagNames(std::vector<std::string>& out, uint16_t mode);
+  virtual DeviceResult GetFlags(ParmFlags& out, uint16_t mode);
+  virtual DeviceResult GetChoice(int16_t& out, uint16_t mode);
+  virtual DeviceResult GetNumber(double& out, uint16_t mode);
+  // An unavailable parameter gives "" and an unread or unknown one "?????", answering 0.
+  virtual DeviceResult GetValueText(std::string& out, uint16_t mode);
+
+  // ---- Set family: mode 0 writes to the device (answers 3), mode 1 commits at once. ----
+  // The journal text is recorded before any check. Codes: 101, 102, 232, 229, 103 refused,
+  // 230 (a command offline).
+  virtual DeviceResult SetCommand(int32_t value, uint16_t mode);
+  virtual DeviceResult SetChoice(int16_t value, uint16_t mode);
+  virtual DeviceResult SetNumber(double value, uint16_t mode);
+  virtual DeviceResult SetValueText(const std::string& value, uint16_t mode);
+
+  // ---- Extended gets: mode 1 current, mode 3 raw (pending while writing), mode 4 re-read.
+  virtual DeviceResult GetFlagsEx(ParmFlags& out, uint16_t mode);
+  virtual DeviceResult GetChoiceEx(int16_t& out, uint16_t mode);
+  virtual DeviceResult GetNumberEx(double& out, uint16_t mode);
+  virtual DeviceResult GetValueTextEx(std::string& out, uint16_t mode);
+
+  // ---- Extended sets: mode 1 set validated, mode 2 write to the device, mode 3 set raw.
+  virtual DeviceResult SetCommandEx(int32_t value, uint16_t mode);
+  virtual DeviceResult SetFlagsEx(const ParmFlags& value, uint16_t mode);
+  virtual DeviceResult SetChoiceEx(int16_t value, uint16_t mode);
+  virtual DeviceResult SetNumberEx(double value, uint16_t mode);
+  virtual DeviceResult SetValueTextEx(const std::string& value, uint16_t mode);
+
+  // ---- Status and operation states --------------------------------------------------
+  // The status plus PARM_CHANGED while the changed flag is set; nonzero clear resets it.
+  virtual uint16_t GetStatus(int clear);
+  virtual uint16_t GetStatusRaw();
+  // With reset, a state of 0 or of 100 and above is set back to 1 after it is answered.
+  virtual ParmOpState GetReadState(int reset);
+  virtual ParmOpState GetWriteState(int reset);
+  // Ends a running write from outside the step machine: a code fails it, 0 commits.
+  virtual void FinishWrite(DeviceResult code);
+  virtual bool GetProgress(unsigned& expectedSeconds, unsigned& elapsedSeconds);
+  virtual uint16_t GetAccess();
+  virtual uint16_t GetKind();
+  virtual uint16_t GetId();
+  // Units text from the units parameter's value text, cut before "[". 0, or 234.
+  virtual DeviceResult GetUnitsText(std::string& out);
+  virtual DeviceResult GetMaxTextLength(uint16_t& length);
+  virtual int GetDataLength();
+  virtual std::string GetName();
+  // Appends the text of every listed choice value; answers the count.
+  virtual int GetChoiceTexts(std::vector<std::string>& out);
+  // Replaces out with the class's valid choice values (at most 74); answers the count.
+  virtual int GetChoiceValues(std::vector<int16_t>& out);
+  virtual int GetLimits(std::vector<double>& out);
+
+  // ---- Step machine ------------------------------------------------------------------
+  virtual DeviceResult Step();
+
+  // ---- Decode hooks (reply or database-image bytes to the value); root: 229 ----------
+  virtual DeviceResult DecodeChoiceFromCode(const uint8_t* source, int16_t& out);
+  virtual DeviceResult DecodeFlagBits(const uint8_t* source, ParmFlags& out);
+  virtual DeviceResult DecodeFlagBytesPart(const uint8_t* source, int part, ParmFlags& out);
+  virtual DeviceResult DecodeFlagBytes(const uint8_t* source, ParmFlags& out);
+  virtual DeviceResult DecodeFloatWord(const uint8_t* source, double& out);
+  virtual DeviceResult DecodeText8(const uint8_t* source, std::string& out);
+  virtual DeviceResult DecodeVersionText(const uint8_t* source, int count, int part,
+                                         std::string& out);
+  virtual DeviceResult DecodeRevisionText(const uint8_t* source, std::string& out);
+  virtual DeviceResult DecodeChoiceWord(const uint8_t* source, int16_t& out);
+  virtual DeviceResult DecodeChoice(const uint8_t* source, int16_t& out);
+  virtual DeviceResult DecodeCodedNumber(const uint8_t* source, double& out);
+  virtual DeviceResult DecodeNumber(const uint8_t* source, double& out);
+  virtual DeviceResult DecodeText(const uint8_t* source, int count, std::string& out);
+
+  // ---- Encode hooks (value to request bytes); root: 229 -------------------------------
+  virtual DeviceResult EncodePackedWord(uint16_t value, uint8_t* destination);
+  virtual DeviceResult EncodeWord(uint16_t value, uint8_t* destination);
+  virtual DeviceResult EncodeCount(int32_t value, uint8_t* destination);
+  virtual DeviceResult EncodeChoice(int16_t value, uint8_t* destination);
+  virtual DeviceResult EncodeTextPart(std::string text, uint8_t* destination, int part);
+  virtual DeviceResult EncodeCodedNumber(double value, uint8_t* destination);
+  virtual DeviceResult EncodeNumber(double value, uint8_t* destination);
+  virtual DeviceResult EncodeText(std::string text, uint8_t* destination);
+
+  virtual DeviceResult DecodeUnitsCode(uint8_t code, int16_t& choice);
+  // Display units to internal units; root: 229.
+  virtual DeviceResult ToInternal(double display, double& internal);
+  virtual DeviceResult EncodeUnitsCode(int16_t choice, uint8_t& code);
+  // Internal units to display units; root: 229.
+  virtual DeviceResult ToDisplay(double internal, double& display);
+
+  virtual DeviceResult NotifyAndRecalc();
+  virtual DeviceResult CheckReplyStatus();
+  virtual DeviceResult SetPeriod(uint16_t milliseconds);
+  virtual DeviceResult ClearPeriod();
+  virtual uint16_t GetPeriod();
+  virtual uint16_t GetUploadPhase();
+  virtual int ClassifyValue(int16_t choice);
+
+  // ---- State and lifecycle ------------------------------------------------------------
+  virtual DeviceResult MakeAvailable();
+  virtual DeviceResult MakeUnavailable();
+  virtual DeviceResult ResetValue();
+  virtual DeviceResult MarkUnread();
+  virtual double FromBaseUnits(double x);
+  virtual double ToBaseUnits(double x);
+
+  // ---- Change-journal text ------------------------------------------------------------
+  virtual void RecordCommandText(int32_t value);
+  virtual void RecordChoiceText(int16_t value);
+  virtual void RecordNumberText(double value);
+  virtual void RecordValueText(const std::string& text);
+  virtual void GetRecordedText(std::string& out);
+
+  virtual DeviceResult PushToLink();
+  virtual DeviceResult SetAuxText(const std::string& text);
+  virtual DeviceResult GetAuxText(std::string& out);
+  virtual double GetOffset(uint16_t word);
+  virtual double GetScale(uint16_t word);
+
+  // ---- Number texts ---------------------------------------------------------------------
+  // "%.5g", ".0" added to a plain integer, exponent without "+" and leading zeros, and the
+  // language's decimal separator. Answers out.
+  virtual std::string& FormatNumber(double x, std::string& out) const;
+  // Decimal text in either separator to a number; "D" reads like "E"; no number gives 0.
+  virtual double ParseNumber(const std::string& text) const;
+  // 1 to 20 characters of a number that fits a single-precision value.
+  virtual bool IsValidNumberText(const std::string& text) const;
+
+  // ---- Request/reply steps ----------------------------------------------------------
+  virtual DeviceResult WaitReady();
+  virtual DeviceResult ReadSend();
+  virtual DeviceResult ReadReceive();
+  virtual DeviceResult WriteSend();
+  virtual DeviceResult WriteReceive();
+  virtual DeviceResult BuildWriteStep();
+  virtual DeviceResult BuildReadStep();
+  virtual unsigned GetExpectedSeconds();
+  virtual DeviceResult AbortRead();
+  // Makes the pending value current; root: answers 0 and does nothing.
+  virtual DeviceResult Commit();
+
+  virtual DeviceResult BuildReadRequest1();
+  virtual DeviceResult BuildReadRequest2();
+  virtual DeviceResult BuildReadRequest3();
+  virtual DeviceResult ParseReadReply1();
+  virtual DeviceResult ParseReadReply2();
+  virtual DeviceResult ParseReadReply3();
+
+  KIV_PARM_WRITE_PAIR(1) KIV_PARM_WRITE_PAIR(2) KIV_PARM_WRITE_PAIR(3) KIV_PARM_WRITE_PAIR(4)
+  KIV_PARM_WRITE_PAIR(5) KIV_PARM_WRITE_PAIR(6) KIV_PARM_WRITE_PAIR(7) KIV_PARM_WRITE_PAIR(8)
+  KIV_PARM_WRITE_PAIR(9) KIV_PARM_WRITE_PAIR(10) KIV_PARM_WRITE_PAIR(11) KIV_PARM_WRITE_PAIR(12)
+  KIV_PARM_WRITE_PAIR(13) KIV_PARM_WRITE_PAIR(14) KIV_PARM_WRITE_PAIR(15) KIV_PARM_WRITE_PAIR(16)
+  KIV_PARM_WRITE_PAIR(17) KIV_PARM_WRITE_PAIR(18) KIV_PARM_WRITE_PAIR(19) KIV_PARM_WRITE_PAIR(20)
+  KIV_PARM_WRITE_PAIR(21) KIV_PARM_WRITE_PAIR(22) KIV_PARM_WRITE_PAIR(23) KIV_PARM_WRITE_PAIR(24)
+  KIV_PARM_WRITE_PAIR(25) KIV_PARM_WRITE_PAIR(26) KIV_PARM_WRITE_PAIR(27) KIV_PARM_WRITE_PAIR(28)
+  KIV_PARM_WRITE_PAIR(29) KIV_PARM_WRITE_PAIR(30) KIV_PARM_WRITE_PAIR(31) KIV_PARM_WRITE_PAIR(32)
+  KIV_PARM_WRITE_PAIR(33) KIV_PARM_WRITE_PAIR(34) KIV_PARM_WRITE_PAIR(35) KIV_PARM_WRITE_PAIR(36)
+  KIV_PARM_WRITE_PAIR(37) KIV_PARM_WRITE_PAIR(38) KIV_PARM_WRITE_PAIR(39) KIV_PARM_WRITE_PAIR(40)
+  KIV_PARM_WRITE_PAIR(41) KIV_PARM_WRITE_PAIR(42) KIV_PARM_WRITE_PAIR(43) KIV_PARM_WRITE_PAIR(44)
+  KIV_PARM_WRITE_PAIR(45) KIV_PARM_WRITE_PAIR(46) KIV_PARM_WRITE_PAIR(47) KIV_PARM_WRITE_PAIR(48)
+  KIV_PARM_WRITE_PAIR(49) KIV_PARM_WRITE_PAIR(50) KIV_PARM_WRITE_PAIR(51) KIV_PARM_WRITE_PAIR(52)
+  KIV_PARM_WRITE_PAIR(53) KIV_PARM_WRITE_PAIR(54) KIV_PARM_WRITE_PAIR(55) KIV_PARM_WRITE_PAIR(56)
+  KIV_PARM_WRITE_PAIR(57) KIV_PARM_WRITE_PAIR(58) KIV_PARM_WRITE_PAIR(59) KIV_PARM_WRITE_PAIR(60)
+  KIV_PARM_WRITE_PAIR(61) KIV_PARM_WRITE_PAIR(62) KIV_PARM_WRITE_PAIR(63) KIV_PARM_WRITE_PAIR(64)
+  KIV_PARM_WRITE_PAIR(65) KIV_PARM_WRITE_PAIR(66) KIV_PARM_WRITE_PAIR(67)
+
+  // Sets the changed flag; classes add side effects (dependent parameters, link cache).
+  virtual void NotifyChanged();
+  // The value as text; root: "?????", 0.
+  virtual DeviceResult FormatValueText(std::string& out);
+  // Parses a text into the pending value; root: 0.
+  virtual DeviceResult ParseValueText(const std::string& text);
+
+  // Validity checks; the root refuses every value.
+  virtual bool IsValidCommand(int32_t value);
+  virtual bool IsValidFlags(const ParmFlags& flags);
+  virtual bool IsValidChoice(int16_t value);
+  virtual bool IsValidNumber(double& value);
+  virtual bool IsValidText(std::string& text);
+
+  virtual DeviceResult DecodeFromUpload();
+  virtual DeviceResult Recalc();
+  virtual DeviceResult ReadTick();
+  virtual DeviceResult WriteTick();
+  virtual void SetDeviceStatusBits(uint8_t statusByte);
+  virtual void UpdateStatusIndicators(DeviceResult result, double number, int pvIndex);
+  virtual void UpdateStatusIndicator1(uint8_t statusByte);
+
+  // ---- Non-virtual members --------------------------------------------------------------
+  bool GetCompareFlag() const { return m_compareFlag; }
+  bool IsListed() const { return m_listedFlag; }
+  bool IsWizardValue() const { return m_wizardValueFlag; }
+  // Same value: texts, choices and flags equal, numbers within 2^-12 relative (a missing
+  // number on either side counts as equal).
+  bool IsEqual(const CParameter& other) const;
+
+  // Number texts in the parameter's language.
+  std::string NormalizeNumberText(const std::string& text) const;
+  void ToDotDecimal(const std::string& text, std::string& out) const;
+  void ToLocalDecimal(const std::string& text, std::string& out) const;
+  static bool UsesDotDecimal(uint16_t languageCode);
+  static void StripUnitsSuffix(std::string& text);
+
+  // Device numbers. The three-byte device float travels in a 32-bit word: bits 8-15 hold
+  // byte 0 (sign and excess-64 exponent), bits 16-23 byte 1, bits 24-31 byte 2.
+  static uint32_t EncodeDeviceFloat(double x);
+  static double DecodeDeviceFloat(uint32_t word);
+  // Packed BCD of n digits (n/2 bytes), most significant pair first.
+  static double DecodeBcd(const uint8_t* bytes, int digits);
+  static bool EncodeBcd(double x, uint8_t* out, int digits);
+  static int BcdByteToInt(uint8_t byte);
+  static uint8_t IntToBcdByte(int value);
+  static uint8_t EncodeSignedByte(int value);
+  static char NibbleToHexChar(int value);
+  static int HexCharToNibble(char c);
+  static bool IsPrintableChar(char c);
+  static bool IsHexText(const std::string& text);
+  static bool IsIntegerText(const std::string& text);
+  static bool IsUnsignedText(const std::string& text);
+  static uint32_t TextToUnsigned(const std::string& text);
+  static int32_t TextToLong(const std::string& text);
+  static void UnsignedToText(uint32_t value, std::string& out);
+  static void LongToText(int32_t value, std::string& out);
+  static uint32_t ParseHex(const std::string& text);
+  static void FormatHex(uint32_t value, std::string& out, int byteCount);
+  // Sum of request bytes 0 to len - 2.
+  int RequestChecksum(int len) const;
+
+  // Read access for the device object and for tests.
+  CDevObj* GetOwner() const { return m_owner; }
+  CCommObj* GetLink() const { return m_link; }
+  uint16_t GetLanguageCode() const { return m_languageCode; }
+
+ protected:
+  // Sets owner, link and language code (concrete constructors).
+  void AttachTo(CDevObj* owner, CCommObj* link, uint16_t languageCode);
+  // The record of Serialize, for classes that replace what loading does with the status.
+  // LoadRecord reads every field before it changes any member and sets the status as
+  // stored; it does not report the change.
+  void StoreRecord(CArchive& archive) const;
+  void LoadRecord(CArchive& archive);
+  // The device object's parameter with this id, or nullptr (no owner, or no such id).
+  CParameter* FindParameter(uint16_t id) const;
+  // The current millisecond tick.
+  static uint32_t NowTick();
+
+  std::string m_auxText;
+  std::string m_valueText;
+  std::string m_pendingText;
+  std::string* m_textTarget = nullptr;
+  std::vector<std::string>* m_namesTarget = nullptr;
+  double m_number = PARM_NO_VALUE;
+  double m_pendingNumber = PARM_NO_VALUE;
+  double* m_numberTarget = nullptr;
+  int16_t m_choice = 0;
+  int16_t m_pendingChoice = 0;
+  int16_t* m_choiceTarget = nullptr;
+  ParmFlags m_flags{};
+  ParmFlags m_pendingFlags{};
+  ParmFlags* m_flagsTarget = nullptr;
+  int32_t m_commandArgument = 0;
+  uint16_t m_unitsParameterId = 0;
+  uint16_t m_status = PARM_UNKNOWN;
+  ParmOpState m_writeState = PARM_OP_IDLE;
+  ParmOpState m_readState = PARM_OP_IDLE;
+  uint16_t m_access = 0;
+  uint16_t m_kind = PARM_NUMERIC;
+  uint16_t m_id = 0;
+  std::string m_name;
+  bool m_compareFlag = true;
+  bool m_listedFlag = true;
+  bool m_wizardValueFlag = false;
+  uint16_t m_languageCode = 14;
+  CDevObj* m_owner = nullptr;
+  CCommObj* m_link = nullptr;
+  uint16_t m_stepPhase = 0;
+  ParmFrame m_request{};
+  ParmFrame m_reply{};
+  uint16_t m_choiceTextBase = 0;
+  uint16_t m_unitsTextBase = 32656;
+  uint16_t m_targetKind = PARM_TARGET_NONE;
+  bool m_changed = true;
+  uint16_t m_period = 0;
+  uint16_t m_uploadPhase = 0;
+  uint32_t m_waitTick = 0;
+  std::string m_journalText;
+  uint16_t m_step = 0;
+  uint16_t m_readStepCount = 2;
+  uint16_t m_writeStepCount = 2;
+  uint32_t m_startTick = 0;
+
+ private:
+  // Shared checks of the get families: 101, 118, 232 or 0.
+  DeviceResult CheckReadable();
+  // Starts an asynchronous read (mode 2) or a re-read (extended mode 4).
+  DeviceResult StartRead(uint16_t targetKind);
+  // Shared checks of the set family before validation: 101, 102, 232, 229 or 0.
+  DeviceResult CheckWritable(uint16_t mode);
+  // Ends a staged set: mode 1 commits (0), mode 0 starts the write (3).
+  DeviceResult FinishSet(uint16_t mode);
+  // Shared checks of the extended sets: 101, 102 or 0.
+  DeviceResult CheckExtendedSet();
+  // Starts a device write of a staged extended set: step 1, write state 3, answers 3.
+  DeviceResult StartDeviceWrite();
+  // Status valid and the change reported, after an extended set in mode 1 or 3.
+  void SetValid();
+};
+
+#undef KIV_PARM_WRITE_PAIR
