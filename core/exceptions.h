@@ -54,11 +54,17 @@ class ExceptionSource {
 };
 
 // Device objects that can name their parameters: GetParameterName(id, text) answering 0
-// and the display name when the device has that parameter.
+// and the display name when the device has that parameter (text a std::string or CStringX).
 template <typename D>
-concept NamesParameters = requires(D& device, std::uint16_t id, std::string& name) {
+concept NamesParametersInString = requires(D& device, std::uint16_t id, std::string& name) {
   { device.GetParameterName(id, name) } -> std::convertible_to<int>;
 };
+template <typename D>
+concept NamesParametersInStringX = requires(D& device, std::uint16_t id, CStringX& name) {
+  { device.GetParameterName(id, name) } -> std::convertible_to<int>;
+};
+template <typename D>
+concept NamesParameters = NamesParametersInString<D> || NamesParametersInStringX<D>;
 
 class CExceptionBase : public std::exception {
  public:
@@ -121,9 +127,16 @@ class CParmException : public CExceptionBase {
  private:
   template <typename D>
   static std::string NameOf(D* device, std::uint16_t id) {
-    std::string name;
-    if (!device || device->GetParameterName(id, name) != 0) return kNoName;
-    return name;
+    if (!device) return kNoName;
+    if constexpr (NamesParametersInString<D>) {
+      std::string name;
+      if (device->GetParameterName(id, name) != 0) return kNoName;
+      return name;
+    } else {
+      CStringX name;
+      if (device->GetParameterName(id, name) != 0) return kNoName;
+      return name.Str();
+    }
   }
 
   static constexpr const char* kNoName = "<No name>";

@@ -6,6 +6,13 @@
 #include <string>
 
 #include "core/host_stub.h"
+#include "framework/archive/runtime_class.h"
+
+// A thrower with a runtime class of the framework's object base.
+class CTableChecker : public CObject {
+  KIV_DECLARE_DYNAMIC(CTableChecker)
+};
+KIV_IMPLEMENT_DYNAMIC(CTableChecker, CObject, 0xFFFF)
 
 namespace {
 
@@ -42,6 +49,16 @@ class CFluidDatabase {
   const FakeRuntimeClass* GetRuntimeClass() const {
     static const FakeRuntimeClass kClass{"CFluidDatabase"};
     return &kClass;
+  }
+};
+
+// A device object that names its parameters into a CStringX.
+class StringXDevObj {
+ public:
+  int GetParameterName(int id, CStringX& name) const {
+    if (id != 0) return 51;
+    name = "Tag ID";
+    return 0;
   }
 };
 
@@ -88,6 +105,18 @@ TEST_F(ExceptionsTest, ThrowerWithoutObjectOrWithAGivenName) {
             ": Exception using parameter 7 - '<No name>'");
   EXPECT_EQ(CParmException(ExceptionSource::Named("CPvMonitorDialog"), &device, 13).Message().Str(),
             "CPvMonitorDialog: Exception using parameter 13 - 'Damping'");
+}
+
+TEST_F(ExceptionsTest, ThrowerOfTheFrameworksObjectBaseAndDeviceNamingIntoCStringX) {
+  CTableChecker checker;
+  const CObject* object = &checker;
+  const StringXDevObj device;
+  EXPECT_EQ(CParmException(object, &device, 0).Message().Str(),
+            "CTableChecker: Exception using parameter 0 - 'Tag ID'");
+  EXPECT_EQ(CParmException(object, &device, 1).Message().Str(),
+            "CTableChecker: Exception using parameter 1 - '<No name>'");
+  EXPECT_EQ(CDatabaseException(object, "air").Message().Str(),
+            "CTableChecker: Exception in record air");
 }
 
 TEST_F(ExceptionsTest, GetClassNameIsTheRuntimeClassNameOrEmpty) {
