@@ -4,7 +4,6 @@
 #include <linux/serial.h>
 #include <poll.h>
 #include <sys/ioctl.h>
-#include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -14,6 +13,7 @@
 #include <thread>
 
 #include "platform/serial_baud.h"
+#include "platform/serial_termios.h"
 
 namespace {
 
@@ -21,52 +21,6 @@ int64_t NowMs() {
   return std::chrono::duration_cast<std::chrono::milliseconds>(
              std::chrono::steady_clock::now().time_since_epoch())
       .count();
-}
-
-struct StandardRate {
-  uint32_t baud;
-  speed_t code;
-};
-
-constexpr StandardRate kStandardRates[] = {
-    {50, B50},         {75, B75},         {110, B110},       {134, B134},
-    {150, B150},       {200, B200},       {300, B300},       {600, B600},
-    {1200, B1200},     {1800, B1800},     {2400, B2400},     {4800, B4800},
-    {9600, B9600},     {19200, B19200},   {38400, B38400},   {57600, B57600},
-    {115200, B115200}, {230400, B230400}, {460800, B460800}, {500000, B500000},
-    {576000, B576000}, {921600, B921600}, {1000000, B1000000},
-};
-
-bool StandardCode(uint32_t baud, speed_t* code) {
-  for (const StandardRate& rate : kStandardRates) {
-    if (rate.baud == baud) {
-      *code = rate.code;
-      return true;
-    }
-  }
-  return false;
-}
-
-uint32_t RateOfCode(speed_t code) {
-  for (const StandardRate& rate : kStandardRates) {
-    if (rate.code == code) return rate.baud;
-  }
-  return 0;
-}
-
-// Raw mode: bytes pass both ways unchanged, nothing is echoed, no signal characters, no
-// flow control, and reads return at once with what is waiting. Character size, parity,
-// stop bits and rate are left to the caller.
-void MakeRaw(struct termios* tio) {
-  tio->c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR |
-                                          ICRNL | IXON | IXOFF | IXANY | IMAXBEL | IUCLC);
-  tio->c_oflag &= ~static_cast<tcflag_t>(OPOST);
-  tio->c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ECHOE | ECHOK | ICANON | ISIG |
-                                          IEXTEN);
-  tio->c_cflag &= ~static_cast<tcflag_t>(CRTSCTS);
-  tio->c_cflag |= CLOCAL | CREAD;
-  tio->c_cc[VMIN] = 0;
-  tio->c_cc[VTIME] = 0;
 }
 
 // Bits per character on the line: start, data, parity, stop.
@@ -112,7 +66,7 @@ bool PosixSerialPort::Open(const std::string& name) {
     ::close(fd);
     return Fail(error, "Cannot use " + path + " as a serial port");
   }
-  MakeRaw(&tio);
+  serial_termios::MakeRaw(&tio);
   if (::tcsetattr(fd, TCSANOW, &tio) != 0) {
     int error = errno;
     ::close(fd);
@@ -142,25 +96,11 @@ bool PosixSerialPort::GetLineSettings(LineSettings* settings) {
   if (fd_ < 0) return FailClosed("Cannot read the line settings");
   struct termios tio {};
   if (::tcgetattr(fd_, &tio) != 0) return Fail(errno, "Cannot read the line settings");
-  LineSettings result = settings_;
-  switch (tio.c_cflag & CSIZE) {
-    case CS5: result.dataBits = 5; break;
-    case CS6: result.dataBits = 6; break;
-    case CS7: result.dataBits = 7; break;
-    default: result.dataBits = 8; break;
-  }
-  if (!(tio.c_cflag & PARENB)) {
-    result.parity = Parity::None;
-  } else if (tio.c_cflag & CMSPAR) {
-    result.parity = (tio.c_cflag & PARODD) ? Parity::Mark : Parity::Space;
-  } else {
-    result.parity = (tio.c_cflag & PARODD) ? Parity::Odd : Parity::Even;
-  }
-  result.stopBits = (tio.c_cflag & CSTOPB) ? StopBits::Two : StopBits::One;
-  result.parityCheck = (tio.c_iflag & INPCK) != 0;
+  LineSettings result = serial_termios::Decode(tio);
+  result.dtr = settings_.dtr;
+  result.rts = settings_.rts;
   uint32_t baud = 0;
-  if (serial_baud::GetBaud(fd_, &baud) != 0) baud = RateOfCode(::cfgetospeed(&tio));
-  result.baud = baud;
+  if (serial_baud::GetBaud(fd_, &baud) == 0) result.baud = baud;
   *settings = result;
   return true;
 }
@@ -173,29 +113,7 @@ bool PosixSerialPort::SetLineSettings(const LineSettings& settings) {
   struct termios saved {};
   if (::tcgetattr(fd_, &saved) != 0) return Fail(errno, "Cannot read the line settings");
   struct termios tio = saved;
-  MakeRaw(&tio);
-  tio.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB | PARODD | CMSPAR | CSTOPB);
-  static constexpr tcflag_t kSizes[] = {CS5, CS6, CS7, CS8};
-  tio.c_cflag |= kSizes[settings.dataBits - 5];
-  switch (settings.parity) {
-    case Parity::None: break;
-    case Parity::Odd: tio.c_cflag |= PARENB | PARODD; break;
-    case Parity::Even: tio.c_cflag |= PARENB; break;
-    case Parity::Mark: tio.c_cflag |= PARENB | CMSPAR | PARODD; break;
-    case Parity::Space: tio.c_cflag |= PARENB | CMSPAR; break;
-  }
-  if (settings.stopBits == StopBits::Two) tio.c_cflag |= CSTOPB;
-  if (settings.parityCheck && settings.parity != Parity::None) {
-    tio.c_iflag |= INPCK;
-  } else {
-    tio.c_iflag &= ~static_cast<tcflag_t>(INPCK);
-  }
-  speed_t code = B9600;
-  bool standard = StandardCode(settings.baud, &code);
-  if (standard) {
-    ::cfsetispeed(&tio, code);
-    ::cfsetospeed(&tio, code);
-  }
+  bool standard = serial_termios::Encode(settings, &tio);
   if (::tcsetattr(fd_, TCSANOW, &tio) != 0) return Fail(errno, "Cannot set the line settings");
   if (!standard) {
     int error = serial_baud::SetCustomBaud(fd_, settings.baud);
@@ -207,8 +125,10 @@ bool PosixSerialPort::SetLineSettings(const LineSettings& settings) {
 
   // Modem lines: a pseudo-terminal has none, which must not fail the settings.
   settings_ = settings;
+  PortError kept = lastError_;
   SetModemLine(TIOCM_DTR, settings.dtr == DtrControl::Enable);
   SetModemLine(TIOCM_RTS, settings.rts == RtsControl::Enable);
+  lastError_ = kept;
   return true;
 }
 
@@ -313,8 +233,12 @@ long PosixSerialPort::Write(const uint8_t* data, size_t size) {
                        timeouts_.writeTotalConstant;
   int64_t deadline = NowMs() + static_cast<int64_t>(std::max(allowedMs, lineMs + kWriteMarginMs));
 
+  // RTS "toggle": raised for the write and dropped once the bytes have left. A port without
+  // the line (a pseudo-terminal) still writes.
   bool toggle = settings_.rts == RtsControl::Toggle;
+  PortError kept = lastError_;
   if (toggle) SetModemLine(TIOCM_RTS, true);
+  lastError_ = kept;
   size_t done = 0;
   long result = 0;
   while (done < size) {
@@ -345,7 +269,11 @@ long PosixSerialPort::Write(const uint8_t* data, size_t size) {
     result = static_cast<long>(done);
     if (done < size) Fail(ETIMEDOUT, "Not every byte could be written within the time-out");
   }
-  if (toggle) SetModemLine(TIOCM_RTS, false);
+  if (toggle) {
+    kept = lastError_;
+    SetModemLine(TIOCM_RTS, false);
+    lastError_ = kept;
+  }
   return result;
 }
 
