@@ -31,6 +31,15 @@ bool IsProcessElevated();
 // the current folder; "." and ".." are resolved first.
 bool IsProtectedLocation(std::string_view path);
 
+// Reads a whole file; false (with the reason in `error` when given) when it cannot.
+bool ReadWholeFile(const std::string& path, std::string& out, std::string* error = nullptr);
+
+// Replaces a file in one step: the bytes go to a new file beside it, are flushed to the
+// disk and renamed over the target, so a failure at any point leaves the old file (or
+// no file) as it was. An existing file's permission bits are kept. False, with the
+// reason in `error` when given, when the file could not be written.
+bool WriteFileAtomically(const std::string& path, std::string_view bytes, std::string* error = nullptr);
+
 // The path made absolute and free of ".", ".." and repeated '/', without touching the
 // file system beyond asking for the current folder.
 std::string NormalizePath(std::string_view path);
