@@ -69,6 +69,11 @@ void CParameter::StripUnitsSuffix(std::string& text) {
 // ---- Number texts --------------------------------------------------------------------------
 
 std::string& CParameter::FormatNumber(double x, std::string& out) const {
+  // Infinities and NaN are no numbers: they show as an unknown value, never as "inf.0".
+  if (!std::isfinite(x)) {
+    out = kUnknownValueText;
+    return out;
+  }
   char buffer[64];
   std::snprintf(buffer, sizeof buffer, "%.5g", x);
   std::string formatted = buffer;

@@ -29,6 +29,8 @@ TEST(FormatNumber, Table) {
       {-1e-20, kPointLanguage, "-1e-20"},    {1.5, kPointLanguage, "1.5"},
       {100.0, kCommaLanguage, "100,0"},      {0.0001, kPointLanguage, "0.0001"},
       {1e100, kPointLanguage, "1e100"},      {1e-100, kPointLanguage, "1e-100"},
+      {INFINITY, kPointLanguage, "?????"},   {-INFINITY, kCommaLanguage, "?????"},
+      {NAN, kPointLanguage, "?????"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
