@@ -151,10 +151,13 @@ bool ReplaceAll(std::string& text, const std::string& searched, const std::strin
   if (position == std::string::npos) return false;
   if (replacement.size() < searched.size()) {
     // Each round shortens the text, so the restarting search always ends. Restarting is what
-    // makes "100e" become "1e" when "0e" is replaced by "e".
+    // makes "100e" become "1e" when "0e" is replaced by "e". The text before the replaced
+    // occurrence held no occurrence, so a new one can start at most searched.size() - 1
+    // characters before it; searching from there finds what a search from the start finds.
     while (position != std::string::npos) {
       text.replace(position, searched.size(), replacement);
-      position = text.find(searched);
+      const size_t back = searched.size() - 1;
+      position = text.find(searched, position > back ? position - back : 0);
     }
     return true;
   }

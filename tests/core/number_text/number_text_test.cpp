@@ -186,6 +186,8 @@ TEST(ReplaceAll, RestartsFromTheStartForShorteningReplacements) {
       {"a-b-c", "-", "--", true, "a--b--c"},  // contains the searched text: one pass
       {"aa", "a", "ba", true, "baba"},
       {"x", "x", "", true, ""},
+      {"aaab", "ab", "b", true, "b"},        // each replacement makes the next occurrence
+      {"aXbXc", "X", "", true, "abc"},
   };
   for (const ReplaceCase& c : cases) {
     std::string text = c.text;
