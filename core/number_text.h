@@ -54,6 +54,6 @@ std::string FormatDouble(double x, int decimals, WholeNumberForm form);
 // Replaces the first occurrence of searched by replacement and searches again from the
 // start, until no occurrence is left; false when searched is empty or never found. A
 // replacement that is not shorter than the searched text is applied in one pass from left
-// to right instead (each occurrence of the original text replaced once), so that a
+// to right instead (each occurrence in the text as it was is replaced once), so that a
 // replacement which recreates the searched text cannot loop for ever.
 bool ReplaceAll(std::string& text, const std::string& searched, const std::string& replacement);
