@@ -521,23 +521,25 @@ std::string CParameter::GetName() { return m_name; }
 
 DeviceResult CParameter::DecodeChoiceFromCode(const uint8_t*, int16_t&) { return kNotSupported; }
 DeviceResult CParameter::DecodeFlagBits(const uint8_t*, ParmFlags&) { return kNotSupported; }
-DeviceResult CParameter::DecodeFlagBytesPart(const uint8_t*, int, ParmFlags&) { return kNotSupported; }
+DeviceResult CParameter::DecodeFlagBytesPart(int, const uint8_t*, ParmFlags&) { return kNotSupported; }
 DeviceResult CParameter::DecodeFlagBytes(const uint8_t*, ParmFlags&) { return kNotSupported; }
 DeviceResult CParameter::DecodeFloatWord(const uint8_t*, double&) { return kNotSupported; }
-DeviceResult CParameter::DecodeText8(const uint8_t*, std::string&) { return kNotSupported; }
-DeviceResult CParameter::DecodeVersionText(const uint8_t*, int, int, std::string&) { return kNotSupported; }
-DeviceResult CParameter::DecodeRevisionText(const uint8_t*, std::string&) { return kNotSupported; }
-DeviceResult CParameter::DecodeChoiceWord(const uint8_t*, int16_t&) { return kNotSupported; }
-DeviceResult CParameter::DecodeChoice(const uint8_t*, int16_t&) { return kNotSupported; }
-DeviceResult CParameter::DecodeCodedNumber(const uint8_t*, double&) { return kNotSupported; }
+DeviceResult CParameter::DecodeText8(int, const uint8_t*, std::string&) { return kNotSupported; }
+DeviceResult CParameter::DecodeVersionText(uint8_t, uint8_t, uint8_t, uint8_t, uint8_t, std::string&) {
+  return kNotSupported;
+}
+DeviceResult CParameter::DecodeRevisionText(uint8_t, std::string&) { return kNotSupported; }
+DeviceResult CParameter::DecodeChoiceWord(uint8_t, uint8_t, int16_t&) { return kNotSupported; }
+DeviceResult CParameter::DecodeChoice(uint8_t, int16_t&) { return kNotSupported; }
+DeviceResult CParameter::DecodeCodedNumber(uint8_t, double&) { return kNotSupported; }
 DeviceResult CParameter::DecodeNumber(const uint8_t*, double&) { return kNotSupported; }
-DeviceResult CParameter::DecodeText(const uint8_t*, int, std::string&) { return kNotSupported; }
+DeviceResult CParameter::DecodeText(const uint8_t*, std::string&) { return kNotSupported; }
 
 DeviceResult CParameter::EncodePackedWord(uint16_t, uint8_t*) { return kNotSupported; }
 DeviceResult CParameter::EncodeWord(uint16_t, uint8_t*) { return kNotSupported; }
 DeviceResult CParameter::EncodeCount(int32_t, uint8_t*) { return kNotSupported; }
 DeviceResult CParameter::EncodeChoice(int16_t, uint8_t*) { return kNotSupported; }
-DeviceResult CParameter::EncodeTextPart(std::string, uint8_t*, int) { return kNotSupported; }
+DeviceResult CParameter::EncodeTextPart(int, std::string, uint8_t*) { return kNotSupported; }
 DeviceResult CParameter::EncodeCodedNumber(double, uint8_t*) { return kNotSupported; }
 DeviceResult CParameter::EncodeNumber(double, uint8_t*) { return kNotSupported; }
 DeviceResult CParameter::EncodeText(std::string, uint8_t*) { return kNotSupported; }

@@ -114,25 +114,25 @@ class CParameter : public CObject {
   // ---- Decode hooks (reply or database-image bytes to the value); root: 229 ----------
   virtual DeviceResult DecodeChoiceFromCode(const uint8_t* source, int16_t& out);
   virtual DeviceResult DecodeFlagBits(const uint8_t* source, ParmFlags& out);
-  virtual DeviceResult DecodeFlagBytesPart(const uint8_t* source, int part, ParmFlags& out);
+  virtual DeviceResult DecodeFlagBytesPart(int part, const uint8_t* source, ParmFlags& out);
   virtual DeviceResult DecodeFlagBytes(const uint8_t* source, ParmFlags& out);
   virtual DeviceResult DecodeFloatWord(const uint8_t* source, double& out);
-  virtual DeviceResult DecodeText8(const uint8_t* source, std::string& out);
-  virtual DeviceResult DecodeVersionText(const uint8_t* source, int count, int part,
+  virtual DeviceResult DecodeText8(int part, const uint8_t* source, std::string& out);
+  virtual DeviceResult DecodeVersionText(uint8_t b0, uint8_t b1, uint8_t b2, uint8_t b3, uint8_t b4,
                                          std::string& out);
-  virtual DeviceResult DecodeRevisionText(const uint8_t* source, std::string& out);
-  virtual DeviceResult DecodeChoiceWord(const uint8_t* source, int16_t& out);
-  virtual DeviceResult DecodeChoice(const uint8_t* source, int16_t& out);
-  virtual DeviceResult DecodeCodedNumber(const uint8_t* source, double& out);
+  virtual DeviceResult DecodeRevisionText(uint8_t byte, std::string& out);
+  virtual DeviceResult DecodeChoiceWord(uint8_t first, uint8_t second, int16_t& out);
+  virtual DeviceResult DecodeChoice(uint8_t byte, int16_t& out);
+  virtual DeviceResult DecodeCodedNumber(uint8_t code, double& out);
   virtual DeviceResult DecodeNumber(const uint8_t* source, double& out);
-  virtual DeviceResult DecodeText(const uint8_t* source, int count, std::string& out);
+  virtual DeviceResult DecodeText(const uint8_t* source, std::string& out);
 
   // ---- Encode hooks (value to request bytes); root: 229 -------------------------------
   virtual DeviceResult EncodePackedWord(uint16_t value, uint8_t* destination);
   virtual DeviceResult EncodeWord(uint16_t value, uint8_t* destination);
   virtual DeviceResult EncodeCount(int32_t value, uint8_t* destination);
   virtual DeviceResult EncodeChoice(int16_t value, uint8_t* destination);
-  virtual DeviceResult EncodeTextPart(std::string text, uint8_t* destination, int part);
+  virtual DeviceResult EncodeTextPart(int part, std::string text, uint8_t* destination);
   virtual DeviceResult EncodeCodedNumber(double value, uint8_t* destination);
   virtual DeviceResult EncodeNumber(double value, uint8_t* destination);
   virtual DeviceResult EncodeText(std::string text, uint8_t* destination);

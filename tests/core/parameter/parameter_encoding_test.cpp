@@ -312,7 +312,8 @@ TEST(SmallEncodings, HexCharacters) {
 
 TEST(SmallEncodings, FormatHex) {
   std::string out;
-  const std::pair<int, const char*> cases[] = {{1, "AB"}, {2, "00AB"}, {3, "0000AB"}, {5, "000000AB"}, {0, "000000AB"}};
+  const std::pair<int, const char*> cases[] = {
+      {1, "AB"}, {2, "00AB"}, {3, "0000AB"}, {5, "000000AB"}, {0, "000000AB"}};
   for (const auto& [count, text] : cases) {
     CParameter::FormatHex(0xAB, out, count);
     EXPECT_EQ(out, text) << count;
