@@ -29,6 +29,15 @@ uint32_t BitsPerCharacter(const LineSettings& settings) {
   return bits + (settings.stopBits == StopBits::Two ? 2 : 1);
 }
 
+// Bytes received and not yet read. The kernel hands received bytes to the terminal a moment
+// after they arrive; a zero-time poll first makes it finish that hand-over, so the count
+// includes every byte that reached the port before the call.
+int InputQueue(int fd, int* waiting) {
+  struct pollfd pfd {fd, POLLIN, 0};
+  ::poll(&pfd, 1, 0);
+  return ::ioctl(fd, FIONREAD, waiting);
+}
+
 // Extra time a write may take beyond the bytes' time on the line.
 constexpr uint32_t kWriteMarginMs = 100;
 
@@ -171,7 +180,7 @@ bool PosixSerialPort::ClearErrors(LineStatus* status) {
   if (fd_ < 0) return FailClosed("Cannot read the port status");
   LineStatus result;
   int waiting = 0;
-  if (::ioctl(fd_, FIONREAD, &waiting) != 0) return Fail(errno, "Cannot read the port status");
+  if (InputQueue(fd_, &waiting) != 0) return Fail(errno, "Cannot read the port status");
   result.inQueue = static_cast<uint32_t>(std::max(waiting, 0));
   int unsent = 0;
   if (::ioctl(fd_, TIOCOUTQ, &unsent) == 0) result.outQueue = static_cast<uint32_t>(std::max(unsent, 0));
@@ -195,7 +204,7 @@ long PosixSerialPort::BytesWaiting() {
     return -1;
   }
   int waiting = 0;
-  if (::ioctl(fd_, FIONREAD, &waiting) != 0) {
+  if (InputQueue(fd_, &waiting) != 0) {
     Fail(errno, "Cannot read the input queue");
     return -1;
   }

@@ -274,23 +274,25 @@ bool SimTransport::WaitForReceived(size_t count, std::chrono::milliseconds timeo
 }
 
 bool SimTransport::SettledOnce() {
+  // A zero-time poll makes the kernel finish handing over what the program wrote, so that
+  // FIONREAD counts every byte written before this call.
+  struct pollfd pfd {master_, POLLIN, 0};
+  ::poll(&pfd, 1, 0);
   int unread = 0;
   if (::ioctl(master_, FIONREAD, &unread) != 0) unread = 0;
   std::lock_guard<std::mutex> lock(mutex_);
   if (busy_ || unread > 0) return false;
-  uint32_t now = Now();
-  for (const Scheduled& s : scheduled_) {
-    if (TicksSince(s.start, now) >= s.delay) return false;
-  }
-  return true;
+  // Delayed sends go out in order, so only the first one can be due.
+  if (scheduled_.empty()) return true;
+  return TicksSince(scheduled_.front().start, Now()) < scheduled_.front().delay;
 }
 
 bool SimTransport::WaitIdle(std::chrono::milliseconds timeout) {
   auto deadline = std::chrono::steady_clock::now() + timeout;
   Wake();  // let the thread notice delayed sends that a clock jump made due
   for (;;) {
-    // The kernel hands bytes between the two sides of the pair a moment after they were
-    // written, so "nothing unread" only counts when it holds twice in a row.
+    // "Nothing unread" only counts when it holds twice in a row, in case a byte was on its
+    // way through the kernel at the first look.
     if (SettledOnce()) {
       std::this_thread::sleep_for(std::chrono::microseconds(200));
       if (SettledOnce()) return true;
