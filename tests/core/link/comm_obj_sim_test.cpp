@@ -1,0 +1,240 @@
+// The link end to end against the transmitter simulator on a pseudo-terminal: the program
+// opens the terminal by its path as it would open a real port. Time is the fake clock; the
+// simulator catches up whenever the link sleeps and before every service tick.
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <memory>
+
+#include <gtest/gtest.h>
+
+#include "core/comm_obj.h"
+#include "core/host_stub.h"
+#include "platform/clock.h"
+#include "platform/serial_posix.h"
+#include "tests/sim/direct_interface.h"
+#include "tests/sim/sim_transport.h"
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+using namespace std::chrono_literals;
+
+const Bytes kRequest = {0x0B, 0x05, 0x06, 0x08, 0x1E};
+const Bytes kTimeoutReply = {0x30, 0x03, 0x33};
+
+// The system's port, counting what the link writes so the test can wait until the
+// simulator has taken all of it in.
+class CountingPort : public PosixSerialPort {
+ public:
+  long Write(const uint8_t* data, size_t size) override {
+    long n = PosixSerialPort::Write(data, size);
+    if (n > 0) written += static_cast<size_t>(n);
+    return n;
+  }
+  std::atomic<size_t> written{0};
+};
+
+class LinkSimTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    sim.SetResponder(&device);
+    host.optionStrings["Linkbox"] = sim.SlavePath();
+    // Opened before the link takes the terminal exclusively: lets the test see what waits.
+    watch = ::open(sim.SlavePath().c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(watch, 0);
+    clock.SetSleepHook([this](uint32_t) { Settle(); });
+  }
+
+  void TearDown() override {
+    link.reset();
+    port = nullptr;
+    clock.SetSleepHook(nullptr);
+    sim.SetResponder(nullptr);
+    if (watch >= 0) ::close(watch);
+  }
+
+  // Lets the simulator answer what it has been sent and the kernel hand its bytes over, so
+  // the link sees on the line what a real device would have sent by now.
+  void Settle() {
+    if (port) ASSERT_TRUE(sim.WaitForReceived(port->written, 2s));
+    ASSERT_TRUE(sim.WaitIdle(2s));
+    // The kernel moves bytes from the simulator's side to the program's side in a worker;
+    // a poll on the program's side finishes that move, so what the simulator sent is then
+    // waiting to be read.
+    pollfd fd = {watch, POLLIN, 0};
+    ::poll(&fd, 1, 0);
+  }
+
+  void MakeLink() {
+    auto owned = std::make_unique<CountingPort>();
+    port = owned.get();
+    link = std::make_unique<CCommObj>(std::move(owned));
+  }
+
+  void MakeReadyLink() {
+    MakeLink();
+    ASSERT_TRUE(link->DirectPresent());
+    for (int i = 0; i < 3; ++i) Tick();
+    ASSERT_EQ(link->AttachDevice(false), 0);
+    Settle();
+    sim.ClearReceived();
+    port->written = 0;
+    device.ClearRecord();
+  }
+
+  void Tick(uint32_t ms = 165) {
+    clock.Advance(ms);
+    Settle();
+    link->ServiceLink();
+  }
+
+  short SendRequest(Bytes frame) {
+    frame.resize(256, 0);
+    link->SetBusy(1);
+    short result = link->Send(frame.data());
+    if (result != 0) link->SetBusy(0);
+    Settle();  // the device takes the request in before the clock moves on
+    return result;
+  }
+
+  short ReceiveReply(Bytes* reply) {
+    uint8_t out[256] = {};
+    short result = link->Receive(out);
+    if (result == 0) {
+      reply->assign(out, out + out[1]);
+      link->SetBusy(0);
+    }
+    return result;
+  }
+
+  HostStub host;
+  ScopedHost scopedHost{host};
+  FakeClock clock{100000};
+  ScopedClock scopedClock{&clock};
+  DirectInterface device;
+  SimTransport sim{&clock};
+  int watch = -1;
+  CountingPort* port = nullptr;  // owned by the link
+  std::unique_ptr<CCommObj> link;
+};
+
+TEST_F(LinkSimTest, ConstructionProbesAndFindsDirectInterface) {
+  MakeLink();
+  EXPECT_EQ(sim.ReceivedBytes(), DirectInterface::kProbe);
+  EXPECT_TRUE(device.ChecksumMismatches().empty());
+  EXPECT_TRUE(link->DirectPresent());
+  EXPECT_EQ(link->LastPortName(), sim.SlavePath());
+  EXPECT_EQ(SendRequest(kRequest), 121);
+  for (int i = 0; i < 3; ++i) Tick();
+  ASSERT_EQ(link->AttachDevice(false), 0);
+  EXPECT_EQ(SendRequest(kRequest), 0);
+}
+
+TEST_F(LinkSimTest, RequestGoesOutExactlyAndSplitReplyArrivesWholeOnce) {
+  const Bytes memory = {0x11, 0x22, 0x33, 0x44, 0x55, 0x66, 0x77, 0x88};
+  device.SetMemory(0x06, memory);
+  MakeReadyLink();
+  device.SplitReply(4, 250);  // the second piece comes after the next tick
+  ASSERT_EQ(SendRequest(kRequest), 0);
+  Settle();
+  EXPECT_EQ(sim.ReceivedBytes(), kRequest);
+  Bytes reply;
+  EXPECT_EQ(ReceiveReply(&reply), 115);
+
+  Tick();
+  EXPECT_EQ(link->GetState(), LINK_SENT);
+  EXPECT_EQ(ReceiveReply(&reply), 115);
+  Tick();
+  ASSERT_EQ(link->GetState(), LINK_REPLY_READY);
+  ASSERT_EQ(ReceiveReply(&reply), 0);
+  EXPECT_EQ(reply, DirectInterface::MakeReply(0x10, memory));
+  EXPECT_EQ(ReceiveReply(&reply), 115);
+  EXPECT_EQ(link->GetState(), LINK_FREE);
+}
+
+TEST_F(LinkSimTest, SilentDeviceGivesTimeoutReply) {
+  MakeReadyLink();
+  device.Silent(true);
+  ASSERT_EQ(SendRequest(kRequest), 0);
+  for (uint32_t waited = 0; waited + 165 < 5000; waited += 165) {
+    Tick();
+    ASSERT_EQ(link->GetState(), LINK_SENT) << "after " << waited + 165 << " ms";
+  }
+  Tick();
+  Bytes reply;
+  ASSERT_EQ(ReceiveReply(&reply), 0);
+  EXPECT_EQ(reply, kTimeoutReply);
+  EXPECT_EQ(device.Frames(), std::vector<Bytes>{kRequest});
+}
+
+TEST_F(LinkSimTest, LateReplyAfterDetachIsDiscarded) {
+  MakeReadyLink();
+  device.LateReply(1000);
+  ASSERT_EQ(SendRequest(kRequest), 0);
+  ASSERT_EQ(link->DetachDevice(), 0);
+  ASSERT_EQ(link->AttachDevice(false), 0);
+  EXPECT_EQ(link->GetState(), LINK_SENT);
+  Tick(1000);
+  EXPECT_EQ(link->GetState(), LINK_FREE);
+  Bytes reply;
+  EXPECT_EQ(ReceiveReply(&reply), 115);
+
+  device.ClearFaults();
+  ASSERT_EQ(SendRequest(kRequest), 0);
+  Tick();
+  ASSERT_EQ(ReceiveReply(&reply), 0);
+  EXPECT_EQ(reply, DirectInterface::MakeReply(0x10, Bytes(8, 0)));
+}
+
+TEST_F(LinkSimTest, FrameWithWrongChecksumIsRecordedAndUnanswered) {
+  MakeReadyLink();
+  ASSERT_EQ(SendRequest({0x0B, 0x05, 0x06, 0x08, 0x1F}), 0);
+  Tick(5000);
+  EXPECT_EQ(device.ChecksumMismatches(), (std::vector<Bytes>{{0x0B, 0x05, 0x06, 0x08, 0x1F}}));
+  Bytes reply;
+  ASSERT_EQ(ReceiveReply(&reply), 0);
+  EXPECT_EQ(reply, kTimeoutReply);
+}
+
+TEST_F(LinkSimTest, NoInterfaceProbesEvery10000MsThenConnectsWithoutRestart) {
+  device.SetPresent(false);
+  MakeLink();
+  EXPECT_FALSE(link->DirectPresent());
+  // 40 seconds of timer ticks with nobody answering.
+  for (int i = 0; i < 40000 / 165; ++i) Tick();
+  std::vector<uint32_t> probeTicks;
+  std::vector<SimByte> received = sim.Received();
+  for (size_t i = 0; i < received.size(); i += DirectInterface::kProbe.size()) {
+    probeTicks.push_back(received[i].tick);
+  }
+  EXPECT_EQ(device.ProbesSeen(), static_cast<int>(probeTicks.size()));
+  ASSERT_GE(probeTicks.size(), 5u);
+  // The construction probe, at once again on the first tick, then every 10000 ms counted
+  // from the end of the last attempt, on the next timer tick. An attempt lasts 751 ms (the
+  // probe goes out after 501 ms), and the simulator may stamp a probe only once the
+  // link's 251 ms wait for the answer has begun.
+  for (size_t i = 2; i < probeTicks.size(); ++i) {
+    uint32_t gap = TicksSince(probeTicks[i - 1], probeTicks[i]);
+    EXPECT_GT(gap, 10000u);
+    EXPECT_LE(gap, 10000u + 751u + 165u + 251u);
+  }
+  EXPECT_EQ(sim.ReceivedBytes().size(), probeTicks.size() * DirectInterface::kProbe.size());
+
+  device.SetPresent(true);
+  for (int i = 0; i < 11000 / 165 && !link->DirectPresent(); ++i) Tick();
+  ASSERT_TRUE(link->IsDirectConnected());
+  ASSERT_EQ(link->AttachDevice(false), 0);
+  ASSERT_EQ(SendRequest(kRequest), 0);
+  Tick();
+  Bytes reply;
+  ASSERT_EQ(ReceiveReply(&reply), 0);
+  EXPECT_EQ(reply, DirectInterface::MakeReply(0x10, Bytes(8, 0)));
+}
+
+}  // namespace
