@@ -1,0 +1,657 @@
+#include "app/kiv_app.h"
+
+#include <QApplication>
+#include <QCursor>
+#include <QDir>
+#include <QGuiApplication>
+#include <QMessageBox>
+#include <QScreen>
+#include <algorithm>
+#include <cctype>
+#include <climits>
+#include <cstdlib>
+
+#include "app/main_frame.h"
+#include "app/settings_store.h"
+#include "app/single_instance.h"
+#include "core/comm_obj.h"
+#include "framework/locale_language.h"
+#include "framework/text_codec.h"
+#include "platform/registry.h"
+#include "platform/system.h"
+
+namespace {
+
+CKivApp* g_instance = nullptr;
+
+// Settings sections.
+constexpr unsigned kStrOptionsSection = 30983;
+constexpr unsigned kStrMenuSection = 31028;
+constexpr unsigned kStrFrameSection = 31031;
+constexpr char kTipSection[] = "Tip";
+
+// Path values.
+constexpr unsigned kStrProgramPath = 30993;
+constexpr unsigned kStrDefaultTemplate = 30995;
+constexpr unsigned kStrUserTemplate = 30997;
+constexpr unsigned kStrGenericTemplate = 31025;
+constexpr unsigned kStrDevicePath = 30999;
+constexpr unsigned kStrFluidPath = 31001;
+constexpr unsigned kStrPipePath = 31005;
+constexpr unsigned kStrElementPath = 31007;
+constexpr unsigned kStrMaterialPath = 31009;
+constexpr unsigned kStrSensorPath = 32083;
+
+// Option values.
+constexpr unsigned kStrOnlineWrites = 31024;
+constexpr unsigned kStrOfflineWrites = 31013;
+constexpr unsigned kStrJournalFile = 31021;
+constexpr unsigned kStrJournalFileDefault = 31022;
+constexpr unsigned kStrJournal = 31014;
+constexpr unsigned kStrJournalWrites = 31018;
+constexpr unsigned kStrJournalUploads = 31015;
+constexpr unsigned kStrJournalDownloads = 31020;
+constexpr unsigned kStrDatabaseCompare = 31016;
+constexpr unsigned kStrDownloadConfirm = 31027;
+constexpr unsigned kStrCalibrationEnabled = 31023;
+constexpr unsigned kStrDetailFlowEnabled = 31026;
+constexpr unsigned kStrStatusScan = 31037;
+constexpr unsigned kStrUserName = 36141;
+constexpr unsigned kStrLinkbox = 36326;
+constexpr unsigned kStrLinkboxDefault = 36327;
+constexpr unsigned kStrModemDiagCheck = 30919;
+constexpr unsigned kStrIsRunning = 31011;
+
+// Menu and main-frame values.
+constexpr unsigned kStrToolbar = 31029;
+constexpr unsigned kStrStatusBar = 31030;
+constexpr unsigned kStrPosition = 31034;
+constexpr unsigned kStrShowState = 31035;
+
+// Other texts.
+constexpr unsigned kStrDefaultAbbreviation = 37;
+constexpr unsigned kStrProgramFilesName = 61469;
+constexpr unsigned kStrWindowsName = 61470;
+constexpr unsigned kStrAppTitle = 57344;
+constexpr unsigned kStrProgramFolder = 30994;
+// The data folder suffixes below the shared documents root, Device to Templates.
+constexpr unsigned kStrSharedFolderFirst = 46427;
+// The folders of the per-user kind, in the order of DataFolder.
+constexpr unsigned kStrProfileFolders[] = {31000, 31008, 31002, 31010, 31006, 32084, 30996};
+
+constexpr char kLogFileName[] = "KIV_Log.txt";
+constexpr uint32_t kModemDiagCheckMin = 1;
+constexpr uint32_t kModemDiagCheckMax = 3600;
+constexpr int kShowNormal = 1;
+constexpr int kShowMaximized = 3;
+constexpr int kMinimumWindowSide = 50;
+
+bool SameName(std::string_view a, std::string_view b) {
+  return a.size() == b.size() &&
+         std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+           return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+         });
+}
+
+uint32_t ClampModemCheck(uint32_t seconds) {
+  return std::clamp(seconds, kModemDiagCheckMin, kModemDiagCheckMax);
+}
+
+}  // namespace
+
+CKivApp::CKivApp(QObject* parent) : QObject(parent) {
+  if (QCoreApplication::instance()) {
+    connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, this,
+            [this] { quitting_ = true; });
+  }
+}
+
+CKivApp::~CKivApp() {
+  if (started_) ExitInstance();
+  CleanUpFailedStart();
+}
+
+CKivApp* CKivApp::Instance() { return g_instance; }
+
+// ---------------------------------------------------------------------------------------
+// Start-up and shut-down
+
+bool CKivApp::InitInstance(const QStringList& arguments) {
+  startStatus_ = kExitStartFailed;
+  quitting_ = false;
+
+  // 1. The Language library is the source of every text and picture; without it there is
+  // nothing to show a message with, so the start ends silently.
+  if (!LoadLanguageLibrary(library_)) return false;
+  kiv::LanguageLibrary::SetCurrent(&library_);
+
+  // 2. One running program per settings root: a second start hands over and ends.
+  singleInstance_ = std::make_unique<CSingleInstance>(
+      QString::fromStdString(SettingsRootFor(SystemVersionKind())));
+  if (!singleInstance_->Acquire()) {
+    singleInstance_->AskRunningToFront();
+    singleInstance_.reset();
+    startStatus_ = 0;
+    return false;
+  }
+  connect(singleInstance_.get(), &CSingleInstance::activationRequested, this, &CKivApp::BringToFront);
+  // This is the running program from here on: the core reaches it as its host.
+  g_instance = this;
+  SetHost(this);
+
+  // 3. Only the show-splash outcome of the command line is used; a document named there
+  // is not opened.
+  showSplash_ = ParseShowSplash(arguments);
+
+  // 4-6. There is no OLE to initialise and no window class to register here; the settings
+  // root follows from the settings kind below.
+
+  // 7. Document templates.
+  if (!RegisterDocumentTemplates()) return false;
+
+  // 8. The settings kind, before the link: the link reads its port name from the settings.
+  windowsKind_ = SystemVersionKind() < 6 ? 5 : 6;
+  store_ = std::make_unique<CSettingsStore>(windowsKind_);
+
+  // 9. The link; its constructor opens the port.
+  link_ = CreateLink();
+  if (!link_) return false;
+
+  // 10. The main frame.
+  mainFrame_ = CreateMainFrame();
+  if (!mainFrame_ || !mainFrame_->Create(showSplash_)) {
+    mainFrame_.reset();
+    return false;
+  }
+  connect(mainFrame_.get(), &CMainFrame::closing, this, [this] { quitting_ = true; });
+
+  // 11. The protected-folder names.
+  protectedFolders_[0] = LoadString(kStrProgramFilesName);
+  protectedFolders_[1] = LoadString(kStrWindowsName);
+
+  // 12. The default data folders.
+  SetDefaultFolders();
+
+  // 13. The settings.
+  ReadPathSettings();
+  ReadMenuSettings();
+  ReadFrameSettings();
+  ReadOptions();
+  ReadLanguage();
+  ApplyLinkSettings();
+
+  // 14. A fresh log file.
+  OpenLog();
+
+  // 15. Show the main window.
+  if (showCommand_ == kShowMaximized) {
+    mainFrame_->showMaximized();
+  } else {
+    mainFrame_->show();
+  }
+  if (pendingFront_) BringToFront();
+
+  // 16. No shell registration of file types here.
+
+  // 17. The tip of the day, then the running flag.
+  ReadTipSettings();
+  if (showSplash_) ShowTipAtStartup();
+  SetRunningFlag(true);
+  started_ = true;
+  startStatus_ = 0;
+  return true;
+}
+
+int CKivApp::ExitInstance() {
+  if (!started_) {
+    CleanUpFailedStart();
+    return startStatus_;
+  }
+  started_ = false;
+  // The main window goes before the application's own exit steps.
+  mainFrame_.reset();
+
+  CloseLiveJournal();
+  WriteMenuSettings();
+  WriteFrameSettings();
+  DeleteIdentificationDevice();
+  link_.reset();  // closes the port
+  CloseLog();
+  SetRunningFlag(false);
+  library_.Unload();
+
+  store_.reset();
+  singleInstance_.reset();
+  Unregister();
+  return 0;
+}
+
+int CKivApp::Run(const QStringList& arguments) {
+  if (!InitInstance(arguments)) {
+    const int status = startStatus_;
+    CleanUpFailedStart();
+    return status;
+  }
+  const int loopStatus = QApplication::exec();
+  const int exitStatus = ExitInstance();
+  return loopStatus != 0 ? loopStatus : exitStatus;
+}
+
+void CKivApp::CleanUpFailedStart() {
+  mainFrame_.reset();
+  link_.reset();
+  CloseLog();
+  store_.reset();
+  singleInstance_.reset();
+  library_.Unload();
+  windowsKind_ = 0;
+  Unregister();
+}
+
+void CKivApp::Unregister() {
+  if (g_instance != this) return;
+  g_instance = nullptr;
+  SetHost(nullptr);
+}
+
+bool CKivApp::LoadLanguageLibrary(kiv::LanguageLibrary& library) { return library.Load(); }
+
+std::unique_ptr<CCommObj> CKivApp::CreateLink() { return std::make_unique<CCommObj>(); }
+
+std::unique_ptr<CMainFrame> CKivApp::CreateMainFrame() { return std::make_unique<CMainFrame>(); }
+
+std::string CKivApp::SettingsRootFor(int kind) {
+  return kind == 5 ? CRegistryStore::ProfileRoot() : CRegistryStore::MachineRoot();
+}
+
+bool CKivApp::ParseShowSplash(const QStringList& arguments) {
+  for (qsizetype i = 1; i < arguments.size(); ++i) {
+    QString flag = arguments[i];
+    if (flag.startsWith(QLatin1String("--"))) {
+      flag = flag.mid(2);
+    } else if (flag.startsWith(QLatin1Char('-')) || flag.startsWith(QLatin1Char('/'))) {
+      flag = flag.mid(1);
+    } else {
+      continue;
+    }
+    if (flag.compare(QLatin1String("Embedding"), Qt::CaseInsensitive) == 0 ||
+        flag.compare(QLatin1String("Automation"), Qt::CaseInsensitive) == 0) {
+      return false;
+    }
+  }
+  return true;
+}
+
+void CKivApp::SetDefaultFolders() {
+  defaultProgramFolder_ = ProgramFolder();
+  if (windowsKind_ == 6) {
+    sharedDocumentsRoot_ = SharedDocumentsRoot();
+    for (int i = 0; i < kDataFolderCount; ++i) {
+      defaultFolders_[i] = sharedDocumentsRoot_ + LoadString(kStrSharedFolderFirst + i);
+    }
+  } else {
+    sharedDocumentsRoot_.clear();
+    for (int i = 0; i < kDataFolderCount; ++i) defaultFolders_[i] = LoadString(kStrProfileFolders[i]);
+    if (defaultProgramFolder_.empty()) defaultProgramFolder_ = LoadString(kStrProgramFolder);
+  }
+}
+
+void CKivApp::ApplyLinkSettings() {
+  // The link took its interface-box check period from the stored ModemDiagCheck when it
+  // was created (OptionNumber reads the store, which is known before the link exists), so
+  // the stored value is the one in force; it reads the port name itself at every open.
+}
+
+// ---------------------------------------------------------------------------------------
+// Log file
+
+std::string CKivApp::StartLine(const std::tm& local) {
+  char line[96];
+  std::snprintf(line, sizeof line, "Kiv Started at %d:%d:%d on %d, %d, %d  \r\n", local.tm_hour,
+                local.tm_min, local.tm_sec, local.tm_mon + 1, local.tm_mday, local.tm_year + 1900);
+  return line;
+}
+
+void CKivApp::OpenLog() {
+  CloseLog();
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  const std::string startLine = StartLine(local);
+
+  const std::string root = SharedDocumentsRoot();
+  QDir().mkpath(QString::fromLocal8Bit(root.c_str()));
+  logPath_ = root + "/" + kLogFileName;
+  log_ = std::fopen(logPath_.c_str(), "w+be");
+  if (log_) AppendLog(startLine);
+}
+
+void CKivApp::CloseLog() {
+  if (log_) std::fclose(log_);
+  log_ = nullptr;
+}
+
+void CKivApp::AppendLog(const std::string& text) {
+  if (!log_) return;
+  std::fwrite("\r\n", 1, 2, log_);
+  std::fwrite(text.data(), 1, text.size(), log_);
+  // Flushed at once: the log is read while the program runs and must survive a crash.
+  std::fflush(log_);
+}
+
+// ---------------------------------------------------------------------------------------
+// Host services
+
+std::string CKivApp::LoadString(unsigned id) { return library_.LoadString(id); }
+
+QString CKivApp::LoadQString(unsigned id) { return library_.LoadQString(id); }
+
+bool CKivApp::PumpMessages() {
+  if (!quitting_) QCoreApplication::processEvents(QEventLoop::AllEvents);
+  if (quitting_) {
+    // Keep the end of the program pending for the main loop.
+    QCoreApplication::quit();
+    return false;
+  }
+  return true;
+}
+
+int CKivApp::MessageBox(const std::string& text, unsigned style, unsigned /*helpId*/) {
+  using B = QMessageBox::StandardButton;
+  QMessageBox::StandardButtons buttons = B::Ok;
+  switch (style & 0x0F) {
+    case mb::kOkCancel: buttons = B::Ok | B::Cancel; break;
+    case mb::kAbortRetryIgnore: buttons = B::Abort | B::Retry | B::Ignore; break;
+    case mb::kYesNoCancel: buttons = B::Yes | B::No | B::Cancel; break;
+    case mb::kYesNo: buttons = B::Yes | B::No; break;
+    case mb::kRetryCancel: buttons = B::Retry | B::Cancel; break;
+    default: break;
+  }
+  QMessageBox::Icon icon = QMessageBox::NoIcon;
+  switch (style & 0xF0) {
+    case mb::kIconError: icon = QMessageBox::Critical; break;
+    case mb::kIconQuestion: icon = QMessageBox::Question; break;
+    case mb::kIconExclamation: icon = QMessageBox::Warning; break;
+    case mb::kIconInformation: icon = QMessageBox::Information; break;
+    default: break;
+  }
+  QMessageBox box(icon, LoadQString(kStrAppTitle), FromWindows1252(text), buttons, mainFrame_.get());
+  switch (box.exec()) {
+    case B::Cancel: return mb::kIdCancel;
+    case B::Abort: return mb::kIdAbort;
+    case B::Retry: return mb::kIdRetry;
+    case B::Ignore: return mb::kIdIgnore;
+    case B::Yes: return mb::kIdYes;
+    case B::No: return mb::kIdNo;
+    case B::Ok: return mb::kIdOk;
+    default:
+      // Closed without a button: the answer of Esc.
+      if (buttons.testFlag(B::Cancel)) return mb::kIdCancel;
+      if (buttons.testFlag(B::No)) return mb::kIdNo;
+      return mb::kIdOk;
+  }
+}
+
+void CKivApp::Beep() { QApplication::beep(); }
+
+void CKivApp::JournalOperation(const ::JournalOperation& /*operation*/) {
+  // The change journal records finished operations once it exists.
+}
+
+void CKivApp::BeginWaitCursor() {
+  if (waitCursorDepth_++ == 0 && qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
+    QGuiApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
+  }
+}
+
+void CKivApp::EndWaitCursor() {
+  if (waitCursorDepth_ == 0) return;
+  if (--waitCursorDepth_ == 0 && qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
+    QGuiApplication::restoreOverrideCursor();
+  }
+}
+
+std::string CKivApp::OptionString(const std::string& name, const std::string& fallback) {
+  if (!store_) return fallback;
+  std::string value = fallback;
+  store_->GetString(OptionsSection(), name, fallback, value);
+  if (value.empty() && (SameName(name, Name(kStrLinkbox)) || SameName(name, Name(kStrJournalFile)))) {
+    return fallback;
+  }
+  return value;
+}
+
+long CKivApp::OptionNumber(const std::string& name, long fallback) {
+  if (!store_) return fallback;
+  uint32_t value = static_cast<uint32_t>(fallback);
+  store_->GetDword(OptionsSection(), name, static_cast<uint32_t>(fallback), value);
+  if (SameName(name, Name(kStrModemDiagCheck))) value = ClampModemCheck(value);
+  return static_cast<long>(value);
+}
+
+// ---------------------------------------------------------------------------------------
+// Application services
+
+uint32_t CKivApp::GetJournalSuppressFlags() const {
+  uint32_t flags = 0;
+  if (settings.journalReads == 0) flags |= 0x1;
+  if (settings.journalWrites == 0) flags |= 0x2;
+  if (settings.journalUploads == 0) flags |= 0x4;
+  if (settings.journalDownloads == 0) flags |= 0x8;
+  return flags;
+}
+
+void CKivApp::ApplyJournalFlags() {
+  // Handed to the live change journal once it exists.
+}
+
+void CKivApp::SetRunningFlag(bool running) {
+  if (!store_) return;
+  store_->SetString(OptionsSection(), Name(kStrIsRunning), running ? "TRUE" : "FALSE");
+}
+
+bool CKivApp::IsProcessElevated() const { return ::IsProcessElevated(); }
+
+void CKivApp::BringToFront() {
+  if (!mainFrame_ || !mainFrame_->isVisible()) {
+    pendingFront_ = true;
+    return;
+  }
+  pendingFront_ = false;
+  if (mainFrame_->isMinimized()) {
+    mainFrame_->setWindowState(mainFrame_->windowState() & ~Qt::WindowMinimized);
+    mainFrame_->show();
+  }
+  QWidget* target = QApplication::activeModalWidget();
+  if (!target) target = mainFrame_.get();
+  target->raise();
+  target->activateWindow();
+}
+
+// ---------------------------------------------------------------------------------------
+// Settings
+
+std::string CKivApp::Name(unsigned id) { return LoadString(id); }
+std::string CKivApp::OptionsSection() { return Name(kStrOptionsSection); }
+std::string CKivApp::MenuSection() { return Name(kStrMenuSection); }
+std::string CKivApp::FrameSection() { return Name(kStrFrameSection); }
+
+namespace {
+
+struct PathValue {
+  unsigned name;
+  std::string KivSettings::*member;
+  int folder;  // a DataFolder, or -1 for the program folder
+};
+
+constexpr PathValue kPathValues[] = {
+    {kStrProgramPath, &KivSettings::programPath, -1},
+    {kStrDefaultTemplate, &KivSettings::defaultTemplate, CKivApp::kTemplatesFolder},
+    {kStrUserTemplate, &KivSettings::userTemplate, CKivApp::kTemplatesFolder},
+    {kStrGenericTemplate, &KivSettings::genericTemplate, CKivApp::kTemplatesFolder},
+    {kStrDevicePath, &KivSettings::devicePath, CKivApp::kDeviceFolder},
+    {kStrFluidPath, &KivSettings::fluidPath, CKivApp::kFluidFolder},
+    {kStrPipePath, &KivSettings::pipePath, CKivApp::kPipeScheduleFolder},
+    {kStrElementPath, &KivSettings::elementPath, CKivApp::kElementFolder},
+    {kStrMaterialPath, &KivSettings::materialPath, CKivApp::kMaterialFolder},
+    {kStrSensorPath, &KivSettings::sensorPath, CKivApp::kSensorFolder},
+};
+
+}  // namespace
+
+void CKivApp::ReadPathSettings() {
+  if (!store_) return;
+  const std::string section = OptionsSection();
+  for (const PathValue& value : kPathValues) {
+    const std::string& fallback =
+        value.folder < 0 ? defaultProgramFolder_ : defaultFolders_[value.folder];
+    store_->GetString(section, Name(value.name), fallback, settings.*value.member);
+  }
+}
+
+void CKivApp::WritePathSettings() {
+  if (!store_) return;
+  const std::string section = OptionsSection();
+  for (const PathValue& value : kPathValues) {
+    store_->SetString(section, Name(value.name), settings.*value.member);
+  }
+}
+
+void CKivApp::ReadOptions() {
+  if (!store_) return;
+  const std::string section = OptionsSection();
+  auto dword = [&](unsigned name, uint32_t& member) {
+    store_->GetDword(section, Name(name), 1, member);
+  };
+  dword(kStrOnlineWrites, settings.onlineWrites);
+  dword(kStrOfflineWrites, settings.offlineWrites);
+  const std::string journalDefault = LoadString(kStrJournalFileDefault);
+  store_->GetString(section, Name(kStrJournalFile), journalDefault, settings.journalFile);
+  if (settings.journalFile.empty()) settings.journalFile = journalDefault;
+  dword(kStrJournal, settings.journal);
+  dword(kStrJournalWrites, settings.journalWrites);
+  dword(kStrJournalUploads, settings.journalUploads);
+  dword(kStrJournalDownloads, settings.journalDownloads);
+  dword(kStrDatabaseCompare, settings.databaseCompare);
+  dword(kStrDownloadConfirm, settings.downloadConfirm);
+  dword(kStrCalibrationEnabled, settings.calibrationEnabled);
+  dword(kStrDetailFlowEnabled, settings.detailFlowEnabled);
+  dword(kStrStatusScan, settings.statusScan);
+  store_->GetString(section, Name(kStrUserName), "", settings.userName);
+  const std::string portDefault = LoadString(kStrLinkboxDefault);
+  store_->GetString(section, Name(kStrLinkbox), portDefault, settings.linkbox);
+  if (settings.linkbox.empty()) settings.linkbox = portDefault;
+  dword(kStrModemDiagCheck, settings.modemDiagCheck);
+  settings.modemDiagCheck = ClampModemCheck(settings.modemDiagCheck);
+}
+
+void CKivApp::WriteOptions() {
+  if (!store_) return;
+  const std::string section = OptionsSection();
+  auto dword = [&](unsigned name, uint32_t member) { store_->SetDword(section, Name(name), member); };
+  dword(kStrOnlineWrites, settings.onlineWrites);
+  dword(kStrOfflineWrites, settings.offlineWrites);
+  store_->SetString(section, Name(kStrJournalFile), settings.journalFile);
+  dword(kStrJournal, settings.journal);
+  dword(kStrJournalWrites, settings.journalWrites);
+  dword(kStrJournalUploads, settings.journalUploads);
+  dword(kStrJournalDownloads, settings.journalDownloads);
+  dword(kStrDatabaseCompare, settings.databaseCompare);
+  dword(kStrDownloadConfirm, settings.downloadConfirm);
+  dword(kStrCalibrationEnabled, settings.calibrationEnabled);
+  dword(kStrDetailFlowEnabled, settings.detailFlowEnabled);
+  dword(kStrStatusScan, settings.statusScan);
+  store_->SetString(section, Name(kStrUserName), settings.userName);
+  store_->SetString(section, Name(kStrLinkbox), settings.linkbox);
+  dword(kStrModemDiagCheck, settings.modemDiagCheck);
+}
+
+void CKivApp::WriteMenuSettings() {
+  if (!store_) return;
+  const std::string section = MenuSection();
+  store_->SetDword(section, Name(kStrToolbar), toolbarShown_);
+  store_->SetDword(section, Name(kStrStatusBar), statusBarShown_);
+}
+
+KivRect CKivApp::ParsePosition(std::string_view text) {
+  KivRect rect;
+  int* fields[] = {&rect.left, &rect.top, &rect.right, &rect.bottom};
+  size_t at = 0;
+  for (int* field : fields) {
+    const std::string rest(text.substr(std::min(at, text.size())));
+    const long value = std::strtol(rest.c_str(), nullptr, 10);
+    *field = static_cast<int>(std::clamp<long>(value, INT_MIN, INT_MAX));
+    const size_t comma = text.find(',', at);
+    at = comma == std::string_view::npos ? text.size() : comma + 1;
+  }
+  return rect;
+}
+
+KivRect CKivApp::KeepPosition(KivRect rect, const KivRect& desktop) {
+  if (rect.left > rect.right) std::swap(rect.left, rect.right);
+  if (rect.top > rect.bottom) std::swap(rect.top, rect.bottom);
+  KivRect clipped{std::max(rect.left, desktop.left), std::max(rect.top, desktop.top),
+                  std::min(rect.right, desktop.right), std::min(rect.bottom, desktop.bottom)};
+  if (clipped.left >= clipped.right || clipped.top >= clipped.bottom) return {};
+  if (clipped.left < 0 || clipped.top < 0 || clipped.right <= 0 || clipped.bottom <= 0) return {};
+  if (clipped.Width() < kMinimumWindowSide || clipped.Height() < kMinimumWindowSide) return {};
+  return clipped;
+}
+
+void CKivApp::ReadFrameSettings() {
+  if (!store_) return;
+  const std::string section = FrameSection();
+  std::string position;
+  store_->GetString(section, Name(kStrPosition), "", position);
+  if (!position.empty()) {
+    KivRect desktop{0, 0, INT_MAX, INT_MAX};
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+      const QRect geometry = screen->geometry();
+      desktop = {geometry.left(), geometry.top(), geometry.left() + geometry.width(),
+                 geometry.top() + geometry.height()};
+    }
+    mainWindowRect_ = KeepPosition(ParsePosition(position), desktop);
+  }
+  uint32_t show = kShowNormal;
+  store_->GetDword(section, Name(kStrShowState), kShowNormal, show);
+  showCommand_ = show == kShowMaximized ? kShowMaximized : kShowNormal;
+}
+
+void CKivApp::WriteFrameSettings() {
+  if (!store_) return;
+  const std::string section = FrameSection();
+  char position[64];
+  std::snprintf(position, sizeof position, "%d,%d,%d,%d", mainWindowRect_.left, mainWindowRect_.top,
+                mainWindowRect_.right, mainWindowRect_.bottom);
+  store_->SetString(section, Name(kStrPosition), position);
+  store_->SetDword(section, Name(kStrShowState), static_cast<uint32_t>(showCommand_));
+}
+
+int CKivApp::CodeForAbbreviation(std::string_view abbreviation) {
+  return LanguageCodeFromAbbreviation(abbreviation);
+}
+
+void CKivApp::ReadLanguage(const QLocale& locale) {
+  languageAbbreviation_ = LoadString(kStrDefaultAbbreviation);
+  if (languageAbbreviation_.empty()) languageAbbreviation_ = kLanguageAbbreviations[kDefaultLanguageCode];
+  const std::string system = LanguageAbbreviation(locale);
+  if (!system.empty()) languageAbbreviation_ = system.substr(0, 3);
+  for (char& c : languageAbbreviation_) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  languageCode_ = CodeForAbbreviation(languageAbbreviation_);
+}
+
+KivTipSettings CKivApp::ReadTipSettings() {
+  KivTipSettings tip;
+  if (!store_) return tip;
+  store_->GetDword(kTipSection, "StartUp", 0, tip.startUp);
+  store_->GetDword(kTipSection, "FilePos", 0, tip.filePos);
+  store_->GetString(kTipSection, "TimeStamp", "", tip.timeStamp);
+  return tip;
+}
+
+void CKivApp::WriteTipSettings(const KivTipSettings& tip) {
+  if (!store_) return;
+  store_->SetDword(kTipSection, "StartUp", tip.startUp);
+  store_->SetDword(kTipSection, "FilePos", tip.filePos);
+  store_->SetString(kTipSection, "TimeStamp", tip.timeStamp);
+}
