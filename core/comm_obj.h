@@ -167,4 +167,16 @@ class CCommObj {
   int32_t inputMode[4] = {};
   int32_t pvAlert[4] = {};
   bool databaseLoaded = false;
+  // The transmitter's extended device type (identification sequence); 16 marks a device
+  // whose busy writes are retried, 100 a meter.
+  uint8_t extendedDeviceType = 0;
+
+  short GetExtendedDeviceType() const { return extendedDeviceType; }
+  // PV alert flags, p = 1 to 4 (other values are ignored).
+  void SetPvAlert(int p) {
+    if (p >= 1 && p <= 4) pvAlert[p - 1] = 1;
+  }
+  void ClearPvAlert(int p) {
+    if (p >= 1 && p <= 4) pvAlert[p - 1] = 0;
+  }
 };

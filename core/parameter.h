@@ -299,6 +299,11 @@ class CParameter : public CObject {
   CParameter* FindParameter(uint16_t id) const;
   // The current millisecond tick.
   static uint32_t NowTick();
+  // Replaces the flags of Gross Status (when it exists and answers) by "No Response from
+  // Device" alone; the reply-status check does this for a reply that never came.
+  void SetNoResponseFlag();
+  // The interface box's check of its last response (echo, XOR, box status): 0 or a code.
+  DeviceResult CheckBoxResponse();
 
   std::string m_auxText;
   std::string m_valueText;

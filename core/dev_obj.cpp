@@ -1,0 +1,338 @@
+#include "core/dev_obj.h"
+
+#include "core/comm_obj.h"
+#include "core/exceptions.h"
+#include "core/host.h"
+#include "core/parameter.h"
+#include "platform/clock.h"
+
+using namespace parm_result;
+
+KIV_IMPLEMENT_DYNAMIC(CDevObj, CObject, 1)
+
+namespace {
+
+CCommObj* g_applicationLink = nullptr;
+
+// Quiet times of the poll gate (milliseconds since box bytes last arrived).
+constexpr uint32_t kLongPostDownloadMs = 15000;
+constexpr uint32_t kShortPostDownloadMs = 5000;
+constexpr uint32_t kAnalogQuietMs = 2200;
+constexpr uint32_t kAnalogQuietAskedMs = 5200;
+constexpr uint32_t kDigitalQuietMs = 3000;
+constexpr uint32_t kDigitalQuietExtraMs = 5000;
+constexpr uint32_t kExtra2000Ms = 2000;
+constexpr uint32_t kExtra10000Ms = 10000;
+
+constexpr int kPollsPerRound = 4;
+
+// Shows the wait cursor for the length of a wait, whichever way the wait ends.
+class WaitCursor {
+ public:
+  WaitCursor() { Host().BeginWaitCursor(); }
+  ~WaitCursor() { Host().EndWaitCursor(); }
+  WaitCursor(const WaitCursor&) = delete;
+  WaitCursor& operator=(const WaitCursor&) = delete;
+};
+
+}  // namespace
+
+CDevObj::CDevObj(CStatusSink* sink, CCommObj* link) : m_link(link), m_statusSink(sink) {}
+
+CDevObj::~CDevObj() {
+  FreeAll();
+  if (m_link != nullptr) m_link->DetachDevice();
+}
+
+void CDevObj::SetApplicationLink(CCommObj* link) { g_applicationLink = link; }
+CCommObj* CDevObj::ApplicationLink() { return g_applicationLink; }
+
+void CDevObj::FreeAll() {
+  for (CDevObjOperation* operation : m_pending) delete operation;
+  m_pending.clear();
+  for (CParameter* parameter : m_parameters) delete parameter;
+  m_parameters.clear();
+  m_table.fill(nullptr);
+}
+
+void CDevObj::AddParameter(CParameter* parameter, bool atHead) {
+  if (parameter == nullptr) return;
+  if (atHead) {
+    m_parameters.push_front(parameter);
+  } else {
+    m_parameters.push_back(parameter);
+  }
+  const uint16_t id = parameter->GetId();
+  if (id < parm_id::kTableSize && m_table[id] == nullptr) m_table[id] = parameter;
+}
+
+short CDevObj::AttachLink(bool keep) {
+  if (m_link == nullptr) return 1;
+  return m_link->AttachDevice(keep);
+}
+
+CParameter* CDevObj::GetParameter(uint16_t id) const {
+  if (id >= parm_id::kTableSize) return nullptr;
+  return m_table[id];
+}
+
+int CDevObj::GetParameterName(uint16_t id, std::string& name) const {
+  CParameter* parameter = GetParameter(id);
+  if (parameter == nullptr) return kNoSuchParameter;
+  name = parameter->GetName();
+  return 0;
+}
+
+// ---------------------------------------------------------------------------------------
+// Starting operations
+
+DeviceResult CDevObj::StartOperation(int16_t kind, uint16_t id, uint16_t modeWord,
+                                     uint16_t callerTag,
+                                     const std::function<DeviceResult(CParameter&, uint16_t)>& call) {
+  CParameter* parameter = GetParameter(id);
+  if (parameter == nullptr) return kNoSuchParameter;
+  auto* record = new CDevObjOperation(kind, id, callerTag, modeWord, parameter);
+  m_pending.push_front(record);
+  DeviceResult answer = 0;
+  try {
+    answer = call(*parameter, static_cast<uint16_t>(modeWord & 0xFF));
+  } catch (...) {
+    // A call that throws started nothing: its record must not be reported as a success.
+    m_pending.remove(record);
+    delete record;
+    throw;
+  }
+  record->result = static_cast<int16_t>(answer);
+  if (answer == kDone || answer == kStarted) return 0;
+
+  m_pending.remove(record);
+  DeviceResult result = 0;
+  if (answer == 1) {
+    result = kParameterNotReady;
+  } else if (answer == 2) {
+    result = kParameterBusy;
+  } else {
+    result = ReportOperation(*record, static_cast<uint16_t>(answer | op_status::kChanged));
+  }
+  delete record;
+  return result;
+}
+
+// ---------------------------------------------------------------------------------------
+// Poll
+
+uint32_t CDevObj::QuietLimit(short modemMode, bool quietAsked, bool extra2000, bool extra10000) {
+  uint32_t limit = 0;
+  if (modemMode == MODEM_MODE_ANALOG) {
+    limit = quietAsked ? kAnalogQuietAskedMs : kAnalogQuietMs;
+    if (extra2000) limit += kExtra2000Ms;
+  } else {
+    if (!quietAsked) return 0;
+    limit = extra2000 ? kDigitalQuietExtraMs : kDigitalQuietMs;
+  }
+  if (extra10000) limit += kExtra10000Ms;
+  return limit;
+}
+
+CCommObj* CDevObj::GateLink() const {
+  return g_applicationLink != nullptr ? g_applicationLink : m_link;
+}
+
+DeviceResult CDevObj::CheckGate() {
+  CCommObj* link = GateLink();
+  if (link == nullptr || link->IsDirectConnected()) return 0;
+  const uint32_t elapsed = TicksSince(link->lastReceiveTick, TickCount());
+
+  if (link->longPostDownloadWait) {
+    if (elapsed < kLongPostDownloadMs) return kWait;
+    link->longPostDownloadWait = false;
+    return 0;
+  }
+  if (link->shortPostDownloadWait) {
+    if (elapsed < kShortPostDownloadMs) return kWait;
+    link->shortPostDownloadWait = false;
+    return 0;
+  }
+  if (!link->boxChecksEnabled && !link->downloadActive) return 0;
+
+  const uint32_t limit =
+      QuietLimit(link->GetModemMode(), link->quietAsked, link->extra2000, link->extra10000);
+  if (limit == 0) return 0;
+  if (elapsed < limit) return kWait;
+  link->quietAsked = false;
+  link->extra2000 = false;
+  link->extra10000 = false;
+  return 0;
+}
+
+DeviceResult CDevObj::Poll() {
+  if (CheckGate() == kWait) return kWait;
+  FlushCompletedWrites();
+  FlushCompletedReads();
+  StepParameters();
+  return 0;
+}
+
+DeviceResult CDevObj::StepParameters() {
+  for (CParameter* parameter : m_parameters) parameter->Step();
+  return 0;
+}
+
+DeviceResult CDevObj::FlushCompletedWrites() {
+  return FlushCompleted(CDevObjOperation::kWrite, m_writeFlushGuard);
+}
+
+DeviceResult CDevObj::FlushCompletedReads() {
+  return FlushCompleted(CDevObjOperation::kRead, m_readFlushGuard);
+}
+
+DeviceResult CDevObj::FlushCompleted(int16_t kind, bool& guard) {
+  if (guard) return 0;
+  guard = true;
+  auto it = m_pending.begin();
+  while (it != m_pending.end()) {
+    CDevObjOperation* record = *it;
+    if (record->kind != kind) {
+      ++it;
+      continue;
+    }
+    uint16_t status = 0;
+    if (record->result == kStarted) {
+      const ParmOpState state = kind == CDevObjOperation::kWrite
+                                    ? record->parameter->GetWriteState(1)
+                                    : record->parameter->GetReadState(1);
+      // The newest running operation holds back every older one of its kind.
+      if (state == PARM_OP_RUNNING) break;
+      status = state;
+    }
+    BuildOperationStatus(*record, status);
+    status = ReportOperation(*record, status);
+    m_operationFinished = true;
+    m_lastStatus = status;
+    if (m_statusSink != nullptr) m_statusSink->Notify(record->id, status, record->callerTag);
+    // The sink may have pumped messages and so added records (at the head) or flushed the
+    // other kind; neither touches this record, so the iterator is still good here.
+    it = m_pending.erase(it);
+    delete record;
+  }
+  guard = false;
+  return 0;
+}
+
+DeviceResult CDevObj::BuildOperationStatus(const CDevObjOperation& operation, uint16_t& status) {
+  const bool write = operation.kind == CDevObjOperation::kWrite;
+  const bool keepChanged = write || (operation.modeWord & CDevObjOperation::kKeepChanged) != 0;
+  const uint16_t parameterStatus = operation.parameter->GetStatus(keepChanged ? 0 : 1);
+  if (write) status |= op_status::kWrite;
+  if (parameterStatus & PARM_CHANGED) status |= op_status::kChanged;
+  if (parameterStatus & PARM_UNKNOWN) status |= op_status::kUnknown;
+  if (parameterStatus & PARM_UNAVAILABLE) status |= op_status::kUnavailable;
+  if (parameterStatus & PARM_UNREAD) status |= op_status::kUnread;
+
+  if (m_link == nullptr) return kNoSuchParameter;
+  UpdateModified(operation, status);
+
+  CParameter* gross = GetParameter(parm_id::kGrossStatus);
+  if (gross == nullptr) return kNoSuchParameter;
+  if (gross->GetStatus(0) & (PARM_UNAVAILABLE | PARM_UNKNOWN | PARM_UNREAD)) return 0;
+  ParmFlags flags{};
+  if (gross->GetFlags(flags, 0) != kDone) return kNoSuchParameter;
+  if (flags[0]) status |= op_status::kNonCritical;
+  if (flags[1]) status |= op_status::kCritical;
+  if (flags[2]) status |= op_status::kInvalidDatabase;
+  if (flags[3]) status |= op_status::kCritical;
+  return 0;
+}
+
+DeviceResult CDevObj::UpdateModified(const CDevObjOperation& operation, uint16_t status) {
+  if (operation.kind != CDevObjOperation::kWrite || (status & op_status::kResultMask) != 0 ||
+      operation.id == parm_id::kUpload) {
+    return 0;
+  }
+  m_modified = operation.id != parm_id::kWriteNonVolatile;
+  return 0;
+}
+
+uint16_t CDevObj::ReportOperation(const CDevObjOperation& operation, uint16_t status) {
+  if (m_link == nullptr || !Host().HasApplication()) return status;
+  JournalOperation entry;
+  entry.kind = operation.kind;
+  entry.parameterId = operation.id;
+  entry.callerTag = operation.callerTag;
+  entry.modeWord = operation.modeWord;
+  entry.parameter = operation.parameter;
+  entry.status = status;
+  Host().JournalOperation(entry);
+  return status;
+}
+
+// ---------------------------------------------------------------------------------------
+// Activity and progress
+
+int CDevObj::GetActivity() const {
+  if (m_link == nullptr) return 0;
+  for (const CDevObjOperation* record : m_pending) {
+    if (record->kind == CDevObjOperation::kWrite) {
+      if (record->modeWord != 1) return record->id == parm_id::kUpload ? 1 : 2;
+    } else if (record->modeWord == 0 || record->modeWord == 2) {
+      return 1;
+    }
+  }
+  return 0;
+}
+
+bool CDevObj::GetProgress(unsigned& expectedSeconds, unsigned& elapsedSeconds) const {
+  unsigned expectedSum = 0;
+  unsigned elapsedSum = 0;
+  bool any = false;
+  for (const CDevObjOperation* record : m_pending) {
+    unsigned expected = 0;
+    unsigned elapsed = 0;
+    if (record->parameter != nullptr && record->parameter->GetProgress(expected, elapsed)) {
+      expectedSum += expected;
+      elapsedSum += elapsed;
+      any = true;
+    }
+  }
+  expectedSeconds = expectedSum;
+  elapsedSeconds = elapsedSum;
+  return any;
+}
+
+// ---------------------------------------------------------------------------------------
+// Waiting for a parameter
+
+void CDevObj::PollRound() {
+  for (int i = 0; i < kPollsPerRound; ++i) Poll();
+  if (CCommObj* link = GateLink()) link->ServiceLink();
+}
+
+void CDevObj::WaitForParameter(uint16_t id) {
+  WaitCursor cursor;
+  m_operationFinished = false;
+  int budget = kWaitPasses;
+  auto spendPass = [&] {
+    if (--budget <= 0) throw CParmException(this, this, id);
+  };
+
+  PollRound();
+  CParameter* parameter = GetParameter(id);
+  if (parameter == nullptr) throw CParmException(this, this, id);
+
+  while (parameter->GetWriteState(0) == PARM_OP_RUNNING ||
+         parameter->GetReadState(0) == PARM_OP_RUNNING) {
+    Host().PumpMessages();
+    SleepMs(kWaitPassMs);
+    spendPass();
+    PollRound();
+    parameter = GetParameter(id);
+    if (parameter == nullptr) throw CParmException(this, this, id);
+  }
+  while (!m_operationFinished) {
+    PollRound();
+    Host().PumpMessages();
+    SleepMs(kWaitPassMs);
+    spendPass();
+  }
+  if ((m_lastStatus & op_status::kResultMask) != 0) throw CParmException(this, this, id);
+}
