@@ -505,7 +505,10 @@ void CKivApp::ReadPathSettings() {
   for (const PathValue& value : kPathValues) {
     const std::string& fallback =
         value.folder < 0 ? defaultProgramFolder_ : defaultFolders_[value.folder];
-    store_->GetString(section, Name(value.name), fallback, settings.*value.member);
+    // A store that cannot be read leaves the default folder rather than an empty path.
+    if (!store_->GetString(section, Name(value.name), fallback, settings.*value.member)) {
+      settings.*value.member = fallback;
+    }
   }
 }
 
