@@ -27,6 +27,36 @@ constexpr int kMaxWriteCalls = 100;
 constexpr int kBoxReadRounds = 425;
 constexpr int kBoxReadRoundsFirstBlock = 10;
 
+// Interface box.
+constexpr uint32_t kBoxOpenSettleMs = 1000;      // before the initialisation chain
+constexpr uint32_t kBoxInitModeSettleMs = 600;   // before the chain asks the mode
+constexpr uint32_t kBoxReplySettleMs = 25;       // after a box command is written
+constexpr uint32_t kBoxCollectRoundMs = 8;       // between collection rounds of a command
+constexpr uint32_t kBoxAssembleRoundMs = 1;      // between rounds of a reply's assembly
+constexpr uint32_t kBoxRecheckFailedMs = 10000;  // re-check period while the box is lost
+constexpr int kBoxCommandRounds = 10;
+constexpr int kBoxCommandRoundsNoInterface = 2;
+constexpr int kUnsolicitedLimit = 4;   // unsolicited messages before a command gives up
+constexpr int kEmptyReadLimit = 20;    // empty box reads in a row during a download
+constexpr int kPlainTraceBytes = 14;
+constexpr int kAssembledTraceBytes = 19;
+constexpr int kWriteTraceBytes = 20;
+constexpr uint8_t kInitControl = 2;
+constexpr uint8_t kInitOption = 1;
+constexpr uint8_t kOptionAsksInit = 2;  // a box that reports this option lost its settings
+
+// Expected-reply markers noted by every box write.
+constexpr uint8_t kWriteFirstBlock = 200;
+constexpr uint8_t kWriteStreamBlock = 201;
+
+// Status-bit texts: ROM, RAM, battery, and "Reserved Bit %1 Set" for the rest.
+constexpr unsigned kStatusBitTextRom = 10001;
+constexpr unsigned kStatusBitTextRam = 10002;
+constexpr unsigned kStatusBitTextReserved = 10003;
+constexpr unsigned kStatusBitTextBattery = 10004;
+
+constexpr char kVersionUnknown[] = "xx.xx";
+
 constexpr char kPortNameEntry[] = "Linkbox";
 constexpr char kDefaultPortName[] = "COM1";
 constexpr char kModemDiagCheckEntry[] = "ModemDiagCheck";
@@ -42,6 +72,59 @@ bool HasProbeAnswer(const uint8_t* bytes, int count) {
   return false;
 }
 
+// Box failures that mean the port itself is gone: the box is then marked not usable.
+bool IsPortFailure(short code) {
+  return code == link_code::kBoxPortFailure601 || code == link_code::kBoxNoResponse ||
+         code == link_code::kBoxWriteIncomplete || code == link_code::kBoxNoPort;
+}
+
+uint8_t WriteMarkerFor(const uint8_t* writeBuffer) {
+  const uint8_t command = writeBuffer[1];
+  const uint8_t* data = writeBuffer + 3;
+  if (data[0] == 0x00 && data[1] == 0x00) return kWriteFirstBlock;
+  if (data[0] == 0xB0 && data[1] == 0x02) return kWriteStreamBlock;
+  switch (command) {
+    case box::kTransmitter: return 202;
+    case box::kQueryMode: return 203;
+    case box::kQueryVersion: return 204;
+    case box::kQueryStatus: return 205;
+    case box::kSetOption: return 206;
+    case box::kControl: return 208;
+    case box::kQueryOption: return 209;
+    default: return 0;
+  }
+}
+
+// A box command's answer is searched for in a digital mode only after these markers.
+bool MarkerAwaitsBoxCommand(uint8_t marker) {
+  return (marker >= 203 && marker <= 206) || marker == 208 || marker == 209;
+}
+
+// label followed by count bytes as "%x %x ...", the form of the download trace.
+std::string HexTrace(const char* label, const uint8_t* bytes, int count) {
+  std::string text = label;
+  char one[8];
+  for (int i = 0; i < count; ++i) {
+    std::snprintf(one, sizeof one, i == 0 ? "%x" : " %x", bytes[i]);
+    text += one;
+  }
+  return text;
+}
+
+std::string BuildStatusBitText(int bit) {
+  switch (bit) {
+    case 0: return Host().LoadString(kStatusBitTextRom);
+    case 1: return Host().LoadString(kStatusBitTextRam);
+    case 8: return Host().LoadString(kStatusBitTextBattery);
+    default: {
+      std::string text = Host().LoadString(kStatusBitTextReserved);
+      const size_t at = text.find("%1");
+      if (at != std::string::npos) text.replace(at, 2, std::to_string(bit));
+      return text;
+    }
+  }
+}
+
 }  // namespace
 
 CCommObj::CCommObj() : CCommObj(nullptr) {}
@@ -50,6 +133,7 @@ CCommObj::CCommObj(std::unique_ptr<SerialPort> port) : port_(std::move(port)) {
   if (!port_) port_ = std::make_unique<PosixSerialPort>();
   boxRecheckPeriodMs_ =
       static_cast<uint32_t>(Host().OptionNumber(kModemDiagCheckEntry, 1)) * 1000u;
+  for (int bit = 0; bit < 16; ++bit) statusBitTexts_[bit] = BuildStatusBitText(bit);
   if (OpenDirect()) {
     directPresent_ = true;
     lineAnswer_ = 5;
@@ -111,10 +195,48 @@ bool CCommObj::OpenDirect() {
   return false;
 }
 
-bool CCommObj::OpenModem(short& /*error*/) {
-  // The interface box is opened and initialised by the box code, which is not part of this
-  // link yet: no box is ever found, and the error word is left as the caller preset it.
-  return false;
+bool CCommObj::OpenModem(short& error) {
+  std::string name = ReadPortName();
+  if (port_->IsOpen() && boxState_ == 0 && !boxFailure_ && SamePortName(name, lastPortName_)) {
+    return true;
+  }
+  if (!ClosePort()) return false;
+  lastPortName_ = ReadPortName();
+  if (!port_->Open(lastPortName_)) {
+    // A port that cannot be opened is a port failure: the re-check then marks the box not
+    // usable instead of reporting a box that cannot be reached.
+    error = link_code::kBoxNoPort;
+    return false;
+  }
+  heldBackCount_ = 0;
+  const short setup = SetupModemPort();
+  if (setup != link_code::kDone) {
+    error = setup;
+    port_->Close();
+    return false;
+  }
+  error = InitModemDelayed(true, kInitOption);
+  return error == link_code::kDone;
+}
+
+short CCommObj::SetupModemPort() {
+  PortTimeouts timeouts;
+  timeouts.readInterval = 10;
+  timeouts.readTotalMultiplier = 1;
+  timeouts.readTotalConstant = 10;
+  timeouts.writeTotalMultiplier = 10;
+  timeouts.writeTotalConstant = 10;
+  if (!port_->SetTimeouts(timeouts)) return link_code::kBoxSetTimeoutsFailed;
+  LineSettings settings;
+  if (!port_->GetLineSettings(&settings)) return link_code::kBoxGetStateFailed;
+  settings = BoxLineSettings();
+  // A pseudo-terminal has no DTR line; the box is powered from it only on a real port.
+  port_->SetDtr(true);
+  if (!port_->SetLineSettings(settings)) return link_code::kBoxSetStateFailed;
+  port_->GetLineSettings(&settings);
+  LineStatus status;
+  port_->ClearErrors(&status);
+  return link_code::kDone;
 }
 
 bool CCommObj::IsDirectConnected() const { return directPresent_ && directState_ != 3; }
@@ -170,14 +292,8 @@ short CCommObj::AttachDevice(bool keep) {
   sequenceStep_ = 0;
   if ((directState_ != 0 && boxState_ != 0) || transactionState_ != 0) return 1;
   if (!keep) {
-    databaseLoaded = false;
-    for (int p = 0; p < 4; ++p) {
-      pvNewValue[p] = 0;
-      outputMode[p] = 0;
-      inputMode[p] = 0;
-      pvAlert[p] = 0;
-    }
-    svNewValue = 0;
+    database_.loaded = false;
+    pv_.ClearFlags();
   }
   // A request of the previous device object is still on its way: the new one waits until
   // its reply has arrived and been thrown away.
@@ -320,21 +436,6 @@ void CCommObj::DirectStateStep() {
   }
 }
 
-void CCommObj::ServiceBoxRecheck() {
-  // The periodic check of the interface box belongs to the box code; with no box ever found
-  // it cannot run yet.
-}
-
-void CCommObj::ModemHandshake() { lastReconnectTick_ = Now(); }
-
-void CCommObj::ServiceModemReceive() {
-  // Reception from the interface box belongs to the box code.
-}
-
-short CCommObj::ReadModem(int /*rounds*/) { return link_code::kDone; }
-
-short CCommObj::SendModem(uint8_t* /*frame*/) { return link_code::kNoInterface; }
-
 void CCommObj::RunSequence() {
   // The identification and database sequence is one step per tick; it is not part of the
   // link yet.
@@ -410,8 +511,7 @@ void CCommObj::ServiceDirectReceive() {
   } else if (expectPvMessage_ && length == 7) {
     const uint8_t* raw = rawBuffer_;
     const uint8_t value[5] = {raw[5], raw[4], raw[3], raw[2], raw[0]};
-    std::memcpy(directPvValue, value, sizeof value);
-    pvNewValue[0] = 1;
+    pv_.StoreDirectPv(value);
     expectPvMessage_ = false;
     // The transaction stays in state 2: the next tick completes it with the same bytes.
   } else {
@@ -446,4 +546,538 @@ bool CCommObj::LineFault(size_t* waiting) {
   if (!port_->IsOpen() || !port_->ClearErrors(&status)) return true;
   if (waiting) *waiting = status.inQueue;
   return status.Troubled();
+}
+
+// ---------------------------------------------------------------------------------------
+// Interface box: periodic check
+
+void CCommObj::ServiceBoxRecheck() {
+  if ((transactionState_ != 0 && transactionState_ != 1) || owner_) return;
+  const uint32_t period = boxState_ == 3 ? kBoxRecheckFailedMs : boxRecheckPeriodMs_;
+  if (TicksSince(lastReconnectTick_, Now()) <= period) return;
+  if (boxFailure_ || boxState_ == 3) {
+    // The last response showed a box or line fault, or the box was lost: open it afresh.
+    const bool hadFailure = boxFailure_;
+    short error = 0;
+    if (OpenModem(error)) {
+      boxPresent_ = true;
+      boxState_ = 0;
+    } else if (IsPortFailure(error)) {
+      boxState_ = 3;
+    } else {
+      if (hadFailure) boxFailure_ = false;
+      return;
+    }
+    handshakeState_ = 708;
+    ModemHandshake();
+    if (hadFailure) boxFailure_ = false;
+    return;
+  }
+  ModemHandshake();
+}
+
+void CCommObj::ModemHandshake() {
+  switch (handshakeState_) {
+    case 708: {
+      short result = QueryModemOption();
+      if (IsPortFailure(result)) {
+        boxState_ = 3;
+        short error = 0;
+        if (OpenModem(error)) {
+          boxPresent_ = true;
+          boxState_ = 0;
+          result = QueryModemOption();
+          if (IsPortFailure(result)) boxState_ = 3;
+        }
+      }
+      if (result == link_code::kDone) {
+        boxPresent_ = true;
+        boxState_ = 0;
+        // A box that reports option 2 has lost its settings (its battery ran down): it is
+        // initialised again before its mode is asked.
+        if (boxOption_ != kOptionAsksInit || InitModemDelayed(true, kInitOption) == 0) {
+          handshakeState_ = 702;
+        }
+      } else if (IsPortFailure(result)) {
+        boxState_ = 3;
+      }
+      break;
+    }
+    case 702:
+      handshakeState_ = QueryModemMode() == link_code::kDone ? 700 : 708;
+      break;
+    case 700:
+      QueryModemStatus();
+      handshakeState_ = 708;
+      break;
+    default:
+      // No other state is ever set; should one appear, the check starts over.
+      handshakeState_ = 708;
+      return;
+  }
+  lastReconnectTick_ = Now();
+}
+
+// ---------------------------------------------------------------------------------------
+// Interface box: box commands (one blocking exchange each)
+
+void CCommObj::WrapModemFrame(uint8_t command) {
+  frame_.BuildRequest(command, boxRequestData_, boxOption_, modemMode_);
+  std::memset(writeBuffer_, 0, sizeof writeBuffer_);
+  std::memcpy(writeBuffer_, frame_.Request(), box::kHalfSize);
+}
+
+short CCommObj::WriteModemFrame() {
+  if (!port_->IsOpen()) return link_code::kDone;
+  writeMarker_ = WriteMarkerFor(writeBuffer_);
+  if (modemMode_ == MODEM_MODE_TESSEL4 || modemMode_ == MODEM_MODE_TESSEL6) {
+    // In the digital modes the box sends values unasked; what waits now is dropped byte by
+    // byte so that only the answer to this frame is collected.
+    DropWaitingBytes();
+  } else {
+    port_->Purge(kPurgeTxClear | kPurgeRxClear);
+    heldBackCount_ = 0;
+  }
+  const int length = writeBuffer_[0];
+  int written = 0;
+  for (int call = 0; call < kMaxWriteCalls && written < length; ++call) {
+    const long n = port_->Write(writeBuffer_ + 1 + written, static_cast<size_t>(length - written));
+    if (n < 0) break;
+    written += static_cast<int>(n);
+  }
+  if (written < length) return link_code::kBoxWriteIncomplete;
+  if (replyKind_ != 3 && replyKind_ != 5) {
+    sendTick_ = Now();
+    boxAwaitTick_ = sendTick_;
+    collected_ = 0;
+  }
+  if (downloadActive) Host().AppendLog(HexTrace("\nBytes written:", writeBuffer_ + 1, kWriteTraceBytes));
+  return link_code::kDone;
+}
+
+void CCommObj::DropWaitingBytes() {
+  heldBackCount_ = 0;
+  uint8_t byte = 0;
+  // Bounded: a line that never stops talking must not hold the write up for ever.
+  for (int i = 0; i < 4 * kBufferSize && port_->BytesWaiting() > 0; ++i) {
+    if (port_->Read(&byte, 1) <= 0) break;
+  }
+}
+
+short CCommObj::ModemExchange(uint8_t command, const uint8_t* data, uint8_t n) {
+  boxRequestData_[0] = n;
+  if (n > 0) std::memcpy(boxRequestData_ + 1, data, n);
+  WrapModemFrame(command);
+  short result = WriteModemFrame();
+  if (result != link_code::kDone) return result;
+  const bool anyInterface = directPresent_ || boxPresent_;
+  result = ReceiveModemReply(anyInterface ? kBoxCommandRounds : kBoxCommandRoundsNoInterface);
+  if (result != link_code::kDone) return result;
+  frame_.SetResponse(replyBuffer_, kBufferSize);
+  int length = 0;
+  GetReceivedLength(&length);
+  frame_.SetResponseLength(static_cast<short>(length));
+  int failure = 0;
+  result = frame_.CheckResponse(command, boxOption_, modemMode_, &failure);
+  boxFailure_ = failure != 0;
+  if (result != link_code::kDone) return result;
+  frame_.GetResponseData(boxResponseData_);
+  return link_code::kDone;
+}
+
+short CCommObj::QueryModemOption() {
+  const short result = ModemExchange(box::kQueryOption, nullptr, 0);
+  if (result == link_code::kDone) boxOption_ = boxResponseData_[2];
+  return result;
+}
+
+short CCommObj::SetModemOption(uint8_t value) {
+  const short result = ModemExchange(box::kSetOption, &value, 1);
+  if (result == link_code::kDone) boxOption_ = value;
+  return result;
+}
+
+short CCommObj::QueryModemMode() {
+  const short result = ModemExchange(box::kQueryMode, nullptr, 0);
+  if (result != link_code::kDone) return result;
+  switch (boxResponseData_[2]) {
+    case 3: modemMode_ = MODEM_MODE_TESSEL6; break;
+    case 2:
+      // The 4-byte digital mode counts only for a box that was initialised (option 1).
+      if (boxOption_ == 1) modemMode_ = MODEM_MODE_TESSEL4;
+      break;
+    default: modemMode_ = MODEM_MODE_ANALOG; break;
+  }
+  return result;
+}
+
+short CCommObj::QueryModemVersion() {
+  modemVersion_ = kVersionUnknown;
+  const short result = ModemExchange(box::kQueryVersion, nullptr, 0);
+  if (result == link_code::kDone) {
+    char text[16];
+    std::snprintf(text, sizeof text, "%-2.2x.%-2.2x", boxResponseData_[2], boxResponseData_[3]);
+    modemVersion_ = text;
+  }
+  return result;
+}
+
+short CCommObj::QueryModemStatus() {
+  modemStatusWord_ = 0;
+  const short result = ModemExchange(box::kQueryStatus, nullptr, 0);
+  if (result == link_code::kDone) {
+    modemStatusWord_ = static_cast<uint16_t>(boxResponseData_[2] * 256 + boxResponseData_[3]);
+  }
+  return result;
+}
+
+short CCommObj::SendModemControl(uint8_t value) {
+  return ModemExchange(box::kControl, &value, 1);
+}
+
+short CCommObj::InitModem(uint8_t option) {
+  short result = SendModemControl(kInitControl);
+  if (result == link_code::kDone) result = QueryModemVersion();
+  if (result == link_code::kDone) result = QueryModemStatus();
+  if (result == link_code::kDone) result = SetModemOption(option);
+  SleepMs(kBoxInitModeSettleMs);
+  if (result == link_code::kDone) result = QueryModemMode();
+  return result;
+}
+
+short CCommObj::InitModemDelayed(bool doIt, uint8_t option) {
+  if (!doIt) return link_code::kDone;
+  SleepMs(kBoxOpenSettleMs);
+  return InitModem(option);
+}
+
+void CCommObj::GetModemStatusWord(short* out) const {
+  *out = boxState_ != 0 ? static_cast<short>(-1) : static_cast<short>(modemStatusWord_);
+}
+
+short CCommObj::CheckModemReply() {
+  frame_.SetResponse(replyBuffer_, kBufferSize);
+  frame_.SetResponseLength(static_cast<short>(collected_));
+  int failure = 0;
+  const short result = frame_.CheckResponse(replyBuffer_[0], boxOption_, modemMode_, &failure);
+  boxFailure_ = failure != 0;
+  return result;
+}
+
+// ---------------------------------------------------------------------------------------
+// Interface box: synchronous reception
+
+int CCommObj::TakeModemBytes(uint8_t* out, int max, size_t portWaiting) {
+  int count = std::min(heldBackCount_, max);
+  if (count > 0) {
+    std::memcpy(out, heldBack_, static_cast<size_t>(count));
+    heldBackCount_ -= count;
+    std::memmove(heldBack_, heldBack_ + count, static_cast<size_t>(heldBackCount_));
+  }
+  const size_t want = std::min(portWaiting, static_cast<size_t>(max - count));
+  if (want > 0) {
+    const long n = port_->Read(out + count, want);
+    if (n < 0) return -1;
+    count += static_cast<int>(n);
+  }
+  return count;
+}
+
+void CCommObj::HoldBack(const uint8_t* bytes, int count) {
+  count = std::min(count, static_cast<int>(sizeof heldBack_) - heldBackCount_);
+  if (count <= 0) return;
+  // These bytes were read before the ones already held back.
+  std::memmove(heldBack_ + count, heldBack_, static_cast<size_t>(heldBackCount_));
+  std::memcpy(heldBack_, bytes, static_cast<size_t>(count));
+  heldBackCount_ += count;
+}
+
+int CCommObj::CollectModemBytes(int rounds, uint8_t* out) {
+  size_t waiting = 0;
+  if (LineFault(&waiting)) return -link_code::kNoInterface;
+  box::BoxResponseAssembler assembler;
+  uint8_t chunk[box::kMaxResponse];
+  for (int round = 0; round < rounds; ++round) {
+    const int n = TakeModemBytes(chunk, box::kMaxResponse, waiting);
+    if (n < 0) return -link_code::kNoInterface;
+    int used = 0;
+    while (used < n && !assembler.Complete()) assembler.Feed(chunk[used++]);
+    HoldBack(chunk + used, n - used);
+    if (assembler.Complete()) break;
+    SleepMs(kBoxCollectRoundMs);
+    if (LineFault(&waiting)) return -link_code::kNoInterface;
+  }
+  if (assembler.Count() == 0) return -link_code::kBoxNoResponse;
+  std::memcpy(out, assembler.Bytes(), static_cast<size_t>(assembler.Count()));
+  return assembler.Count();
+}
+
+short CCommObj::ReceiveModemReply(uint8_t rounds) {
+  std::memset(replyBuffer_, 0, sizeof replyBuffer_);
+  syncReceivedLength_ = 0;
+  if (!port_->IsOpen()) return link_code::kBoxNoPort;
+  SleepMs(kBoxReplySettleMs);
+  const short result = (modemMode_ == MODEM_MODE_NONE || modemMode_ == MODEM_MODE_ANALOG)
+                           ? ReceiveAnalog(rounds)
+                           : ReceiveDigital(rounds);
+  return result;
+}
+
+short CCommObj::ReceiveAnalog(int rounds) {
+  if (sendTick_ == 0) return link_code::kDone;
+  uint8_t stored[box::kMaxResponse] = {};
+  const int count = CollectModemBytes(rounds, stored);
+  if (count < 0) return static_cast<short>(-count);
+  sendTick_ = 0;
+  boxAwaitTick_ = 0;
+  std::memcpy(replyBuffer_, stored, static_cast<size_t>(count));
+  syncReceivedLength_ = stored[2] + 4;
+  return link_code::kDone;
+}
+
+short CCommObj::ReceiveDigital(int rounds) {
+  const uint32_t start = Now();
+  int unsolicited = 0;
+  for (;;) {
+    uint8_t stored[box::kMaxResponse] = {};
+    const int count = CollectModemBytes(rounds, stored);
+    if (count < 0) return static_cast<short>(-count);
+    if (MarkerAwaitsBoxCommand(writeMarker_)) {
+      int length = 0;
+      const int at = box::FindBoxCommandResponse(stored, count, &length);
+      if (at >= 0) {
+        std::memcpy(replyBuffer_, stored + at, static_cast<size_t>(length));
+        syncReceivedLength_ = length;
+        sendTick_ = 0;
+        boxAwaitTick_ = 0;
+        return link_code::kDone;
+      }
+    }
+    if (box::HoldsUnsolicitedMessage(stored, count) && ++unsolicited >= kUnsolicitedLimit) {
+      return box::kNoGoodResponse;
+    }
+    // A line that keeps sending bytes that are neither the answer nor value messages must
+    // not hold the program for ever: the reply time-out applies here as well.
+    if (TicksSince(start, Now()) >= kReplyTimeoutMs) return link_code::kBoxNoResponse;
+  }
+}
+
+// ---------------------------------------------------------------------------------------
+// Interface box: transactions
+
+short CCommObj::SendModem(uint8_t* frame) {
+  const int n = frame[1];
+  // The XOR goes to frame byte n + 2, which must lie inside the caller's 256 bytes.
+  if (n + 2 >= 256) return link_code::kBoxWriteIncomplete;
+  const uint8_t command = frame[0];
+  switch (command) {
+    case box::kSetOption:
+    case box::kQueryOption:
+    case box::kQueryMode:
+    case box::kQueryVersion:
+    case box::kQueryStatus: break;
+    case box::kControl: frame[3] = frame[2]; break;
+    default:
+      frame[0] = box::kTransmitter;
+      frame[n + 2] = n >= 1 ? box::Xor(frame + 3, static_cast<size_t>(n - 1)) : 0;
+      break;
+  }
+  boxRequestData_[0] = static_cast<uint8_t>(n);
+  std::memcpy(boxRequestData_ + 1, frame + 3, static_cast<size_t>(n));
+  WrapModemFrame(frame[0]);
+  if (modemMode_ == MODEM_MODE_ANALOG && replyKind_ != 0 &&
+      ((Host().OnlineDocument() && boxChecksEnabled) || downloadActive)) {
+    // The analog box needs a quiet line between a response and the next request.
+    const uint32_t quiet = TicksSince(lastReceiveTick, Now());
+    if (quiet < kAnalogSendGapMs) SleepMs(kAnalogSendGapMs - quiet);
+  }
+  return WriteModemFrame();
+}
+
+short CCommObj::TraceModemRead(const uint8_t* bytes, int formatCount, int count) {
+  if (!downloadActive) return link_code::kDone;
+  Host().AppendLog(HexTrace("\nBytes read:", bytes, formatCount));
+  if (count > 0) {
+    emptyReadCount = 0;
+  } else {
+    if (emptyReadCount >= kEmptyReadLimit) return link_code::kWriteFailed;
+    ++emptyReadCount;
+  }
+  return link_code::kDone;
+}
+
+short CCommObj::ReadModem(int rounds) {
+  size_t waiting = 0;
+  if (LineFault(&waiting)) return link_code::kNoInterface;
+  if ((modemMode_ == MODEM_MODE_TESSEL4 || modemMode_ == MODEM_MODE_TESSEL6) &&
+      (replyKind_ == 3 || replyKind_ == 5)) {
+    // The stream collection of the database sequence belongs to the sequence code, which
+    // is not part of the link yet.
+    return link_code::kDone;
+  }
+  if (sendTick_ == 0) {
+    std::memset(rawBuffer_, 0, sizeof rawBuffer_);
+    const int n = TakeModemBytes(rawBuffer_, box::kMaxResponse, waiting);
+    if (n < 0) return link_code::kNoInterface;
+    collected_ = n;
+    return TraceModemRead(rawBuffer_, kPlainTraceBytes, n);
+  }
+  if (TicksSince(sendTick_, Now()) >= kReplyTimeoutMs) {
+    collected_ = 0;
+    sendTick_ = 0;
+    return link_code::kBoxNoResponse;
+  }
+  box::BoxResponseAssembler assembler;
+  uint8_t chunk[box::kMaxResponse];
+  int chunkCount = 0;
+  int used = 0;
+  for (int round = 0; round < rounds; ++round) {
+    if (round > 0 && LineFault(&waiting)) return link_code::kNoInterface;
+    chunkCount = TakeModemBytes(chunk, box::kMaxResponse, waiting);
+    if (chunkCount < 0) return link_code::kNoInterface;
+    used = 0;
+    while (used < chunkCount && !assembler.Complete()) assembler.Feed(chunk[used++]);
+    if (assembler.Complete() || assembler.Count() == 0) break;
+    SleepMs(kBoxAssembleRoundMs);
+  }
+  uint8_t collected[2 * box::kMaxResponse] = {};
+  int count = assembler.Count();
+  std::memcpy(collected, assembler.Bytes(), static_cast<size_t>(count));
+  // A response right behind an unsolicited message replaces it.
+  if (used < chunkCount) {
+    std::memcpy(collected + count, chunk + used, static_cast<size_t>(chunkCount - used));
+    int length = 0;
+    const int at = box::FindResponseAfterUnsolicited(collected, count + chunkCount - used, &length);
+    if (at >= 0 && at + length <= count + chunkCount - used) {
+      std::memmove(collected, collected + at, static_cast<size_t>(length));
+      used += at + length - count;
+      count = length;
+    }
+    HoldBack(chunk + used, chunkCount - used);
+  }
+  if (count > 0 && collected[0] == box::kControl) count = std::min(count, 4);
+  count = std::min(count, kBufferSize - collected_);
+  std::memcpy(rawBuffer_ + collected_, collected, static_cast<size_t>(count));
+  collected_ += count;
+  if (collected_ > 0) {
+    lastReceiveTick = Now();
+    sendTick_ = 0;
+  }
+  return TraceModemRead(collected, kAssembledTraceBytes, count);
+}
+
+void CCommObj::StoreUnsolicitedValue() {
+  const uint8_t* value = rawBuffer_ + 3;
+  const int target = box::UnsolicitedValueTarget(value[0]);
+  if (target == box::kTargetSv) {
+    pv_.StoreSv(value);
+  } else if (target != 0) {
+    pv_.StorePv(target, value);
+  }
+}
+
+void CCommObj::ServiceModemReceive() {
+  if (boxState_ != 0) return;
+  const short result = ReadModem(replyKind_ == 0 ? kBoxReadRoundsFirstBlock : kBoxReadRounds);
+  // The reply of a device object that went away is thrown away when it comes.
+  auto discardReply = [this] {
+    if (transactionState_ == 2 || transactionState_ == 3 || transactionState_ >= 100) {
+      transactionState_ = 1;
+    }
+    discard_ = false;
+    abandoned_ = true;
+  };
+  const bool streaming = replyKind_ == 3 || replyKind_ == 5;
+  if (result != link_code::kDone) {
+    if (rawBuffer_[0] == 0 && discard_) {
+      discardReply();
+      collected_ = 0;
+    } else if (transactionState_ == 2) {
+      transactionState_ = result;
+      boxAwaitTick_ = 0;
+    }
+    return;
+  }
+  if (collected_ <= 1) {
+    // The end of a database stream without data is the sequence's to handle; it is not
+    // part of the link yet.
+  } else if (collected_ == rawBuffer_[2] + 4 || streaming) {
+    const uint8_t command = rawBuffer_[0];
+    if (command == box::kTransmitter || command == box::kSetOption ||
+        command == box::kQueryOption || command == box::kQueryMode ||
+        command == box::kQueryVersion || command == box::kQueryStatus ||
+        command == box::kControl) {
+      sendTick_ = 0;
+      boxAwaitTick_ = 0;
+      if (discard_) {
+        discardReply();
+      } else {
+        std::memset(replyBuffer_, 0, sizeof replyBuffer_);
+        std::memcpy(replyBuffer_, rawBuffer_, static_cast<size_t>(collected_));
+        if (transactionState_ == 2) transactionState_ = 3;
+      }
+    } else if (command == box::kUnsolicited) {
+      if (discard_) {
+        discardReply();
+        collected_ = 0;
+      }
+      if (rawBuffer_[1] == 0 && (rawBuffer_[2] == 4 || rawBuffer_[2] == 6)) {
+        modemMode_ = rawBuffer_[2] == 4 ? MODEM_MODE_TESSEL4 : MODEM_MODE_TESSEL6;
+        lastUnsolicitedTick_ = Now();
+        // Stream items of the database sequence (reply kinds 3 and 5) belong to the
+        // sequence code; every other message carries a process value.
+        if (!streaming) StoreUnsolicitedValue();
+      }
+    }
+  }
+  // A reply whose first bytes came and whose rest never does ends like one that never
+  // came at all.
+  if (transactionState_ == 2 && !streaming && boxAwaitTick_ != 0 &&
+      TicksSince(boxAwaitTick_, Now()) >= kReplyTimeoutMs) {
+    transactionState_ = link_code::kBoxNoResponse;
+    boxAwaitTick_ = 0;
+    sendTick_ = 0;
+  }
+}
+
+// ---------------------------------------------------------------------------------------
+// Value cache
+
+short CCommObj::SetCachedText(const std::string& text, short status, unsigned short id) {
+  if (!ValueCache::ValidId(id)) return link_code::kNoSuchParameter;
+  cache_.SetText(id, text, status);
+  return link_code::kDone;
+}
+
+short CCommObj::SetCachedNumber(double value, short status, unsigned short id) {
+  if (!ValueCache::ValidId(id)) return link_code::kNoSuchParameter;
+  cache_.SetNumber(id, value, status);
+  return link_code::kDone;
+}
+
+short CCommObj::SetCachedChoice(short choice, short status, unsigned short id) {
+  if (!ValueCache::ValidId(id)) return link_code::kNoSuchParameter;
+  cache_.SetChoice(id, choice, status);
+  return link_code::kDone;
+}
+
+short CCommObj::GetCachedText(std::string* out, short* status, unsigned short id) const {
+  if (!ValueCache::ValidId(id)) return link_code::kNoSuchParameter;
+  *out = cache_.Text(id);
+  *status = cache_.Status(id);
+  return link_code::kDone;
+}
+
+short CCommObj::GetCachedNumber(double* out, short* status, unsigned short id) const {
+  if (!ValueCache::ValidId(id)) return link_code::kNoSuchParameter;
+  *out = cache_.Number(id);
+  *status = cache_.Status(id);
+  return link_code::kDone;
+}
+
+short CCommObj::GetCachedChoice(short* out, short* status, unsigned short id) const {
+  if (!ValueCache::ValidId(id)) return link_code::kNoSuchParameter;
+  *out = cache_.Choice(id);
+  *status = cache_.Status(id);
+  return link_code::kDone;
 }

@@ -9,7 +9,10 @@
 #include <memory>
 #include <string>
 
+#include "core/database_image.h"
 #include "core/link_types.h"
+#include "core/modem_frames.h"
+#include "core/value_cache.h"
 
 class CDevObj;
 class SerialPort;
@@ -70,6 +73,83 @@ class CCommObj {
   void BusyWait(unsigned ms);
   static void CopyBytes(const uint8_t* source, uint8_t* destination, unsigned short count);
 
+  // --- Interface box -------------------------------------------------------------------
+  // Box commands, each one blocking exchange. Every one answers 0 or a failure code: 105,
+  // 250-254, 260-264 (the box's response, see CModemFrame::CheckResponse), 121 line fault,
+  // 265 four unsolicited messages and no answer, 602 nothing received, 603 write
+  // incomplete, 610 no port.
+  short QueryModemOption();                // command 4: the option byte
+  short SetModemOption(uint8_t value);     // command 3
+  short QueryModemMode();                  // command 5: ModemMode
+  short QueryModemVersion();               // command 7: the firmware version text
+  short QueryModemStatus();                // command 8: the status word
+  short SendModemControl(uint8_t value);   // command 10
+  // The initialisation chain: control 2, version, status, option, 600 ms, mode. The first
+  // failure ends it and is answered.
+  short InitModem(uint8_t option);
+  // doIt false: 0 at once; else a 1000 ms pause, then InitModem.
+  short InitModemDelayed(bool doIt, uint8_t option);
+  // One step of the periodic box check: option, mode, status, option, ...
+  void ModemHandshake();
+  // Synchronous reception of one box response within the round budget (8 ms rounds).
+  short ReceiveModemReply(uint8_t rounds);
+  void GetReceivedLength(int* out) const { *out = syncReceivedLength_; }
+  // The status word; -1 while the box is not usable.
+  void GetModemStatusWord(short* out) const;
+  void GetModemVersion(std::string* out) const { *out = modemVersion_; }
+  // The text for a status-word bit (0 to 15), built when the link was constructed.
+  const std::string& StatusBitText(int bit) const { return statusBitTexts_[bit & 15]; }
+  // The box response check of a transmitter reply just received: the link's reply is
+  // checked against its own command byte with the option byte and ModemMode; a box or line
+  // fault is kept so the next re-check re-opens the port. Answers as
+  // CModemFrame::CheckResponse.
+  short CheckModemReply();
+  uint8_t ModemOption() const { return boxOption_; }
+  uint8_t WriteMarker() const { return writeMarker_; }
+  bool BoxFailure() const { return boxFailure_; }
+  short HandshakeState() const { return handshakeState_; }
+  CModemFrame& ModemFrame() { return frame_; }
+  // What the last box command answered after its command byte: status, count, data.
+  const uint8_t* ModemResponseData() const { return boxResponseData_; }
+
+  // --- Value cache (706 entries by parameter id) ----------------------------------------
+  // Each answers 0, or 51 (nothing stored or read) for an id above 705.
+  short SetCachedText(const std::string& text, short status, unsigned short id);
+  short SetCachedNumber(double value, short status, unsigned short id);
+  short SetCachedChoice(short choice, short status, unsigned short id);
+  short GetCachedText(std::string* out, short* status, unsigned short id) const;
+  short GetCachedNumber(double* out, short* status, unsigned short id) const;
+  short GetCachedChoice(short* out, short* status, unsigned short id) const;
+
+  // --- Database image --------------------------------------------------------------------
+  bool IsDatabaseLoaded() const { return database_.loaded; }
+  // Address of image byte n (callers read one or several bytes from it).
+  const uint8_t* GetDatabaseByte(unsigned short n) const { return database_.Byte(n); }
+  // True when the presence bits of bytes first to first+count-1 are all set (count 0: true).
+  bool TestDatabaseBits(unsigned short first, unsigned short count) const {
+    return database_.TestBits(first, count);
+  }
+  DatabaseImage& Database() { return database_; }
+
+  // --- PV values and flags (p = 1 to 4; the queries also take 0 for "any") ---------------
+  bool IsOutputMode(int p) const { return pv_.IsOutputMode(p); }
+  void SetOutputMode(int p) { pv_.SetOutputMode(p); }
+  void ClearOutputMode(int p) { pv_.ClearOutputMode(p); }
+  bool IsInputMode(int p) const { return pv_.IsInputMode(p); }
+  void SetInputMode(int p) { pv_.SetInputMode(p); }
+  void ClearInputMode(int p) { pv_.ClearInputMode(p); }
+  bool IsPvAlert(int p) const { return pv_.IsPvAlert(p); }
+  void SetPvAlert(int p) { pv_.SetPvAlert(p); }
+  void ClearPvAlert(int p) { pv_.ClearPvAlert(p); }
+  // Unsolicited values: each answers its new-value flag as it was and clears it.
+  short TakePvOutputValue(uint8_t out[4], unsigned short p) { return pv_.TakePv(out, p); }
+  short TakeDirectPvValue(uint8_t out[5], unsigned short p) { return pv_.TakeDirectPv(out, p); }
+  short TakeSvValue(uint8_t out[4]) { return pv_.TakeSv(out); }
+  PvStore& Pv() { return pv_; }
+
+  uint8_t GetDownloadDeviceType() const { return downloadDeviceType_; }
+  void SetDownloadDeviceType(uint8_t type) { downloadDeviceType_ = type; }
+
   // --- Flags that other parts set on the link and that the link reads ---------------
   bool downloadActive = false;     // a configuration download runs: traces, empty-read limit
   bool boxChecksEnabled = true;    // periodic box checks allowed
@@ -110,10 +190,28 @@ class CCommObj {
   void ServiceModemReceive();
   short ReadModem(int rounds);
   short SendModem(uint8_t* frame);
-  void ModemHandshake();
   void ServiceBoxRecheck();
   void RunSequence();
-  void ClearPvFlags();
+  // Box port: line setup (0, or 605, 608, 609), frame building and writing.
+  short SetupModemPort();
+  void WrapModemFrame(uint8_t command);
+  short WriteModemFrame();
+  // One synchronous box command: [n][data] wrapped, written, answered and checked.
+  short ModemExchange(uint8_t command, const uint8_t* data, uint8_t n);
+  // Byte collection of the synchronous reception into out (at least box::kMaxResponse
+  // bytes): the count stored, or -121 / -602.
+  int CollectModemBytes(int rounds, uint8_t* out);
+  short ReceiveAnalog(int rounds);
+  short ReceiveDigital(int rounds);
+  // Reads up to max box bytes: those held back from an earlier read first, then the port's
+  // (portWaiting of them are known to wait). Answers the count, or -1 when a read failed.
+  int TakeModemBytes(uint8_t* out, int max, size_t portWaiting);
+  // Bytes read from the port that belong to the next response are held back, never lost.
+  void HoldBack(const uint8_t* bytes, int count);
+  void DropWaitingBytes();
+  // The download trace of a box read and the empty-read limit: 0, or 106.
+  short TraceModemRead(const uint8_t* bytes, int formatCount, int count);
+  void StoreUnsolicitedValue();
 
   std::unique_ptr<SerialPort> port_;
 
@@ -145,38 +243,40 @@ class CCommObj {
   uint32_t lastDirectReopenTick_ = 0;
   uint32_t lastUnsolicitedTick_ = 0;
 
-  // Interface box values (the box code fills them).
+  // Interface box values.
   short modemMode_ = MODEM_MODE_NONE;
   uint8_t boxOption_ = 2;
   short handshakeState_ = 708;
   uint32_t boxRecheckPeriodMs_ = 1000;
+  CModemFrame frame_;
+  uint8_t boxRequestData_[kBufferSize] = {};
+  uint8_t boxResponseData_[kBufferSize] = {};
+  uint8_t writeMarker_ = 0;
+  uint16_t modemStatusWord_ = 0;
+  std::string modemVersion_;
+  std::string statusBitTexts_[16];
+  int syncReceivedLength_ = 0;
+  // When the box reply now awaited was asked for; unlike the send tick it is not cleared
+  // by the first bytes of a response, so a response that starts and never completes still
+  // ends in a time-out.
+  uint32_t boxAwaitTick_ = 0;
+  uint8_t heldBack_[2 * kBufferSize] = {};
+  int heldBackCount_ = 0;
 
   // Identification sequence values the link reads.
   short sequenceStep_ = 0;
   uint8_t replyKind_ = 2;
 
+  // Value cache, database image, PV values and flags, device-type bytes.
+  ValueCache cache_;
+  DatabaseImage database_;
+  PvStore pv_;
+  uint8_t downloadDeviceType_ = 0;
+
  public:
-  // PV values and flags (unsolicited values are taken once by the parameters).
-  uint8_t pvValue[4][4] = {{0x00, 0x7F, 0xFF, 0xFF}, {0x00, 0x7F, 0xFF, 0xFF},
-                           {0x00, 0x7F, 0xFF, 0xFF}, {0x00, 0x7F, 0xFF, 0xFF}};
-  short pvNewValue[4] = {};
-  uint8_t svValue[4] = {0x00, 0x7F, 0xFF, 0xFF};
-  short svNewValue = 0;
-  uint8_t directPvValue[5] = {};
-  int32_t outputMode[4] = {};
-  int32_t inputMode[4] = {};
-  int32_t pvAlert[4] = {};
-  bool databaseLoaded = false;
   // The transmitter's extended device type (identification sequence); 16 marks a device
   // whose busy writes are retried, 100 a meter.
   uint8_t extendedDeviceType = 0;
 
   short GetExtendedDeviceType() const { return extendedDeviceType; }
-  // PV alert flags, p = 1 to 4 (other values are ignored).
-  void SetPvAlert(int p) {
-    if (p >= 1 && p <= 4) pvAlert[p - 1] = 1;
-  }
-  void ClearPvAlert(int p) {
-    if (p >= 1 && p <= 4) pvAlert[p - 1] = 0;
-  }
 };

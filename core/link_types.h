@@ -33,6 +33,7 @@ namespace link_code {
 constexpr short kDone = 0;
 constexpr short kStreamIncomplete = 2;   // a box stream has not finished yet
 constexpr short kEmptyReply = 51;        // the reply handed back has length 0
+constexpr short kNoSuchParameter = 51;   // a value-cache id above 705
 constexpr short kWriteFailed = 106;      // direct write failed; or 20 empty box reads in a download
 constexpr short kNotFree = 114;          // the transaction is not free for a send
 constexpr short kNoReply = 115;          // no reply is ready yet

@@ -1,5 +1,7 @@
 #include "tests/sim/direct_interface.h"
 
+#include <algorithm>
+
 const std::vector<uint8_t> DirectInterface::kProbe = {0x18, 0x06, 0x06, 0x55, 0xAA, 0x23};
 const std::vector<uint8_t> DirectInterface::kProbeAnswer = {0x05, 0x2A, 0x55};
 
@@ -37,6 +39,15 @@ std::vector<uint8_t> DirectInterface::BytesArrived(const std::vector<uint8_t>& b
                                                    SimOutput& line) {
   std::lock_guard<std::mutex> lock(mutex_);
   pending_.insert(pending_.end(), bytes.begin(), bytes.end());
+  // The program purges its line before it probes, so a probe starts afresh: bytes before it
+  // (an unfinished frame, an interface-box command) are dropped.
+  if (pending_.size() > kProbe.size()) {
+    auto probeAt = std::search(pending_.begin() + 1, pending_.end(), kProbe.begin(), kProbe.end());
+    if (probeAt != pending_.end()) {
+      dropped_ += static_cast<size_t>(probeAt - pending_.begin());
+      pending_.erase(pending_.begin(), probeAt);
+    }
+  }
   std::vector<uint8_t> now;
   while (pending_.size() >= 2) {
     const size_t length = pending_[1];

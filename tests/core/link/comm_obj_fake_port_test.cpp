@@ -68,7 +68,9 @@ TEST_P(LinkProbeTest, DetectsDirectInterfaceFromAnswer) {
   probeAnswer = GetParam().answer;
   MakeLink();
   EXPECT_EQ(link->DirectPresent(), GetParam().detected);
-  EXPECT_EQ(port->IsOpen(), GetParam().detected);
+  // Without a direct interface the box is tried on the same port, and nothing answers it.
+  EXPECT_TRUE(port->IsOpen());
+  EXPECT_FALSE(link->BoxPresent());
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -207,18 +209,25 @@ TEST_F(LinkFakePortTest, AttachAndDetachRules) {
 
 TEST_F(LinkFakePortTest, AttachClearsPvFlagsUnlessKept) {
   MakeReadyLink();
-  link->pvNewValue[2] = 1;
-  link->outputMode[1] = 1;
-  link->databaseLoaded = true;
+  const uint8_t value[4] = {0x05, 0x41, 0x20, 0x00};
+  link->Pv().StorePv(3, value);
+  link->SetOutputMode(2);
+  link->Database().loaded = true;
   link->DetachDevice();
   ASSERT_EQ(link->AttachDevice(true), 0);
-  EXPECT_EQ(link->pvNewValue[2], 1);
-  EXPECT_TRUE(link->databaseLoaded);
+  EXPECT_EQ(link->Pv().PvNewValue(3), 1);
+  EXPECT_TRUE(link->IsOutputMode(2));
+  EXPECT_TRUE(link->IsDatabaseLoaded());
   link->DetachDevice();
   ASSERT_EQ(link->AttachDevice(false), 0);
-  EXPECT_EQ(link->pvNewValue[2], 0);
-  EXPECT_EQ(link->outputMode[1], 0);
-  EXPECT_FALSE(link->databaseLoaded);
+  EXPECT_EQ(link->Pv().PvNewValue(3), 0);
+  EXPECT_FALSE(link->IsOutputMode(2));
+  EXPECT_FALSE(link->IsPvAlert(2));
+  EXPECT_FALSE(link->IsDatabaseLoaded());
+  // The values themselves stay.
+  uint8_t kept[4] = {};
+  EXPECT_EQ(link->TakePvOutputValue(kept, 3), 0);
+  EXPECT_EQ(Bytes(kept, kept + 4), Bytes(value, value + 4));
 }
 
 TEST_F(LinkFakePortTest, GetStateReportsOwner) {
@@ -236,8 +245,9 @@ TEST_F(LinkFakePortTest, PvMessageFillsDirectPvValueThenCompletes) {
   port->QueueInput(pvReply);
   Tick();
   const uint8_t expected[5] = {0xA4, 0xA3, 0xA2, 0xA1, 0x10};
-  EXPECT_EQ(Bytes(link->directPvValue, link->directPvValue + 5), Bytes(expected, expected + 5));
-  EXPECT_EQ(link->pvNewValue[0], 1);
+  uint8_t direct[5] = {};
+  EXPECT_EQ(link->TakeDirectPvValue(direct, 1), 1);
+  EXPECT_EQ(Bytes(direct, direct + 5), Bytes(expected, expected + 5));
   EXPECT_EQ(link->GetState(), LINK_SENT);
   Tick();
   Bytes reply;
@@ -401,7 +411,7 @@ TEST_F(LinkFakePortTest, StatusQueries) {
   EXPECT_TRUE(link->IsSendGapElapsed());
   short error = 0;
   EXPECT_FALSE(link->OpenModem(error));
-  EXPECT_EQ(error, 0);
+  EXPECT_EQ(error, 602);  // the box's first command went unanswered
 }
 
 }  // namespace

@@ -62,7 +62,9 @@ class LinkSimTest : public ::testing::Test {
   // Lets the simulator answer what it has been sent and the kernel hand its bytes over, so
   // the link sees on the line what a real device would have sent by now.
   void Settle() {
-    if (port) ASSERT_TRUE(sim.WaitForReceived(port->written, 2s));
+    if (port) {
+      ASSERT_TRUE(sim.WaitForReceived(port->written, 2s));
+    }
     ASSERT_TRUE(sim.WaitIdle(2s));
     // The kernel moves bytes from the simulator's side to the program's side in a worker;
     // a poll on the program's side finishes that move, so what the simulator sent is then
@@ -208,23 +210,37 @@ TEST_F(LinkSimTest, NoInterfaceProbesEvery10000MsThenConnectsWithoutRestart) {
   EXPECT_FALSE(link->DirectPresent());
   // 40 seconds of timer ticks with nobody answering.
   for (int i = 0; i < 40000 / 165; ++i) Tick();
+  // Each attempt probes for the direct interface, then tries the interface box, whose first
+  // command (control 2) goes unanswered too.
+  const Bytes boxControl = {0x0A, 0x01, 0x02, 0x09};
   std::vector<uint32_t> probeTicks;
   std::vector<SimByte> received = sim.Received();
-  for (size_t i = 0; i < received.size(); i += DirectInterface::kProbe.size()) {
+  const Bytes& probe = DirectInterface::kProbe;
+  size_t i = 0;
+  while (i < received.size()) {
+    Bytes next;
+    for (size_t k = i; k < received.size() && k < i + probe.size(); ++k) next.push_back(received[k].value);
+    ASSERT_EQ(next, probe) << "at byte " << i;
     probeTicks.push_back(received[i].tick);
+    i += probe.size();
+    next.clear();
+    for (size_t k = i; k < received.size() && k < i + boxControl.size(); ++k) next.push_back(received[k].value);
+    ASSERT_EQ(next, boxControl) << "at byte " << i;
+    i += boxControl.size();
   }
   EXPECT_EQ(device.ProbesSeen(), static_cast<int>(probeTicks.size()));
-  ASSERT_GE(probeTicks.size(), 5u);
+  ASSERT_GE(probeTicks.size(), 4u);
   // The construction probe, at once again on the first tick, then every 10000 ms counted
-  // from the end of the last attempt, on the next timer tick. An attempt lasts 751 ms (the
-  // probe goes out after 501 ms), and the simulator may stamp a probe only once the
-  // link's 251 ms wait for the answer has begun.
-  for (size_t i = 2; i < probeTicks.size(); ++i) {
-    uint32_t gap = TicksSince(probeTicks[i - 1], probeTicks[i]);
+  // from the end of the last attempt, on the next timer tick. The direct attempt lasts
+  // 751 ms (the probe goes out after 501 ms), and the simulator may stamp a probe only once
+  // the link's 251 ms wait for the answer has begun; the box attempt lasts 1641 ms (1000 ms
+  // settling, 25 ms and two 8 ms rounds for the unanswered command, 600 ms in the chain).
+  const uint32_t boxAttemptMs = 1000 + 25 + 2 * 8 + 600;
+  for (size_t n = 2; n < probeTicks.size(); ++n) {
+    uint32_t gap = TicksSince(probeTicks[n - 1], probeTicks[n]);
     EXPECT_GT(gap, 10000u);
-    EXPECT_LE(gap, 10000u + 751u + 165u + 251u);
+    EXPECT_LE(gap, 10000u + 751u + boxAttemptMs + 165u + 251u);
   }
-  EXPECT_EQ(sim.ReceivedBytes().size(), probeTicks.size() * DirectInterface::kProbe.size());
 
   device.SetPresent(true);
   for (int i = 0; i < 11000 / 165 && !link->DirectPresent(); ++i) Tick();
