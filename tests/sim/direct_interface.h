@@ -65,9 +65,13 @@ class DirectInterface : public SimResponder {
   int ProbesSeen() const;
   void ClearRecord();
 
- private:
-  std::vector<uint8_t> AnswerFrame(const std::vector<uint8_t>& frame);
+ protected:
+  // The reply to one transmitter frame (checksum checked). Called on the simulator thread
+  // with this interface's lock held: a derived device keeps its own state under its own
+  // lock and must not call back into the setters above.
+  virtual std::vector<uint8_t> AnswerFrame(const std::vector<uint8_t>& frame);
 
+ private:
   mutable std::mutex mutex_;
   std::vector<uint8_t> pending_;
   bool present_ = true;
