@@ -266,10 +266,8 @@ DeviceResult CParameter::WaitReady() {
 // ---- Reply status ------------------------------------------------------------------------
 
 DeviceResult CParameter::CheckBoxResponse() {
-  // The interface box's own response check (command echo, XOR, box status) comes with the
-  // box code; until then a box response is taken as sound and the transmitter's status
-  // byte decides.
-  return kDone;
+  if (m_link == nullptr) return kDone;
+  return static_cast<DeviceResult>(m_link->CheckModemReply());
 }
 
 void CParameter::SetNoResponseFlag() {
