@@ -12,14 +12,18 @@
 #include <cstdint>
 #include <functional>
 #include <list>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "core/dev_obj_operation.h"
 #include "core/parameter_types.h"
 #include "core/status_sink.h"
 #include "framework/archive/runtime_class.h"
 
+class CArchive;
 class CCommObj;
+class CCompareRow;
 class CParameter;
 
 // Bits of the status word that a finished operation is reported with. The low byte is the
@@ -64,7 +68,9 @@ class CDevObj : public CObject {
   CDevObj(CStatusSink* sink, CCommObj* link);
   ~CDevObj() override;
   CDevObj(const CDevObj&) = delete;
-  CDevObj& operator=(const CDevObj&) = delete;
+  // Copies the parameter values of another device object of the same class
+  // (CopyValuesFrom); the objects themselves (link, sink, pending operations) stay apart.
+  CDevObj& operator=(const CDevObj& other);
 
   // The link every device object's poll consults for the quiet-time gate: the
   // application's. Offline device objects have no link of their own but are paced by it
@@ -120,6 +126,104 @@ class CDevObj : public CObject {
   // operation failed and when the wait runs out of passes. Pumps the host's messages and
   // sleeps between passes.
   void WaitForParameter(uint16_t id);
+
+  // ---- Id-based reads and writes ------------------------------------------------------
+  // Each starts the parameter's get or set with the low byte of the mode word as its mode
+  // (StartOperation). Answers: 0 done or queued (a notice follows on a later poll), 51 no
+  // such parameter, 52 and 50 for the parameter's 1 and 2, a failure code with bit 0x0800
+  // set when the start failed at once (no notice). A destination given to an
+  // asynchronous read (mode 2) must outlive the operation.
+  DeviceResult ReadParameterText(uint16_t id, std::string& destination, uint16_t modeWord,
+                                 uint16_t callerTag);
+  DeviceResult ReadParameterNumber(uint16_t id, double& destination, uint16_t modeWord,
+                                   uint16_t callerTag);
+  DeviceResult ReadParameterChoice(uint16_t id, int16_t& destination, uint16_t modeWord,
+                                   uint16_t callerTag);
+  DeviceResult ReadParameterFlagNames(uint16_t id, std::vector<std::string>& destination,
+                                      uint16_t modeWord, uint16_t callerTag);
+  DeviceResult WriteParameterText(uint16_t id, const std::string& value, uint16_t modeWord,
+                                  uint16_t callerTag);
+  // The choice, number and command writes show an exception of the parameter in a message
+  // box and answer kStartThrew.
+  DeviceResult WriteParameterChoice(uint16_t id, int16_t value, uint16_t modeWord,
+                                    uint16_t callerTag);
+  DeviceResult WriteParameterNumber(uint16_t id, double value, uint16_t modeWord,
+                                    uint16_t callerTag);
+  DeviceResult WriteParameterCommand(uint16_t id, int32_t argument, uint16_t modeWord,
+                                     uint16_t callerTag);
+  // Answer of a write whose parameter threw: "failed" marked as failed at once.
+  static constexpr DeviceResult kStartThrew = 100 | op_status::kChanged;
+
+  // ---- Direct queries (51 when the device has no parameter with that id) ---------------
+  // The first parameter in list order whose display name equals name exactly.
+  int FindParameterId(const std::string& name, uint16_t& id) const;
+  // The status with PARM_CHANGED while the changed flag is set (the flag stays).
+  int GetParameterStatus(uint16_t id, uint16_t& status) const;
+  // 51 also when the parameter has no choice texts or no limits.
+  int GetParameterChoiceTexts(uint16_t id, std::vector<std::string>& texts) const;
+  int GetParameterLimits(uint16_t id, std::vector<double>& limits) const;
+  // Id of the parameter that gives its units (0: none).
+  int GetUnitsParameterId(uint16_t id, uint16_t& unitsId) const;
+  DeviceResult GetParameterMaxTextLength(uint16_t id, uint16_t& length) const;
+  DeviceResult GetParameterUnitsText(uint16_t id, std::string& text) const;
+  DeviceResult SetParameterPeriod(uint16_t id, uint16_t milliseconds);
+  DeviceResult ClearParameterPeriod(uint16_t id);
+  int GetParameterPeriod(uint16_t id, uint16_t& milliseconds) const;
+  // on: a period of kPeriodicReadMs; off: no period.
+  DeviceResult SetPeriodicRead(uint16_t id, bool on);
+  static constexpr uint16_t kPeriodicReadMs = 12000;
+  // Access bits and flags; false when the device has no such parameter.
+  bool IsReadable(uint16_t id) const;
+  bool IsWritable(uint16_t id) const;
+  bool IsListed(uint16_t id) const;
+  bool IsWizardValue(uint16_t id) const;
+  // A status with none of PARM_UNAVAILABLE, PARM_UNKNOWN, PARM_UNREAD (nullptr: false).
+  static bool IsValueValid(CParameter* parameter);
+
+  // ---- Synchronous access --------------------------------------------------------------
+  // Start the operation, then WaitForParameter. units 0: in the current units; otherwise
+  // the units parameter is switched to that choice for the value step and switched back
+  // afterwards (also when the value step fails, as far as the device lets it). Every
+  // failure throws CParmException naming this device object and the failing id.
+  void ReadThroughRelated(uint16_t id, std::string& destination, uint16_t callerTag,
+                          int16_t units);
+  // The value text with ',' read as '.', evaluated as an arithmetic expression (0 when it
+  // is none).
+  void ReadNumberThroughRelated(uint16_t id, double& destination, uint16_t callerTag,
+                                int16_t units);
+  void ReadChoiceThroughRelated(uint16_t id, int16_t& destination, uint16_t callerTag,
+                                int16_t units);
+  void WriteTextThroughRelated(uint16_t id, const std::string& value, uint16_t callerTag,
+                               int16_t units);
+  void WriteNumberThroughRelated(uint16_t id, double value, uint16_t callerTag, int16_t units);
+  void WriteChoiceThroughRelated(uint16_t id, int16_t value, uint16_t callerTag, int16_t units);
+
+  // The value text equals the text of string resource stringId; false when it cannot be
+  // read.
+  bool ValueTextEquals(uint16_t id, unsigned stringId);
+  // Languages that write numbers with a decimal point.
+  static bool UsesDotDecimal(int languageCode);
+  // The message for a failed operation on parameter id with result code: 0, or 51 (no such
+  // parameter, or a code whose low byte is 0; the destination is then left alone).
+  int FormatDeviceError(uint16_t id, uint16_t resultCode, std::string& destination) const;
+
+  // ---- Identity, comparison and copy ---------------------------------------------------
+  // 0 the same device kind, 51 a parameter missing or unreadable, 53 another transmitter
+  // type, 54 another upper range limit, 55 another sensor type (pressure transmitters).
+  int CheckSameDevice(CDevObj& other);
+  // The ids whose values differ, ascending; true when there are none.
+  bool CompareDevices(CDevObj& other, std::vector<uint16_t>& ids);
+  bool HasSameValues(CDevObj& other);
+  // 1 no difference, 0 rows built (one per id), 51 a parameter missing on one side.
+  int BuildCompareRows(CDevObj& other, std::vector<uint16_t>& ids,
+                       std::vector<std::unique_ptr<CCompareRow>>& rows);
+  // Copies the values pair by pair along both parameter lists.
+  void CopyValuesFrom(const CDevObj& other);
+
+  // The parameters' records in list order. Loading follows the older-file rules of the
+  // document being read (device_document::LoadingFormat). Any exception deletes every
+  // parameter and pending record and passes on: such an object is only destroyed.
+  void Serialize(CArchive& archive) override;
 
   // The quiet time of the poll gate, in milliseconds, for a box in modemMode with the
   // link's quiet-asked and extra flags; 0 when the gate does not apply.

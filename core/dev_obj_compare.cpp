@@ -1,0 +1,128 @@
+// Identity check, comparison and value copy between two device objects.
+
+#include "core/dev_obj_compare.h"
+
+#include "core/dev_obj.h"
+#include "core/host.h"
+#include "core/parameter.h"
+
+namespace {
+
+constexpr uint16_t kTransmitterType = 20;
+constexpr uint16_t kSensorType = 21;
+constexpr uint16_t kUpperRangeLimit = 26;
+// Transmitter Type choices of the two pressure transmitters; a file of one may be
+// compared with a device of the other.
+constexpr int16_t kPressureType = 0;
+constexpr int16_t kNewerPressureType = 7;
+
+constexpr unsigned kUnknownValueString = 11;  // "?????"
+
+bool IsPressureType(int16_t choice) { return choice == kPressureType || choice == kNewerPressureType; }
+
+// The two Transmitter Type choices are the two pressure transmitters, one each.
+bool ArePressurePair(CParameter& here, CParameter& there) {
+  int16_t a = -1;
+  int16_t b = -1;
+  if (here.GetChoice(a, 0) != 0 || there.GetChoice(b, 0) != 0) return false;
+  return (a == kPressureType && b == kNewerPressureType) ||
+         (a == kNewerPressureType && b == kPressureType);
+}
+
+// The cached value text, or "?????" when it cannot be had or is empty.
+std::string RowText(CParameter& parameter) {
+  std::string text;
+  if (parameter.GetValueText(text, 0) != 0 || text.empty()) {
+    text = Host().LoadString(kUnknownValueString);
+  }
+  return text;
+}
+
+}  // namespace
+
+int CDevObj::CheckSameDevice(CDevObj& other) {
+  CParameter* type = GetParameter(kTransmitterType);
+  CParameter* otherType = other.GetParameter(kTransmitterType);
+  if (type == nullptr || otherType == nullptr) return kNoSuchParameter;
+  if (!type->IsEqual(*otherType)) return 53;
+
+  int16_t choice = 0;
+  if (otherType->GetChoice(choice, 0) != 0) return kNoSuchParameter;
+  if (!IsPressureType(choice)) return 0;
+
+  CParameter* limit = GetParameter(kUpperRangeLimit);
+  CParameter* otherLimit = other.GetParameter(kUpperRangeLimit);
+  if (limit == nullptr || otherLimit == nullptr) return kNoSuchParameter;
+  if (!limit->IsEqual(*otherLimit)) return 54;
+
+  CParameter* sensor = GetParameter(kSensorType);
+  CParameter* otherSensor = other.GetParameter(kSensorType);
+  if (sensor == nullptr || otherSensor == nullptr) return kNoSuchParameter;
+  if (!sensor->IsEqual(*otherSensor)) return 55;
+  return 0;
+}
+
+bool CDevObj::CompareDevices(CDevObj& other, std::vector<uint16_t>& ids) {
+  ids.clear();
+  for (int n = 0; n < parm_id::kTableSize; ++n) {
+    const auto id = static_cast<uint16_t>(n);
+    CParameter* here = GetParameter(id);
+    CParameter* there = other.GetParameter(id);
+    if (here != nullptr && there != nullptr) {
+      if (!here->IsListed()) continue;
+      const bool hereValid = here->GetStatusRaw() == PARM_VALID;
+      const bool thereValid = there->GetStatusRaw() == PARM_VALID;
+      if (hereValid && thereValid) {
+        if (here->IsEqual(*there)) continue;
+        if (id == kTransmitterType && !ArePressurePair(*here, *there)) {
+          // Different kinds of transmitter: nothing else is worth listing.
+          ids.clear();
+          ids.push_back(id);
+          return false;
+        }
+        ids.push_back(id);
+      } else if (hereValid || thereValid) {
+        // A value on one side only.
+        ids.push_back(id);
+      }
+    } else if (here != nullptr) {
+      if (here->GetStatusRaw() != PARM_UNAVAILABLE) ids.push_back(id);
+    } else if (there != nullptr) {
+      if (there->GetStatusRaw() != PARM_UNAVAILABLE) ids.push_back(id);
+    }
+  }
+  // Every listed id is a difference.
+  return ids.empty();
+}
+
+bool CDevObj::HasSameValues(CDevObj& other) {
+  std::vector<uint16_t> scratch;
+  return CompareDevices(other, scratch);
+}
+
+int CDevObj::BuildCompareRows(CDevObj& other, std::vector<uint16_t>& ids,
+                              std::vector<std::unique_ptr<CCompareRow>>& rows) {
+  if (CompareDevices(other, ids)) return 1;
+  for (uint16_t id : ids) {
+    CParameter* here = GetParameter(id);
+    CParameter* there = other.GetParameter(id);
+    if (here == nullptr || there == nullptr) return kNoSuchParameter;
+    rows.push_back(std::make_unique<CCompareRow>(RowText(*here), RowText(*there),
+                                                 here->GetCompareFlag() ? 1 : 0,
+                                                 here->IsWizardValue() ? 1 : 0));
+  }
+  return 0;
+}
+
+void CDevObj::CopyValuesFrom(const CDevObj& other) {
+  auto source = other.m_parameters.begin();
+  for (auto it = m_parameters.begin(); it != m_parameters.end() && source != other.m_parameters.end();
+       ++it, ++source) {
+    (*it)->CopyValue(**source);
+  }
+}
+
+CDevObj& CDevObj::operator=(const CDevObj& other) {
+  CopyValuesFrom(other);
+  return *this;
+}
