@@ -1,0 +1,121 @@
+#pragma once
+// The interface box and the transmitter behind it, as the simulator plays them. The box
+// reads frames [command][n][n data][XOR] (bytes that cannot start a frame are dropped, so
+// the direct-interface probe that comes first on every open is ignored) and answers
+// [echo][status][m][m data][XOR]. Box commands 3, 4, 5, 7, 8 and 10 are answered from the
+// box's own state; command 1 carries a transmitter request (its bytes plus their XOR),
+// answered from a table or a callback, or with "no response from the transmitter". In the
+// digital modes the box also sends value messages unasked. Named faults make a test read
+// like the technician's story: a box that is busy three times, then answers.
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <vector>
+
+#include "tests/sim/sim_transport.h"
+
+class InterfaceBox : public SimResponder {
+ public:
+  using Bytes = std::vector<uint8_t>;
+  enum class Mode : uint8_t { Analog = 1, Tessel4 = 2, Tessel6 = 3 };
+  static constexpr int kAlways = -1;
+
+  static uint8_t Xor(const Bytes& bytes);
+  // [command][n][data][XOR]: what the program sends.
+  static Bytes MakeRequest(uint8_t command, const Bytes& data);
+  // [command][status][m][data][XOR]: what the box answers.
+  static Bytes MakeResponse(uint8_t command, uint8_t status, const Bytes& data);
+  // [00][00][m][data][XOR]: a message the box sends unasked (m = 4 or 6).
+  static Bytes MakeUnsolicited(const Bytes& data);
+
+  InterfaceBox();
+
+  // SimResponder.
+  Bytes BytesArrived(const Bytes& bytes, SimOutput& line) override;
+
+  // --- The box ---------------------------------------------------------------------------
+  // The mode box command 5 reports (1, 2, 3); also the size of value messages (4 or 6).
+  void SetMode(Mode mode);
+  // The option byte (2 after power-up: the program then initialises the box again).
+  void SetOption(uint8_t option);
+  uint8_t Option() const;
+  void SetVersion(uint8_t major, uint8_t minor);
+  void SetStatusWord(uint16_t status);
+  // Sends count value messages ([00][00][m][first][value...]) periodMs apart, the first
+  // one now; the message size follows the mode.
+  void SendValueMessages(SimOutput& line, int count, uint32_t periodMs, uint8_t first,
+                         const Bytes& value);
+
+  // --- The transmitter behind the box ----------------------------------------------------
+  // The reply data (transmitter status, data, checksum) to one request (its bytes without
+  // the XOR the program adds).
+  void SetTransmitterReply(const Bytes& request, const Bytes& reply);
+  // A callback asked for requests the table does not hold; nullopt: no answer.
+  void SetTransmitter(std::function<std::optional<Bytes>(const Bytes&)> transmitter);
+
+  // --- Named faults (each applies to the next `times` answers; kAlways: until cleared) ----
+  void Silent(bool silent);                       // frames recorded, never answered
+  void WrongXor(int times = 1);                   // the answer's XOR byte is off
+  void WrongEcho(int times = 1);                  // the answer echoes another command
+  void BusyTimes(int times);                      // status 7
+  // Any status (5 carries data0 as its one data byte; others no data).
+  void StatusFault(uint8_t status, uint8_t data0 = 0, int times = 1);
+  void UnknownCommandByte(int times = 1);         // the answer starts with command 9
+  void LeadingGarbage(const Bytes& garbage, int times = 1);
+  // count value messages go out just before the answer.
+  void UnsolicitedBeforeReply(int count, int times = 1);
+  // The answer never comes; count value messages come instead.
+  void ValueMessagesInsteadOfAnswer(int count, int times = 1);
+  // The answer's first `length` bytes come, the rest never does.
+  void TruncatedReply(size_t length, int times = 1);
+  void ClearFaults();
+
+  // --- What happened ---------------------------------------------------------------------
+  std::vector<Bytes> Frames() const;                 // every frame with a correct XOR
+  std::vector<Bytes> XorMismatches() const;          // frames whose XOR was wrong
+  std::vector<Bytes> TransmitterRequests() const;    // command-1 payloads, XOR stripped
+  std::vector<Bytes> TransmitterXorMismatches() const;
+  std::vector<uint8_t> Commands() const;             // the command of every frame, in order
+  size_t DroppedBytes() const;
+  void ClearRecord();
+
+ private:
+  struct Fault {
+    int times = 0;
+    bool Take() {
+      if (times == 0) return false;
+      if (times > 0) --times;
+      return true;
+    }
+  };
+  Bytes Answer(const Bytes& frame);
+  Bytes ValueMessage(uint8_t first, const Bytes& value) const;
+
+  mutable std::mutex mutex_;
+  Bytes pending_;
+  Mode mode_ = Mode::Analog;
+  uint8_t option_ = 2;
+  uint8_t version_[2] = {0x01, 0x0A};
+  uint16_t status_ = 0;
+  std::map<Bytes, Bytes> transmitterReplies_;
+  std::function<std::optional<Bytes>(const Bytes&)> transmitter_;
+
+  bool silent_ = false;
+  Fault wrongXor_, wrongEcho_, busy_, statusFault_, unknownCommand_, garbage_, unsolicited_,
+      insteadOf_, truncated_;
+  uint8_t faultStatus_ = 0;
+  uint8_t faultData0_ = 0;
+  Bytes garbageBytes_;
+  int unsolicitedCount_ = 0;
+  int insteadCount_ = 0;
+  size_t truncatedLength_ = 0;
+
+  std::vector<Bytes> frames_;
+  std::vector<Bytes> mismatches_;
+  std::vector<Bytes> transmitterRequests_;
+  std::vector<Bytes> transmitterMismatches_;
+  size_t dropped_ = 0;
+};
