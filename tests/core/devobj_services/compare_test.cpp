@@ -1,0 +1,233 @@
+// Identity check, comparison, compare rows and value copy between two device objects.
+
+#include <gtest/gtest.h>
+
+#include "core/dev_obj_compare.h"
+#include "tests/core/devobj_services/service_fixture.h"
+
+namespace {
+
+// Two pressure-transmitter-like device objects with Transmitter Type 20, Sensor Type 21
+// and Upper Range Limit 26, all valid and equal.
+class PairTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    host.strings = {{11, "?????"}};
+    for (ServiceDevObj* d : {&here, &there}) {
+      d->Add(20, PARM_CHOICE)->m_choice = 0;
+      d->Add(21, PARM_CHOICE)->m_choice = 1;
+      d->Add(26)->m_number = 100.0;
+    }
+  }
+
+  // Public: the cases of a table change the objects through a reference to the fixture.
+ public:
+  // Both objects as SetUp builds them, for the next case of a table.
+  void SetUpFresh() {
+    here.FreeAll();
+    there.FreeAll();
+    SetUp();
+  }
+
+  HostStub host;
+  ScopedHost scoped{host};
+  ServiceDevObj here;
+  ServiceDevObj there;
+};
+
+// ---- Identity check ----------------------------------------------------------------------
+
+TEST_F(PairTest, CheckSameDevice) {
+  struct Case {
+    const char* what;
+    std::function<void(PairTest&)> change;
+    int answer;
+  };
+  const Case cases[] = {
+      {"same", [](PairTest&) {}, 0},
+      {"other type", [](PairTest& t) { t.there.Get(20)->m_choice = 1; }, 53},
+      {"the two pressure types still differ", [](PairTest& t) { t.there.Get(20)->m_choice = 7; }, 53},
+      {"other URL", [](PairTest& t) { t.there.Get(26)->m_number = 200.0; }, 54},
+      {"other sensor", [](PairTest& t) { t.there.Get(21)->m_choice = 2; }, 55},
+      {"newer pressure type, other sensor",
+       [](PairTest& t) {
+         t.here.Get(20)->m_choice = t.there.Get(20)->m_choice = 7;
+         t.there.Get(21)->m_choice = 2;
+       },
+       55},
+      {"not a pressure transmitter: URL and sensor not checked",
+       [](PairTest& t) {
+         t.here.Get(20)->m_choice = t.there.Get(20)->m_choice = 3;
+         t.there.Get(26)->m_number = 200.0;
+         t.there.Get(21)->m_choice = 2;
+       },
+       0},
+      {"other type unknown", [](PairTest& t) { t.there.Get(20)->m_status = PARM_UNKNOWN; }, 51},
+      {"type missing here", [](PairTest& t) { t.here.FreeAll(); }, 51},
+      {"URL missing there",
+       [](PairTest& t) {
+         t.there.FreeAll();
+         t.there.Add(20, PARM_CHOICE)->m_choice = 0;
+         t.there.Add(21, PARM_CHOICE)->m_choice = 1;
+       },
+       51},
+      {"sensor missing there",
+       [](PairTest& t) {
+         t.there.FreeAll();
+         t.there.Add(20, PARM_CHOICE)->m_choice = 0;
+         t.there.Add(26)->m_number = 100.0;
+       },
+       51},
+  };
+  for (const Case& c : cases) {
+    SetUpFresh();
+    c.change(*this);
+    EXPECT_EQ(here.CheckSameDevice(there), c.answer) << c.what;
+  }
+}
+
+// ---- Comparison -------------------------------------------------------------------------
+
+TEST_F(PairTest, EqualObjectsCompareSame) {
+  std::vector<uint16_t> ids{1, 2};
+  EXPECT_TRUE(here.CompareDevices(there, ids));
+  EXPECT_TRUE(ids.empty());
+  EXPECT_TRUE(here.HasSameValues(there));
+  // Numbers within the device's precision are equal.
+  there.Get(26)->m_number = 100.0 * (1 + 1.0 / 8192);
+  EXPECT_TRUE(here.HasSameValues(there));
+}
+
+TEST_F(PairTest, ThePressurePairIsAnOrdinaryDifference) {
+  for (ServiceDevObj* d : {&here, &there}) d->Add(30);
+  there.Get(20)->m_choice = 7;
+  there.Get(30)->m_number = 5.0;
+  std::vector<uint16_t> ids;
+  EXPECT_FALSE(here.CompareDevices(there, ids));
+  EXPECT_EQ(ids, (std::vector<uint16_t>{20, 30}));
+}
+
+TEST_F(PairTest, AnotherTransmitterTypeIsTheOnlyDifferenceListed) {
+  for (ServiceDevObj* d : {&here, &there}) d->Add(5);
+  there.Get(5)->m_number = 1.0;  // a difference below id 20 is dropped as well
+  there.Get(20)->m_choice = 1;
+  there.Get(26)->m_number = 300.0;
+  std::vector<uint16_t> ids;
+  EXPECT_FALSE(here.CompareDevices(there, ids));
+  EXPECT_EQ(ids, std::vector<uint16_t>{20});
+}
+
+TEST_F(PairTest, StatusCases) {
+  struct Case {
+    const char* what;
+    std::function<void(PairTest&)> change;
+    std::vector<uint16_t> ids;
+  };
+  const Case cases[] = {
+      {"valid here, unknown there", [](PairTest& t) { t.there.Get(26)->m_status = PARM_UNKNOWN; }, {26}},
+      {"unread here, valid there", [](PairTest& t) { t.here.Get(26)->m_status = PARM_UNREAD; }, {26}},
+      {"unknown on both sides",
+       [](PairTest& t) { t.here.Get(26)->m_status = t.there.Get(26)->m_status = PARM_UNKNOWN; },
+       {}},
+      {"unlisted here: not compared",
+       [](PairTest& t) {
+         t.here.Get(26)->m_listedFlag = false;
+         t.there.Get(26)->m_number = 5.0;
+       },
+       {}},
+      {"only here, valid", [](PairTest& t) { t.here.Add(40); }, {40}},
+      {"only here, unavailable", [](PairTest& t) { t.here.Add(40, PARM_NUMERIC, PARM_UNAVAILABLE); }, {}},
+      {"only there, unknown", [](PairTest& t) { t.there.Add(41, PARM_NUMERIC, PARM_UNKNOWN); }, {41}},
+      {"only there, unavailable", [](PairTest& t) { t.there.Add(41, PARM_NUMERIC, PARM_UNAVAILABLE); }, {}},
+      {"texts differ",
+       [](PairTest& t) {
+         t.here.Add(13, PARM_TEXT)->m_valueText = "A";
+         t.there.Add(13, PARM_TEXT)->m_valueText = "B";
+       },
+       {13}},
+  };
+  for (const Case& c : cases) {
+    SetUpFresh();
+    c.change(*this);
+    std::vector<uint16_t> ids;
+    EXPECT_EQ(here.CompareDevices(there, ids), c.ids.empty()) << c.what;
+    EXPECT_EQ(ids, c.ids) << c.what;
+  }
+}
+
+TEST_F(PairTest, CompareRows) {
+  ServiceParameter* tagHere = here.Add(13, PARM_TEXT);
+  ServiceParameter* tagThere = there.Add(13, PARM_TEXT);
+  tagHere->m_valueText = "";  // an empty text shows as unknown
+  tagThere->m_valueText = "PT-2";
+  tagHere->m_wizardValueFlag = true;
+  tagHere->m_compareFlag = false;
+  there.Get(26)->m_number = 150.0;
+  there.Get(26)->m_access = 0;  // its text cannot be read
+
+  std::vector<uint16_t> ids;
+  std::vector<std::unique_ptr<CCompareRow>> rows;
+  ASSERT_EQ(here.BuildCompareRows(there, ids, rows), 0);
+  EXPECT_EQ(ids, (std::vector<uint16_t>{13, 26}));
+  ASSERT_EQ(rows.size(), 2u);
+  EXPECT_EQ(rows[0]->hereText, "?????");
+  EXPECT_EQ(rows[0]->thereText, "PT-2");
+  EXPECT_EQ(rows[0]->compareFlag, 0);
+  EXPECT_EQ(rows[0]->wizardValueFlag, 1);
+  EXPECT_EQ(rows[1]->hereText, "100.0");
+  EXPECT_EQ(rows[1]->thereText, "?????");
+  EXPECT_EQ(rows[1]->compareFlag, 1);
+  EXPECT_EQ(rows[1]->wizardValueFlag, 0);
+}
+
+TEST_F(PairTest, CompareRowsOfEqualObjectsAndOfAMissingParameter) {
+  std::vector<uint16_t> ids;
+  std::vector<std::unique_ptr<CCompareRow>> rows;
+  EXPECT_EQ(here.BuildCompareRows(there, ids, rows), 1);
+  EXPECT_TRUE(rows.empty());
+
+  there.Get(26)->m_number = 150.0;
+  here.Add(40);  // only here: listed, and no row can be built for it
+  EXPECT_EQ(here.BuildCompareRows(there, ids, rows), CDevObj::kNoSuchParameter);
+  EXPECT_EQ(ids, (std::vector<uint16_t>{26, 40}));
+  EXPECT_EQ(rows.size(), 1u);  // the rows built before it stay
+}
+
+// ---- Copy --------------------------------------------------------------------------------
+
+TEST(CopyValues, PairByPairAlongBothLists) {
+  HostStub host;
+  ScopedHost scoped(host);
+  ServiceDevObj source;
+  ServiceDevObj target;
+  source.Add(50);  // at the tail of the source's list: the target has no partner for it
+  ServiceParameter* number = source.Add(10);
+  number->m_number = 4.5;
+  ServiceParameter* text = source.Add(13, PARM_TEXT);
+  text->m_valueText = "PT-7";
+  source.Add(40, PARM_COMMAND, PARM_UNAVAILABLE);
+  ServiceParameter* flags = source.Get(10);
+  flags->m_flags[3] = 1;
+
+  target.Add(10, PARM_NUMERIC, PARM_UNKNOWN);
+  target.Add(13, PARM_TEXT, PARM_UNREAD);
+  ServiceParameter* targetCommand = target.Add(40, PARM_COMMAND, PARM_VALID);
+
+  CDevObj& result = (target = source);
+  EXPECT_EQ(&result, &target);
+  EXPECT_EQ(target.Get(10)->m_number, 4.5);
+  EXPECT_EQ(target.Get(10)->m_flags[3], 1);
+  EXPECT_EQ(target.Get(10)->m_status, PARM_VALID);
+  EXPECT_EQ(target.Get(13)->m_valueText, "PT-7");
+  EXPECT_EQ(target.Get(13)->m_status, PARM_VALID);
+  EXPECT_EQ(targetCommand->m_status, PARM_VALID);  // a command's status is not copied
+
+  // CopyValuesFrom pairs by list position: a shorter source leaves the rest alone.
+  ServiceDevObj shorter;
+  shorter.Add(40, PARM_COMMAND);
+  target.Get(10)->m_number = 1.0;
+  target.CopyValuesFrom(shorter);
+  EXPECT_EQ(target.Get(10)->m_number, 1.0);
+}
+
+}  // namespace
