@@ -15,6 +15,7 @@
 #include "app/settings_store.h"
 #include "app/single_instance.h"
 #include "core/comm_obj.h"
+#include "core/dev_obj.h"
 #include "framework/locale_language.h"
 #include "framework/text_codec.h"
 #include "platform/registry.h"
@@ -156,6 +157,8 @@ bool CKivApp::InitInstance(const QStringList& arguments) {
   // 9. The link; its constructor opens the port.
   link_ = CreateLink();
   if (!link_) return false;
+  // Every device object's poll is paced by this link's quiet time.
+  CDevObj::SetApplicationLink(link_.get());
 
   // 10. The main frame.
   mainFrame_ = CreateMainFrame();
@@ -215,6 +218,7 @@ int CKivApp::ExitInstance() {
   WriteMenuSettings();
   WriteFrameSettings();
   DeleteIdentificationDevice();
+  CDevObj::SetApplicationLink(nullptr);
   link_.reset();  // closes the port
   CloseLog();
   SetRunningFlag(false);
@@ -239,6 +243,8 @@ int CKivApp::Run(const QStringList& arguments) {
 
 void CKivApp::CleanUpFailedStart() {
   mainFrame_.reset();
+  identificationDevice_.reset();
+  if (CDevObj::ApplicationLink() == link_.get()) CDevObj::SetApplicationLink(nullptr);
   link_.reset();
   CloseLog();
   store_.reset();
@@ -259,6 +265,62 @@ bool CKivApp::LoadLanguageLibrary(kiv::LanguageLibrary& library) { return librar
 std::unique_ptr<CCommObj> CKivApp::CreateLink() { return std::make_unique<CCommObj>(); }
 
 std::unique_ptr<CMainFrame> CKivApp::CreateMainFrame() { return std::make_unique<CMainFrame>(); }
+
+void CKivApp::DeleteIdentificationDevice() { identificationDevice_.reset(); }
+
+// ---------------------------------------------------------------------------------------
+// Main timer and toolbar services
+
+void CKivApp::SetIdentificationDevice(std::unique_ptr<CDevObj> device) {
+  identificationDevice_ = std::move(device);
+}
+
+int CKivApp::GetActivity() const {
+  if (identificationDevice_) {
+    if (const int activity = identificationDevice_->GetActivity()) return activity;
+  }
+  // The device documents' device objects follow once documents exist.
+  return 0;
+}
+
+uint32_t CKivApp::StatusToolbarBitmap(uint16_t statusBits) {
+  constexpr uint16_t kBit100 = 0x100, kBit200 = 0x200, kBit400 = 0x400;
+  if (statusBits & kBit200) return (statusBits & kBit100) ? 136 : 134;
+  if (statusBits & (kBit100 | kBit400)) return 133;
+  return 141;
+}
+
+bool CKivApp::OnUpdateDiagnostics() {
+  constexpr uint32_t kPlainBitmap = 128;
+  constexpr uint16_t kHeldValueMode = 0x100;  // low byte 0: the value held
+  constexpr uint16_t kCallerTag = 3;
+  uint32_t bitmap = kPlainBitmap;
+  bool enabled = false;
+  if (settings.statusScan) {
+    StatusScanTarget target;
+    if (FindStatusScanTarget(target) && target.device) {
+      enabled = true;
+      bitmap = StatusToolbarBitmap(target.statusBits);
+      // A notice with fresh status bits follows.
+      if (!downloadInProgress_) {
+        target.device->ReadParameterChoice(parm_id::kGrossStatus, grossStatusChoice_, kHeldValueMode,
+                                           kCallerTag);
+      }
+    }
+    if (bitmap != toolbarBitmap_ && mainFrame_ && mainFrame_->ToolBar()) {
+      mainFrame_->ToolBar()->LoadBitmap(bitmap);
+      toolbarBitmap_ = bitmap;
+    }
+  }
+  return enabled;
+}
+
+void CKivApp::OnDiagnostics() {
+  QMdiSubWindow* frame = FindOnlineFrame();
+  if (!frame) return;
+  if (mainFrame_) mainFrame_->BringChildToTop(frame);
+  ShowDiagnosticsOf(frame);
+}
 
 std::string CKivApp::SettingsRootFor(int kind) {
   return kind == 5 ? CRegistryStore::ProfileRoot() : CRegistryStore::MachineRoot();
@@ -353,6 +415,8 @@ bool CKivApp::PumpMessages() {
     QCoreApplication::quit();
     return false;
   }
+  // The idle handlers: status panes and command states of the main window.
+  if (mainFrame_) mainFrame_->OnIdle();
   return true;
 }
 

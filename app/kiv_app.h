@@ -23,7 +23,9 @@
 #include "framework/language_library.h"
 
 class CCommObj;
+class CDevObj;
 class CMainFrame;
+class QMdiSubWindow;
 class CSettingsStore;
 class CSingleInstance;
 
@@ -203,6 +205,24 @@ class CKivApp : public QObject, public KivHost {
   void SetDownloadInProgress(bool running) { downloadInProgress_ = running; }
   uint32_t ToolbarBitmap() const { return toolbarBitmap_; }
   void SetToolbarBitmap(uint32_t id) { toolbarBitmap_ = id; }
+
+  // --- Main timer and toolbar services ---------------------------------------------
+  // The identification device object of the Tag ID, Upload and generic commands, polled
+  // by the main timer; nullptr when none exists. The application owns it.
+  CDevObj* IdentificationDevice() const { return identificationDevice_.get(); }
+  void SetIdentificationDevice(std::unique_ptr<CDevObj> device);
+  // What the link is busy with, for the toolbar logo: 0 nothing, 1 a read or an upload,
+  // 2 a write. The identification device object is asked first.
+  int GetActivity() const;
+  // The toolbar bitmap for the status bits of a device notice: 0x200 with 0x100 -> 136,
+  // 0x200 alone -> 134, 0x100 or 0x400 -> 133, none of them -> 141.
+  static uint32_t StatusToolbarBitmap(uint16_t statusBits);
+  // Update handler of the Diagnostics button: picks the toolbar bitmap from the status of
+  // the first online device document (StatusScan on) and starts a fresh Gross Status
+  // read for it. Answers whether the button is enabled.
+  bool OnUpdateDiagnostics();
+  // The Diagnostics command: the online document's Detail Status card.
+  void OnDiagnostics();
   // The settings root that names this program's single-instance lock.
   static std::string SettingsRootFor(int kind);
 
@@ -221,7 +241,18 @@ class CKivApp : public QObject, public KivHost {
   // Exit: deletes the live change journal (which writes its end marker and saves).
   virtual void CloseLiveJournal() {}
   // Exit: deletes the identification device object.
-  virtual void DeleteIdentificationDevice() {}
+  virtual void DeleteIdentificationDevice();
+  // The device document whose status the Diagnostics button shows: the first online one
+  // with a device object that is not a generic device. False when there is none.
+  struct StatusScanTarget {
+    CDevObj* device = nullptr;
+    uint16_t statusBits = 0;  // the status bits of its last device notice
+  };
+  virtual bool FindStatusScanTarget(StatusScanTarget& /*target*/) { return false; }
+  // The frame of the online device document; nullptr when none is open.
+  virtual QMdiSubWindow* FindOnlineFrame() { return nullptr; }
+  // Shows the Detail Status card of the device document in that frame.
+  virtual void ShowDiagnosticsOf(QMdiSubWindow* /*frame*/) {}
 
  private:
   void SetDefaultFolders();
@@ -241,6 +272,9 @@ class CKivApp : public QObject, public KivHost {
   std::unique_ptr<CSingleInstance> singleInstance_;
   std::unique_ptr<CSettingsStore> store_;
   std::unique_ptr<CCommObj> link_;
+  std::unique_ptr<CDevObj> identificationDevice_;
+  // Where the Diagnostics button's Gross Status reads put the value held.
+  int16_t grossStatusChoice_ = 0;
   std::unique_ptr<CMainFrame> mainFrame_;
 
   std::array<std::string, 2> protectedFolders_;

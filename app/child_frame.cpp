@@ -1,0 +1,5 @@
+#include "app/child_frame.h"
+
+CChildFrame::CChildFrame(QWidget* parent, Qt::WindowFlags flags) : QMdiSubWindow(parent, flags) {}
+
+CChildFrame::~CChildFrame() = default;

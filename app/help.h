@@ -1,0 +1,53 @@
+#pragma once
+// Help and manuals: where the program's HTML help, the user manual and the operator
+// manuals lie, which help page a help id opens, and the one place that hands a file to
+// the desktop (replaceable, so that tests see what would be opened).
+//
+// The help file and the user manual keep their resource names ("KIV.CHM", "KIVMAN.CHM");
+// on this system each is shipped as an HTML page of the same base name in the program
+// folder ("KIV.html"). A help context becomes the page anchor "#context-<n>".
+
+#include <QString>
+#include <QUrl>
+#include <cstdint>
+#include <functional>
+#include <string>
+
+namespace kiv::help {
+
+// HTML help commands, as the help calls name them.
+constexpr int kHelpTopic = 0;      // the default topic of the file
+constexpr int kHelpContents = 1;   // the contents page
+constexpr int kHelpContext = 15;   // a topic by context number
+// Help request kinds of CMainFrame::WinHelp; only the context request is answered.
+constexpr int kWinHelpContext = 1;
+
+// Opens a URL on the desktop; true when the desktop accepted it.
+using UrlOpener = std::function<bool(const QUrl&)>;
+// Replaces the opener (nullptr restores QDesktopServices::openUrl). Answers the previous one.
+UrlOpener SetUrlOpener(UrlOpener opener);
+bool OpenUrl(const QUrl& url);
+
+// The folder and the file name joined by exactly one '/': one is added when the folder
+// does not end with one; an empty folder gives the file name alone.
+std::string JoinProgramPath(const std::string& folder, const std::string& fileName);
+
+// The operator manual's file name for a language code: 16-20 "manfr.doc", 21-25
+// "mange.doc", 28-29 "manit.doc", 34-48 "mansp.doc", any other code "manuel.doc".
+const char* OperatorManualName(int languageCode);
+
+// The HTML page that stands for a help file name: its extension replaced by ".html"
+// ("KIV.CHM" -> "KIV.html"); a name without extension gets ".html" appended.
+std::string HtmlPageName(const std::string& helpFileName);
+
+// The help context of a help id (its low 16 bits are the key), from the help table; the
+// first entry with the key wins. False when the table has no entry for it.
+bool LookUpContext(uint32_t helpId, uint32_t& context);
+// Number of entries in the help table.
+std::size_t ContextTableSize();
+
+// The URL that a help call opens on a help page: contents and topic open the page itself,
+// a context its anchor.
+QUrl HelpUrl(const std::string& pagePath, int command, uint32_t context = 0);
+
+}  // namespace kiv::help
