@@ -10,6 +10,7 @@
 #include <cctype>
 #include <climits>
 #include <cstdlib>
+#include <exception>
 
 #include "app/main_frame.h"
 #include "app/settings_store.h"
@@ -303,8 +304,12 @@ bool CKivApp::OnUpdateDiagnostics() {
       bitmap = StatusToolbarBitmap(target.statusBits);
       // A notice with fresh status bits follows.
       if (!downloadInProgress_) {
-        target.device->ReadParameterChoice(parm_id::kGrossStatus, grossStatusChoice_, kHeldValueMode,
-                                           kCallerTag);
+        try {
+          target.device->ReadParameterChoice(parm_id::kGrossStatus, grossStatusChoice_,
+                                             kHeldValueMode, kCallerTag);
+        } catch (const std::exception&) {
+          // A read that cannot start leaves the bitmap as it is; the next update tries again.
+        }
       }
     }
     if (bitmap != toolbarBitmap_ && mainFrame_ && mainFrame_->ToolBar()) {

@@ -37,7 +37,7 @@ port=$(head -n1 "$work/sim.out")
 
 cat > "$work/session.sh" <<SESSION
 #!/usr/bin/env bash
-"$PWD/$kiv" -Embedding > "$work/kiv.log" 2>&1 &
+"$(realpath "$kiv")" -Embedding > "$work/kiv.log" 2>&1 &
 pid=\$!
 sleep 5
 cpu_ticks() { awk '{ sub(/.*\\) /, ""); print \$12 + \$13 }' /proc/\$pid/stat; }

@@ -12,6 +12,7 @@ out=${2:-$build/artefacts/main_window.png}
 kiv=$build/app/kiv
 sim=$build/tests/app/main_frame/kiv_sim_direct
 grab=$build/tests/app/main_frame/kiv_screen_grab
+command -v xvfb-run > /dev/null || { echo "screenshot: no xvfb-run, skipped"; exit 77; }
 for program in "$kiv" "$sim" "$grab"; do
   [ -x "$program" ] || { echo "screenshot: $program is not built" >&2; exit 1; }
 done
@@ -39,10 +40,10 @@ echo "simulator on $(head -n1 "$work/sim.out")"
 # find the simulator and the panes to settle, then the grab; the program is closed after.
 cat > "$work/session.sh" <<SESSION
 #!/usr/bin/env bash
-"$PWD/$kiv" -Embedding > "$work/kiv.log" 2>&1 &
+"$(realpath "$kiv")" -Embedding > "$work/kiv.log" 2>&1 &
 pid=\$!
 sleep 4
-"$PWD/$grab" "$(realpath -m "$out")"
+"$(realpath "$grab")" "$(realpath -m "$out")"
 status=\$?
 kill \$pid 2>/dev/null
 wait \$pid 2>/dev/null
@@ -50,4 +51,5 @@ exit \$status
 SESSION
 chmod +x "$work/session.sh"
 xvfb-run -a -s "-screen 0 1024x768x24" "$work/session.sh"
+[ -s "$out" ] || { echo "screenshot: no picture was written" >&2; exit 1; }
 echo "screenshot: $out"
