@@ -464,3 +464,32 @@ TEST(Archive, RegistryFindsClassesByExactName) {
   EXPECT_FALSE(CTestEmpty::kRuntimeClass.IsDerivedFrom(&CTestBase::kRuntimeClass));
   EXPECT_EQ(CTestBase::kRuntimeClass.CreateObject(), nullptr);
 }
+
+// A journal file built by hand, byte by byte: four entries, one of them with a value of
+// 300 characters (0xFF and a 16-bit length) and one with "°F" (0xB0).
+TEST(Archive, JournalFixtureReadsAndWritesBackUnchanged) {
+  std::string bytes;
+  {
+    FILE* file = fopen(KIV_FIXTURES_DIR "/archive/journal_four_entries.jrl", "rb");
+    ASSERT_NE(file, nullptr);
+    char chunk[4096];
+    while (size_t got = fread(chunk, 1, sizeof chunk, file)) bytes.append(chunk, got);
+    fclose(file);
+  }
+  CArchive in(bytes);
+  const uint32_t count = in.ReadCount();
+  ASSERT_EQ(count, 4u);
+  std::vector<std::unique_ptr<CCJournalEntry>> entries;
+  for (uint32_t i = 0; i < count; ++i) entries.push_back(in.ReadOwned<CCJournalEntry>());
+  EXPECT_TRUE(in.AtEnd());
+  EXPECT_EQ(entries[0]->action, "[Start Journal]");
+  EXPECT_EQ(entries[1]->value, "\xB0" "F");
+  EXPECT_EQ(entries[2]->value, std::string(300, 'x'));
+  EXPECT_EQ(entries[2]->result, "Error (3)");
+  EXPECT_EQ(entries[3]->time, 1718000180u);
+
+  CArchive out;
+  out.WriteCount(count);
+  for (const auto& entry : entries) out << entry.get();
+  EXPECT_EQ(out.Buffer(), bytes);
+}
