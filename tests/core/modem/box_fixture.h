@@ -85,8 +85,14 @@ class BoxLinkTest : public ::testing::Test {
   void MakeBoxLink() {
     MakeLink();
     ASSERT_TRUE(link->IsModemConnected());
+    ClearRecord();
+  }
+
+  // Forgets what the simulator received so far.
+  void ClearRecord() {
     Settle();
     sim.ClearReceived();
+    port->written = 0;
     box.ClearRecord();
   }
 

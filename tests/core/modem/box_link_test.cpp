@@ -148,8 +148,7 @@ TEST_F(BoxLinkTest, WrongXorReplyIsHandedBackAndItsCheckReopensTheBox) {
   link->SetBusy(0);
   EXPECT_EQ(link->CheckModemReply(), 253);
   EXPECT_TRUE(link->BoxFailure());
-  box.ClearRecord();
-  sim.ClearReceived();
+  ClearRecord();
   Tick(1000);
   // The next re-check opens the box again: the whole chain, then the option query.
   EXPECT_EQ(FrameBytes(ReceivedFrames()),
