@@ -1,3 +1,4 @@
+// bench-needs: kiv_app
 // Start-up of the program to a shown main window, splash skipped with the "Embedding"
 // switch: Language library, single-instance check, settings store, link, main frame, data
 // folders, settings, log file. The link's port is a path that does not exist, so no probe

@@ -1,3 +1,4 @@
+// bench-needs: kiv_core kiv_sim
 // What the serial link costs against the transmitter simulator on a pseudo-terminal, with
 // the system clock:
 // - one request/reply round trip, against its limit: one service tick (165 ms) plus the
