@@ -32,9 +32,13 @@ uint32_t BitsPerCharacter(const LineSettings& settings) {
 // Bytes received and not yet read. The kernel hands received bytes to the terminal a moment
 // after they arrive; a zero-time poll first makes it finish that hand-over, so the count
 // includes every byte that reached the port before the call.
-int InputQueue(int fd, int* waiting) {
+void FinishHandOver(int fd) {
   struct pollfd pfd {fd, POLLIN, 0};
   ::poll(&pfd, 1, 0);
+}
+
+int InputQueue(int fd, int* waiting) {
+  FinishHandOver(fd);
   return ::ioctl(fd, FIONREAD, waiting);
 }
 
@@ -217,6 +221,8 @@ long PosixSerialPort::Read(uint8_t* buffer, size_t max) {
     return -1;
   }
   if (max == 0) return 0;
+  // A read sees the same bytes that BytesWaiting counted a moment before.
+  FinishHandOver(fd_);
   for (;;) {
     ssize_t count = ::read(fd_, buffer, max);
     if (count >= 0) return static_cast<long>(count);

@@ -164,8 +164,15 @@ bool SimTransport::SendDue() {
     }
     scheduled_.erase(scheduled_.begin(), scheduled_.begin() + static_cast<long>(i));
     waiting = !scheduled_.empty();
+    // Sends taken off the schedule are not on the line yet: stay busy until they are, so
+    // that WaitIdle cannot report a settled line in between.
+    if (!due.empty()) busy_ = true;
   }
+  if (due.empty()) return waiting;
   for (const auto& bytes : due) Send(bytes);
+  std::lock_guard<std::mutex> lock(mutex_);
+  busy_ = false;
+  changed_.notify_all();
   return waiting;
 }
 
