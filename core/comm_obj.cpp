@@ -341,6 +341,11 @@ short CCommObj::Send(uint8_t* frame) {
 }
 
 short CCommObj::Receive(uint8_t* out) {
+  // The caller's buffer holds 256 bytes.
+  return ReceiveInto(out, 256);
+}
+
+short CCommObj::ReceiveInto(uint8_t* out, int capacity) {
   if (directState_ != 0 && boxState_ != 0) return link_code::kNoInterface;
   if (transactionState_ >= 100) {
     const short code = transactionState_;
@@ -354,8 +359,9 @@ short CCommObj::Receive(uint8_t* out) {
     std::memcpy(out, replyBuffer_, count);
   } else if (boxPresent_) {
     count = collected_ + (replyKind_ == 3 ? 34 : 0);
-    // The caller's buffer holds 256 bytes.
-    count = std::min(count, 256);
+    // The second stream's bytes lie at reply bytes 82 to 94, whatever its collected count.
+    if (replyKind_ == 5 && collected_ > 0) count = std::max(count, 95);
+    count = std::min(count, capacity);
     if (replyKind_ == 0 || replyKind_ == 3 || replyKind_ == 5) {
       std::memcpy(out, replyBuffer_, count);
     } else {
@@ -434,11 +440,6 @@ void CCommObj::DirectStateStep() {
       break;
     default: directState_ = 4; break;
   }
-}
-
-void CCommObj::RunSequence() {
-  // The identification and database sequence is one step per tick; it is not part of the
-  // link yet.
 }
 
 short CCommObj::ReadAvailable() {
@@ -911,9 +912,8 @@ short CCommObj::ReadModem(int rounds) {
   if (LineFault(&waiting)) return link_code::kNoInterface;
   if ((modemMode_ == MODEM_MODE_TESSEL4 || modemMode_ == MODEM_MODE_TESSEL6) &&
       (replyKind_ == 3 || replyKind_ == 5)) {
-    // The stream collection of the database sequence belongs to the sequence code, which
-    // is not part of the link yet.
-    return link_code::kDone;
+    // The database sequence's stream (core/sequence_stream.cpp).
+    return ReadStream(rounds);
   }
   if (sendTick_ == 0) {
     std::memset(rawBuffer_, 0, sizeof rawBuffer_);
@@ -999,8 +999,11 @@ void CCommObj::ServiceModemReceive() {
     return;
   }
   if (collected_ <= 1) {
-    // The end of a database stream without data is the sequence's to handle; it is not
-    // part of the link yet.
+    // The end of a database stream without data: the sequence resynchronises.
+    if (replyKind_ == 3 || (replyKind_ == 5 && !streamComplete_)) {
+      transactionState_ = 0;
+      return;
+    }
   } else if (collected_ == rawBuffer_[2] + 4 || streaming) {
     const uint8_t command = rawBuffer_[0];
     if (command == box::kTransmitter || command == box::kSetOption ||
@@ -1024,12 +1027,19 @@ void CCommObj::ServiceModemReceive() {
       if (rawBuffer_[1] == 0 && (rawBuffer_[2] == 4 || rawBuffer_[2] == 6)) {
         modemMode_ = rawBuffer_[2] == 4 ? MODEM_MODE_TESSEL4 : MODEM_MODE_TESSEL6;
         lastUnsolicitedTick_ = Now();
-        // Stream items of the database sequence (reply kinds 3 and 5) belong to the
-        // sequence code; every other message carries a process value.
-        if (!streaming) StoreUnsolicitedValue();
+        // A finished database stream goes to the reply buffer behind 34 bytes; every
+        // other message carries a process value.
+        if (replyKind_ == 3) {
+          std::memcpy(replyBuffer_ + 34, streamBytes_, sizeof streamBytes_);
+        } else if (replyKind_ == 5) {
+          std::memcpy(replyBuffer_ + 82, streamBytes_ + 48, 13);
+        } else {
+          StoreUnsolicitedValue();
+        }
       }
     }
   }
+  if (streaming && transactionState_ == 2) transactionState_ = 3;
   // A reply whose first bytes came and whose rest never does ends like one that never
   // came at all.
   if (transactionState_ == 2 && !streaming && boxAwaitTick_ != 0 &&

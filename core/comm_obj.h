@@ -112,6 +112,25 @@ class CCommObj {
   // What the last box command answered after its command byte: status, count, data.
   const uint8_t* ModemResponseData() const { return boxResponseData_; }
 
+  // --- Identification and database sequence (one step per service tick) --------------
+  // Stores the mode (0 upload, 1 temperature sensor/output change, 2 multivariable sensor
+  // change, 3 algorithm change, 4 data recovery); an idle sequence starts.
+  void StartSequence(short mode);
+  // SequenceState of the sequence; with reset, a done or failed sequence goes back to idle.
+  short GetSequenceState(bool reset);
+  // Expected number of steps for progress bars (0 while idle or finished).
+  int GetSequenceSteps() const;
+  // The device kind the sequence decided (1 to 7), 0 before.
+  short GetDeviceKind() const { return deviceKind_; }
+  // The status check of the reply in the sequence's buffer: 0, or a failure code.
+  short CheckSequenceReply();
+  // The item being read (a string id) and its text, for the communication dialogs.
+  unsigned GetProgressTextId() const { return progressText_; }
+  std::string GetProgressText() const;
+  short SequenceStep() const { return sequenceStep_; }
+  short SequenceBoxMode() const { return sequenceBoxMode_; }
+  uint8_t ReplyKind() const { return replyKind_; }
+
   // --- Value cache (706 entries by parameter id) ----------------------------------------
   // Each answers 0, or 51 (nothing stored or read) for an id above 705.
   short SetCachedText(const std::string& text, short status, unsigned short id);
@@ -191,7 +210,34 @@ class CCommObj {
   short ReadModem(int rounds);
   short SendModem(uint8_t* frame);
   void ServiceBoxRecheck();
+  // The sequence (core/sequence*.cpp).
   void RunSequence();
+  void RunSequenceCommon();
+  void RunSequenceModem();
+  void RunSequenceKind1();
+  void RunSequenceKind2();
+  void RunSequenceKind3();
+  void RunSequenceKind4();
+  void RunSequenceKind5();
+  void RunSequenceKind6();
+  void RunSequenceDirect();
+  // One tick of the item list of a kind, when the step belongs to it.
+  void RunItemList(int kind);
+  // The send step of a request in the sequence's buffer: false when it must wait.
+  bool SequenceSendReady() const;
+  // The receive step's common part: true with a reply in the sequence's buffer, whose
+  // check result goes to *check; false when nothing came yet or the step moved on.
+  bool SequenceReceive(short* check, bool box);
+  // 105 or 109 (or any code with retryAll): back to sendStep up to three times, then 999.
+  void RetryOrFail(short check, int sendStep, bool retryAll = false);
+  void SequenceDone();
+  void MarkTesselImage(int kind);
+  // Starts a Tessel stream (reply kind 3 or 5) with its state cleared.
+  void ResetStream(uint8_t kind);
+  // One read of the Tessel stream: 0 (complete, or ended without data: collected 0) or 2.
+  short ReadStream(int rounds);
+  // The reply handed to out, at most capacity bytes (Receive uses 256).
+  short ReceiveInto(uint8_t* out, int capacity);
   // Box port: line setup (0, or 605, 608, 609), frame building and writing.
   short SetupModemPort();
   void WrapModemFrame(uint8_t command);
@@ -263,9 +309,27 @@ class CCommObj {
   uint8_t heldBack_[2 * kBufferSize] = {};
   int heldBackCount_ = 0;
 
-  // Identification sequence values the link reads.
+  // Identification sequence.
   short sequenceStep_ = 0;
   uint8_t replyKind_ = 2;
+  short savedStep_ = 0;
+  short retryCount_ = 0;
+  short deviceKind_ = 0;
+  short sequenceBoxMode_ = 0;
+  short sequenceMode_ = 0;
+  unsigned progressText_ = 0;
+  uint8_t deviceStatusCopy_ = 0;
+  uint8_t sequenceBuffer_[kBufferSize] = {};
+  // Tessel stream state.
+  bool streamStarted_ = false;
+  bool streamComplete_ = false;
+  int streamTotal_ = 0;
+  int streamReceived_ = 0;
+  int streamLastIndex_ = 0;
+  int streamReads_ = 0;
+  bool streamIndex48_ = false;
+  bool streamIndex63_ = false;
+  uint8_t streamBytes_[478] = {};
 
   // Value cache, database image, PV values and flags, device-type bytes.
   ValueCache cache_;

@@ -14,6 +14,14 @@ void DatabaseImage::SetByte(unsigned n, uint8_t value) {
   bitmap_[n / 8] |= static_cast<uint8_t>(0x80u >> (n % 8));
 }
 
+void DatabaseImage::StoreByte(unsigned n, uint8_t value) {
+  if (n < kSize) bytes_[n] = value;
+}
+
+void DatabaseImage::Mark(unsigned n) {
+  if (n < kSize) bitmap_[n / 8] |= static_cast<uint8_t>(0x80u >> (n % 8));
+}
+
 bool DatabaseImage::IsPresent(unsigned n) const {
   return n < kSize && (bitmap_[n / 8] & (0x80u >> (n % 8))) != 0;
 }

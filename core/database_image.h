@@ -19,6 +19,10 @@ class DatabaseImage {
   const uint8_t* Byte(unsigned n) const;
   // Stores image byte n and marks it present; bytes past the image are ignored.
   void SetByte(unsigned n, uint8_t value);
+  // Stores image byte n and leaves its presence bit as it is.
+  void StoreByte(unsigned n, uint8_t value);
+  // Marks image byte n present.
+  void Mark(unsigned n);
   bool IsPresent(unsigned n) const;
   // True when bytes first to first+count-1 are all present; true for count 0; false when
   // the range reaches past the image.
