@@ -126,6 +126,14 @@ InterfaceBox::Bytes InterfaceBox::Answer(const Bytes& frame) {
           if (Xor(request) != check) transmitterMismatches_.push_back(request);
         }
         transmitterRequests_.push_back(request);
+        if (stream_ && mode_ != Mode::Analog) {
+          Bytes messages = stream_(request);
+          if (!messages.empty()) {
+            answer = MakeResponse(command, kStatusOk, {});
+            answer.insert(answer.end(), messages.begin(), messages.end());
+            break;
+          }
+        }
         std::optional<Bytes> reply;
         if (auto it = transmitterReplies_.find(request); it != transmitterReplies_.end()) {
           reply = it->second;
@@ -201,6 +209,11 @@ void InterfaceBox::SetTransmitterReply(const Bytes& request, const Bytes& reply)
 void InterfaceBox::SetTransmitter(std::function<std::optional<Bytes>(const Bytes&)> transmitter) {
   std::lock_guard<std::mutex> lock(mutex_);
   transmitter_ = std::move(transmitter);
+}
+
+void InterfaceBox::SetStream(std::function<Bytes(const Bytes&)> stream) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  stream_ = std::move(stream);
 }
 
 void InterfaceBox::Silent(bool silent) {

@@ -55,6 +55,10 @@ class InterfaceBox : public SimResponder {
   void SetTransmitterReply(const Bytes& request, const Bytes& reply);
   // A callback asked for requests the table does not hold; nullopt: no answer.
   void SetTransmitter(std::function<std::optional<Bytes>(const Bytes&)> transmitter);
+  // In the digital modes a database request is answered with an empty transmitter answer
+  // followed by a stream of value messages: the callback gives those messages (already
+  // framed) for a request, or nothing when the request is no stream request.
+  void SetStream(std::function<Bytes(const Bytes&)> stream);
 
   // --- Named faults (each applies to the next `times` answers; kAlways: until cleared) ----
   void Silent(bool silent);                       // frames recorded, never answered
@@ -102,6 +106,7 @@ class InterfaceBox : public SimResponder {
   uint16_t status_ = 0;
   std::map<Bytes, Bytes> transmitterReplies_;
   std::function<std::optional<Bytes>(const Bytes&)> transmitter_;
+  std::function<Bytes(const Bytes&)> stream_;
 
   bool silent_ = false;
   Fault wrongXor_, wrongEcho_, busy_, statusFault_, unknownCommand_, garbage_, unsolicited_,
