@@ -35,6 +35,12 @@ CGenParmTransmitterType::CGenParmTransmitterType(CDevObj* owner, CCommObj* link,
   }
 }
 
+CGenParmUpload::CGenParmUpload(CDevObj* owner, CCommObj* link, uint16_t languageCode) {
+  AttachTo(owner, link, languageCode);
+  m_access = PARM_WRITABLE;
+  m_status = link != nullptr ? PARM_VALID : PARM_UNAVAILABLE;
+}
+
 CGenParmGrossStatus::CGenParmGrossStatus(CDevObj* owner, CCommObj* link, uint16_t languageCode) {
   AttachTo(owner, link, languageCode);
   m_access = link != nullptr ? PARM_READABLE : 0;
@@ -48,6 +54,7 @@ CDevObjGen::CDevObjGen(CStatusSink* sink, CCommObj* link, bool keep) : CDevObj(s
   AddParameter(new CGenParmTagId(this, link, language, kUnknownValueText), true);
   AddParameter(
       new CGenParmTransmitterType(this, link, language, transmitter_type::kUnidentified), true);
+  AddParameter(new CGenParmUpload(this, link, language), true);
   AddParameter(new CGenParmGrossStatus(this, link, language), true);
   if (link != nullptr) AttachLink(keep);
 }

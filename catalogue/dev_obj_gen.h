@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "catalogue/command_parameters.h"
 #include "catalogue/identity_parameters.h"
 #include "catalogue/status_parameters.h"
 #include "core/dev_obj.h"
@@ -26,6 +27,12 @@ class CGenParmTransmitterType : public CParmTransmitterType {
  public:
   CGenParmTransmitterType(CDevObj* owner, CCommObj* link, uint16_t languageCode,
                           int16_t initialChoice);
+};
+
+// Upload of the identification device: writable only, and available only online.
+class CGenParmUpload : public CParmUpload {
+ public:
+  CGenParmUpload(CDevObj* owner, CCommObj* link, uint16_t languageCode);
 };
 
 // Gross Status of the identification device: readable and unread online, unavailable offline.
