@@ -13,7 +13,7 @@ namespace {
 
 using namespace table_strings;
 
-// A fixture's text with one piece replaced (the piece must be there).
+// A fixture's text with one passage replaced (the passage must be there).
 std::string Mutated(const std::string& kind, const std::string& file, const std::string& from,
                     const std::string& to) {
   std::string text = ReadBytes(FixturePath(kind, file));

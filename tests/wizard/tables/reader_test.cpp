@@ -66,13 +66,14 @@ TEST_F(ReaderTest, ReadsFilesThatFillWholeBlocks) {
     std::string bytes;
     std::vector<std::string> expected;
     while (bytes.size() + 11 < size) {
-      const std::string field = "f" + std::string(8, static_cast<char>('a' + expected.size() % 26));
-      bytes += field + "\n";
-      expected.push_back("T:" + field);
+      std::string field(9, static_cast<char>('a' + expected.size() % 26));
+      field[0] = 'f';
+      bytes.append(field).push_back('\n');
+      expected.push_back(std::string("T:").append(field));
     }
     const std::string last(size - bytes.size(), 'z');
     bytes += last;
-    expected.push_back("T:" + last);
+    expected.push_back(std::string("T:").append(last));
     expected.push_back("F");
     ASSERT_EQ(bytes.size(), size);
     EXPECT_EQ(Fields(bytes), expected) << size << " bytes";
