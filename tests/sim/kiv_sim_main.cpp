@@ -1,14 +1,83 @@
 // kiv-sim: starts a transmitter simulator, prints the terminal path the program under test
 // opens as its port, and runs until it receives SIGINT or SIGTERM.
+//
+//   kiv-sim                                  nothing answers on the line
+//   kiv-sim --box MODE --kind N [--seed S]   an interface box (MODE analog, tessel4 or
+//                                            tessel6) with a kind-N device (1 to 6) behind it
+//   kiv-sim --direct [--seed S]              the direct interface with a kind-7 device
+//
+// The device answers the identification sequence from a random database image (the seed
+// picks it), and the identity reads and writes (Tag ID, Scratch Pad) change that image.
 
 #include <signal.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <exception>
+#include <memory>
+#include <string>
 
+#include "tests/sim/device_image.h"
+#include "tests/sim/identity_writes.h"
+#include "tests/sim/interface_box.h"
 #include "tests/sim/sim_transport.h"
 
-int main() {
+namespace {
+
+struct Options {
+  bool box = false;
+  bool direct = false;
+  InterfaceBox::Mode mode = InterfaceBox::Mode::Analog;
+  int kind = 0;
+  uint32_t seed = 1;
+};
+
+int Usage() {
+  std::fprintf(stderr,
+               "usage: kiv-sim [--box analog|tessel4|tessel6 --kind 1-6 | --direct] [--seed N]\n");
+  return 2;
+}
+
+// False when the arguments are not understood.
+bool ParseOptions(int argc, char** argv, Options* options) {
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    const bool hasValue = i + 1 < argc;
+    if (arg == "--direct") {
+      options->direct = true;
+    } else if (arg == "--box" && hasValue) {
+      const std::string mode = argv[++i];
+      options->box = true;
+      if (mode == "analog") {
+        options->mode = InterfaceBox::Mode::Analog;
+      } else if (mode == "tessel4") {
+        options->mode = InterfaceBox::Mode::Tessel4;
+      } else if (mode == "tessel6") {
+        options->mode = InterfaceBox::Mode::Tessel6;
+      } else {
+        return false;
+      }
+    } else if (arg == "--kind" && hasValue) {
+      options->kind = std::atoi(argv[++i]);
+    } else if (arg == "--seed" && hasValue) {
+      options->seed = static_cast<uint32_t>(std::strtoul(argv[++i], nullptr, 10));
+    } else {
+      return false;
+    }
+  }
+  if (options->box && options->direct) return false;
+  if (options->box && (options->kind < 1 || options->kind > 6)) return false;
+  if (!options->box && options->kind != 0) return false;
+  return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  Options options;
+  if (!ParseOptions(argc, argv, &options)) return Usage();
+
   // Block the stop signals before the simulator thread starts, so that only sigwait below
   // receives them.
   sigset_t stopSignals;
@@ -17,11 +86,32 @@ int main() {
   sigaddset(&stopSignals, SIGTERM);
   pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
   try {
+    // The device outlives the simulator's thread, which answers from it.
+    std::unique_ptr<DeviceImage> image;
+    std::unique_ptr<IdentityWrites> identity;
+    std::unique_ptr<DirectDeviceImage> direct;
+    InterfaceBox box;
+    if (options.box) {
+      image = std::make_unique<DeviceImage>(options.kind, options.seed);
+      identity = std::make_unique<IdentityWrites>(*image);
+      box.SetMode(options.mode);
+      identity->Attach(box, nullptr);
+    } else if (options.direct) {
+      image = std::make_unique<DeviceImage>(7, options.seed);
+      direct = std::make_unique<DirectDeviceImage>(*image);
+    }
+
     SimTransport simulator;
+    if (options.box) {
+      simulator.SetResponder(&box);
+    } else if (options.direct) {
+      simulator.SetResponder(direct.get());
+    }
     std::printf("%s\n", simulator.SlavePath().c_str());
     std::fflush(stdout);
     int received = 0;
     sigwait(&stopSignals, &received);
+    simulator.SetResponder(nullptr);
   } catch (const std::exception& error) {
     std::fprintf(stderr, "kiv-sim: %s\n", error.what());
     return 1;
