@@ -1,4 +1,4 @@
-// bench-needs:kiv_core kiv_sim
+// bench-needs: kiv_core kiv_sim
 // The database upload of each device kind against the simulator on the fake clock: how many
 // service ticks it takes, how many bytes cross the line, the time those bytes need on the
 // wire at 9600 baud, and the floor the tick and the analog send gap put under it. Figures
