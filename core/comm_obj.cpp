@@ -358,9 +358,11 @@ short CCommObj::ReceiveInto(uint8_t* out, int capacity) {
     count = replyBuffer_[1];
     std::memcpy(out, replyBuffer_, count);
   } else if (boxPresent_) {
-    count = collected_ + (replyKind_ == 3 ? 34 : 0);
+    const bool streaming = replyKind_ == 3 || replyKind_ == 5;
+    const int received = streaming ? collected_ : replyCount_;
+    count = received + (replyKind_ == 3 ? 34 : 0);
     // The second stream's bytes lie at reply bytes 82 to 94, whatever its collected count.
-    if (replyKind_ == 5 && collected_ > 0) count = std::max(count, 95);
+    if (replyKind_ == 5 && received > 0) count = std::max(count, 95);
     count = std::min(count, capacity);
     if (replyKind_ == 0 || replyKind_ == 3 || replyKind_ == 5) {
       std::memcpy(out, replyBuffer_, count);
@@ -758,7 +760,7 @@ void CCommObj::GetModemStatusWord(short* out) const {
 
 short CCommObj::CheckModemReply() {
   frame_.SetResponse(replyBuffer_, kBufferSize);
-  frame_.SetResponseLength(static_cast<short>(collected_));
+  frame_.SetResponseLength(static_cast<short>(replyCount_));
   int failure = 0;
   const short result = frame_.CheckResponse(replyBuffer_[0], boxOption_, modemMode_, &failure);
   boxFailure_ = failure != 0;
@@ -1017,6 +1019,9 @@ void CCommObj::ServiceModemReceive() {
       } else {
         std::memset(replyBuffer_, 0, sizeof replyBuffer_);
         std::memcpy(replyBuffer_, rawBuffer_, static_cast<size_t>(collected_));
+        // The reply keeps its own length: idle reads before the parameter takes it (the
+        // poll gate holds polls for seconds after an analog reply) empty the raw count.
+        replyCount_ = collected_;
         if (transactionState_ == 2) transactionState_ = 3;
       }
     } else if (command == box::kUnsolicited) {

@@ -277,6 +277,7 @@ class CCommObj {
   bool abandoned_ = false;
   uint32_t sendTick_ = 0;
   int collected_ = 0;
+  int replyCount_ = 0;  // length of the box reply waiting in replyBuffer_
   bool expectPvMessage_ = false;
 
   // Buffers.

@@ -118,10 +118,10 @@ TEST_F(UploadSimTest, AnalogBoxKind3UploadIdentifiesElvixWithGrossStatusFromItsI
 
 }
 
-// The link loses an analog box reply that waits for the device object's quiet-time gate
-// (2200 ms after the last box bytes): an idle service tick sets its collected count to 0,
-// so the waiting parameter receives an empty reply (51). Enable once the link keeps it.
-TEST_F(UploadSimTest, DISABLED_AnalogBoxTagReadAfterUploadGivesTheTag) {
+// An analog box reply waits through the device object's quiet-time gate (2200 ms after
+// the last box bytes) while idle service ticks read nothing; it must still reach the
+// parameter whole.
+TEST_F(UploadSimTest, AnalogBoxTagReadAfterUploadGivesTheTag) {
   MakeBox(3, InterfaceBox::Mode::Analog);
   ident = std::make_unique<CDevObjGen>(&sink, link.get(), false);
   ASSERT_EQ(Upload(*ident), 0);
