@@ -261,7 +261,14 @@ bool CLinkboxCtrl::StopWriteThread() {
   // The writer sends what is still queued before it sees the cleared flag.
   wake_.Set();
   writer_.join();
-  if (!port_->Purge(kPurgeTxAbort | kPurgeTxClear)) {
+  // The writer's writes return once the bytes have left the port, so the transmit side
+  // is cleared only of what the driver still holds. With nothing left there, a clear could
+  // only take back bytes the far side already has (a pseudo-terminal keeps them in the far
+  // side's unread input).
+  unsigned flags = kPurgeTxAbort | kPurgeTxClear;
+  LineStatus status;
+  if (port_->ClearErrors(&status) && status.outQueue == 0) flags = kPurgeTxAbort;
+  if (!port_->Purge(flags)) {
     FireError(linkbox::SetupFailureReport(linkbox::kStrCouldNotPurge, portName_,
                                           port_->LastError().windowsCode));
   }

@@ -147,7 +147,9 @@ int ReadThreadProc(std::unique_ptr<PortThreadParams> block) {
 int WriteThreadProc(std::unique_ptr<PortThreadParams> block) {
   const PortThreadParams params = *block;
   block.reset();
-  if (params.connected->load() == 0) return 0;
+  // At least one round even when Disconnect came before the thread got going: text queued
+  // until then is still written. Stopping always signals the wake-up event, so this first
+  // wait ends too.
   do {
     params.wake->Wait();
     std::string text = params.buffer->TakeAll();
