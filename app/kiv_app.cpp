@@ -12,8 +12,15 @@
 #include <cstdlib>
 #include <exception>
 
+#include "app/about_dialog.h"
+#include "app/journal.h"
+#include "app/journal_view.h"
 #include "app/main_frame.h"
+#include "app/message_service.h"
+#include "app/options_pages.h"
 #include "app/settings_store.h"
+#include "app/splash_window.h"
+#include "app/tip_dialog.h"
 #include "app/single_instance.h"
 #include "core/comm_obj.h"
 #include "core/dev_obj.h"
@@ -144,6 +151,7 @@ bool CKivApp::InitInstance(const QStringList& arguments) {
   // 3. Only the show-splash outcome of the command line is used; a document named there
   // is not opened.
   showSplash_ = ParseShowSplash(arguments);
+  CSplashWindow::EnableSplashScreen(showSplash_);
 
   // 4-6. There is no OLE to initialise and no window class to register here; the settings
   // root follows from the settings kind below.
@@ -168,6 +176,10 @@ bool CKivApp::InitInstance(const QStringList& arguments) {
     return false;
   }
   connect(mainFrame_.get(), &CMainFrame::closing, this, [this] { quitting_ = true; });
+  // The frame's commands that the application handles; queued, so that a dialog opens
+  // after the menu or button that asked for it has finished.
+  connect(mainFrame_.get(), &CMainFrame::commandRequested, this,
+          [this](quint32 command) { OnCommand(command); }, Qt::QueuedConnection);
 
   // 11. The protected-folder names.
   protectedFolders_[0] = LoadString(kStrProgramFilesName);
@@ -216,6 +228,7 @@ int CKivApp::ExitInstance() {
   mainFrame_.reset();
 
   CloseLiveJournal();
+  liveJournal_.reset();  // also when a subclass's exit step kept it
   WriteMenuSettings();
   WriteFrameSettings();
   DeleteIdentificationDevice();
@@ -425,47 +438,14 @@ bool CKivApp::PumpMessages() {
   return true;
 }
 
-int CKivApp::MessageBox(const std::string& text, unsigned style, unsigned /*helpId*/) {
-  using B = QMessageBox::StandardButton;
-  QMessageBox::StandardButtons buttons = B::Ok;
-  switch (style & 0x0F) {
-    case mb::kOkCancel: buttons = B::Ok | B::Cancel; break;
-    case mb::kAbortRetryIgnore: buttons = B::Abort | B::Retry | B::Ignore; break;
-    case mb::kYesNoCancel: buttons = B::Yes | B::No | B::Cancel; break;
-    case mb::kYesNo: buttons = B::Yes | B::No; break;
-    case mb::kRetryCancel: buttons = B::Retry | B::Cancel; break;
-    default: break;
-  }
-  QMessageBox::Icon icon = QMessageBox::NoIcon;
-  switch (style & 0xF0) {
-    case mb::kIconError: icon = QMessageBox::Critical; break;
-    case mb::kIconQuestion: icon = QMessageBox::Question; break;
-    case mb::kIconExclamation: icon = QMessageBox::Warning; break;
-    case mb::kIconInformation: icon = QMessageBox::Information; break;
-    default: break;
-  }
-  QMessageBox box(icon, LoadQString(kStrAppTitle), FromWindows1252(text), buttons, mainFrame_.get());
-  switch (box.exec()) {
-    case B::Cancel: return mb::kIdCancel;
-    case B::Abort: return mb::kIdAbort;
-    case B::Retry: return mb::kIdRetry;
-    case B::Ignore: return mb::kIdIgnore;
-    case B::Yes: return mb::kIdYes;
-    case B::No: return mb::kIdNo;
-    case B::Ok: return mb::kIdOk;
-    default:
-      // Closed without a button: the answer of Esc.
-      if (buttons.testFlag(B::Cancel)) return mb::kIdCancel;
-      if (buttons.testFlag(B::No)) return mb::kIdNo;
-      return mb::kIdOk;
-  }
+int CKivApp::MessageBox(const std::string& text, unsigned style, unsigned helpId) {
+  return kiv::MessageService::MessageBox(mainFrame_.get(), LoadQString(kStrAppTitle), FromWindows1252(text),
+                                         style, helpId);
 }
 
-void CKivApp::Beep() { QApplication::beep(); }
+void CKivApp::Beep() { kiv::MessageService::Beep(); }
 
-void CKivApp::JournalOperation(const ::JournalOperation& /*operation*/) {
-  // The change journal records finished operations once it exists.
-}
+void CKivApp::JournalOperation(const ::JournalOperation& operation) { OnOperationFinished(operation); }
 
 void CKivApp::BeginWaitCursor() {
   if (waitCursorDepth_++ == 0 && qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
@@ -511,8 +491,44 @@ uint32_t CKivApp::GetJournalSuppressFlags() const {
 }
 
 void CKivApp::ApplyJournalFlags() {
-  // Handed to the live change journal once it exists.
+  if (liveJournal_) liveJournal_->SetSuppressFlags(static_cast<uint16_t>(GetJournalSuppressFlags()));
 }
+
+uint16_t CKivApp::OnOperationFinished(const ::JournalOperation& operation) {
+  if (settings.journal == 0 || !liveJournal_) return 0;
+  const uint32_t before = liveJournal_->GetCount();
+  const uint16_t result = liveJournal_->AddEntry(operation, operation.status);
+  if (liveJournal_->GetCount() != before) {
+    if (CKivViewChangeJournal* view = journal_window::ViewOf(FindLiveJournalFrame())) {
+      view->OnJournalChanged(1, 0);
+    }
+  }
+  return result;
+}
+
+CChangeJournal* CKivApp::GetJournal(bool force) const {
+  if (settings.journal != 0 || force) return liveJournal_.get();
+  return nullptr;
+}
+
+QMdiSubWindow* CKivApp::FindLiveJournalFrame() const {
+  return mainFrame_ ? journal_window::FindLive(mainFrame_->MdiArea()) : nullptr;
+}
+
+void CKivApp::OpenLiveJournal() {
+  // The file name joined to the device folder with exactly one separator.
+  std::string name = settings.journalFile;
+  name.erase(0, name.find_first_not_of('/') == std::string::npos ? name.size() : name.find_first_not_of('/'));
+  std::string path = settings.devicePath;
+  if (!path.empty() && path.back() != '/') path += '/';
+  path += name;
+  BeginWaitCursor();
+  liveJournal_.reset();  // an open live journal writes its file first
+  liveJournal_ = std::make_unique<CChangeJournal>(path, static_cast<uint16_t>(GetJournalSuppressFlags()));
+  EndWaitCursor();
+}
+
+void CKivApp::CloseLiveJournal() { liveJournal_.reset(); }
 
 void CKivApp::SetRunningFlag(bool running) {
   if (!store_) return;
@@ -726,4 +742,64 @@ void CKivApp::WriteTipSettings(const KivTipSettings& tip) {
   store_->SetDword(kTipSection, "StartUp", tip.startUp);
   store_->SetDword(kTipSection, "FilePos", tip.filePos);
   store_->SetString(kTipSection, "TimeStamp", tip.timeStamp);
+}
+
+// ---------------------------------------------------------------------------------------
+// User name, commands and dialogs
+
+void CKivApp::SaveUserName(const std::string& name) {
+  if (!store_) return;
+  store_->SetString(OptionsSection(), Name(kStrUserName), name);
+}
+
+bool CKivApp::OnCommand(uint32_t command) {
+  constexpr uint32_t kCmdAbout = 57664;
+  constexpr uint32_t kCmdAboutModem = 32820;
+  constexpr uint32_t kCmdOptions = 32790;
+  switch (command) {
+    case kCmdAbout: OnAbout(); return true;
+    case kCmdAboutModem: OnAboutModem(); return true;
+    case CMainFrame::kCmdTipOfTheDay: OnTipOfTheDay(); return true;
+    case kCmdOptions: OnOptions(); return true;
+    default: return false;
+  }
+}
+
+void CKivApp::OnAbout() {
+  CAboutDialog dialog(mainFrame_.get());
+  dialog.DoModal();
+}
+
+void CKivApp::OnAboutModem() {
+  constexpr unsigned kStrNoMemory = 31071;
+  std::string version;
+  if (link_) link_->GetModemVersion(&version);
+  CAboutModemDialog dialog(version, mainFrame_.get());
+  if (dialog.DoModal() == kiv::MessageService::kNotShown) {
+    MessageBox(LoadString(kStrNoMemory), mb::kIconExclamation, kStrNoMemory);
+  }
+}
+
+void CKivApp::OnTipOfTheDay() {
+  CTipOfDayDialog dialog(mainFrame_.get());
+  dialog.DoModal();
+}
+
+void CKivApp::ShowTipAtStartup() {
+  CTipOfDayDialog dialog(mainFrame_.get());
+  if (dialog.ShowAtStartup()) dialog.DoModal();
+}
+
+void CKivApp::OnOptions() { RunOptionsCommand(*this); }
+
+void CKivApp::ReopenPort() {
+  if (!link_) return;
+  short error = 0;
+  if (link_->IsDirectConnected()) {
+    link_->OpenDirect();
+  } else if (link_->IsModemConnected()) {
+    link_->OpenModem(error);
+  } else if (!link_->OpenDirect()) {
+    link_->OpenModem(error);
+  }
 }

@@ -22,6 +22,7 @@
 #include "core/host.h"
 #include "framework/language_library.h"
 
+class CChangeJournal;
 class CCommObj;
 class CDevObj;
 class CMainFrame;
@@ -147,6 +148,14 @@ class CKivApp : public QObject, public KivHost {
   uint32_t GetJournalSuppressFlags() const;
   // Hands the suppress flags to the live journal, when one exists.
   void ApplyJournalFlags();
+  // The operation-finished hook: when the Journal option is on and a live journal exists,
+  // the journal records the operation; an open live journal view is then told (1036)
+  // when the entry count changed. Answers the journal's answer, 0 when nothing ran.
+  uint16_t OnOperationFinished(const ::JournalOperation& operation);
+  // The live journal when the Journal option is on or force is true; else nullptr.
+  CChangeJournal* GetJournal(bool force = false) const;
+  // The first frame of the MDI area whose document shows the live journal; nullptr.
+  QMdiSubWindow* FindLiveJournalFrame() const;
   // Writes "IsRunning" = "TRUE" or "FALSE" in the Options key.
   void SetRunningFlag(bool running);
   std::string GetProgramPath() const { return settings.programPath; }
@@ -155,6 +164,27 @@ class CKivApp : public QObject, public KivHost {
   // Restores a minimised main window and brings it (or the modal dialog over it) to the
   // front; done once the window is shown when it is not yet.
   void BringToFront();
+  // Opens the live change journal on DevicePath + JournalFile for the current user name
+  // (after the user-name dialog at start-up).
+  virtual void OpenLiveJournal();
+  // Stores the name as the "User Name" setting (the application's name is not changed).
+  void SaveUserName(const std::string& name);
+
+  // --- Commands of the application ---------------------------------------------------
+  // Commands the main frame passes on: About (57664), Tip of the Day (288), Options (32790).
+  // Answers whether the command was handled here.
+  virtual bool OnCommand(uint32_t command);
+  void OnAbout();
+  // About Modem (32820): the interface box's firmware revision.
+  void OnAboutModem();
+  void OnTipOfTheDay();
+  void OnOptions();
+  // Re-opens the port after the Options dialog: the interface in use, else the direct
+  // interface and then the interface box.
+  void ReopenPort();
+  // After the Options dialog, whatever its result: every device sheet adds or removes its
+  // calibration, status and expert cards by the options (filled in with the device views).
+  virtual void ApplyOptionsToSheets() {}
 
   // --- Settings --------------------------------------------------------------------
   void ReadPathSettings();
@@ -236,10 +266,10 @@ class CKivApp : public QObject, public KivHost {
   virtual std::unique_ptr<CCommObj> CreateLink();
   // Creates the main frame (not yet built).
   virtual std::unique_ptr<CMainFrame> CreateMainFrame();
-  // The tip of the day at start-up.
-  virtual void ShowTipAtStartup() {}
+  // The tip of the day at start-up: shown when its show-at-start-up switch is on.
+  virtual void ShowTipAtStartup();
   // Exit: deletes the live change journal (which writes its end marker and saves).
-  virtual void CloseLiveJournal() {}
+  virtual void CloseLiveJournal();
   // Exit: deletes the identification device object.
   virtual void DeleteIdentificationDevice();
   // The device document whose status the Diagnostics button shows: the first online one
@@ -273,6 +303,7 @@ class CKivApp : public QObject, public KivHost {
   std::unique_ptr<CSettingsStore> store_;
   std::unique_ptr<CCommObj> link_;
   std::unique_ptr<CDevObj> identificationDevice_;
+  std::unique_ptr<CChangeJournal> liveJournal_;
   // Where the Diagnostics button's Gross Status reads put the value held.
   int16_t grossStatusChoice_ = 0;
   std::unique_ptr<CMainFrame> mainFrame_;

@@ -22,6 +22,9 @@
 
 #include "app/help.h"
 #include "app/kiv_app.h"
+#include "app/message_service.h"
+#include "app/splash_window.h"
+#include "app/user_name_dialog.h"
 #include "core/comm_obj.h"
 #include "core/dev_obj.h"
 #include "framework/language_library.h"
@@ -616,6 +619,7 @@ void CMainFrame::OnUpdateBatteryPane() {
 void CMainFrame::OnCommand(uint32_t command) {
   switch (command) {
     case kCmdUserManual: OnUserManual(); return;
+    case kCmdUser: OnUserName(); return;
     case kCmdOperatorManual:
       if (OperatorManualEnabled()) OnOperatorManual();
       return;
@@ -627,6 +631,21 @@ void CMainFrame::OnCommand(uint32_t command) {
       if (CKivApp* app = CKivApp::Instance()) app->OnDiagnostics();
       return;
     default: emit commandRequested(command); return;
+  }
+}
+
+void CMainFrame::ShowSplashScreen() { CSplashWindow::ShowSplashScreen(this); }
+
+void CMainFrame::OnUserName() {
+  constexpr unsigned kStrNoMemory = 31071;
+  CKivApp* app = CKivApp::Instance();
+  if (!app) return;
+  CUserNameDialog dialog(app->settings.userName, this);
+  const int result = dialog.DoModal();
+  if (result == kiv::MessageService::kNotShown) {
+    app->MessageBox(app->LoadString(kStrNoMemory), mb::kIconExclamation, kStrNoMemory);
+  } else if (result == dlg::kIdOk) {
+    app->settings.userName = dialog.Name();
   }
 }
 

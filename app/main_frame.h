@@ -175,6 +175,9 @@ class CMainFrame : public QMainWindow {
   // --- Commands ----------------------------------------------------------------------
   // Routes a command: the frame's own commands here, the others to commandRequested.
   void OnCommand(uint32_t command);
+  // The User command: the user-name dialog; OK takes the new name, Cancel ends the
+  // program.
+  void OnUserName();
   // Restores a minimised child and brings it to the top; nothing for nullptr.
   void BringChildToTop(QMdiSubWindow* child);
   // Makes sure the Help popup of the menu bar starts with the tip-of-the-day item.
@@ -209,7 +212,7 @@ class CMainFrame : public QMainWindow {
  protected:
   // Hook for the splash window, called at the end of Create when the command line
   // asked for it.
-  virtual void ShowSplashScreen() {}
+  virtual void ShowSplashScreen();
 
   // The steps of a tick, replaceable by tests.
   virtual int TimerActivity();

@@ -1,0 +1,292 @@
+#include "app/options_pages.h"
+
+#include <QDialogButtonBox>
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+#include "app/kiv_app.h"
+#include "app/main_frame.h"
+#include "app/message_service.h"
+#include "app/path_dialogs.h"
+#include "core/host.h"
+#include "framework/text_codec.h"
+
+namespace {
+
+constexpr unsigned kStrOptionsCaption = 30983;
+constexpr unsigned kStrNoMemory = 31071;
+constexpr uint32_t kSheetHelpId = 30983;
+
+struct PathRow {
+  unsigned name;
+  std::string KivSettings::*member;
+  unsigned description;
+};
+
+// The rows of the Paths page, in their order.
+const PathRow kPathRows[] = {
+    {30993, &KivSettings::programPath, 31048},   {30995, &KivSettings::defaultTemplate, 31049},
+    {30997, &KivSettings::userTemplate, 31050},  {30999, &KivSettings::devicePath, 31051},
+    {31025, &KivSettings::genericTemplate, 31052}, {31001, &KivSettings::fluidPath, 31053},
+    {31005, &KivSettings::pipePath, 31055},      {31007, &KivSettings::elementPath, 31056},
+    {31009, &KivSettings::materialPath, 31057},  {32083, &KivSettings::sensorPath, 31058},
+};
+
+QListWidget* ListOf(const CTemplateDialog& page) { return page.Control<QListWidget>(CPathListOptionsPage::kList); }
+
+}  // namespace
+
+void MakeUpper(std::string& text) {
+  for (char& c : text) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+}
+
+// ---------------------------------------------------------------------------------------
+
+CPropertyPage::CPropertyPage(uint32_t templateId, QWidget* parent) : CGenericDialog(templateId, parent) {
+  // Shown inside the sheet, not as a window of its own.
+  setWindowFlags(Qt::Widget);
+}
+
+// ---------------------------------------------------------------------------------------
+// Paths page
+
+CPathListOptionsPage::CPathListOptionsPage(QWidget* parent) : CPropertyPage(kTemplateId, parent) {
+  if (QListWidget* list = ListOf(*this)) {
+    connect(list, &QListWidget::currentRowChanged, this, [this] { OnSelChange(); });
+    connect(list, &QListWidget::itemDoubleClicked, this, [this] { OnModify(); });
+  }
+}
+
+bool CPathListOptionsPage::OnInitDialog() {
+  CPropertyPage::OnInitDialog();
+  FillList();
+  if (QListWidget* list = ListOf(*this)) {
+    list->setCurrentRow(list->count() > 0 ? 0 : -1);
+    OnSelChange();
+    if (QWidget* modify = Control(kModifyButton)) modify->setEnabled(list->count() > 0);
+  }
+  return true;
+}
+
+void CPathListOptionsPage::FillList() {
+  QListWidget* list = ListOf(*this);
+  if (!list) return;
+  const QSignalBlocker block(list);
+  list->clear();
+  for (const CPathObject& row : rows) {
+    list->addItem(FromWindows1252(row.name) + QLatin1Char('\t') + FromWindows1252(row.path));
+  }
+}
+
+void CPathListOptionsPage::OnSelChange() {
+  QListWidget* list = ListOf(*this);
+  auto* description = Control<QLabel>(kDescription);
+  if (!list || !description) return;
+  const int row = list->currentRow();
+  description->setText(row >= 0 && row < static_cast<int>(rows.size()) ? FromWindows1252(rows[row].description)
+                                                                       : QString());
+}
+
+void CPathListOptionsPage::OnModify() {
+  QListWidget* list = ListOf(*this);
+  if (!list) return;
+  const int row = list->currentRow();
+  if (row < 0 || row >= static_cast<int>(rows.size())) return;
+  RunModifyPath(rows[row]);
+  FillList();
+  list->setCurrentRow(row);
+  OnSelChange();
+}
+
+int CPathListOptionsPage::RunModifyPath(CPathObject& row) {
+  std::string path = row.path;
+  for (;;) {
+    CModifyPathDialog dialog(this);
+    dialog.SetPath(path);
+    const int result = dialog.DoModal();
+    if (result == dlg::kIdOk) {
+      row.path = dialog.Path();
+      return result;
+    }
+    if (dialog.NewDirectory().empty()) return result;
+    path = dialog.NewDirectory();
+  }
+}
+
+void CPathListOptionsPage::OnButton(int ctrlId) {
+  if (ctrlId == kModifyButton) {
+    OnModify();
+    return;
+  }
+  CPropertyPage::OnButton(ctrlId);
+}
+
+// ---------------------------------------------------------------------------------------
+// General page
+
+COptionsPage::COptionsPage(QWidget* parent) : CPropertyPage(kTemplateId, parent) {}
+
+void COptionsPage::DoDataExchange(CDataExchange& dx) {
+  dx.Check(kDatabaseCompare, databaseCompare);
+  dx.Check(kOfflineWrites, offlineWrites);
+  dx.Check(kOnlineWrites, onlineWrites);
+  dx.Check(kDownloadConfirm, downloadConfirm);
+  dx.Check(kDetailFlow, detailFlowEnabled);
+  dx.Check(kCalibration, calibrationEnabled);
+  dx.Check(kStatusScan, statusScan);
+  dx.Text(kPort, portName);
+  dx.Number(kModemCheck, modemDiagCheck, 1, 3600);
+}
+
+// ---------------------------------------------------------------------------------------
+// Change Journal page
+
+CJournalPage::CJournalPage(QWidget* parent) : CPropertyPage(kTemplateId, parent) {}
+
+void CJournalPage::DoDataExchange(CDataExchange& dx) {
+  dx.Check(kJournal, journal);
+  dx.Check(kReads, journalReads);
+  dx.Check(kDownloads, journalDownloads);
+  dx.Check(kUploads, journalUploads);
+  dx.Check(kWrites, journalWrites);
+  dx.Text(kFileName, journalFile);
+}
+
+// ---------------------------------------------------------------------------------------
+// Sheet
+
+COptionsSheet::COptionsSheet(const QString& caption, QWidget* parent)
+    : QDialog(parent), tabs_(new QTabWidget(this)), buttons_(new QDialogButtonBox(this)) {
+  setWindowTitle(caption);
+  setObjectName(QStringLiteral("OptionsSheet"));
+  QPushButton* ok = buttons_->addButton(QDialogButtonBox::Ok);
+  QPushButton* cancel = buttons_->addButton(QDialogButtonBox::Cancel);
+  QPushButton* help = buttons_->addButton(CTemplateDialog::String(287), QDialogButtonBox::HelpRole);
+  ok->setProperty("ctrlId", dlg::kIdOk);
+  cancel->setProperty("ctrlId", dlg::kIdCancel);
+  help->setProperty("ctrlId", dlg::kIdHelp);
+  connect(ok, &QPushButton::clicked, this, &COptionsSheet::OnOK);
+  connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+  connect(help, &QPushButton::clicked, this, &COptionsSheet::OnHelp);
+  auto* layout = new QVBoxLayout(this);
+  layout->addWidget(tabs_);
+  layout->addWidget(buttons_);
+}
+
+void COptionsSheet::AddPage(CPropertyPage* page) {
+  pages_.push_back(page);
+  tabs_->addTab(page, page->windowTitle());
+}
+
+int COptionsSheet::PageCount() const { return static_cast<int>(pages_.size()); }
+
+CPropertyPage* COptionsSheet::Page(int index) const {
+  return index >= 0 && index < PageCount() ? pages_[index] : nullptr;
+}
+
+CPropertyPage* COptionsSheet::ActivePage() const { return Page(tabs_->currentIndex()); }
+
+QAbstractButton* COptionsSheet::Button(int id) const {
+  for (QAbstractButton* button : buttons_->buttons()) {
+    if (button->property("ctrlId").toInt() == id) return button;
+  }
+  return nullptr;
+}
+
+int COptionsSheet::DoModal() {
+  for (CPropertyPage* page : pages_) {
+    if (!page->IsBuilt()) return kiv::MessageService::kNotShown;
+    page->EnsureInitialized();
+  }
+  return kiv::MessageService::RunModal(*this);
+}
+
+void COptionsSheet::OnOK() {
+  for (int i = 0; i < PageCount(); ++i) {
+    if (!pages_[i]->UpdateData(true)) {
+      tabs_->setCurrentIndex(i);
+      return;
+    }
+  }
+  done(dlg::kIdOk);
+}
+
+void COptionsSheet::OnHelp() {
+  if (CPropertyPage* page = ActivePage()) page->OnHelp();
+}
+
+// ---------------------------------------------------------------------------------------
+// The Options command
+
+void RunOptionsCommand(CKivApp& app) {
+  KivSettings& s = app.settings;
+  COptionsSheet sheet(app.LoadQString(kStrOptionsCaption), app.MainFrame());
+  auto* paths = new CPathListOptionsPage;
+  auto* general = new COptionsPage;
+  auto* journal = new CJournalPage;
+  sheet.AddPage(paths);
+  sheet.AddPage(general);
+  sheet.AddPage(journal);
+
+  general->offlineWrites = s.offlineWrites;
+  general->onlineWrites = s.onlineWrites;
+  general->downloadConfirm = s.downloadConfirm;
+  general->calibrationEnabled = s.calibrationEnabled;
+  general->databaseCompare = s.databaseCompare;
+  general->statusScan = s.statusScan;
+  general->detailFlowEnabled = s.detailFlowEnabled;
+  general->portName = s.linkbox;
+  general->modemDiagCheck = s.modemDiagCheck;
+
+  journal->journal = s.journal;
+  journal->journalWrites = s.journalWrites;
+  journal->journalReads = s.journalReads;
+  journal->journalUploads = s.journalUploads;
+  journal->journalDownloads = s.journalDownloads;
+  MakeUpper(s.journalFile);
+  journal->journalFile = s.journalFile;
+
+  for (const PathRow& row : kPathRows) {
+    paths->rows.push_back({app.LoadString(row.name), s.*row.member, app.LoadString(row.description)});
+  }
+
+  const int result = sheet.DoModal();
+  if (result == kiv::MessageService::kNotShown) {
+    app.MessageBox(app.LoadString(kStrNoMemory), mb::kIconExclamation, kStrNoMemory);
+  } else if (result == dlg::kIdOk) {
+    for (size_t i = 0; i < std::size(kPathRows) && i < paths->rows.size(); ++i) {
+      s.*kPathRows[i].member = paths->rows[i].path;
+    }
+    s.offlineWrites = general->offlineWrites;
+    s.onlineWrites = general->onlineWrites;
+    s.downloadConfirm = general->downloadConfirm;
+    s.calibrationEnabled = general->calibrationEnabled;
+    s.databaseCompare = general->databaseCompare;
+    s.statusScan = general->statusScan;
+    s.detailFlowEnabled = general->detailFlowEnabled;
+    s.linkbox = general->portName;
+    s.modemDiagCheck = general->modemDiagCheck;
+
+    MakeUpper(journal->journalFile);
+    if (journal->journal != s.journal || journal->journalWrites != s.journalWrites ||
+        journal->journalReads != s.journalReads || journal->journalUploads != s.journalUploads ||
+        journal->journalDownloads != s.journalDownloads || journal->journalFile != s.journalFile) {
+      s.journal = journal->journal;
+      s.journalWrites = journal->journalWrites;
+      s.journalReads = journal->journalReads;
+      s.journalUploads = journal->journalUploads;
+      s.journalDownloads = journal->journalDownloads;
+      s.journalFile = journal->journalFile;
+      app.ApplyJournalFlags();
+    }
+    app.WriteOptions();
+    app.WritePathSettings();
+    app.ReopenPort();
+  }
+  app.ApplyOptionsToSheets();
+}
