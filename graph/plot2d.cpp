@@ -152,7 +152,8 @@ void CGraphCtrl::PlotCurve(QPainter& dc, const CFunction& f, double x1, double x
   const QPoint p1 = DataToPixel(x1, f.Evaluate(&x1));
   const QPoint pm = DataToPixel(xm, f.Evaluate(&xm));
   const QPoint p2 = DataToPixel(x2, f.Evaluate(&x2));
-  if (plot_.Contains(pm)) dc.drawLine(pm, QPoint(pm.x(), pm.y() - 1));
+  // The dot a 3-pixel pen paints on a stroke from pm to one pixel above it.
+  if (plot_.Contains(pm)) dc.fillRect(pm.x() - 1, pm.y() - 2, 3, 4, dc.pen().color());
   if (!Neighbours(p1, pm)) PlotCurve(dc, f, x1, xm, depth + 1);
   if (!Neighbours(pm, p2)) PlotCurve(dc, f, xm, x2, depth + 1);
 }
