@@ -3,6 +3,9 @@
 
 #include <QFile>
 #include <algorithm>
+#include <map>
+#include <mutex>
+#include <string>
 
 #include "language/string_table.h"
 
@@ -17,17 +20,21 @@ const kiv::language::StringEntry* FindString(std::uint32_t id) {
   return (it != end && it->id == id) ? it : nullptr;
 }
 
-struct DialogTemplate {
-  std::uint32_t id;
-  const char* path;
-};
-
-// The dialog templates compiled into the library's resources (dialogs.qrc).
-constexpr DialogTemplate kDialogTemplates[] = {
-    {99, ":/dialogs/99.ui"},
-    {102, ":/dialogs/102.ui"},
-    {281, ":/dialogs/281.ui"},
-};
+// Every dialogs/<id>.ui is compiled into the library's resources as ":/dialogs/<id>.ui"
+// (dialogs.qrc is made from the folder). The answered paths stay valid for the library's
+// lifetime.
+const char* DialogTemplatePath(std::uint32_t id) {
+  static std::mutex mutex;
+  static std::map<std::uint32_t, std::string> paths;
+  const std::lock_guard<std::mutex> lock(mutex);
+  auto it = paths.find(id);
+  if (it == paths.end()) {
+    const std::string path = ":/dialogs/" + std::to_string(id) + ".ui";
+    if (!QFile::exists(QString::fromStdString(path))) return nullptr;
+    it = paths.emplace(id, path).first;
+  }
+  return it->second.c_str();
+}
 
 }  // namespace
 
@@ -53,10 +60,5 @@ std::uint32_t KivStringIdAt(std::size_t index) {
   return index < kiv::language::kStringTableSize ? kiv::language::kStringTable[index].id : 0;
 }
 
-const char* KivDialogTemplate(std::uint32_t id) {
-  for (const auto& t : kDialogTemplates) {
-    if (t.id == id) return QFile::exists(QString::fromLatin1(t.path)) ? t.path : nullptr;
-  }
-  return nullptr;
-}
+const char* KivDialogTemplate(std::uint32_t id) { return DialogTemplatePath(id); }
 }
