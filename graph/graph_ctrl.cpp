@@ -221,8 +221,6 @@ QColor CGraphCtrl::TranslateColor(int32_t colour) {
 CGraphCtrl::CGraphCtrl(QWidget* parent)
     : func3d_(SurfaceAddress(&KivGraphDemoSurface)) {
   window_ = new GraphWindow(this, parent);
-  SetFrame(0);
-  modified_ = false;
 }
 
 CGraphCtrl::~CGraphCtrl() {
@@ -332,6 +330,7 @@ void CGraphCtrl::SetRotation(int16_t rotation) {
 void CGraphCtrl::SetFrame(int16_t frame) {
   int normalised = frame % kFrames;
   if (normalised < 0) normalised += kFrames;
+  if (normalised == frame_) return;  // compared after wrapping: 160 is frame 0
   frame_ = static_cast<int16_t>(normalised);
   angle_ = frame_ * kFrameAngle;
   modified_ = true;

@@ -214,7 +214,7 @@ TEST_F(GraphTest, SettersIgnoreTheCurrentValue) {
       {kDispGraphMode, int32_t{0}}, {kDispUnitsX, std::string("X-axis")},
       {kDispUnitsY, std::string("Y-axis")}, {kDispUnitsZ, std::string("Z-axis")},
       {kDispXmin, 0.0}, {kDispXmax, int32_t{10}}, {kDispRotation, int32_t{3}},
-      {kDispAxis, false}, {kDispShadow, int32_t{0}},
+      {kDispAxis, false}, {kDispShadow, int32_t{0}}, {kDispFrame, int32_t{160}},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(Put(c.dispid, c.value), InvokeResult::Ok);
