@@ -38,6 +38,8 @@ class CCommObj {
   bool IsDirectConnected() const;
   bool IsModemConnected() const;
   short GetModemMode();
+  // Records the box mode a communication-mode change has switched the box to.
+  void SetModemMode(short mode) { modemMode_ = mode; }
   // Direct present: GetDirectState; box present: 0 usable, else 5; no interface: 5.
   short GetPortStatus() const;
   // 0 usable, 2 line failure, 5 otherwise.

@@ -1,0 +1,320 @@
+// Number formats, frames and the shared choice and number bases of the temperature,
+// selection, calibration-command, flow-algorithm and design-value parameters.
+
+#include "catalogue/parameter_groups_support.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+#include "core/comm_obj.h"
+#include "core/host.h"
+
+using namespace parm_result;
+
+namespace wire {
+
+void PutSingle(double x, uint8_t* out) {
+  const float single = static_cast<float>(x);
+  uint32_t bits = 0;
+  std::memcpy(&bits, &single, sizeof bits);
+  for (int i = 0; i < 4; ++i) out[i] = static_cast<uint8_t>(bits >> (24 - 8 * i));
+}
+
+double GetSingle(const uint8_t* in) {
+  uint32_t bits = 0;
+  for (int i = 0; i < 4; ++i) bits = bits << 8 | in[i];
+  float single = 0.0f;
+  std::memcpy(&single, &bits, sizeof single);
+  return single;
+}
+
+void PutDeviceNumber(double x, uint8_t* out) {
+  const uint32_t word = CParameter::EncodeDeviceFloat(x);
+  out[0] = static_cast<uint8_t>(word >> 8);
+  out[1] = static_cast<uint8_t>(word >> 16);
+  out[2] = static_cast<uint8_t>(word >> 24);
+}
+
+double GetDeviceNumber(const uint8_t* in) {
+  const uint32_t word = static_cast<uint32_t>(in[0]) << 8 | static_cast<uint32_t>(in[1]) << 16 |
+                        static_cast<uint32_t>(in[2]) << 24;
+  return CParameter::DecodeDeviceFloat(word);
+}
+
+void PutCount(double x, uint8_t* out) {
+  // Counts outside 32 bits (or no number at all) cannot be sent; they saturate instead of
+  // wrapping into an unrelated count.
+  uint32_t count = 0;
+  if (std::isnan(x) || x <= 0.0) {
+    count = 0;
+  } else if (x >= 4294967295.0) {
+    count = 0xFFFFFFFFu;
+  } else {
+    count = static_cast<uint32_t>(std::trunc(x));
+  }
+  for (int i = 0; i < 4; ++i) out[i] = static_cast<uint8_t>(count >> (24 - 8 * i));
+}
+
+double GetCount(const uint8_t* in) {
+  uint32_t count = 0;
+  for (int i = 0; i < 4; ++i) count = count << 8 | in[i];
+  return count;
+}
+
+}  // namespace wire
+
+bool ImageReady(uint16_t status, const CCommObj* link) {
+  return status == PARM_UNREAD && link != nullptr && link->IsDatabaseLoaded();
+}
+
+void BuildChecksumFrame(ParmFrame& frame, uint8_t function, uint8_t length, uint8_t address) {
+  frame.fill(0);
+  frame[0] = function;
+  frame[1] = length;
+  frame[2] = address;
+}
+
+void SealChecksumFrame(ParmFrame& frame) {
+  const int length = frame[1];
+  unsigned sum = 0;
+  for (int i = 0; i < length - 1; ++i) sum += frame[static_cast<size_t>(i)];
+  frame[static_cast<size_t>(length - 1)] = static_cast<uint8_t>(sum & 0xFF);
+}
+
+void FillFrame(ParmFrame& frame, std::initializer_list<uint8_t> bytes) {
+  frame.fill(0);
+  size_t at = 0;
+  for (uint8_t b : bytes) frame[at++] = b;
+}
+
+std::string FormatShortNumber(const CParameter& parameter, double x, const char* format,
+                              const char* suffix) {
+  if (!std::isfinite(x)) return kUnknownValueText;
+  char buffer[64];
+  std::snprintf(buffer, sizeof buffer, format, x);
+  std::string formatted = buffer;
+  if (formatted.find('e') == std::string::npos && formatted.find('.') == std::string::npos) {
+    formatted += suffix;
+  }
+  std::string shortened;
+  bool inExponent = false;
+  for (char c : formatted) {
+    if (!inExponent) {
+      shortened += c;
+      if (c == 'e') inExponent = true;
+      continue;
+    }
+    if (c == '+' || c == '0') continue;
+    shortened += c;
+    if (c != '-') inExponent = false;
+  }
+  std::string out;
+  parameter.ToLocalDecimal(shortened, out);
+  return out;
+}
+
+// ---- Choice group ----------------------------------------------------------------------
+
+CParmChoiceGroup::CParmChoiceGroup(uint16_t id, uint16_t nameString, uint16_t textBase,
+                                   std::initializer_list<int16_t> values, int16_t pending)
+    : m_choiceValues(values) {
+  m_id = id;
+  m_kind = PARM_CHOICE;
+  m_access = PARM_READABLE | PARM_WRITABLE;
+  if (nameString != 0) m_name = Host().LoadString(nameString);
+  m_choiceTextBase = textBase;
+  m_pendingChoice = pending;
+}
+
+int CParmChoiceGroup::GetChoiceValues(std::vector<int16_t>& out) {
+  out = m_choiceValues;
+  return static_cast<int>(out.size());
+}
+
+int CParmChoiceGroup::GetLimits(std::vector<double>& out) {
+  std::vector<int16_t> values;
+  GetChoiceValues(values);
+  out.assign(values.begin(), values.end());
+  return static_cast<int>(out.size());
+}
+
+DeviceResult CParmChoiceGroup::Commit() {
+  m_choice = m_pendingChoice;
+  m_writeState = PARM_OP_DONE;
+  m_status = PARM_VALID;
+  NotifyChanged();
+  return kDone;
+}
+
+DeviceResult CParmChoiceGroup::FormatValueText(std::string& out) {
+  return ChoiceToText(out, m_choiceTextBase, m_choice);
+}
+
+DeviceResult CParmChoiceGroup::ParseValueText(const std::string& text) {
+  return TextToChoice(m_pendingChoice, m_choiceTextBase, text);
+}
+
+bool CParmChoiceGroup::IsValidChoice(int16_t value) {
+  std::vector<int16_t> values;
+  if (GetChoiceValues(values) == 0) return false;
+  return value >= values.front() && value <= values.back();
+}
+
+bool CParmChoiceGroup::IsValidText(std::string& text) {
+  int16_t value = 0;
+  if (TextToChoice(value, m_choiceTextBase, text) != kDone) return false;
+  return IsValidChoice(value);
+}
+
+DeviceResult CParmChoiceGroup::DecodeImageByte(unsigned at, int16_t unknown, bool notify) {
+  if (!ImageReady(m_status, m_link)) return kDone;
+  if (m_link->TestDatabaseBits(static_cast<unsigned short>(at), 1)) {
+    DecodeChoice(*m_link->GetDatabaseByte(static_cast<unsigned short>(at)), m_choice);
+    m_status = m_choice == unknown ? PARM_UNKNOWN : PARM_VALID;
+  } else {
+    m_choice = unknown;
+    m_status = PARM_UNKNOWN;
+  }
+  if (notify) NotifyChanged();
+  return kDone;
+}
+
+DeviceResult CParmChoiceGroup::FinishChoiceReply(int statusAt) {
+  if (DeviceResult check = CheckReplyStatus()) return check;
+  m_choice = m_pendingChoice;
+  SetDeviceStatusBits(m_reply[static_cast<size_t>(statusAt)]);
+  m_status = PARM_VALID;
+  return kDone;
+}
+
+DeviceResult CParmChoiceGroup::ReadPartner(uint16_t id, uint16_t mode, int16_t& out,
+                                           DeviceResult failure) const {
+  CParameter* partner = FindParameter(id);
+  if (partner == nullptr) return kMissingParameter;
+  return partner->GetChoiceEx(out, mode) == kDone ? kDone : failure;
+}
+
+// ---- Number group ----------------------------------------------------------------------
+
+CParmNumberGroup::CParmNumberGroup(uint16_t id, uint16_t nameString, double lower, double upper)
+    : m_lowerLimit(lower), m_upperLimit(upper) {
+  m_id = id;
+  m_kind = PARM_NUMERIC;
+  m_access = PARM_READABLE | PARM_WRITABLE;
+  if (nameString != 0) m_name = Host().LoadString(nameString);
+  m_pendingNumber = 0.0;
+}
+
+DeviceResult CParmNumberGroup::GetMaxTextLength(uint16_t& length) {
+  length = m_maxTextLength;
+  return kDone;
+}
+
+int CParmNumberGroup::GetLimits(std::vector<double>& out) {
+  out = {GetLowerLimit(), GetUpperLimit()};
+  return 2;
+}
+
+double CParmNumberGroup::GetUpperLimit() { return m_upperLimit; }
+double CParmNumberGroup::GetLowerLimit() { return m_lowerLimit; }
+
+DeviceResult CParmNumberGroup::FormatValueText(std::string& out) {
+  double display = PARM_NO_VALUE;
+  constexpr DeviceResult kLastAcceptedConversion = 99;
+  if (ToDisplay(m_number, display) > kLastAcceptedConversion) {
+    out = kUnknownValueText;
+    return kDone;
+  }
+  FormatNumber(display, out);
+  return kDone;
+}
+
+DeviceResult CParmNumberGroup::ParseValueText(const std::string& text) {
+  if (!IsValidNumberText(text)) return kInvalidFloat;
+  return ToInternal(ParseNumber(text), m_pendingNumber);
+}
+
+bool CParmNumberGroup::IsValidNumber(double& value) {
+  const double upper = GetUpperLimit();
+  const double lower = GetLowerLimit();
+  if (upper > kNoNumberThreshold || lower > kNoNumberThreshold) return false;
+  return lower <= value && value <= upper;
+}
+
+bool CParmNumberGroup::IsValidText(std::string& text) {
+  if (!IsValidNumberText(text)) return false;
+  double value = ParseNumber(text);
+  return IsValidNumber(value);
+}
+
+DeviceResult CParmNumberGroup::Commit() {
+  m_number = m_pendingNumber;
+  m_writeState = PARM_OP_DONE;
+  m_status = PARM_VALID;
+  NotifyChanged();
+  return kDone;
+}
+
+DeviceResult CParmNumberGroup::FinishNumberReply(int statusAt) {
+  if (DeviceResult check = CheckReplyStatus()) return check;
+  m_number = m_pendingNumber;
+  SetDeviceStatusBits(m_reply[static_cast<size_t>(statusAt)]);
+  m_status = PARM_VALID;
+  return kDone;
+}
+
+DeviceResult CParmNumberGroup::DecodeImageNumber(unsigned at, unsigned count) {
+  if (!ImageReady(m_status, m_link)) return kDone;
+  const auto first = static_cast<unsigned short>(at);
+  if (m_link->TestDatabaseBits(first, static_cast<unsigned short>(count)) &&
+      DecodeNumber(m_link->GetDatabaseByte(first), m_number) == kDone &&
+      !IsNoNumber(m_number)) {
+    m_status = PARM_VALID;
+  } else {
+    m_number = PARM_NO_VALUE;
+    m_status = PARM_UNKNOWN;
+  }
+  NotifyChanged();
+  return kDone;
+}
+
+DeviceResult CParmNumberGroup::ReadPartnerNumber(uint16_t id, uint16_t mode, double& out,
+                                                 DeviceResult failure) const {
+  CParameter* partner = FindParameter(id);
+  if (partner == nullptr) return kMissingParameter;
+  return partner->GetNumberEx(out, mode) == kDone ? kDone : failure;
+}
+
+double CParmNumberGroup::PartnerNumberOrNone(uint16_t id) const {
+  double value = PARM_NO_VALUE;
+  if (ReadPartnerNumber(id, 1, value, kIncompleteData) != kDone || IsNoNumber(value)) {
+    return PARM_NO_VALUE;
+  }
+  return value;
+}
+
+DeviceResult CParmNumberGroup::DeliverToReader(DeviceResult result) {
+  switch (m_targetKind) {
+    case PARM_TARGET_NUMBER:
+      if (m_numberTarget != nullptr) {
+        double display = PARM_NO_VALUE;
+        if (result != kDone || ToDisplay(m_number, display) != kDone) display = PARM_NO_VALUE;
+        *m_numberTarget = display;
+      }
+      return result;
+    case PARM_TARGET_TEXT:
+      if (m_textTarget != nullptr) {
+        if (result == kDone) {
+          FormatValueText(*m_textTarget);
+        } else {
+          *m_textTarget = kUnknownValueText;
+        }
+      }
+      return result;
+    case PARM_TARGET_NONE:
+      return result;
+    default:
+      return kNoSuchStep;
+  }
+}

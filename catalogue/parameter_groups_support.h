@@ -1,0 +1,184 @@
+#pragma once
+// Shared pieces of the temperature, selection, calibration-command, flow-algorithm and
+// design-value parameter classes: the two number formats these devices put on the wire
+// (the 4-byte IEEE single of the Velmor model and the 3-byte device number of the Tessel
+// models), the additive-checksum frame of the Velmor model, and two intermediate bases
+// that carry what every choice parameter and every plain numeric parameter of these groups
+// does the same way.
+
+#include <cstdint>
+#include <initializer_list>
+#include <string>
+#include <vector>
+
+#include "core/parameter.h"
+
+class CCommObj;
+
+// Parameter ids these groups use, besides those of catalogue_id.
+namespace group_id {
+constexpr uint16_t kLrv = 1;
+constexpr uint16_t kSpan = 5;
+constexpr uint16_t kUrv = 9;
+constexpr uint16_t kFailsafeLumacMode = 23;
+constexpr uint16_t kTesselMode = 25;
+constexpr uint16_t kUpperRangeLimit = 26;
+constexpr uint16_t kLowerRangeLimit = 30;
+constexpr uint16_t kPvInput = 39;
+constexpr uint16_t kSv = 43;
+constexpr uint16_t kPvType = 50;
+constexpr uint16_t kEngUnitsPv1 = 51;
+constexpr uint16_t kColdJunctionSelection = 95;
+constexpr uint16_t kTcFaultDetect = 96;
+constexpr uint16_t kOutput = 97;
+constexpr uint16_t kLineFilter = 98;
+constexpr uint16_t kHighPv = 99;
+constexpr uint16_t kLowPv = 100;
+constexpr uint16_t kCommunicationMode = 101;
+constexpr uint16_t kExternalColdJunction = 102;
+constexpr uint16_t kAlgorithmType = 103;
+constexpr uint16_t kSubtype = 104;
+constexpr uint16_t kCompensationMode = 105;
+constexpr uint16_t kDiffPressureFailsafe = 106;
+constexpr uint16_t kAbsPressureFailsafe = 107;
+constexpr uint16_t kProcessTempFailsafe = 108;
+constexpr uint16_t kReynoldsFailsafe = 109;
+constexpr uint16_t kDesignPressure = 110;
+constexpr uint16_t kDesignTemperature = 111;
+constexpr uint16_t kDesignDensity = 112;
+constexpr uint16_t kKuserFactor = 113;
+constexpr uint16_t kSvUnits = 114;
+constexpr uint16_t kAnalogOutputSelection = 116;
+constexpr uint16_t kDensityUnits = 130;
+constexpr uint16_t kDesignPressureUnits = 132;
+constexpr uint16_t kDesignTemperatureUnits = 133;
+constexpr uint16_t kUnitsMode = 135;
+constexpr uint16_t kElvixType = 469;
+constexpr uint16_t kTamrelType = 633;
+constexpr uint16_t kOverRange = 634;
+constexpr uint16_t kUnderRange = 635;
+constexpr uint16_t kFailsafeRangeHigh = 636;
+constexpr uint16_t kFailsafeRangeLow = 637;
+constexpr uint16_t kSensorType638 = 638;
+constexpr uint16_t kPvOutputCurrent = 639;
+constexpr uint16_t kOutputCalibrationC0 = 640;
+constexpr uint16_t kOutputCalibrationC100 = 641;
+constexpr uint16_t kInputCalibrationA = 642;
+constexpr uint16_t kInputCalibrationB = 643;
+constexpr uint16_t kInputGain = 644;
+constexpr uint16_t kSegmentLimit1 = 645;
+constexpr uint16_t kSegment1A = 652;
+constexpr uint16_t kSegment6A = 672;
+constexpr uint16_t kReversePolynomialA = 676;
+constexpr uint16_t kVelmorType = 681;
+constexpr uint16_t kVelmorSensorConfiguration = 682;
+constexpr uint16_t kTempOfTerminal = 701;
+constexpr uint16_t kMeasuredTemperature = 702;
+constexpr uint16_t kCjtError = 703;
+constexpr uint16_t kCalibrationDate = 704;
+}  // namespace group_id
+
+namespace wire {
+// IEEE 754 single precision, most significant byte first.
+void PutSingle(double x, uint8_t* out);
+double GetSingle(const uint8_t* in);
+// The device's 3-byte floating number: bits 8-15, 16-23 and 24-31 of the device float word.
+void PutDeviceNumber(double x, uint8_t* out);
+double GetDeviceNumber(const uint8_t* in);
+// Unsigned 32-bit count, most significant byte first; x is truncated toward zero.
+void PutCount(double x, uint8_t* out);
+double GetCount(const uint8_t* in);
+}  // namespace wire
+
+// A parameter takes its value from the database image only while it is unread and the
+// link has finished loading the image.
+bool ImageReady(uint16_t status, const CCommObj* link);
+
+// A parameter with a fixed list of choice values whose texts are strings base + value
+// (when the base is not 0). Formatting and parsing go through those texts; a choice is
+// valid between the first and the last listed value.
+class CParmChoiceGroup : public CParameter {
+ public:
+  int GetChoiceValues(std::vector<int16_t>& out) override;
+  int GetLimits(std::vector<double>& out) override;
+  // Pending choice becomes the choice, write state 0, valid, change reported.
+  DeviceResult Commit() override;
+  // The choice text; 227 when the choice has none.
+  DeviceResult FormatValueText(std::string& out) override;
+  // Pending choice from a choice text; 227 when no text matches.
+  DeviceResult ParseValueText(const std::string& text) override;
+  bool IsValidChoice(int16_t value) override;
+  bool IsValidText(std::string& text) override;
+
+ protected:
+  CParmChoiceGroup(uint16_t id, uint16_t nameString, uint16_t textBase,
+                   std::initializer_list<int16_t> values, int16_t pending);
+  // While unread and the image is loaded: the choice from image byte `at` through
+  // DecodeChoice (status unknown for the unknown value), or the unknown value when the
+  // byte is absent. Reports the change when `notify` is set. Answers 0.
+  DeviceResult DecodeImageByte(unsigned at, int16_t unknown, bool notify = true);
+  // The reply of a one-frame write: status check, then the pending choice becomes the
+  // choice, Gross Status from reply byte `statusAt`, valid.
+  DeviceResult FinishChoiceReply(int statusAt);
+  // The choice of the owner's parameter `id` (GetChoiceEx `mode`) into out: 0, 231 when
+  // the parameter is missing, else `failure`.
+  DeviceResult ReadPartner(uint16_t id, uint16_t mode, int16_t& out, DeviceResult failure) const;
+
+  std::vector<int16_t> m_choiceValues;
+};
+
+// A numeric parameter with a lower and an upper limit, edit limit 12 unless a class says
+// otherwise. Texts pass through ToDisplay/ToInternal and the number formats of CParameter.
+class CParmNumberGroup : public CParameter {
+ public:
+  DeviceResult GetMaxTextLength(uint16_t& length) override;
+  // [lower, upper], count 2.
+  int GetLimits(std::vector<double>& out) override;
+  // ToDisplay, then FormatNumber; "?????" when the conversion answers above 99.
+  DeviceResult FormatValueText(std::string& out) override;
+  // 104 for a text that is not a number, else ToInternal of it into the pending number.
+  DeviceResult ParseValueText(const std::string& text) override;
+  // False when a limit lies above 1e38, else lower <= x <= upper.
+  bool IsValidNumber(double& value) override;
+  bool IsValidText(std::string& text) override;
+  // Pending number becomes the number, write state 0, valid, change reported.
+  DeviceResult Commit() override;
+
+  virtual double GetUpperLimit();
+  virtual double GetLowerLimit();
+
+ protected:
+  CParmNumberGroup(uint16_t id, uint16_t nameString, double lower, double upper);
+  // The reply of a one-frame write: status check, then the pending number becomes the
+  // number, Gross Status from reply byte `statusAt`, valid.
+  DeviceResult FinishNumberReply(int statusAt);
+  // While unread and the image is loaded: DecodeNumber of `count` image bytes from `at`;
+  // valid below 1e38, else (or when absent) no value and unknown; change reported.
+  DeviceResult DecodeImageNumber(unsigned at, unsigned count);
+  // The number of the owner's parameter `id` (GetNumberEx `mode`): 0, 231 missing, else
+  // `failure`.
+  DeviceResult ReadPartnerNumber(uint16_t id, uint16_t mode, double& out,
+                                 DeviceResult failure) const;
+  // Hands a finished read to the waiting asynchronous reader: a number target gets the
+  // display value, a text target the value text ("?????" after a failure), none nothing;
+  // any other target kind answers 228. Otherwise answers `result`.
+  DeviceResult DeliverToReader(DeviceResult result);
+  // The owner's parameter's number in mode 1, or the no-value number.
+  double PartnerNumberOrNone(uint16_t id) const;
+
+  double m_lowerLimit;
+  double m_upperLimit;
+  uint16_t m_maxTextLength = 12;
+};
+
+// The Velmor model's frame: function, total length, address, data, then the low 8 bits of
+// the sum of all preceding bytes.
+void BuildChecksumFrame(ParmFrame& frame, uint8_t function, uint8_t length, uint8_t address);
+// Writes the checksum of a frame whose data is in place.
+void SealChecksumFrame(ParmFrame& frame);
+// Fills a request frame with the given bytes, the rest zero.
+void FillFrame(ParmFrame& frame, std::initializer_list<uint8_t> bytes);
+// The number text of a Velmor read-out: printf with `format`, `suffix` appended to a plain
+// integer, the exponent without "+" and leading zeros, the language's decimal separator.
+std::string FormatShortNumber(const CParameter& parameter, double x, const char* format,
+                              const char* suffix);
