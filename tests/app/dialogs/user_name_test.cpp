@@ -1,0 +1,202 @@
+// The splash window and the user-name dialog: the name rule, OK saving the name, Cancel
+// ending the program, the splash closing on a key, a click or its timer and then asking
+// for the name, and the live journal opened whatever the answer.
+
+#include <QLineEdit>
+#include <QSignalSpy>
+#include <QTest>
+
+#include "app/splash_window.h"
+#include "app/user_name_dialog.h"
+#include "tests/app/dialogs/dialog_fixture.h"
+
+namespace kivtest {
+namespace {
+
+TEST(UserNameRuleTest, AtLeastThreeLettersDigitsBlanksOrPoints) {
+  struct Case {
+    const char* name;
+    bool valid;
+    const char* kept;  // the name member after the check
+  };
+  const Case cases[] = {
+      {"ab", false, "ab"},        {"  ab  ", false, "ab"},  {"a_b", false, "a_b"},
+      {"Op. 7", true, "Op. 7"},   {"abc", true, "abc"},     {"  abc  ", true, "abc"},
+      {"", false, ""},            {"   ", false, ""},       {"Jo\xe9", false, "Jo\xe9"},
+  };
+  for (const Case& c : cases) {
+    // The rule alone, without a dialog template.
+    std::string trimmed = c.name;
+    while (!trimmed.empty() && trimmed.front() == ' ') trimmed.erase(trimmed.begin());
+    while (!trimmed.empty() && trimmed.back() == ' ') trimmed.pop_back();
+    EXPECT_EQ(CUserNameDialog::IsValidNameText(trimmed), c.valid) << c.name;
+    EXPECT_EQ(trimmed, c.kept);
+  }
+}
+
+TEST_F(DialogTest, IsValidNameTrimsTheMember) {
+  auto app = StartDialogApp();
+  CUserNameDialog dialog("  abc  ");
+  EXPECT_TRUE(dialog.IsValidName());
+  EXPECT_EQ(dialog.Name(), "abc");
+}
+
+TEST_F(DialogTest, InvalidNameIsRefusedThenAValidOneIsSavedWithoutBlanks) {
+  auto app = StartDialogApp();
+  CUserNameDialog dialog("", app->MainFrame());
+  bool stillOpenAfterRefusal = false;
+  script.steps.push_back([&](QDialog& d) {
+    Type(d, 1009, "a_b");
+    Press(d, 1);
+    stillOpenAfterRefusal = d.isVisible();
+    Type(d, 1009, "  Op. 7  ");
+    Press(d, 1);
+  });
+  EXPECT_EQ(dialog.DoModal(), 1);
+  EXPECT_TRUE(stillOpenAfterRefusal);
+  EXPECT_EQ(script.beeps, 1);
+  ASSERT_EQ(script.messages.size(), 1u);
+  EXPECT_EQ(script.messages[0].text,
+            QStringLiteral("You must enter in a user name in order to continue (Alpha and Numeric characters "
+                           "only, minimum length of 3 characters)!"));
+  EXPECT_EQ(script.messages[0].style, mb::kIconExclamation);
+  EXPECT_EQ(script.messages[0].helpId, 21u);
+  EXPECT_EQ(dialog.Name(), "Op. 7");
+  const auto stored = MachineValue("Options", "User Name");
+  ASSERT_TRUE(stored.has_value());
+  EXPECT_EQ(stored->text, "Op. 7");
+  EXPECT_TRUE(app->MainFrame()->isVisible());
+}
+
+TEST_F(DialogTest, NameFieldTakesAtMost32Characters) {
+  auto app = StartDialogApp();
+  CUserNameDialog dialog("abc");
+  dialog.EnsureInitialized();
+  auto* edit = dialog.Control<QLineEdit>(1009);
+  ASSERT_NE(edit, nullptr);
+  EXPECT_EQ(edit->text(), QStringLiteral("abc"));
+  edit->clear();
+  QTest::keyClicks(edit, QString(40, QLatin1Char('x')));
+  EXPECT_EQ(edit->text().size(), 32);
+}
+
+TEST_F(DialogTest, UserCommandCancelEndsTheProgramAlsoWithAnInvalidName) {
+  for (const char* previous : {"Ann", "x"}) {
+    auto app = StartDialogApp();
+    app->settings.userName = previous;
+    QSignalSpy closing(app->MainFrame(), &CMainFrame::closing);
+    script.steps.push_back([](QDialog& d) {
+      Type(d, 1009, "Somebody Else");
+      Press(d, 2);
+    });
+    app->MainFrame()->OnCommand(CMainFrame::kCmdUser);
+    EXPECT_EQ(closing.count(), 1) << previous;
+    EXPECT_FALSE(app->MainFrame()->isVisible());
+    EXPECT_EQ(app->settings.userName, previous);
+    EXPECT_TRUE(app->journalsOpened.empty());  // the User command does not reopen it
+    EXPECT_FALSE(app->PumpMessages());         // the program is ending
+  }
+}
+
+TEST_F(DialogTest, UserCommandOkChangesTheName) {
+  auto app = StartDialogApp();
+  app->settings.userName = "Ann";
+  script.steps.push_back([](QDialog& d) {
+    Type(d, 1009, "Bob");
+    Press(d, 1);
+  });
+  app->MainFrame()->OnCommand(CMainFrame::kCmdUser);
+  EXPECT_EQ(app->settings.userName, "Bob");
+  EXPECT_TRUE(app->MainFrame()->isVisible());
+  // A dialog that cannot be shown: the memory message.
+  script.steps.push_back([](QDialog&) {});
+  app->MainFrame()->OnCommand(CMainFrame::kCmdUser);
+  ASSERT_EQ(script.messages.size(), 1u);
+  EXPECT_EQ(script.messages[0].text,
+            QStringLiteral("Insufficient Memory. Save and close other applications to continue."));
+}
+
+TEST_F(DialogTest, NoSplashWithoutTheSplashSwitch) {
+  auto app = StartDialogApp({"kiv", "-Embedding"});
+  EXPECT_EQ(CSplashWindow::Current(), nullptr);
+  CSplashWindow::HideSplashScreen();
+  EXPECT_TRUE(script.dialogs.empty());
+  EXPECT_TRUE(app->journalsOpened.empty());
+}
+
+TEST_F(DialogTest, KeyClosesTheSplashIsConsumedAndTheNameIsAsked) {
+  auto app = StartDialogApp({"kiv"});
+  CSplashWindow* splash = CSplashWindow::Current();
+  ASSERT_NE(splash, nullptr);
+  EXPECT_EQ(splash->size(), splash->Bitmap().size());
+  EXPECT_TRUE(splash->isVisible());
+
+  QLineEdit other;
+  other.show();
+  script.steps.push_back([](QDialog& d) {
+    Type(d, 1009, " Carla ");
+    Press(d, 1);
+  });
+  QTest::keyClick(&other, Qt::Key_Q);
+  EXPECT_EQ(other.text(), QString());  // the key went nowhere
+  EXPECT_EQ(CSplashWindow::Current(), nullptr);
+  ASSERT_EQ(script.dialogs.size(), 1u);
+  EXPECT_EQ(app->settings.userName, "Carla");
+  EXPECT_EQ(app->journalsOpened, std::vector<std::string>{"Carla"});
+
+  // Later keys reach their windows, and the splash does not come back.
+  QTest::keyClick(&other, Qt::Key_Q);
+  EXPECT_EQ(other.text(), QStringLiteral("q"));
+  CSplashWindow::ShowSplashScreen(app->MainFrame());
+  ASSERT_NE(CSplashWindow::Current(), nullptr);  // enabled: a new one may be shown once asked
+  CSplashWindow::HideSplashScreen();
+}
+
+TEST_F(DialogTest, CancelAtStartUpStillOpensTheJournalForThePreviousNameThenEnds) {
+  auto app = StartDialogApp({"kiv"});
+  app->settings.userName = "Dora";
+  ASSERT_NE(CSplashWindow::Current(), nullptr);
+  QSignalSpy closing(app->MainFrame(), &CMainFrame::closing);
+  script.steps.push_back([](QDialog& d) {
+    Type(d, 1009, "Eve");
+    Press(d, 2);
+  });
+  CSplashWindow::OnTimer();  // the 3 seconds ran out
+  EXPECT_EQ(CSplashWindow::Current(), nullptr);
+  EXPECT_EQ(app->journalsOpened, std::vector<std::string>{"Dora"});
+  EXPECT_EQ(closing.count(), 1);
+}
+
+TEST_F(DialogTest, MouseClickClosesTheSplash) {
+  auto app = StartDialogApp({"kiv"});
+  ASSERT_NE(CSplashWindow::Current(), nullptr);
+  script.steps.push_back([](QDialog& d) {
+    Type(d, 1009, "Finn");
+    Press(d, 1);
+  });
+  QTest::mouseClick(CSplashWindow::Current(), Qt::LeftButton);
+  EXPECT_EQ(CSplashWindow::Current(), nullptr);
+  EXPECT_EQ(app->journalsOpened, std::vector<std::string>{"Finn"});
+}
+
+TEST_F(DialogTest, UserNameDialogPlacesItsTextsAroundTheFrameAndLabel) {
+  auto app = StartDialogApp();
+  CUserNameDialog dialog("abc");
+  dialog.EnsureInitialized();
+  const QRect frame = dialog.Control(1889)->geometry();
+  const QRect edit = dialog.Control(1009)->geometry();
+  EXPECT_EQ(dialog.Text(CUserNameDialog::kVersionText), QStringLiteral("Software Version: 6.15.262"));
+  EXPECT_EQ(dialog.TextRect(CUserNameDialog::kVersionText).topLeft(),
+            QPoint(frame.left() + frame.width() + 10, frame.top() + 5));
+  EXPECT_EQ(dialog.TextRect(CUserNameDialog::kLegalText).topLeft(),
+            QPoint(frame.left() + frame.width() + 10, frame.top() + 25));
+  EXPECT_EQ(dialog.TextRect(CUserNameDialog::kRightsText).topLeft(),
+            QPoint(frame.left(), frame.top() + frame.height() + 4));
+  const QRect label = dialog.TextRect(CUserNameDialog::kLabelText);
+  EXPECT_EQ(dialog.Text(CUserNameDialog::kLabelText), QStringLiteral("Name:"));
+  EXPECT_EQ(label.left() + label.width(), edit.left() - 5);
+  EXPECT_EQ(label.top(), edit.top() + 2);
+}
+
+}  // namespace
+}  // namespace kivtest
