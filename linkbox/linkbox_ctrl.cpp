@@ -237,14 +237,14 @@ bool CLinkboxCtrl::Connect() {
     return 0;
   };
 
-  if (int error = start(reader_, 0, input_, &ReadThreadProc); error != 0) {
+  if (int error = start(reader_, kStartReader, input_, &ReadThreadProc); error != 0) {
     port.Close();
     release_.Destroy();
     FireError(ThreadFailureReport(kStrLaunchRead, WindowsErrorFromErrno(error)));
     connected_.store(0);
     return false;
   }
-  if (int error = start(writer_, 1, output_, &WriteThreadProc); error != 0) {
+  if (int error = start(writer_, kStartWriter, output_, &WriteThreadProc); error != 0) {
     StopReadThread();
     FireError(ThreadFailureReport(kStrLaunchWrite, WindowsErrorFromErrno(error)));
     port.Close();
@@ -279,7 +279,9 @@ bool CLinkboxCtrl::StopReadThread() {
   if (!reader_.joinable()) return true;
   connected_.store(0);
   bool released = true;
-  if (int error = release_.Signal(); error != 0) {
+  int error = linkbox::ThreadStartError(linkbox::kReleaseReader);
+  if (error == 0) error = release_.Signal();
+  if (error != 0) {
     FireError(linkbox::ThreadFailureReport(linkbox::kStrKillRead, WindowsErrorFromErrno(error)));
     released = false;
   }
@@ -294,7 +296,11 @@ bool CLinkboxCtrl::StopReadThread() {
 }
 
 bool CLinkboxCtrl::Disconnect() {
-  if (connected_.load() == 0 && !reader_.joinable() && !writer_.joinable()) return true;
+  if (connected_.load() == 0 && !reader_.joinable() && !writer_.joinable()) {
+    // A port whose closing failed at an earlier Disconnect is still held: try again, or
+    // it could never be connected nor closed.
+    return HoldsPort() ? port_->Close() : true;
+  }
   StopWriteThread();
   bool result = StopReadThread();
   release_.Destroy();

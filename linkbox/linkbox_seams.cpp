@@ -58,13 +58,13 @@ void SetThreadStartHook(ThreadStartHook hook) {
   State().threadStart = std::move(hook);
 }
 
-int ThreadStartError(int thread) {
+int ThreadStartError(int step) {
   ThreadStartHook hook;
   {
     std::lock_guard<std::mutex> lock(State().mutex);
     hook = State().threadStart;
   }
-  return hook ? hook(thread) : 0;
+  return hook ? hook(step) : 0;
 }
 
 }  // namespace linkbox

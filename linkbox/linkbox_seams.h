@@ -23,10 +23,12 @@ using ModalRunner = std::function<int(QDialog&)>;
 void SetModalRunner(ModalRunner runner);
 int RunModal(QDialog& dialog);
 
-// Asked before a port thread starts (0 the reader, 1 the writer): an errno makes the start
-// fail as if the system had refused it; 0 lets it start.
-using ThreadStartHook = std::function<int(int thread)>;
+// Asked before a port thread starts (kStartReader, kStartWriter) and before the reader is
+// released at Disconnect (kReleaseReader): an errno makes that step fail as if the system had
+// refused it; 0 lets it go ahead.
+enum ThreadStep : int { kStartReader = 0, kStartWriter = 1, kReleaseReader = 2 };
+using ThreadStartHook = std::function<int(int step)>;
 void SetThreadStartHook(ThreadStartHook hook);
-int ThreadStartError(int thread);
+int ThreadStartError(int step);
 
 }  // namespace linkbox

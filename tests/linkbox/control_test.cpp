@@ -213,6 +213,21 @@ TEST_F(LinkboxControlTest, AThreadThatCannotStartUndoesTheConnect) {
   EXPECT_TRUE(control->Disconnect());
 }
 
+TEST_F(LinkboxControlTest, AReaderThatCannotBeReleasedIsReportedAndStillEndsAtItsNextTick) {
+  ASSERT_TRUE(control->Connect());
+  linkbox::SetThreadStartHook([](int step) { return step == linkbox::kReleaseReader ? EIO : 0; });
+  EXPECT_FALSE(control->Disconnect());
+  ASSERT_EQ(sink.errors.size(), 1u);
+  EXPECT_EQ(sink.errors[0].description, "Error 1117: Could not kill Read Thread.");
+  EXPECT_EQ(sink.errors[0].code, 0x800A0005u);
+  // The receive side is not purged, the port is closed and the next Connect works.
+  EXPECT_EQ(fake->PurgeCalls(), (std::vector<unsigned>{kPurgeAll, kPurgeTxAbort}));
+  EXPECT_FALSE(fake->IsOpen());
+  linkbox::SetThreadStartHook(nullptr);
+  EXPECT_TRUE(control->Connect());
+  EXPECT_TRUE(control->Disconnect());
+}
+
 TEST_F(LinkboxControlTest, PurgeFailuresAtDisconnectAreReportedButTheStopStillCompletes) {
   ASSERT_TRUE(control->Connect());
   fake->FailOn(FakePortOp::Purge, EIO);
@@ -224,6 +239,21 @@ TEST_F(LinkboxControlTest, PurgeFailuresAtDisconnectAreReportedButTheStopStillCo
   }
   EXPECT_FALSE(fake->IsOpen());
   EXPECT_FALSE(control->IsConnected());
+}
+
+TEST_F(LinkboxControlTest, APortThatWouldNotCloseIsClosedByTheNextDisconnect) {
+  ASSERT_TRUE(control->Connect());
+  fake->FailOn(FakePortOp::Close, EIO, 1);
+  EXPECT_FALSE(control->Disconnect());
+  EXPECT_FALSE(control->IsConnected());
+  EXPECT_TRUE(control->HoldsPort());
+  EXPECT_FALSE(control->Connect());  // still held: "already open."
+  ASSERT_EQ(sink.errors.size(), 1u);
+  EXPECT_EQ(sink.errors[0].description, "COM1 already open.");
+  EXPECT_TRUE(control->Disconnect());
+  EXPECT_FALSE(control->HoldsPort());
+  EXPECT_TRUE(control->Connect());
+  EXPECT_TRUE(control->Disconnect());
 }
 
 TEST_F(LinkboxControlTest, AFailedWriteIsReportedAndTheWriterCarriesOn) {
