@@ -1,0 +1,449 @@
+#include "app/journal.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <new>
+
+#include <QString>
+
+#include "app/kiv_app.h"
+#include "core/host.h"
+#include "core/parameter.h"
+#include "framework/text_codec.h"
+
+KIV_IMPLEMENT_SERIAL(CCJournalEntry, CObject, 1)
+KIV_IMPLEMENT_SERIAL(CChangeJournal, CObject, 1)
+
+namespace {
+
+CCJournalEntry::TimeSource g_timeSource = nullptr;
+
+// Parameter ids the journal treats on their own.
+constexpr uint16_t kTagId = 0;
+constexpr uint16_t kPvOutput = 35;
+constexpr uint16_t kSv = 43;
+constexpr uint16_t kDetailStatus = 45;
+constexpr uint16_t kGrossStatus = 46;
+constexpr uint16_t kDownload = 93;
+constexpr uint16_t kUpload = 94;
+constexpr uint16_t kFirstSegmentId = 645;  // custom-sensor segment limits and coefficients
+constexpr uint16_t kLastSegmentId = 679;
+constexpr uint16_t kSensorConfiguration = 682;
+
+constexpr int kKindRead = 0;
+
+// The value text a parameter holds now, never read from the device.
+std::string CachedValueText(CParameter* parameter) {
+  std::string text;
+  if (parameter != nullptr) parameter->GetValueText(text, 0);
+  return text;
+}
+
+// The message for a failure: the resource text with %1 the path of the journal file.
+void Report(unsigned messageId, const std::string& path) {
+  std::string text = Host().LoadString(messageId);
+  const std::string pathText = ToWindows1252(QString::fromLocal8Bit(path.data(), static_cast<qsizetype>(path.size())));
+  for (size_t at = text.find("%1"); at != std::string::npos; at = text.find("%1", at + pathText.size())) {
+    text.replace(at, 2, pathText);
+  }
+  Host().MessageBox(text, mb::kOk | mb::kIconExclamation, messageId);
+}
+
+unsigned MessageForFileError(journal_file::FileError error, bool loading) {
+  using journal_file::FileError;
+  switch (error) {
+    case FileError::kNotFound: return journal_msg::kCannotFind;
+    case FileError::kAccessDenied: return loading ? journal_msg::kReadDenied : journal_msg::kWriteDenied;
+    case FileError::kDiskFull: return journal_msg::kDiskFull;
+    case FileError::kIoError: return loading ? journal_msg::kReadError : journal_msg::kWriteError;
+    default: return loading ? journal_msg::kLoadFailed : journal_msg::kSaveFailed;
+  }
+}
+
+unsigned MessageForArchiveError(const CArchiveException& error, bool loading) {
+  switch (error.cause()) {
+    case CArchiveException::kEndOfFile:
+    case CArchiveException::kBadIndex:
+    case CArchiveException::kBadClass:
+    case CArchiveException::kBadSchema:
+      return journal_msg::kUnexpectedFormat;
+    default:
+      return loading ? journal_msg::kLoadFailed : journal_msg::kSaveFailed;
+  }
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------
+// CCJournalEntry
+
+uint32_t CCJournalEntry::Now() {
+  if (g_timeSource != nullptr) return g_timeSource();
+  return static_cast<uint32_t>(std::time(nullptr));
+}
+
+void CCJournalEntry::SetTimeSource(TimeSource source) { g_timeSource = source; }
+
+std::unique_ptr<CCJournalEntry> CCJournalEntry::CreateNow() {
+  const CKivApp* app = CKivApp::Instance();
+  if (app == nullptr) return nullptr;
+  auto entry = std::make_unique<CCJournalEntry>();
+  entry->m_time = Now();
+  entry->m_strUser = app->settings.userName;
+  return entry;
+}
+
+void CCJournalEntry::Serialize(CArchive& archive) {
+  if (archive.IsStoring()) {
+    archive << m_time << m_strUser << m_strTag << m_strSpare << m_strAction << m_strParameter
+            << m_strValue << m_strResult;
+  } else {
+    archive >> m_time >> m_strUser >> m_strTag >> m_strSpare >> m_strAction >> m_strParameter >>
+        m_strValue >> m_strResult;
+  }
+}
+
+bool CCJournalEntry::operator==(const CCJournalEntry& other) const {
+  return m_time == other.m_time && m_strUser == other.m_strUser && m_strTag == other.m_strTag &&
+         m_strSpare == other.m_strSpare && m_strAction == other.m_strAction &&
+         m_strParameter == other.m_strParameter && m_strValue == other.m_strValue &&
+         m_strResult == other.m_strResult;
+}
+
+// ---------------------------------------------------------------------------------------
+// CChangeJournal
+
+CChangeJournal::CChangeJournal(const std::string& path, uint16_t suppressFlags)
+    : m_strPath(path), m_suppress(suppressFlags) {
+  if (m_strPath.empty()) {
+    m_nSavedCount = 0;
+    return;
+  }
+  if (!Load()) {
+    // The file could be neither opened nor created: the journal stays empty.
+    m_nSavedCount = 0;
+    return;
+  }
+  if (auto marker = CCJournalEntry::CreateNow()) {
+    marker->m_strAction = journal_text::kStartMarker;
+    m_entries.push_back(std::move(marker));
+  }
+  m_nSavedCount = GetCount();
+}
+
+bool CChangeJournal::Load() {
+  using journal_file::FileError;
+  std::string bytes;
+  FileError error = journal_file::ReadExisting(m_strPath, bytes);
+  if (error == FileError::kNotFound) {
+    // A journal that does not exist yet starts as an empty one on disk. A folder that is
+    // missing (or any other reason the file cannot be made) is told, since otherwise the
+    // operations of this run would go unrecorded without anyone knowing.
+    error = journal_file::CreateNew(m_strPath, StoreBytes());
+    if (error != FileError::kNone) {
+      Report(MessageForFileError(error, true), m_strPath);
+      m_strPath.clear();
+      return false;
+    }
+    return true;
+  }
+  if (error != FileError::kNone) {
+    Report(MessageForFileError(error, true), m_strPath);
+    m_strPath.clear();
+    m_entries.clear();
+    return false;
+  }
+  try {
+    LoadBytes(bytes);
+  } catch (const CArchiveException& failure) {
+    Report(MessageForArchiveError(failure, true), m_strPath);
+    m_strPath.clear();
+    m_entries.clear();
+  } catch (const std::bad_alloc&) {
+    Report(journal_msg::kLoadFailed, m_strPath);
+    m_strPath.clear();
+    m_entries.clear();
+  }
+  return true;
+}
+
+CChangeJournal::~CChangeJournal() {
+  if (!m_strPath.empty() && GetCount() != m_nSavedCount) Save();
+  m_entries.clear();
+}
+
+void CChangeJournal::Save() {
+  if (auto marker = CCJournalEntry::CreateNow()) {
+    marker->m_strAction = journal_text::kEndMarker;
+    m_entries.push_back(std::move(marker));
+  }
+  std::string bytes;
+  try {
+    bytes = StoreBytes();
+  } catch (const CArchiveException& failure) {
+    Report(MessageForArchiveError(failure, false), m_strPath);
+    return;
+  } catch (const std::bad_alloc&) {
+    Report(journal_msg::kSaveFailed, m_strPath);
+    return;
+  }
+  const journal_file::FileError error = journal_file::ReplaceExisting(m_strPath, bytes);
+  if (error != journal_file::FileError::kNone) Report(MessageForFileError(error, false), m_strPath);
+}
+
+bool CChangeJournal::IsJournaled(int kind, uint16_t id, uint16_t flags) {
+  if (id == kPvOutput || id == kDetailStatus || id == kGrossStatus || id == kSensorConfiguration ||
+      (id >= kFirstSegmentId && id <= kLastSegmentId)) {
+    return false;
+  }
+  if (id == kSv && kind == kKindRead) return false;
+  if (id == kDownload) return (flags & kSuppressDownloads) == 0;
+  if (id == kUpload) return (flags & kSuppressUploads) == 0;
+  if (kind == kKindRead) return (flags & kSuppressReads) == 0;
+  return (flags & kSuppressWrites) == 0;
+}
+
+bool CChangeJournal::IsJournaled(const JournalOperation& operation, uint16_t flags) {
+  return IsJournaled(operation.kind, operation.parameterId, flags);
+}
+
+uint16_t CChangeJournal::AddEntry(const JournalOperation& operation, uint16_t status) {
+  if (m_strPath.empty()) return kDisabled;
+  // The device object hands the parameter as it is; its text getters are not const.
+  CParameter* parameter = const_cast<CParameter*>(operation.parameter);
+  if (operation.parameterId == kTagId) m_strTag = CachedValueText(parameter);
+  if (!IsJournaled(operation, m_suppress)) return 0;
+  if ((status & kStatusChanged) == 0) return 0;
+
+  std::unique_ptr<CCJournalEntry> entry = CCJournalEntry::CreateNow();
+  if (!entry) return kDisabled;
+  if (operation.parameterId == kDownload || operation.parameterId == kUpload) {
+    if (parameter != nullptr) entry->m_strAction = parameter->GetName();
+  } else {
+    if (operation.kind == kKindRead) {
+      entry->m_strAction = journal_text::kRead;
+      entry->m_strValue = CachedValueText(parameter);
+    } else {
+      entry->m_strAction = journal_text::kWrite;
+      if (parameter != nullptr) parameter->GetRecordedText(entry->m_strValue);
+    }
+    if (parameter != nullptr) entry->m_strParameter = parameter->GetName();
+  }
+  const unsigned result = status & 0xFFu;
+  if (result == 0) {
+    entry->m_strResult = journal_text::kOk;
+  } else {
+    char text[32];
+    std::snprintf(text, sizeof text, "%s (%u)", journal_text::kError, result);
+    entry->m_strResult = text;
+  }
+  entry->m_strTag = m_strTag;
+  m_entries.push_back(std::move(entry));
+  return 0;
+}
+
+void CChangeJournal::Serialize(CArchive& archive) {
+  if (archive.IsStoring()) {
+    archive.WriteCount(GetCount());
+    for (const auto& entry : m_entries) archive.WriteObject(entry.get());
+    return;
+  }
+  m_entries.clear();
+  try {
+    const uint32_t count = archive.ReadCount();
+    m_entries.reserve(count);
+    for (uint32_t i = 0; i < count; ++i) {
+      std::unique_ptr<CCJournalEntry> entry = archive.ReadOwned<CCJournalEntry>();
+      // A null record has no place in the journal.
+      if (!entry) throw CArchiveException(CArchiveException::kBadClass, "null journal entry");
+      m_entries.push_back(std::move(entry));
+    }
+  } catch (...) {
+    m_entries.clear();
+    throw;
+  }
+}
+
+std::string CChangeJournal::StoreBytes() const {
+  CArchive archive;
+  const_cast<CChangeJournal*>(this)->Serialize(archive);
+  return archive.Buffer();
+}
+
+void CChangeJournal::LoadBytes(const std::string& bytes) {
+  CArchive archive(bytes);
+  Serialize(archive);
+}
+
+const CCJournalEntry* CChangeJournal::GetEntry(uint32_t index) const {
+  return index < m_entries.size() ? m_entries[index].get() : nullptr;
+}
+
+void CChangeJournal::Append(std::unique_ptr<CCJournalEntry> entry) {
+  if (entry) m_entries.push_back(std::move(entry));
+}
+
+// ---------------------------------------------------------------------------------------
+// File access
+
+namespace journal_file {
+
+FileError ErrorFromErrno(int error) {
+  switch (error) {
+    case 0: return FileError::kNone;
+    case ENOENT:
+    case ENOTDIR:
+    case ENAMETOOLONG:
+    case ELOOP:
+      return FileError::kNotFound;
+    case EACCES:
+    case EPERM:
+    case EROFS:
+    case ETXTBSY:
+    case EBUSY:
+      return FileError::kAccessDenied;
+    case ENOSPC:
+    case EDQUOT:
+    case EFBIG:
+      return FileError::kDiskFull;
+    case EMFILE:
+    case ENFILE:
+    case EISDIR:
+    case EIO:
+    case ESPIPE:
+    case EINVAL:
+    case EBADF:
+      return FileError::kIoError;
+    default:
+      return FileError::kOther;
+  }
+}
+
+namespace {
+
+class Fd {
+ public:
+  explicit Fd(int fd = -1) : fd_(fd) {}
+  ~Fd() { Close(); }
+  Fd(const Fd&) = delete;
+  Fd& operator=(const Fd&) = delete;
+  int get() const { return fd_; }
+  int Close() {
+    if (fd_ < 0) return 0;
+    const int result = ::close(fd_);
+    fd_ = -1;
+    return result;
+  }
+
+ private:
+  int fd_;
+};
+
+int WriteAll(int fd, const std::string& bytes, off_t offset) {
+  size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t written = ::pwrite(fd, bytes.data() + done, bytes.size() - done,
+                                     offset + static_cast<off_t>(done));
+    if (written < 0) {
+      if (errno == EINTR) continue;
+      return errno;
+    }
+    if (written == 0) return EIO;
+    done += static_cast<size_t>(written);
+  }
+  return 0;
+}
+
+std::string ParentFolder(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  if (slash == 0) return "/";
+  return path.substr(0, slash);
+}
+
+}  // namespace
+
+FileError ReadExisting(const std::string& path, std::string& bytes) {
+  bytes.clear();
+  Fd fd(::open(path.c_str(), O_RDWR | O_CLOEXEC));
+  if (fd.get() < 0) return ErrorFromErrno(errno);
+  struct stat info {};
+  if (::fstat(fd.get(), &info) != 0) return ErrorFromErrno(errno);
+  if (!S_ISREG(info.st_mode)) return FileError::kIoError;
+  char buffer[4096];
+  for (;;) {
+    const ssize_t got = ::read(fd.get(), buffer, sizeof buffer);
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      return ErrorFromErrno(errno);
+    }
+    if (got == 0) break;
+    bytes.append(buffer, static_cast<size_t>(got));
+  }
+  return FileError::kNone;
+}
+
+FileError CreateNew(const std::string& path, const std::string& bytes) {
+  Fd fd(::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
+  if (fd.get() < 0) return errno == EEXIST ? FileError::kOther : ErrorFromErrno(errno);
+  int error = WriteAll(fd.get(), bytes, 0);
+  if (error == 0 && ::fsync(fd.get()) != 0) error = errno;
+  if (error == 0 && fd.Close() != 0) error = errno;
+  if (error != 0) {
+    fd.Close();
+    ::unlink(path.c_str());
+    return ErrorFromErrno(error);
+  }
+  return FileError::kNone;
+}
+
+FileError ReplaceExisting(const std::string& path, const std::string& bytes) {
+  // The file must still be there and writable, as when it was opened.
+  Fd existing(::open(path.c_str(), O_RDWR | O_CLOEXEC));
+  if (existing.get() < 0) return ErrorFromErrno(errno);
+  struct stat info {};
+  if (::fstat(existing.get(), &info) != 0) return ErrorFromErrno(errno);
+  if (!S_ISREG(info.st_mode)) return FileError::kIoError;
+
+  // A link is followed: the file it names is the one replaced.
+  std::string target = path;
+  if (char* resolved = ::realpath(path.c_str(), nullptr)) {
+    target = resolved;
+    std::free(resolved);
+  }
+  std::string temporary = ParentFolder(target) + "/.kivjrl.XXXXXX";
+  Fd fd(::mkstemp(temporary.data()));
+  if (fd.get() >= 0) {
+    int error = WriteAll(fd.get(), bytes, 0);
+    if (error == 0 && ::fchmod(fd.get(), info.st_mode & 07777) != 0) error = errno;
+    if (error == 0 && ::fsync(fd.get()) != 0) error = errno;
+    if (error == 0 && fd.Close() != 0) error = errno;
+    if (error == 0 && ::rename(temporary.c_str(), target.c_str()) != 0) error = errno;
+    if (error != 0) {
+      fd.Close();
+      ::unlink(temporary.c_str());
+      return ErrorFromErrno(error);
+    }
+    const std::string folder = ParentFolder(target);
+    Fd directory(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (directory.get() >= 0) ::fsync(directory.get());
+    return FileError::kNone;
+  }
+
+  // No file can be made beside it (a folder the user may not write): rewrite it in place.
+  // The new content never is shorter than what was loaded; the size is set all the same.
+  int error = WriteAll(existing.get(), bytes, 0);
+  if (error == 0 && ::ftruncate(existing.get(), static_cast<off_t>(bytes.size())) != 0) error = errno;
+  if (error == 0 && ::fsync(existing.get()) != 0) error = errno;
+  if (error == 0 && existing.Close() != 0) error = errno;
+  return ErrorFromErrno(error);
+}
+
+}  // namespace journal_file

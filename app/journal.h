@@ -1,0 +1,175 @@
+#pragma once
+// The change journal: one record for every finished device operation that changed
+// something (a parameter read or write, an Upload, a Download), kept in a journal file
+// (.jrl) that grows from one run of the program to the next.
+//
+// The journal file is the framework archive of the entry array alone: the entry count,
+// then one object record per entry, oldest first (the first names the class
+// "CCJournalEntry" with schema 1, every later one refers back to it with 0x8001), each
+// holding the 32-bit time and seven length-prefixed texts.
+//
+// CChangeJournal with a path is the application's live journal: it loads or creates the
+// file when it is made and writes it back, with an end marker, when it is destroyed and
+// something was added. Without a path (the default constructor) it is the holder of an
+// archived journal that a journal document reads; it never writes a file.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "framework/archive/archive.h"
+
+struct JournalOperation;
+
+class CCJournalEntry : public CObject {
+  KIV_DECLARE_SERIAL(CCJournalEntry)
+
+ public:
+  // An empty entry (time 0, empty texts): the archive's factory.
+  CCJournalEntry() = default;
+  ~CCJournalEntry() override = default;
+
+  // A new entry with the current time and the application's user name; nullptr when no
+  // application object exists.
+  static std::unique_ptr<CCJournalEntry> CreateNow();
+
+  // The entry data: the time as an unsigned 32-bit value, then the seven texts.
+  void Serialize(CArchive& archive) override;
+
+  bool operator==(const CCJournalEntry& other) const;
+
+  // The current time in seconds since 1970 UTC; tests may replace the source (nullptr
+  // restores the system clock).
+  using TimeSource = uint32_t (*)();
+  static uint32_t Now();
+  static void SetTimeSource(TimeSource source);
+
+  uint32_t m_time = 0;          // seconds since 1970-01-01 00:00 UTC
+  std::string m_strUser;        // user name of the application
+  std::string m_strTag;         // the journal's current tag at the time of the entry
+  std::string m_strSpare;       // never filled
+  std::string m_strAction;      // "Read", "Write", the Upload/Download name or a marker
+  std::string m_strParameter;   // display name of the parameter
+  std::string m_strValue;       // value text
+  std::string m_strResult;      // "OK" or "Error (n)"
+};
+
+// The texts the journal writes into its entries (file data, the same in every language).
+namespace journal_text {
+inline constexpr const char* kStartMarker = "[Start Journal]";
+inline constexpr const char* kEndMarker = "[End Journal]";
+inline constexpr const char* kRead = "Read";
+inline constexpr const char* kWrite = "Write";
+inline constexpr const char* kOk = "OK";
+inline constexpr const char* kError = "Error";
+}  // namespace journal_text
+
+// The message ids of the journal's load and save failures (resource strings; each box
+// uses its message id as help id). %1 is the full path of the journal file.
+namespace journal_msg {
+inline constexpr unsigned kUnexpectedFormat = 30920;
+inline constexpr unsigned kCannotFind = 30921;
+inline constexpr unsigned kReadDenied = 30922;
+inline constexpr unsigned kWriteDenied = 30923;
+inline constexpr unsigned kDiskFull = 30924;
+inline constexpr unsigned kReadError = 30925;
+inline constexpr unsigned kWriteError = 30926;
+inline constexpr unsigned kLoadFailed = 30927;
+inline constexpr unsigned kSaveFailed = 30932;
+}  // namespace journal_msg
+
+class CChangeJournal : public CObject {
+  KIV_DECLARE_SERIAL(CChangeJournal)
+
+ public:
+  // Suppress flags.
+  static constexpr uint16_t kSuppressReads = 0x1;
+  static constexpr uint16_t kSuppressWrites = 0x2;
+  static constexpr uint16_t kSuppressUploads = 0x4;
+  static constexpr uint16_t kSuppressDownloads = 0x8;
+  // Status-word bits.
+  static constexpr uint16_t kStatusChanged = 0x0800;
+  // AddEntry's answer when the journal is disabled or no entry could be made.
+  static constexpr uint16_t kDisabled = 51;
+
+  // An empty journal with an empty path: it adds nothing and writes nothing.
+  CChangeJournal() = default;
+  // Opens the file (creating it holding an empty journal when it does not exist), loads
+  // it and appends a start marker. A file that cannot be read or created is reported and
+  // leaves the journal disabled (empty path); nothing is then written to it.
+  CChangeJournal(const std::string& path, uint16_t suppressFlags);
+  // Writes the file back (with an end marker) when entries were added during this run.
+  ~CChangeJournal() override;
+  CChangeJournal(const CChangeJournal&) = delete;
+  CChangeJournal& operator=(const CChangeJournal&) = delete;
+
+  // Records a finished operation. 51 when the journal is disabled or no entry could be
+  // made, otherwise 0 (whether or not an entry was added).
+  uint16_t AddEntry(const JournalOperation& operation, uint16_t status);
+  void SetSuppressFlags(uint16_t flags) { m_suppress = flags; }
+  uint16_t GetSuppressFlags() const { return m_suppress; }
+  // Whether an operation of that kind and id is recorded under the flags.
+  static bool IsJournaled(int kind, uint16_t parameterId, uint16_t flags);
+  static bool IsJournaled(const JournalOperation& operation, uint16_t flags);
+
+  // The entry array as the journal file lays it out (count and object records). Loading
+  // replaces the entries; on a damaged archive it throws CArchiveException and the
+  // entries read so far are dropped.
+  void Serialize(CArchive& archive) override;
+
+  // The archive bytes of the entries, as the file holds them.
+  std::string StoreBytes() const;
+  // Replaces the entries by those of the archive bytes (throws as Serialize).
+  void LoadBytes(const std::string& bytes);
+
+  uint32_t GetCount() const { return static_cast<uint32_t>(m_entries.size()); }
+  // The entry at an index (0 the oldest); nullptr outside the array.
+  const CCJournalEntry* GetEntry(uint32_t index) const;
+  // Appends an entry the journal then owns.
+  void Append(std::unique_ptr<CCJournalEntry> entry);
+  void DeleteAll() { m_entries.clear(); }
+
+  const std::string& GetPath() const { return m_strPath; }
+  bool IsEnabled() const { return !m_strPath.empty(); }
+  const std::string& GetTag() const { return m_strTag; }
+  uint32_t GetSavedCount() const { return m_nSavedCount; }
+
+ private:
+  // Reads the file into the entries (creating it when missing). False when the file
+  // could be neither opened nor created, so that not even a start marker is made.
+  bool Load();
+  void Save();
+
+  std::vector<std::unique_ptr<CCJournalEntry>> m_entries;
+  std::string m_strPath;
+  std::string m_strTag;
+  uint16_t m_suppress = 0;
+  uint32_t m_nSavedCount = 0;
+};
+
+// File access of the journal, with errors classed as the journal's messages class them.
+namespace journal_file {
+
+enum class FileError {
+  kNone,
+  kNotFound,      // missing file or bad path
+  kAccessDenied,  // no permission, read-only file or file system
+  kDiskFull,
+  kIoError,       // too many open files, not a regular file, hardware error, bad seek
+  kOther,
+};
+
+FileError ErrorFromErrno(int error);
+
+// Reads the whole existing file (opened for reading and writing, never created).
+FileError ReadExisting(const std::string& path, std::string& bytes);
+// Creates a file that does not exist yet holding the bytes. An existing file is never
+// touched (kOther).
+FileError CreateNew(const std::string& path, const std::string& bytes);
+// Replaces the content of an existing file (never created) by the bytes: written to a
+// temporary file beside it and renamed over it, so that a failure leaves the old content
+// whole; where no file can be made beside it, rewritten in place.
+FileError ReplaceExisting(const std::string& path, const std::string& bytes);
+
+}  // namespace journal_file

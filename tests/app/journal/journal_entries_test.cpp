@@ -1,0 +1,225 @@
+// Entries from finished operations: their texts, the filter and suppress flags, the
+// current tag, and the application's hook, options and live journal.
+#include "app/kiv_app.h"
+#include "core/comm_obj.h"
+#include "core/dev_obj.h"
+#include "tests/app/journal/journal_fixture.h"
+
+namespace kivtest {
+namespace {
+
+constexpr int kRead = 0;
+constexpr int kWrite = 1;
+
+class JournalEntriesTest : public JournalTest {
+ protected:
+  void SetUp() override {
+    JournalTest::SetUp();
+    journal = std::make_unique<CChangeJournal>(JournalPath().string(), 0);
+    ASSERT_EQ(journal->GetCount(), 1u);
+  }
+  void TearDown() override {
+    journal.reset();
+    JournalTest::TearDown();
+  }
+  const CCJournalEntry& Last() const { return *journal->GetEntry(journal->GetCount() - 1); }
+
+  std::unique_ptr<CChangeJournal> journal;
+};
+
+TEST_F(JournalEntriesTest, EntryTextsOfEachOperation) {
+  struct Case {
+    const char* name;
+    int kind;
+    uint16_t id;
+    const char* parameterName;
+    uint16_t status;
+    const char* action;
+    const char* parameter;
+    const char* value;
+    const char* result;
+  };
+  const Case cases[] = {
+      {"read", kRead, 7, "Upper Range Value", 0x0800, "Read", "Upper Range Value", "cached", "OK"},
+      {"write", kWrite, 7, "Upper Range Value", 0x1800, "Write", "Upper Range Value", "recorded", "OK"},
+      {"failed write", kWrite, 7, "Upper Range Value", 0x1803, "Write", "Upper Range Value", "recorded",
+       "Error (3)"},
+      {"failed read, high bits set", kRead, 7, "Upper Range Value", 0xE8FF, "Read", "Upper Range Value", "cached",
+       "Error (255)"},
+      {"upload", kWrite, 94, "Upload", 0x1800, "Upload", "", "", "OK"},
+      {"download", kWrite, 93, "Download", 0x1864, "Download", "", "", "Error (100)"},
+      {"upload read", kRead, 94, "Upload", 0x0800, "Upload", "", "", "OK"},
+      {"SV write", kWrite, 43, "SV", 0x1800, "Write", "SV", "recorded", "OK"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    NamedParameter parameter(c.id, c.parameterName, "cached", "recorded");
+    const uint32_t before = journal->GetCount();
+    EXPECT_EQ(journal->AddEntry(Operation(c.kind, parameter, c.status), c.status), 0);
+    ASSERT_EQ(journal->GetCount(), before + 1);
+    const CCJournalEntry& entry = Last();
+    EXPECT_EQ(entry.m_time, kFixedTime);
+    EXPECT_EQ(entry.m_strUser, "Tech");
+    EXPECT_EQ(entry.m_strAction, c.action);
+    EXPECT_EQ(entry.m_strParameter, c.parameter);
+    EXPECT_EQ(entry.m_strValue, c.value);
+    EXPECT_EQ(entry.m_strResult, c.result);
+    EXPECT_EQ(entry.m_strSpare, "");
+    EXPECT_FALSE(parameter.askedDevice);
+  }
+}
+
+TEST_F(JournalEntriesTest, OperationsThatChangedNothingAddNoEntry) {
+  NamedParameter parameter(7, "Upper Range Value", "1", "2");
+  for (uint16_t status : {0x0000, 0x1000, 0x0003, 0xF7FF}) {
+    EXPECT_EQ(journal->AddEntry(Operation(kWrite, parameter, status), status), 0) << status;
+  }
+  EXPECT_EQ(journal->GetCount(), 1u);
+}
+
+TEST_F(JournalEntriesTest, TagIdOperationsSetTheCurrentTagBeforeFiltering) {
+  NamedParameter tag(0, "Tag ID", "FT-101");
+  NamedParameter notes(60, "Notes", "n");
+  // No changed flag, and writes suppressed: the tag is taken all the same.
+  journal->SetSuppressFlags(CChangeJournal::kSuppressWrites);
+  EXPECT_EQ(journal->AddEntry(Operation(kWrite, tag, 0x1000), 0x1000), 0);
+  EXPECT_EQ(journal->GetTag(), "FT-101");
+  EXPECT_EQ(journal->GetCount(), 1u);
+  EXPECT_FALSE(tag.askedDevice);
+
+  journal->AddEntry(Operation(kRead, notes, 0x0800), 0x0800);
+  EXPECT_EQ(Last().m_strTag, "FT-101");
+  tag.SetValue("PT-2");
+  journal->SetSuppressFlags(0);
+  journal->AddEntry(Operation(kRead, tag, 0x0800), 0x0800);
+  EXPECT_EQ(Last().m_strParameter, "Tag ID");
+  EXPECT_EQ(Last().m_strValue, "PT-2");
+  EXPECT_EQ(Last().m_strTag, "PT-2");
+  // The start marker has no tag.
+  EXPECT_EQ(journal->GetEntry(0)->m_strTag, "");
+}
+
+TEST(JournalFilter, IsJournaled) {
+  struct Case {
+    int kind;
+    uint16_t id;
+    uint16_t flags;
+    bool journaled;
+  };
+  const Case cases[] = {
+      // never journaled
+      {kRead, 35, 0, false}, {kWrite, 35, 0, false}, {kRead, 45, 0, false}, {kRead, 46, 0, false},
+      {kWrite, 645, 0, false}, {kWrite, 660, 0, false}, {kWrite, 679, 0, false}, {kWrite, 682, 0, false},
+      // just outside those ranges
+      {kWrite, 644, 0, true}, {kWrite, 680, 0, true}, {kWrite, 681, 0, true}, {kWrite, 683, 0, true},
+      // SV: reads never, writes as other writes
+      {kRead, 43, 0, false}, {kWrite, 43, 0, true}, {kWrite, 43, 2, false},
+      // Download and Upload by their own bits, whatever the kind
+      {kWrite, 93, 0, true}, {kWrite, 93, 8, false}, {kWrite, 93, 2, true}, {kRead, 93, 1, true},
+      {kWrite, 94, 0, true}, {kWrite, 94, 4, false}, {kWrite, 94, 2, true}, {kRead, 94, 1, true},
+      // everything else: bit 0 reads, bit 1 writes (any kind that is not a read)
+      {kRead, 7, 0, true}, {kRead, 7, 1, false}, {kRead, 7, 0xE, true},
+      {kWrite, 7, 0, true}, {kWrite, 7, 2, false}, {kWrite, 7, 0xD, true}, {5, 7, 2, false}, {5, 7, 1, true},
+      {kRead, 0, 1, false}, {kRead, 0, 0, true},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(CChangeJournal::IsJournaled(c.kind, c.id, c.flags), c.journaled)
+        << "kind " << c.kind << " id " << c.id << " flags " << c.flags;
+  }
+}
+
+TEST_F(JournalEntriesTest, SuppressFlagsStopTheirEntries) {
+  NamedParameter urv(7, "Upper Range Value", "1", "2");
+  NamedParameter upload(94, "Upload", "");
+  NamedParameter download(93, "Download", "");
+  journal->SetSuppressFlags(0xF);
+  EXPECT_EQ(journal->GetSuppressFlags(), 0xF);
+  journal->AddEntry(Operation(kRead, urv, 0x0800), 0x0800);
+  journal->AddEntry(Operation(kWrite, urv, 0x1800), 0x1800);
+  journal->AddEntry(Operation(kWrite, upload, 0x1800), 0x1800);
+  journal->AddEntry(Operation(kWrite, download, 0x1800), 0x1800);
+  EXPECT_EQ(journal->GetCount(), 1u);
+}
+
+// --- The application's hook ----------------------------------------------------------
+
+TEST_F(JournalTest, OpenLiveJournalUsesTheDeviceFolderAndTheSwitches) {
+  app->settings.devicePath = deviceFolder.string() + "/";
+  app->settings.journalFile = "//run.jrl";
+  app->settings.journalReads = 0;
+  app->settings.journalUploads = 0;
+  app->OpenLiveJournal();
+  CChangeJournal* live = app->GetJournal();
+  ASSERT_NE(live, nullptr);
+  EXPECT_EQ(live->GetPath(), (deviceFolder / "run.jrl").string());
+  EXPECT_EQ(live->GetSuppressFlags(), 0x5);
+  EXPECT_TRUE(std::filesystem::exists(deviceFolder / "run.jrl"));
+
+  app->settings.journalReads = 1;
+  app->settings.journalDownloads = 0;
+  app->ApplyJournalFlags();
+  EXPECT_EQ(live->GetSuppressFlags(), 0xC);
+
+  app->settings.journal = 0;
+  EXPECT_EQ(app->GetJournal(), nullptr);
+  EXPECT_EQ(app->GetJournal(true), live);
+}
+
+TEST_F(JournalTest, HookAddsEntriesOnlyWhileTheJournalOptionIsOn) {
+  NamedParameter urv(7, "Upper Range Value", "1", "2");
+  JournalOperation write = Operation(kWrite, urv, 0x1800);
+  // No live journal yet (no splash): nothing happens.
+  app->JournalOperation(write);
+  EXPECT_EQ(app->GetJournal(true), nullptr);
+
+  app->OpenLiveJournal();
+  CChangeJournal* live = app->GetJournal();
+  ASSERT_NE(live, nullptr);
+  app->JournalOperation(write);
+  EXPECT_EQ(live->GetCount(), 2u);
+  app->settings.journal = 0;
+  app->JournalOperation(write);
+  EXPECT_EQ(live->GetCount(), 2u);
+  app->settings.journal = 1;
+  EXPECT_EQ(app->OnOperationFinished(write), 0);
+  EXPECT_EQ(live->GetCount(), 3u);
+}
+
+TEST_F(JournalTest, ReopeningWritesThePreviousJournalFirst) {
+  NamedParameter urv(7, "Upper Range Value", "1", "2");
+  app->OpenLiveJournal();
+  app->JournalOperation(Operation(kWrite, urv, 0x1800));
+  app->OpenLiveJournal();
+  CChangeJournal written;
+  written.LoadBytes(ReadBytes(JournalPath()));
+  EXPECT_EQ(written.GetCount(), 3u);
+  EXPECT_EQ(app->GetJournal()->GetCount(), 4u);
+}
+
+TEST_F(JournalTest, ExitWritesTheLiveJournal) {
+  NamedParameter urv(7, "Upper Range Value", "1", "2");
+  app->OpenLiveJournal();
+  app->JournalOperation(Operation(kWrite, urv, 0x1800));
+  app->ExitInstance();
+  CChangeJournal written;
+  written.LoadBytes(ReadBytes(JournalPath()));
+  ASSERT_EQ(written.GetCount(), 3u);
+  EXPECT_EQ(written.GetEntry(2)->m_strAction, "[End Journal]");
+}
+
+// A device object on a link hands a write that failed at once to the journal.
+TEST_F(JournalTest, DeviceObjectReportsReachTheLiveJournal) {
+  app->OpenLiveJournal();
+  NamedParameter urv(7, "Upper Range Value", "1", "9.5");
+  CDevObj device(nullptr, app->Link());
+  CDevObjOperation operation(CDevObjOperation::kWrite, 7, 3, 0, &urv);
+  EXPECT_EQ(device.ReportOperation(operation, 0x1805), 0x1805);
+  CChangeJournal* live = app->GetJournal();
+  ASSERT_EQ(live->GetCount(), 2u);
+  EXPECT_EQ(live->GetEntry(1)->m_strAction, "Write");
+  EXPECT_EQ(live->GetEntry(1)->m_strValue, "9.5");
+  EXPECT_EQ(live->GetEntry(1)->m_strResult, "Error (5)");
+}
+
+}  // namespace
+}  // namespace kivtest

@@ -1,0 +1,387 @@
+// The journal file: the hand-built fixture read and written back byte for byte, round
+// trips, string and count escapes, damaged files, and the live journal's open, add and
+// save cycle on disk.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "tests/app/journal/journal_fixture.h"
+
+namespace kivtest {
+namespace {
+
+TEST(JournalFile, FixtureLoadsWithItsEntries) {
+  CChangeJournal journal;
+  journal.LoadBytes(FixtureBytes());
+  ASSERT_EQ(journal.GetCount(), 4u);
+  const CCJournalEntry& start = *journal.GetEntry(0);
+  EXPECT_EQ(start.m_strUser, "Tech");
+  EXPECT_EQ(start.m_strAction, "[Start Journal]");
+  EXPECT_EQ(start.m_strTag, "");
+  const CCJournalEntry& write = *journal.GetEntry(1);
+  EXPECT_EQ(write.m_strTag, "FT-101");
+  EXPECT_EQ(write.m_strAction, "Write");
+  EXPECT_EQ(write.m_strParameter, "Engineering Units PV1");
+  EXPECT_EQ(write.m_strValue, "\xB0" "F");
+  EXPECT_EQ(write.m_strResult, "OK");
+  const CCJournalEntry& read = *journal.GetEntry(2);
+  EXPECT_EQ(read.m_strAction, "Read");
+  EXPECT_EQ(read.m_strParameter, "Notes");
+  EXPECT_EQ(read.m_strValue, std::string(300, 'x'));
+  EXPECT_EQ(read.m_strResult, "Error (3)");
+  EXPECT_EQ(journal.GetEntry(3)->m_strAction, "[End Journal]");
+  EXPECT_LT(start.m_time, journal.GetEntry(3)->m_time);
+  EXPECT_EQ(journal.GetEntry(4), nullptr);
+}
+
+TEST(JournalFile, FixtureWritesBackByteForByte) {
+  const std::string bytes = FixtureBytes();
+  ASSERT_EQ(bytes.size(), 478u);
+  CChangeJournal journal;
+  journal.LoadBytes(bytes);
+  EXPECT_EQ(journal.StoreBytes(), bytes);
+}
+
+TEST(JournalFile, EmptyJournalIsTwoZeroBytes) {
+  CChangeJournal journal;
+  EXPECT_EQ(journal.StoreBytes(), Bytes({0, 0}));
+}
+
+// One entry whose value has the given length: the texts before it are empty.
+std::string OneEntryBytes(const std::string& lengthPrefix, size_t valueLength) {
+  return Bytes({0x01, 0x00, 0xFF, 0xFF, 0x01, 0x00, 0x0E, 0x00}) + "CCJournalEntry" +
+         Bytes({0x04, 0x03, 0x02, 0x01}) + Bytes({0, 0, 0, 0, 0}) + lengthPrefix +
+         std::string(valueLength, 'v') + Bytes({0});
+}
+
+TEST(JournalFile, TextLengthPrefixes) {
+  struct Case {
+    size_t length;
+    std::string prefix;
+  };
+  const Case cases[] = {
+      {0, Bytes({0x00})},
+      {254, Bytes({0xFE})},
+      {255, Bytes({0xFF, 0xFF, 0x00})},
+      {256, Bytes({0xFF, 0x00, 0x01})},
+      {0xFFFD, Bytes({0xFF, 0xFD, 0xFF})},
+      {0xFFFE, Bytes({0xFF, 0xFF, 0xFF, 0xFE, 0xFF, 0x00, 0x00})},
+      {70000, Bytes({0xFF, 0xFF, 0xFF, 0x70, 0x11, 0x01, 0x00})},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.length);
+    CChangeJournal journal;
+    auto entry = std::make_unique<CCJournalEntry>();
+    entry->m_time = 0x01020304;
+    entry->m_strValue = std::string(c.length, 'v');
+    journal.Append(std::move(entry));
+    const std::string bytes = journal.StoreBytes();
+    EXPECT_EQ(bytes, OneEntryBytes(c.prefix, c.length));
+    CChangeJournal back;
+    back.LoadBytes(bytes);
+    ASSERT_EQ(back.GetCount(), 1u);
+    EXPECT_EQ(back.GetEntry(0)->m_strValue.size(), c.length);
+  }
+}
+
+TEST(JournalFile, SaveAndReloadRoundTripIsIdentical) {
+  CChangeJournal journal;
+  const std::vector<std::vector<std::string>> rows = {
+      {"Tech", "", "", "[Start Journal]", "", "", ""},
+      {"Tech", "PT-7", "", "Write", "Lower Range Value", "-12.5", "OK"},
+      {"A. N. Other", "PT-7", "", "Upload", "", "", "Error (255)"},
+      {std::string(255, 'u'), std::string(300, 't'), "", "Read", std::string(70000, 'p'), "\xB5\xB0\xB2", "OK"},
+      {"Tech", "", "", "[End Journal]", "", "", ""},
+  };
+  uint32_t time = 0xFFFFFFF0u;
+  for (const auto& row : rows) {
+    auto entry = std::make_unique<CCJournalEntry>();
+    entry->m_time = time++;
+    entry->m_strUser = row[0];
+    entry->m_strTag = row[1];
+    entry->m_strSpare = row[2];
+    entry->m_strAction = row[3];
+    entry->m_strParameter = row[4];
+    entry->m_strValue = row[5];
+    entry->m_strResult = row[6];
+    journal.Append(std::move(entry));
+  }
+  const std::string bytes = journal.StoreBytes();
+  // Only the first record names the class; the later ones refer back to it.
+  EXPECT_EQ(bytes.substr(0, 8), Bytes({0x05, 0x00, 0xFF, 0xFF, 0x01, 0x00, 0x0E, 0x00}));
+  CChangeJournal back;
+  back.LoadBytes(bytes);
+  ASSERT_EQ(back.GetCount(), journal.GetCount());
+  for (uint32_t i = 0; i < journal.GetCount(); ++i) EXPECT_TRUE(*back.GetEntry(i) == *journal.GetEntry(i)) << i;
+  EXPECT_EQ(back.StoreBytes(), bytes);
+}
+
+TEST(JournalFile, CountsAbove65534UseTheEscape) {
+  struct Case {
+    uint32_t count;
+    std::string head;
+  };
+  const Case cases[] = {
+      {65534, Bytes({0xFE, 0xFF, 0xFF, 0xFF})},
+      {65535, Bytes({0xFF, 0xFF, 0xFF, 0xFF, 0x00, 0x00, 0xFF, 0xFF})},
+      {70000, Bytes({0xFF, 0xFF, 0x70, 0x11, 0x01, 0x00, 0xFF, 0xFF})},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.count);
+    CChangeJournal journal;
+    for (uint32_t i = 0; i < c.count; ++i) {
+      auto entry = std::make_unique<CCJournalEntry>();
+      entry->m_time = i;
+      journal.Append(std::move(entry));
+    }
+    const std::string bytes = journal.StoreBytes();
+    EXPECT_EQ(bytes.substr(0, c.head.size()), c.head);
+    // Every later record is 0x8001 and the entry data (4 + 7 empty texts).
+    EXPECT_EQ(bytes.substr(bytes.size() - 13, 2), Bytes({0x01, 0x80}));
+    CChangeJournal back;
+    back.LoadBytes(bytes);
+    ASSERT_EQ(back.GetCount(), c.count);
+    EXPECT_EQ(back.GetEntry(c.count - 1)->m_time, c.count - 1);
+  }
+}
+
+TEST(JournalFile, DamagedBytesThrowAndLeaveNoEntries) {
+  const std::string fixture = FixtureBytes();
+  const std::string entryClass = Bytes({0xFF, 0xFF, 0x01, 0x00, 0x0E, 0x00}) + "CCJournalEntry";
+  const std::string entryData = Bytes({0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0});
+  struct Case {
+    const char* name;
+    std::string bytes;
+  };
+  const std::vector<Case> cases = {
+      {"empty file", ""},
+      {"half a count", Bytes({0x01})},
+      {"count without records", Bytes({0x02, 0x00})},
+      {"unknown class", Bytes({0x01, 0x00, 0xFF, 0xFF, 0x01, 0x00, 0x0E, 0x00}) + "CCJournalEntrx" + entryData},
+      {"other schema", Bytes({0x01, 0x00, 0xFF, 0xFF, 0x02, 0x00, 0x0E, 0x00}) + "CCJournalEntry" + entryData},
+      {"known class of another kind", Bytes({0x01, 0x00, 0xFF, 0xFF, 0x01, 0x00, 0x0E, 0x00}) + "CChangeJournal" +
+                                          Bytes({0x00, 0x00})},
+      {"reference to a class never read", Bytes({0x01, 0x00, 0x05, 0x80}) + entryData},
+      {"back-reference to an entry", Bytes({0x02, 0x00}) + entryClass + entryData + Bytes({0x02, 0x00})},
+      {"null entry", Bytes({0x01, 0x00, 0x00, 0x00})},
+      {"count larger than the file", Bytes({0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x7F}) + entryClass + entryData},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CChangeJournal journal;
+    journal.Append(std::make_unique<CCJournalEntry>());
+    EXPECT_THROW(journal.LoadBytes(c.bytes), CArchiveException);
+    EXPECT_EQ(journal.GetCount(), 0u);
+  }
+  // Every truncation of the fixture.
+  for (size_t length = 0; length < fixture.size(); ++length) {
+    CChangeJournal journal;
+    EXPECT_THROW(journal.LoadBytes(fixture.substr(0, length)), CArchiveException) << length;
+    EXPECT_EQ(journal.GetCount(), 0u);
+  }
+}
+
+// --- The live journal on disk -----------------------------------------------------------
+
+TEST_F(JournalTest, MissingFileIsCreatedHoldingTwoZeroBytes) {
+  {
+    CChangeJournal journal(JournalPath().string(), 0);
+    EXPECT_TRUE(journal.IsEnabled());
+    ASSERT_EQ(journal.GetCount(), 1u);
+    EXPECT_EQ(journal.GetEntry(0)->m_strAction, "[Start Journal]");
+    EXPECT_EQ(journal.GetEntry(0)->m_strUser, "Tech");
+    EXPECT_EQ(journal.GetEntry(0)->m_time, kFixedTime);
+    EXPECT_EQ(journal.GetSavedCount(), 1u);
+    EXPECT_EQ(ReadBytes(JournalPath()), Bytes({0, 0}));
+  }
+  // Nothing journaled: neither marker is written.
+  EXPECT_EQ(ReadBytes(JournalPath()), Bytes({0, 0}));
+  EXPECT_TRUE(app->shown.empty());
+}
+
+TEST_F(JournalTest, OneWriteOnAFileOfNEntriesWritesNPlusThree) {
+  const std::string fixture = FixtureBytes();
+  WriteBytes(JournalPath(), fixture);
+  NamedParameter lrv(12, "Lower Range Value", "0.0", "-12.5");
+  {
+    CChangeJournal journal(JournalPath().string(), 0);
+    ASSERT_EQ(journal.GetCount(), 5u);
+    EXPECT_EQ(journal.AddEntry(Operation(1, lrv, 0x1800), 0x1800), 0);
+  }
+  const std::string bytes = ReadBytes(JournalPath());
+  // The loaded records stay as they were; three follow.
+  EXPECT_EQ(bytes.substr(0, 2), Bytes({0x07, 0x00}));
+  EXPECT_EQ(bytes.substr(2, fixture.size() - 2), fixture.substr(2));
+  CChangeJournal back;
+  back.LoadBytes(bytes);
+  ASSERT_EQ(back.GetCount(), 7u);
+  EXPECT_EQ(back.GetEntry(4)->m_strAction, "[Start Journal]");
+  EXPECT_EQ(back.GetEntry(5)->m_strAction, "Write");
+  EXPECT_EQ(back.GetEntry(5)->m_strParameter, "Lower Range Value");
+  EXPECT_EQ(back.GetEntry(5)->m_strValue, "-12.5");
+  EXPECT_EQ(back.GetEntry(5)->m_strResult, "OK");
+  EXPECT_EQ(back.GetEntry(6)->m_strAction, "[End Journal]");
+  EXPECT_EQ(back.GetEntry(6)->m_strUser, "Tech");
+  EXPECT_TRUE(app->shown.empty());
+}
+
+TEST_F(JournalTest, SaveKeepsTheFileModeAndLeavesNoTemporaryFile) {
+  WriteBytes(JournalPath(), Bytes({0, 0}));
+  ::chmod(JournalPath().c_str(), 0640);
+  NamedParameter notes(60, "Notes", "hello");
+  {
+    CChangeJournal journal(JournalPath().string(), 0);
+    journal.AddEntry(Operation(0, notes, 0x0800), 0x0800);
+  }
+  struct stat info {};
+  ASSERT_EQ(::stat(JournalPath().c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0640u);
+  int files = 0;
+  for ([[maybe_unused]] const auto& item : std::filesystem::directory_iterator(deviceFolder)) ++files;
+  EXPECT_EQ(files, 1);
+  CChangeJournal back;
+  back.LoadBytes(ReadBytes(JournalPath()));
+  EXPECT_EQ(back.GetCount(), 3u);
+}
+
+TEST_F(JournalTest, SaveThroughALinkReplacesTheFileItNames) {
+  const std::filesystem::path real = deviceFolder / "real.jrl";
+  WriteBytes(real, Bytes({0, 0}));
+  std::filesystem::create_symlink(real, JournalPath());
+  NamedParameter notes(60, "Notes", "hello");
+  {
+    CChangeJournal journal(JournalPath().string(), 0);
+    journal.AddEntry(Operation(0, notes, 0x0800), 0x0800);
+  }
+  EXPECT_TRUE(std::filesystem::is_symlink(JournalPath()));
+  CChangeJournal back;
+  back.LoadBytes(ReadBytes(real));
+  EXPECT_EQ(back.GetCount(), 3u);
+}
+
+TEST_F(JournalTest, DamagedFileIsReportedAndLeftUntouched) {
+  const std::string fixture = FixtureBytes();
+  struct Case {
+    const char* name;
+    std::string bytes;
+  };
+  std::string otherSchema = fixture;
+  otherSchema[4] = 2;
+  std::string unknownClass = fixture;
+  unknownClass[8] = 'X';
+  const Case cases[] = {
+      {"truncated", fixture.substr(0, 300)},
+      {"other schema", otherSchema},
+      {"unknown class", unknownClass},
+      {"one byte", Bytes({0x04})},
+  };
+  NamedParameter notes(60, "Notes", "hello");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    app->shown.clear();
+    WriteBytes(JournalPath(), c.bytes);
+    {
+      CChangeJournal journal(JournalPath().string(), 0);
+      ASSERT_EQ(app->shown.size(), 1u);
+      EXPECT_EQ(app->shown[0].text, "Unexpected change journal format.");
+      EXPECT_EQ(app->shown[0].helpId, journal_msg::kUnexpectedFormat);
+      EXPECT_EQ(app->shown[0].style, mb::kOk | mb::kIconExclamation);
+      EXPECT_FALSE(journal.IsEnabled());
+      // Only the start marker is left in memory; nothing more can be added.
+      ASSERT_EQ(journal.GetCount(), 1u);
+      EXPECT_EQ(journal.GetEntry(0)->m_strAction, "[Start Journal]");
+      EXPECT_EQ(journal.AddEntry(Operation(0, notes, 0x0800), 0x0800), CChangeJournal::kDisabled);
+    }
+    EXPECT_EQ(ReadBytes(JournalPath()), c.bytes);
+    EXPECT_EQ(app->shown.size(), 1u);
+  }
+}
+
+TEST_F(JournalTest, MissingFolderIsReportedAndDisablesTheJournal) {
+  const std::string path = (root / "no such folder" / "JOURNAL.JRL").string();
+  CChangeJournal journal(path, 0);
+  EXPECT_FALSE(journal.IsEnabled());
+  EXPECT_EQ(journal.GetCount(), 0u);
+  ASSERT_EQ(app->shown.size(), 1u);
+  EXPECT_EQ(app->shown[0].text,
+            path + "\nCannot find change journal.\nPlease verify that the correct path and file name are given.");
+  EXPECT_EQ(app->shown[0].helpId, journal_msg::kCannotFind);
+  EXPECT_FALSE(std::filesystem::exists(path));
+}
+
+TEST_F(JournalTest, UnreadableJournalIsReported) {
+  // A folder where the file should be cannot be read as a journal.
+  std::filesystem::create_directories(JournalPath());
+  CChangeJournal journal(JournalPath().string(), 0);
+  EXPECT_FALSE(journal.IsEnabled());
+  ASSERT_EQ(app->shown.size(), 1u);
+  EXPECT_EQ(app->shown[0].text, "An unexpected error occurred while reading " + JournalPath().string() + ".");
+  EXPECT_EQ(app->shown[0].helpId, journal_msg::kReadError);
+  EXPECT_TRUE(std::filesystem::is_directory(JournalPath()));
+}
+
+TEST_F(JournalTest, FileRemovedDuringTheRunIsReportedAtSave) {
+  NamedParameter notes(60, "Notes", "hello");
+  {
+    CChangeJournal journal(JournalPath().string(), 0);
+    journal.AddEntry(Operation(0, notes, 0x0800), 0x0800);
+    std::filesystem::remove(JournalPath());
+  }
+  ASSERT_EQ(app->shown.size(), 1u);
+  EXPECT_EQ(app->shown[0].helpId, journal_msg::kCannotFind);
+  EXPECT_FALSE(std::filesystem::exists(JournalPath()));
+}
+
+TEST_F(JournalTest, ErrorsMapToTheirMessages) {
+  using journal_file::FileError;
+  struct Case {
+    int error;
+    FileError expected;
+  };
+  const Case cases[] = {
+      {ENOENT, FileError::kNotFound},     {ENOTDIR, FileError::kNotFound},  {EACCES, FileError::kAccessDenied},
+      {EROFS, FileError::kAccessDenied},  {ENOSPC, FileError::kDiskFull},   {EDQUOT, FileError::kDiskFull},
+      {EMFILE, FileError::kIoError},      {EIO, FileError::kIoError},       {EISDIR, FileError::kIoError},
+      {ENOMEM, FileError::kOther},        {0, FileError::kNone},
+  };
+  for (const Case& c : cases) EXPECT_EQ(journal_file::ErrorFromErrno(c.error), c.expected) << c.error;
+}
+
+TEST_F(JournalTest, ReplaceNeverCreatesAFile) {
+  EXPECT_EQ(journal_file::ReplaceExisting(JournalPath().string(), Bytes({0, 0})),
+            journal_file::FileError::kNotFound);
+  EXPECT_FALSE(std::filesystem::exists(JournalPath()));
+  WriteBytes(JournalPath(), "old");
+  EXPECT_EQ(journal_file::CreateNew(JournalPath().string(), Bytes({0, 0})), journal_file::FileError::kOther);
+  EXPECT_EQ(ReadBytes(JournalPath()), "old");
+}
+
+TEST_F(JournalTest, EmptyPathIsDisabledAndWritesNothing) {
+  NamedParameter notes(60, "Notes", "hello");
+  CChangeJournal journal("", 0);
+  EXPECT_FALSE(journal.IsEnabled());
+  EXPECT_EQ(journal.GetCount(), 0u);
+  EXPECT_EQ(journal.AddEntry(Operation(0, notes, 0x0800), 0x0800), CChangeJournal::kDisabled);
+  EXPECT_TRUE(app->shown.empty());
+}
+
+TEST(JournalWithoutApplication, NoEntriesAreMade) {
+  char pattern[] = "/tmp/kiv_journal_noapp_XXXXXX";
+  ASSERT_NE(::mkdtemp(pattern), nullptr);
+  const std::filesystem::path folder = pattern;
+  HostStub host;
+  ScopedHost scoped(host);
+  ASSERT_EQ(CKivApp::Instance(), nullptr);
+  EXPECT_EQ(CCJournalEntry::CreateNow(), nullptr);
+  NamedParameter notes(60, "Notes", "hello");
+  {
+    CChangeJournal journal((folder / "j.jrl").string(), 0);
+    EXPECT_TRUE(journal.IsEnabled());
+    EXPECT_EQ(journal.GetCount(), 0u);
+    EXPECT_EQ(journal.AddEntry(Operation(0, notes, 0x0800), 0x0800), CChangeJournal::kDisabled);
+  }
+  EXPECT_EQ(ReadBytes(folder / "j.jrl"), Bytes({0, 0}));
+  std::filesystem::remove_all(folder);
+}
+
+}  // namespace
+}  // namespace kivtest
