@@ -237,16 +237,15 @@ TEST_F(PosixPortTest, ClosingAndOpeningAgainKeepsTheLineWorking) {
 }
 
 TEST_F(PosixPortTest, OpeningAnOpenPortAgainClosesTheFirstHandle) {
-  auto openDescriptors = [] {
-    auto it = std::filesystem::directory_iterator("/proc/self/fd");
-    return std::distance(it, std::filesystem::directory_iterator());
-  };
-  auto before = openDescriptors();
+  // Counting the process's descriptors would also count those other threads open, so the
+  // first handle itself is checked: after the second open it is closed or is the new one.
   ASSERT_TRUE(port.Open(sim.SlavePath()));
+  const int first = port.NativeHandle();
   ASSERT_TRUE(port.Open(sim.SlavePath()));
-  EXPECT_EQ(openDescriptors(), before + 1);
+  const int second = port.NativeHandle();
+  EXPECT_TRUE(first == second || ::fcntl(first, F_GETFD) == -1) << first << " still open";
   ASSERT_TRUE(port.Close());
-  EXPECT_EQ(openDescriptors(), before);
+  EXPECT_EQ(::fcntl(second, F_GETFD), -1);
 }
 
 TEST(PosixPort, AMissingPortFailsAtOnceWithAClearError) {
