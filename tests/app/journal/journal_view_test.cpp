@@ -6,6 +6,8 @@
 #include <QPainter>
 #include <QPdfWriter>
 #include <QScrollBar>
+#include <QShortcut>
+#include <map>
 #include <QTextItem>
 #include <cmath>
 #include <cstdlib>
@@ -457,6 +459,31 @@ TEST_F(JournalViewTest, PrintsToPdf) {
     EXPECT_EQ(journal_window::ViewOf(liveFrame)->PrintTo(writer), 1);
   }
   EXPECT_EQ(PdfPageCount(ReadBytes(root / "empty.pdf")), 1);
+}
+
+}  // namespace
+}  // namespace kivtest
+
+namespace kivtest {
+namespace {
+
+// Journal frames carry accelerator table 4, active only while the frame has the focus.
+TEST_F(JournalViewTest, FramesCarryTheJournalAccelerators) {
+  QMdiSubWindow* frame = journal_window::OpenNew(area, false);
+  std::map<uint32_t, QKeySequence> keys;
+  for (QShortcut* shortcut : frame->findChildren<QShortcut*>()) {
+    EXPECT_EQ(shortcut->context(), Qt::WidgetWithChildrenShortcut);
+    keys[shortcut->property("commandId").toUInt()] = shortcut->key();
+  }
+  EXPECT_EQ(keys[CKivViewChangeJournal::kCmdPrint], QKeySequence(QStringLiteral("Ctrl+P")));
+  EXPECT_EQ(keys[57600], QKeySequence(QStringLiteral("Ctrl+N")));
+  EXPECT_EQ(keys[57601], QKeySequence(QStringLiteral("Ctrl+O")));
+  EXPECT_EQ(keys.size(), 8u);
+  // Save is taken by the view and does nothing; commands it does not know go on.
+  CKivViewChangeJournal* view = journal_window::ViewOf(frame);
+  EXPECT_TRUE(view->OnCommand(CKivViewChangeJournal::kCmdSave));
+  EXPECT_FALSE(view->OnCommand(57600));
+  EXPECT_FALSE(view->IsCommandEnabled(57600));
 }
 
 }  // namespace
