@@ -762,7 +762,9 @@ short CCommObj::CheckModemReply() {
   frame_.SetResponse(replyBuffer_, kBufferSize);
   frame_.SetResponseLength(static_cast<short>(replyCount_));
   int failure = 0;
-  const short result = frame_.CheckResponse(replyBuffer_[0], boxOption_, modemMode_, &failure);
+  // The response must echo the command of the frame that asked for it (write buffer byte 1,
+  // behind the length): a response to another command is no answer to this request.
+  const short result = frame_.CheckResponse(writeBuffer_[1], boxOption_, modemMode_, &failure);
   boxFailure_ = failure != 0;
   return result;
 }

@@ -290,3 +290,21 @@ TEST_F(BoxDevObjTest, ReplyCutShortEndsTheReadWith602) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(BoxDevObjTest, ResponseThatEchoesAnotherCommandIsNotTakenAsTheTransmitterReply) {
+  MakeDevice();
+  BoxParameter* p = dev->AddBox(10);
+  p->m_number = 7;
+  box.SetTransmitterReply({0x80}, TransmitterReply(0x00, {0x01, 0x02}));
+  p->onReadBuild = [&] { box.WrongEcho(); };
+  ClearAll();
+  ASSERT_EQ(dev->Read(10), 0);
+  ASSERT_TRUE(TickUntilNotice());
+  EXPECT_EQ(p->checks, (std::vector<DeviceResult>{252}));
+  EXPECT_EQ(p->boxFailures, (std::vector<bool>{true}));
+  EXPECT_EQ(p->m_number, 7);
+}
+
+}  // namespace
