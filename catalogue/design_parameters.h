@@ -1,0 +1,144 @@
+#pragma once
+// Design values, Kuser factor, SV units and analog output selection of the multivariable
+// transmitter (ids 110 to 114 and 116). The design values and the Kuser factor are 3-byte
+// device numbers written as one entry of configuration block 27 (a selector byte and the
+// number); SV Units lives only in the program, kept per device tag in the link's value
+// cache; Analog Output Selection picks the PV that drives the analog output.
+//
+// Base classes: the model classes attach owner, link and language code, set the initial
+// status and, for ids 111 and 113, the id and the name.
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "catalogue/parameter_groups_support.h"
+
+// A design value (or the Kuser factor): 3-byte device number in base units, shown through
+// its units parameter.
+class CParmDesignValue : public CParmNumberGroup {
+ public:
+  DeviceResult DecodeNumber(const uint8_t* source, double& out) override;
+  DeviceResult EncodeNumber(double value, uint8_t* destination) override;
+  // Through the units parameter's FromBaseUnits/ToBaseUnits; 112 when it is missing or
+  // unreadable or the number is none.
+  DeviceResult ToInternal(double display, double& internal) override;
+  DeviceResult ToDisplay(double internal, double& display) override;
+  // "00 07 02 B1 1B <selector> <number>".
+  DeviceResult BuildWriteRequest1() override;
+  DeviceResult ParseWriteReply1() override;
+  DeviceResult DecodeFromUpload() override;
+  // Available for the ideal-gas algorithms 0, 1, 4.
+  DeviceResult Recalc() override;
+
+ protected:
+  CParmDesignValue(uint16_t id, uint16_t nameString, uint16_t unitsId, double lower,
+                   unsigned imageByte, uint8_t selector);
+  // Design-block request with this selector.
+  void BuildDesignBlock(uint8_t selector);
+  bool ReadChoice(uint16_t id, int16_t& out) const;
+
+  unsigned m_imageByte;
+  uint8_t m_selector;
+};
+
+class CParmDesignPressure : public CParmDesignValue {
+ public:
+  CParmDesignPressure();
+  static constexpr uint16_t kNameString = 34828;
+};
+
+class CParmDesignTemperature : public CParmDesignValue {
+ public:
+  CParmDesignTemperature();
+};
+
+// Design Density: for the superheated-steam algorithm (2) with the standard subtype (0)
+// the device keeps it in the design-temperature place (image 262-264, selector 1).
+class CParmDesignDensity : public CParmDesignValue {
+ public:
+  CParmDesignDensity();
+  // After loading, an unread status becomes unknown.
+  void Serialize(CArchive& archive) override;
+  DeviceResult BuildWriteRequest1() override;
+  DeviceResult DecodeFromUpload() override;
+  // Available for subtype 1 with algorithm 0, 1, 4, or subtype 0 with algorithm 2.
+  DeviceResult Recalc() override;
+};
+
+// Kuser Factor: no units; locked to 1.0 (read only) for subtype 1 unless the units mode is
+// custom.
+class CParmKuserFactor : public CParmDesignValue {
+ public:
+  CParmKuserFactor();
+  // Empty text, 0.
+  DeviceResult GetUnitsText(std::string& out) override;
+  DeviceResult ToInternal(double display, double& internal) override;
+  DeviceResult ToDisplay(double internal, double& display) override;
+  // The lock rule; never makes the factor unavailable.
+  DeviceResult Recalc() override;
+  double GetUpperLimit() override;
+  double GetLowerLimit() override;
+
+ private:
+  bool IsLocked();
+};
+
+// SV Units: a unit index of the shared vocabulary (texts at string 32656 + index), never
+// read from or written to the device.
+class CParmSvUnits : public CParameter {
+ public:
+  CParmSvUnits();
+  // Leaves the choice in the link's value cache.
+  ~CParmSvUnits() override;
+
+  // The two bounds.
+  int GetChoiceValues(std::vector<int16_t>& out) override;
+  int GetLimits(std::vector<double>& out) override;
+  double FromBaseUnits(double x) override;
+  double ToBaseUnits(double x) override;
+  DeviceResult PushToLink() override;
+  DeviceResult Commit() override;
+  // Changed flag, then SV (43) and External Cold Junction Temperature (102) recompute.
+  void NotifyChanged() override;
+  DeviceResult FormatValueText(std::string& out) override;
+  DeviceResult ParseValueText(const std::string& text) override;
+  bool IsValidChoice(int16_t value) override;
+  bool IsValidText(std::string& text) override;
+  // The choice a device of the same tag left in the link's cache, else 13.
+  DeviceResult DecodeFromUpload() override;
+  // A write commits at once, online too.
+  DeviceResult WriteTick() override;
+
+  static constexpr uint16_t kNameString = 33000;
+  static constexpr uint16_t kUnitsTextBase = 32656;
+  static constexpr int kUnitCount = 114;
+  static constexpr int16_t kUnknownUnit = 114;
+  static constexpr int16_t kDefaultUnit = 13;
+
+ protected:
+  // The unit index a conversion uses, or -1 when it has none.
+  int ConversionIndex() const;
+  bool TextToUnit(const std::string& text, int16_t& out) const;
+
+  std::array<double, kUnitCount> m_gain{};
+  std::array<double, kUnitCount> m_offset{};
+  int16_t m_lowestChoice = 13;
+  int16_t m_highestChoice = 14;
+};
+
+class CParmAnalogOutputSelection : public CParmChoiceGroup {
+ public:
+  CParmAnalogOutputSelection();
+
+  DeviceResult DecodeChoice(uint8_t byte, int16_t& out) override;
+  DeviceResult EncodeChoice(int16_t value, uint8_t* destination) override;
+  DeviceResult BuildWriteRequest1() override;
+  DeviceResult ParseWriteReply1() override;
+  DeviceResult DecodeFromUpload() override;
+
+  static constexpr uint16_t kNameString = 57120;
+  static constexpr uint16_t kTextBase = 34065;
+  static constexpr int16_t kUnknownChoice = 4;
+};
