@@ -155,6 +155,25 @@ void CRelatedParameter::SetRequest(const std::vector<uint8_t>& bytes) {
   std::copy(bytes.begin(), bytes.end(), m_request.begin());
 }
 
+DeviceResult CRelatedParameter::DeviceWriteTick() {
+  if (m_writeState != PARM_OP_RUNNING) return kDone;
+  if (m_step == 0) return Commit();
+  return (m_step & 1) ? WriteSend() : WriteReceive();
+}
+
+int CRelatedParameter::CompareCachedTag() const {
+  CParameter* tag = FindParameter(flow_parm_id::kTagId);
+  std::string text;
+  if (tag == nullptr || !(tag->GetStatus(0) & PARM_VALID) || tag->GetValueTextEx(text, 3) != kDone) {
+    return 0;
+  }
+  if (m_link == nullptr) return 2;
+  std::string cached;
+  short status = 0;
+  m_link->GetCachedText(&cached, &status, flow_parm_id::kTagId);
+  return cached == text ? 1 : 2;
+}
+
 // ---- CWizardHeldChoice ---------------------------------------------------------------------
 
 CWizardHeldChoice::CWizardHeldChoice(const WizardChoiceSpec& spec)

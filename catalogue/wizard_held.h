@@ -136,6 +136,13 @@ class CRelatedParameter : public CParameter {
   DeviceResult DecodeChoiceByte(unsigned imageByte, int16_t unknownChoice);
   // Request frame: the bytes given, the rest zero.
   void SetRequest(const std::vector<uint8_t>& bytes);
+  // The ordinary write steps of a device write while one runs (step 0 commits, odd steps
+  // send, even steps receive); nothing in any other write state.
+  DeviceResult DeviceWriteTick();
+  // A host-side value comes back from the link's value cache only for the same device: 0
+  // while Tag ID is not yet valid (try again later), 1 when the tag the link keeps equals
+  // it, 2 when it differs (or there is no link).
+  int CompareCachedTag() const;
 };
 
 // The table data of a wizard-held or flow-configuration choice parameter.

@@ -1,0 +1,274 @@
+#pragma once
+// PV Type, the engineering units of the four process variables (PV1 to PV4 and the flow
+// units PV4(Flow)), and the two free texts Reference and Notes.
+//
+// The units parameters are the units parameters of the numbers of their PV: a number is
+// kept in the base unit of its quantity and shown in the unit the units parameter selects
+// (FromBaseUnits, ToBaseUnits). PV Type and the PV2 to PV4 units are device values, read
+// from the database image and written with one request each; the PV1 units, the PV4(Flow)
+// units, Reference and Notes live in the program and, for the same device, survive a new
+// upload through the link's value cache.
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "catalogue/wizard_held.h"
+
+namespace units_parm_id {
+constexpr uint16_t kPvType = 50;
+constexpr uint16_t kEngUnitsPv1 = 51;
+constexpr uint16_t kEngUnitsPv2 = 52;
+constexpr uint16_t kEngUnitsPv3 = 53;
+constexpr uint16_t kEngUnitsPv4 = 54;
+constexpr uint16_t kReference = 55;
+constexpr uint16_t kNotes = 56;
+}  // namespace units_parm_id
+
+// The unit vocabulary: index 0..113 names a unit whose text is string kTextBase + index;
+// kNone stands for no unit or an unknown one.
+namespace unit_index {
+constexpr int kCount = 114;
+constexpr int16_t kNone = 114;
+constexpr uint16_t kTextBase = 32656;
+constexpr int16_t kDegC = 13;
+constexpr int16_t kDegF = 14;
+constexpr int16_t kKelvin = 15;
+constexpr int16_t kRankine = 16;
+constexpr int16_t kMillivolt = 17;
+constexpr int16_t kVolt = 18;
+constexpr int16_t kOhm = 19;
+constexpr int16_t kAtm = 22;
+constexpr int16_t kInH2O60F = 23;
+constexpr int16_t kCustom = 55;
+}  // namespace unit_index
+
+// Per-unit gain and offset: display = base x factor + offset.
+struct UnitConversionTable {
+  std::array<double, unit_index::kCount> factors{};
+  std::array<double, unit_index::kCount> offsets{};
+
+  // 0.0 for an index outside the vocabulary (and, to base, for a factor of 0).
+  double FromBase(int index, double x) const;
+  double ToBase(int index, double x) const;
+};
+
+class CParmPvType : public CRelatedParameter {
+ public:
+  CParmPvType();
+
+  int GetChoiceValues(std::vector<int16_t>& out) override;
+  int GetLimits(std::vector<double>& out) override;
+  // The low two bits; 3 gives the unknown value 16.
+  DeviceResult DecodeChoice(uint8_t byte, int16_t& out) override;
+  // 1 and 2 as they are, anything else 0.
+  DeviceResult EncodeChoice(int16_t value, uint8_t* destination) override;
+  DeviceResult Commit() override;
+  // The configuration byte with the PV type and the bits of Failsafe Lumac Mode, Tessel
+  // Mode and Communication Mode: 231 when one of them is missing, 111 when one has no value.
+  DeviceResult BuildWriteRequest1() override;
+  DeviceResult ParseWriteReply1() override;
+  DeviceResult FormatValueText(std::string& out) override;
+  DeviceResult ParseValueText(const std::string& text) override;
+  bool IsValidChoice(int16_t value) override;
+  bool IsValidText(std::string& text) override;
+  // Image byte 32.
+  DeviceResult DecodeFromUpload() override;
+
+  static constexpr uint16_t kNameString = 57005;
+  static constexpr uint16_t kTextBase = 32256;
+  static constexpr int16_t kUnknownChoice = 16;
+  static constexpr unsigned kImageByte = 32;
+};
+
+// Engineering Units PV1, the host-side pressure units, and the base of every units class.
+// The device model fills the unit list (a group of 25 entries, then one of 15), the factor
+// table and the offset table. Destroying any units object leaves its choice in the link's
+// value cache under id 51.
+class CParmEngUnits : public CRelatedParameter {
+ public:
+  CParmEngUnits();
+  ~CParmEngUnits() override;
+
+  // The first 15 unit-list entries.
+  int GetChoiceValues(std::vector<int16_t>& out) override;
+  int GetLimits(std::vector<double>& out) override;
+  // Through the unit of the choice (the pending one while written); 0.0 when the status is
+  // not valid or the unit has no conversion.
+  double FromBaseUnits(double x) override;
+  double ToBaseUnits(double x) override;
+  // The choice (114 unless valid) and status under id 51 in the link's value cache.
+  DeviceResult PushToLink() override;
+  DeviceResult Commit() override;
+  void NotifyChanged() override;
+  DeviceResult FormatValueText(std::string& out) override;
+  DeviceResult ParseValueText(const std::string& text) override;
+  // Pressure units: 0..12, 22 and 23.
+  bool IsValidChoice(int16_t value) override;
+  bool IsValidText(std::string& text) override;
+  // For the same device (Tag ID equal to the link's cached tag) the cached choice, else
+  // unit 0; waits while Tag ID is not valid.
+  DeviceResult DecodeFromUpload() override;
+  // Commits a running write at once; never sends.
+  DeviceResult WriteTick() override;
+
+  static constexpr uint16_t kNameString = 57014;
+  static constexpr uint16_t kCacheKey = 51;
+  static constexpr int kFirstGroup = 25;
+  static constexpr int kSecondGroup = 15;
+
+ protected:
+  // The unit index a stored choice (or device code) stands for; false when none.
+  virtual bool UnitOf(int16_t choice, int& index);
+  // Entries first..first+count-1 of the unit list.
+  int ListEntries(std::vector<int16_t>& out, int first, int count) const;
+  bool IsPressureUnit(int16_t value) const;
+
+  std::array<int16_t, kFirstGroup + kSecondGroup> m_unitList{};
+  UnitConversionTable m_conversion;
+  std::vector<uint16_t> m_cascade;
+};
+
+// The device's PV2 (pressure) units; device code 13 is "ATM" (22), 14 is 23, 15 unknown.
+class CParmEngUnitsPv2 : public CParmEngUnits {
+ public:
+  CParmEngUnitsPv2();
+
+  int GetChoiceValues(std::vector<int16_t>& out) override;
+  int GetLimits(std::vector<double>& out) override;
+  DeviceResult DecodeChoice(uint8_t byte, int16_t& out) override;
+  DeviceResult EncodeChoice(int16_t value, uint8_t* destination) override;
+  DeviceResult BuildWriteRequest1() override;
+  DeviceResult ParseWriteReply1() override;
+  void NotifyChanged() override;
+  bool IsValidChoice(int16_t value) override;
+  // Image byte 221.
+  DeviceResult DecodeFromUpload() override;
+  DeviceResult WriteTick() override;
+
+  static constexpr uint16_t kNameString = 57064;
+  static constexpr unsigned kImageByte = 221;
+};
+
+// The device's PV3 (temperature) units, which follow the sensor: temperature units for a
+// linearized sensor, millivolts or volts for a voltage input, ohms for a resistance.
+class CParmEngUnitsPv3 : public CParmEngUnits {
+ public:
+  CParmEngUnitsPv3();
+
+  int GetChoiceValues(std::vector<int16_t>& out) override;
+  // The first 7 unit-list entries.
+  int GetLimits(std::vector<double>& out) override;
+  DeviceResult DecodeChoice(uint8_t byte, int16_t& out) override;
+  DeviceResult EncodeChoice(int16_t value, uint8_t* destination) override;
+  // The class of a unit index: 1 voltage (17, 18), 2 resistance (19), 0 temperature.
+  int ClassifyValue(int16_t value) override;
+  DeviceResult BuildWriteRequest1() override;
+  DeviceResult ParseWriteReply1() override;
+  void NotifyChanged() override;
+  bool IsValidChoice(int16_t value) override;
+  // Image byte 222, once Sensor Type and Output are valid.
+  DeviceResult DecodeFromUpload() override;
+  DeviceResult WriteTick() override;
+  // Moves the units into the class the sensor and the Output setting need.
+  DeviceResult Recalc() override;
+
+  static constexpr uint16_t kNameString = 57065;
+  static constexpr unsigned kImageByte = 222;
+
+ private:
+  // The sensor category (Sensor Type's ClassifyValue) and the Output choice; false when
+  // either parameter is missing or does not answer.
+  bool SensorContext(int& category, int16_t& output) const;
+};
+
+// The flow units: the stored choice is the device's flow-units code, whose unit depends on
+// the Units Mode (volume, mass or custom); texts, lists and validity use unit indexes.
+class CFlowUnitsBase : public CParmEngUnits {
+ public:
+  int GetChoiceValues(std::vector<int16_t>& out) override;
+  int GetLimits(std::vector<double>& out) override;
+  // Unit index to code; 112 when the Units Mode cannot be read.
+  DeviceResult DecodeUnitsCode(uint8_t index, int16_t& code) override;
+  // Code to unit index; 112 when the Units Mode cannot be read.
+  DeviceResult EncodeUnitsCode(int16_t code, uint8_t& index) override;
+  void NotifyChanged() override;
+  DeviceResult FormatValueText(std::string& out) override;
+  DeviceResult ParseValueText(const std::string& text) override;
+  // A range test within the mode's group of the unit list; 55 alone in custom mode; any
+  // index when the mode cannot be read.
+  bool IsValidChoice(int16_t value) override;
+
+ protected:
+  explicit CFlowUnitsBase(uint16_t unitsModeId);
+  bool UnitOf(int16_t choice, int& index) override;
+  bool ReadMode(int16_t& mode) const;
+
+  uint16_t m_unitsModeId;
+};
+
+class CParmEngUnitsPv4 : public CFlowUnitsBase {
+ public:
+  CParmEngUnitsPv4();
+
+  // The low five bits.
+  DeviceResult DecodeChoice(uint8_t byte, int16_t& out) override;
+  DeviceResult EncodeChoice(int16_t value, uint8_t* destination) override;
+  DeviceResult BuildWriteRequest1() override;
+  DeviceResult ParseWriteReply1() override;
+  // Image byte 223 (code 0 when it is missing); always valid.
+  DeviceResult DecodeFromUpload() override;
+  DeviceResult WriteTick() override;
+
+  static constexpr uint16_t kNameString = 57066;
+  static constexpr unsigned kImageByte = 223;
+};
+
+// The flow units the wizard configures, host-side like the PV1 units.
+class CParmEngUnitsPv4Flow : public CFlowUnitsBase {
+ public:
+  CParmEngUnitsPv4Flow();
+
+  static constexpr uint16_t kNameString = 36007;
+};
+
+// A free text kept by the program for the device, from 0 to a maximum length, that comes
+// back from the link's value cache after a new upload of the same device.
+class CHostText : public CRelatedParameter {
+ public:
+  ~CHostText() override;
+
+  DeviceResult GetMaxTextLength(uint16_t& length) override;
+  // {0, maximum}; answers 2.
+  int GetLimits(std::vector<double>& out) override;
+  // The value text (or "?????" unless valid) and status under the class's cache key.
+  DeviceResult PushToLink() override;
+  DeviceResult Commit() override;
+  DeviceResult FormatValueText(std::string& out) override;
+  // Trailing white space is removed.
+  DeviceResult ParseValueText(const std::string& text) override;
+  // The text as given, before trimming, fits the maximum length.
+  bool IsValidText(std::string& text) override;
+  DeviceResult DecodeFromUpload() override;
+  DeviceResult WriteTick() override;
+
+ protected:
+  CHostText(uint16_t id, uint16_t nameString, uint16_t maxLength);
+
+  uint16_t m_maxLength;
+};
+
+class CParmReference : public CHostText {
+ public:
+  CParmReference();
+  static constexpr uint16_t kNameString = 57034;
+  static constexpr uint16_t kMaxLength = 22;
+};
+
+class CParmNotes : public CHostText {
+ public:
+  CParmNotes();
+  static constexpr uint16_t kNameString = 57016;
+  static constexpr uint16_t kMaxLength = 255;
+};
