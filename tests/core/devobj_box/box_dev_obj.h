@@ -61,6 +61,7 @@ class BoxParameter : public ScriptedParameter {
   // Runs as the read request is built, just before it is sent: a test arms the box's
   // faults here, so they hit the answer to this request and not a periodic box check.
   std::function<void()> onReadBuild;
+  std::function<void()> onWriteBuild;
 
   DeviceResult ReadTick() override {
     const bool running = m_readState == PARM_OP_RUNNING;
@@ -87,6 +88,7 @@ class BoxParameter : public ScriptedParameter {
 
   DeviceResult BuildWriteRequest1() override {
     writeBuildTimes.push_back(CurrentClock().Tick());
+    if (onWriteBuild) onWriteBuild();
     Bytes bytes = writeHead;
     bytes.push_back(static_cast<uint8_t>(m_pendingNumber));
     Fill(bytes, 2);

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <functional>
 #include <ostream>
 #include <string>
 
@@ -289,10 +290,6 @@ TEST_F(BoxDevObjTest, ReplyCutShortEndsTheReadWith602) {
   EXPECT_EQ(link->GetState(), LINK_FREE);
 }
 
-}  // namespace
-
-namespace {
-
 TEST_F(BoxDevObjTest, ResponseThatEchoesAnotherCommandIsNotTakenAsTheTransmitterReply) {
   MakeDevice();
   BoxParameter* p = dev->AddBox(10);
@@ -306,5 +303,58 @@ TEST_F(BoxDevObjTest, ResponseThatEchoesAnotherCommandIsNotTakenAsTheTransmitter
   EXPECT_EQ(p->boxFailures, (std::vector<bool>{true}));
   EXPECT_EQ(p->m_number, 7);
 }
+
+// Two requests the box answers in its own way once its option byte is 1: the mode switch
+// B1 0B, whose status-5 answers all count as done (the transmitter changes its mode and
+// does not answer), and in a digital mode a request starting 00 00, whose good answer is
+// taken without its XOR.
+struct SpecialRequestCase {
+  const char* name;
+  Mode mode;
+  Bytes head;
+  std::function<void(InterfaceBox&)> fault;
+  DeviceResult result;
+  bool boxFailure;
+};
+
+void PrintTo(const SpecialRequestCase& c, std::ostream* out) { *out << c.name; }
+
+class SpecialRequestTest : public BoxDevObjTest,
+                           public ::testing::WithParamInterface<SpecialRequestCase> {};
+
+TEST_P(SpecialRequestTest, BoxAnswerCountsAsTheMarkerSays) {
+  const SpecialRequestCase& c = GetParam();
+  MakeDevice(c.mode);
+  ASSERT_EQ(link->ModemOption(), 1);
+  BoxParameter* p = dev->AddBox(101);
+  p->writeHead = c.head;
+  p->onWriteBuild = [&] { c.fault(box); };
+  box.SetTransmitter([](const Bytes&) { return TransmitterReply(0x00); });
+  ClearAll();
+  ASSERT_EQ(dev->Write(101, 1), 0);
+  ASSERT_TRUE(TickUntilNotice());
+  EXPECT_EQ(p->checks, (std::vector<DeviceResult>{c.result}));
+  EXPECT_EQ(p->boxFailures, (std::vector<bool>{c.boxFailure}));
+  EXPECT_EQ(sink.notices[0].status & op_status::kResultMask, c.result & 0xFF);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Markers, SpecialRequestTest,
+    ::testing::Values(
+        SpecialRequestCase{"ModeSwitchSerialError", Mode::Analog, {0xB1, 0x0B},
+                           [](InterfaceBox& b) { b.StatusFault(5, 1); }, 0, true},
+        SpecialRequestCase{"ModeSwitchNoAnswer", Mode::Analog, {0xB1, 0x0B},
+                           [](InterfaceBox& b) { b.StatusFault(5, 2); }, 0, false},
+        SpecialRequestCase{"ModeSwitchOverflow", Mode::Tessel4, {0xB1, 0x0B},
+                           [](InterfaceBox& b) { b.StatusFault(5, 3); }, 0, true},
+        SpecialRequestCase{"ModeSwitchBoxBusy", Mode::Analog, {0xB1, 0x0B},
+                           [](InterfaceBox& b) { b.BusyTimes(1); }, 261, true},
+        SpecialRequestCase{"OtherWriteNoAnswer", Mode::Analog, {0xB1, 0x0C},
+                           [](InterfaceBox& b) { b.StatusFault(5, 2); }, 105, false},
+        SpecialRequestCase{"FirstBlockWrongXorTessel", Mode::Tessel4, {0x00, 0x00},
+                           [](InterfaceBox& b) { b.WrongXor(); }, 0, false},
+        SpecialRequestCase{"FirstBlockWrongXorAnalog", Mode::Analog, {0x00, 0x00},
+                           [](InterfaceBox& b) { b.WrongXor(); }, 253, true}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
