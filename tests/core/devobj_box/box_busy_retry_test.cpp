@@ -52,11 +52,15 @@ struct BusyCase {
 
 void PrintTo(const BusyCase& c, std::ostream* out) { *out << c.name; }
 
-class BoxBusyRetryTest : public BoxBusyTest, public ::testing::WithParamInterface<BusyCase> {};
+using Mode = InterfaceBox::Mode;
+
+class BoxBusyRetryTest : public BoxBusyTest,
+                         public ::testing::WithParamInterface<std::tuple<Mode, BusyCase>> {};
 
 TEST_P(BoxBusyRetryTest, BusyWriteIsSentAgainAfterFourSeconds) {
-  const BusyCase c = GetParam();
-  MakeDevice();
+  const Mode mode = std::get<0>(GetParam());
+  const BusyCase c = std::get<1>(GetParam());
+  MakeDevice(mode);
   link->extendedDeviceType = c.extendedType;
   BoxParameter* p = dev->AddBox(13);
   p->m_number = 1;
@@ -73,9 +77,14 @@ TEST_P(BoxBusyRetryTest, BusyWriteIsSentAgainAfterFourSeconds) {
   ASSERT_EQ(static_cast<int>(frames.size()), c.sends);
   for (const StampedFrame& f : frames) EXPECT_EQ(f.bytes, frame);
   // Each retry reaches the box at least 4000 ms after the attempt before it, and the program
-  // waited 4000 ms once per retry.
+  // waited 4000 ms once per retry. The wait starts when the busy answer is parsed: at once
+  // in a digital mode, in analog mode once the device object's quiet time after a box reply
+  // (2200 ms) has passed; the retry goes out with the next poll after the wait.
+  const uint32_t parsedAfter = mode == Mode::Analog ? 2200u : 0u;
   for (size_t i = 1; i < frames.size(); ++i) {
-    EXPECT_GE(TicksSince(frames[i - 1].tick, frames[i].tick), 4000u) << i;
+    const uint32_t gap = TicksSince(frames[i - 1].tick, frames[i].tick);
+    EXPECT_GE(gap, parsedAfter + 4000u) << i;
+    EXPECT_LE(gap, parsedAfter + 4000u + 3 * 165u) << i;
   }
   EXPECT_EQ(BusyWaits(), c.sends - 1);
   EXPECT_EQ(p->checks.size(), static_cast<size_t>(c.sends));
@@ -93,13 +102,17 @@ TEST_P(BoxBusyRetryTest, BusyWriteIsSentAgainAfterFourSeconds) {
 
 INSTANTIATE_TEST_SUITE_P(
     Types, BoxBusyRetryTest,
-    ::testing::Values(BusyCase{"NotBusy", 16, 0, 0, 1},
-                      BusyCase{"RetriedThenDone", 16, 2, 0, 3},
-                      BusyCase{"FourthRetryWorks", 16, 4, 0, 5},
-                      BusyCase{"FourRetriesThen109", 16, 10, 109, 5},
-                      BusyCase{"OtherTypeEndsAtOnce", 0, 1, 109, 1},
-                      BusyCase{"MeterEndsAtOnce", 100, 3, 109, 1}),
-    [](const auto& info) { return std::string(info.param.name); });
+    ::testing::Combine(::testing::Values(Mode::Analog, Mode::Tessel4),
+                       ::testing::Values(BusyCase{"NotBusy", 16, 0, 0, 1},
+                                         BusyCase{"RetriedThenDone", 16, 2, 0, 3},
+                                         BusyCase{"FourthRetryWorks", 16, 4, 0, 5},
+                                         BusyCase{"FourRetriesThen109", 16, 10, 109, 5},
+                                         BusyCase{"OtherTypeEndsAtOnce", 0, 1, 109, 1},
+                                         BusyCase{"MeterEndsAtOnce", 100, 3, 109, 1})),
+    [](const auto& info) {
+      return std::string(std::get<0>(info.param) == Mode::Analog ? "Analog_" : "Tessel4_") +
+             std::get<1>(info.param).name;
+    });
 
 TEST_F(BoxBusyTest, RetryCountIsSharedByTheParametersOfTheLink) {
   MakeDevice();

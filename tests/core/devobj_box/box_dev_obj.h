@@ -13,12 +13,18 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <ostream>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "tests/core/devobj/test_dev_obj.h"
 #include "tests/core/modem/box_fixture.h"
+
+// The box mode in the names of failed cases (found by argument-dependent lookup).
+inline void PrintTo(InterfaceBox::Mode mode, std::ostream* out) {
+  *out << (mode == InterfaceBox::Mode::Analog ? "Analog" : "Tessel4");
+}
 
 // The transmitter's reply behind the box: status, data, and the XOR of both.
 inline Bytes TransmitterReply(uint8_t status, const Bytes& data = {}) {

@@ -20,13 +20,6 @@ using Mode = InterfaceBox::Mode;
 
 std::string ModeName(Mode mode) { return mode == Mode::Analog ? "Analog" : "Tessel4"; }
 
-}  // namespace
-
-// Parameter names in failure messages (found by argument-dependent lookup).
-void PrintTo(InterfaceBox::Mode mode, std::ostream* out) { *out << ModeName(mode); }
-
-namespace {
-
 TEST_F(BoxDevObjTest, ReadGoesOutAsBoxCommandOneAndTakesTheDataBehindTheStatusByte) {
   MakeDevice();
   BoxParameter* p = dev->AddBox(10, PARM_UNKNOWN);
