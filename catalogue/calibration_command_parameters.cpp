@@ -63,7 +63,8 @@ int CParmCalibrationCommand::WriteHeader(int dataBytes) {
     m_request[at++] = m_family.pv1Command;
   } else {
     m_request[at++] = m_family.pvCommand;
-    m_request[at++] = static_cast<uint8_t>(m_family.subAddressBase + m_pv);
+    // PV2 takes the address after the base: 5/6/7 for the LRV, 9/10/11 for the span...
+    m_request[at++] = static_cast<uint8_t>(m_family.subAddressBase + m_pv - 1);
   }
   // Byte 1 counts the bytes from byte 2 on.
   m_request[1] = static_cast<uint8_t>(at - 2 + dataBytes);
