@@ -1,0 +1,412 @@
+#include "app/display_controls.h"
+
+#include <QPaintEvent>
+#include <QPainter>
+#include <QPointer>
+#include <algorithm>
+#include <cmath>
+#include <functional>
+
+#include "framework/controls/control_registry.h"
+#include "framework/dialog_template.h"
+#include "framework/text_codec.h"
+
+using kiv::controls::Control;
+using kiv::controls::Empty;
+using kiv::controls::InvokeKind;
+using kiv::controls::InvokeResult;
+using kiv::controls::Variant;
+
+namespace kiv::display {
+namespace {
+
+// A number out of a dispatch argument (double, integer or BOOL).
+bool ToDouble(const Variant& value, double& out) {
+  if (const auto* d = std::get_if<double>(&value)) {
+    out = *d;
+    return true;
+  }
+  if (const auto* i = std::get_if<int32_t>(&value)) {
+    out = *i;
+    return true;
+  }
+  if (const auto* b = std::get_if<bool>(&value)) {
+    out = *b ? 1.0 : 0.0;
+    return true;
+  }
+  return false;
+}
+
+bool ToBool(const Variant& value, bool& out) {
+  if (const auto* b = std::get_if<bool>(&value)) {
+    out = *b;
+    return true;
+  }
+  if (const auto* i = std::get_if<int32_t>(&value)) {
+    out = *i != 0;
+    return true;
+  }
+  return false;
+}
+
+QString NumberText(double value) {
+  if (!std::isfinite(value)) return QString::fromLatin1(kNoValueText);
+  return QString::number(value, 'g', 6);
+}
+
+// The widget of a display control. It forgets its control when the control goes first.
+class GaugeWidget : public QWidget {
+ public:
+  using Painter = std::function<void(QPainter&, const QRect&, bool enabled)>;
+  GaugeWidget(QWidget* parent, Painter painter) : QWidget(parent), painter_(std::move(painter)) {
+    setAttribute(Qt::WA_OpaquePaintEvent, false);
+  }
+  void Detach() { painter_ = nullptr; }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    if (!painter_) return;
+    QPainter p(this);
+    painter_(p, rect(), isEnabled());
+  }
+
+ private:
+  Painter painter_;
+};
+
+// Shared base of the three controls: owns its widget.
+class WidgetControl : public DisplayControl {
+ public:
+  ~WidgetControl() override {
+    if (widget_) {
+      widget_->Detach();
+      delete widget_.data();
+    }
+  }
+  QWidget* Widget() override { return widget_.data(); }
+
+ protected:
+  void MakeWidget(QWidget* parent) {
+    widget_ = new GaugeWidget(parent, [this](QPainter& p, const QRect& r, bool enabled) {
+      Paint(p, r, enabled);
+    });
+  }
+  void Redraw() {
+    if (widget_) widget_->update();
+  }
+  virtual void Paint(QPainter& p, const QRect& r, bool enabled) = 0;
+
+ private:
+  QPointer<GaugeWidget> widget_;
+};
+
+class BarGaugeControl : public WidgetControl {
+ public:
+  explicit BarGaugeControl(QWidget* parent) { MakeWidget(parent); }
+  BarGaugeState state;
+
+  InvokeResult Invoke(int32_t dispid, InvokeKind kind, const std::vector<Variant>& args,
+                      Variant* result) override {
+    if (kind == InvokeKind::Method) return InvokeResult::UnknownName;
+    const bool put = kind == InvokeKind::PropertyPut;
+    if (put && args.size() != 1) return InvokeResult::BadArgCount;
+    if (!put && !args.empty()) return InvokeResult::BadArgCount;
+    double* number = nullptr;
+    switch (dispid) {
+      case kBarScaleHigh: number = &state.scaleHigh; break;
+      case kBarScaleLow: number = &state.scaleLow; break;
+      case kBarValue: number = &state.value; break;
+      case kBarUnits:
+        if (put) {
+          const auto* text = std::get_if<std::string>(&args[0]);
+          if (!text) return InvokeResult::TypeMismatch;
+          state.units = *text;
+          Redraw();
+        } else if (result) {
+          *result = state.units;
+        }
+        return InvokeResult::Ok;
+      case kBarNoValue:
+        if (put) {
+          if (!ToBool(args[0], state.noValue)) return InvokeResult::TypeMismatch;
+          Redraw();
+        } else if (result) {
+          *result = state.noValue;
+        }
+        return InvokeResult::Ok;
+      default:
+        return InvokeResult::UnknownName;
+    }
+    if (put) {
+      if (!ToDouble(args[0], *number)) return InvokeResult::TypeMismatch;
+      Redraw();
+    } else if (result) {
+      *result = *number;
+    }
+    return InvokeResult::Ok;
+  }
+
+ protected:
+  void Paint(QPainter& p, const QRect& r, bool enabled) override {
+    p.fillRect(r, enabled ? QColor(240, 240, 240) : QColor(210, 210, 210));
+    p.setPen(Qt::black);
+    const int textHeight = p.fontMetrics().height();
+    QRect bar = r.adjusted(r.width() / 3, textHeight + 4, -r.width() / 3, -(2 * textHeight + 4));
+    p.drawRect(bar.adjusted(0, 0, -1, -1));
+    const double span = state.scaleHigh - state.scaleLow;
+    if (!state.noValue && span > 0 && std::isfinite(state.value)) {
+      const double fraction = std::clamp((state.value - state.scaleLow) / span, 0.0, 1.0);
+      const int h = static_cast<int>(std::lround(fraction * (bar.height() - 2)));
+      p.fillRect(QRect(bar.left() + 1, bar.bottom() - h, bar.width() - 2, h),
+                 enabled ? QColor(0, 90, 200) : QColor(130, 130, 130));
+    }
+    p.drawText(QRect(r.left(), r.top(), r.width(), textHeight), Qt::AlignCenter,
+               NumberText(state.scaleHigh));
+    p.drawText(QRect(r.left(), bar.bottom() + 2, r.width(), textHeight), Qt::AlignCenter,
+               NumberText(state.scaleLow));
+    const QString value = state.noValue ? QString::fromLatin1(kNoValueText) : NumberText(state.value);
+    p.drawText(QRect(r.left(), r.bottom() - textHeight, r.width(), textHeight), Qt::AlignCenter,
+               value + QLatin1Char(' ') + FromWindows1252(state.units));
+  }
+};
+
+class PercentGaugeControl : public WidgetControl {
+ public:
+  explicit PercentGaugeControl(QWidget* parent) { MakeWidget(parent); }
+  PercentGaugeState state;
+
+  InvokeResult Invoke(int32_t dispid, InvokeKind kind, const std::vector<Variant>& args,
+                      Variant* result) override {
+    if (kind == InvokeKind::Method) return InvokeResult::UnknownName;
+    const bool put = kind == InvokeKind::PropertyPut;
+    if (put && args.size() != 1) return InvokeResult::BadArgCount;
+    if (!put && !args.empty()) return InvokeResult::BadArgCount;
+    double* number = nullptr;
+    switch (dispid) {
+      case kPercentScaleLow: number = &state.scaleLow; break;
+      case kPercentScaleHigh: number = &state.scaleHigh; break;
+      case kPercentValue: number = &state.value; break;
+      case kPercentNoValue:
+        if (put) {
+          if (!ToBool(args[0], state.noValue)) return InvokeResult::TypeMismatch;
+          Redraw();
+        } else if (result) {
+          *result = state.noValue;
+        }
+        return InvokeResult::Ok;
+      default:
+        return InvokeResult::UnknownName;
+    }
+    if (put) {
+      if (!ToDouble(args[0], *number)) return InvokeResult::TypeMismatch;
+      Redraw();
+    } else if (result) {
+      *result = *number;
+    }
+    return InvokeResult::Ok;
+  }
+
+ protected:
+  void Paint(QPainter& p, const QRect& r, bool enabled) override {
+    p.fillRect(r, enabled ? QColor(250, 250, 250) : QColor(210, 210, 210));
+    p.setPen(Qt::black);
+    p.drawRect(r.adjusted(0, 0, -1, -1));
+    const int textHeight = p.fontMetrics().height();
+    const QRect bar = r.adjusted(4, 4, -4, -(textHeight + 6));
+    const double span = state.scaleHigh - state.scaleLow;
+    if (!state.noValue && span > 0 && std::isfinite(state.value)) {
+      const double fraction = std::clamp((state.value - state.scaleLow) / span, 0.0, 1.0);
+      const int w = static_cast<int>(std::lround(fraction * bar.width()));
+      p.fillRect(QRect(bar.left(), bar.top(), w, bar.height()),
+                 enabled ? QColor(0, 160, 60) : QColor(130, 130, 130));
+    }
+    p.drawRect(bar.adjusted(0, 0, -1, -1));
+    const QString text = state.noValue ? QString::fromLatin1(kNoValueText)
+                                       : QString::number(state.value, 'f', 2) + QStringLiteral(" %");
+    p.drawText(QRect(r.left(), r.bottom() - textHeight - 2, r.width(), textHeight),
+               Qt::AlignCenter, text);
+  }
+};
+
+class LabelControl : public WidgetControl {
+ public:
+  explicit LabelControl(QWidget* parent) { MakeWidget(parent); }
+  QString caption;
+
+  InvokeResult Invoke(int32_t dispid, InvokeKind kind, const std::vector<Variant>& args,
+                      Variant* result) override {
+    if (dispid != kDispCaption && dispid != kDispText) return InvokeResult::UnknownName;
+    if (kind == InvokeKind::Method) return InvokeResult::NotSupported;
+    if (kind == InvokeKind::PropertyPut) {
+      if (args.size() != 1) return InvokeResult::BadArgCount;
+      const auto* text = std::get_if<std::string>(&args[0]);
+      if (!text) return InvokeResult::TypeMismatch;
+      caption = FromWindows1252(*text);
+      Redraw();
+      return InvokeResult::Ok;
+    }
+    if (!args.empty()) return InvokeResult::BadArgCount;
+    if (result) *result = ToWindows1252(caption);
+    return InvokeResult::Ok;
+  }
+
+ protected:
+  void Paint(QPainter& p, const QRect& r, bool enabled) override {
+    p.setPen(enabled ? Qt::black : Qt::gray);
+    p.drawText(r, Qt::AlignCenter | Qt::TextWordWrap, caption);
+  }
+};
+
+bool SameClsid(const std::string& a, const char* b) { return QString::fromStdString(a).compare(QLatin1String(b), Qt::CaseInsensitive) == 0; }
+
+}  // namespace
+
+std::unique_ptr<Control> CreateDisplayControl(const std::string& clsid, QWidget* parent) {
+  if (SameClsid(clsid, kBarGaugeClsid)) return std::make_unique<BarGaugeControl>(parent);
+  if (SameClsid(clsid, kPercentGaugeClsid)) return std::make_unique<PercentGaugeControl>(parent);
+  if (SameClsid(clsid, kLabelClsid)) return std::make_unique<LabelControl>(parent);
+  return nullptr;
+}
+
+bool ReadBarGauge(Control* control, BarGaugeState& state) {
+  auto* gauge = dynamic_cast<BarGaugeControl*>(control);
+  if (!gauge) return false;
+  state = gauge->state;
+  return true;
+}
+
+bool ReadPercentGauge(Control* control, PercentGaugeState& state) {
+  auto* gauge = dynamic_cast<PercentGaugeControl*>(control);
+  if (!gauge) return false;
+  state = gauge->state;
+  return true;
+}
+
+QString LabelCaption(Control* control) {
+  auto* label = dynamic_cast<LabelControl*>(control);
+  return label ? label->caption : QString();
+}
+
+std::unique_ptr<Control> CreateHostedControl(const std::string& clsid, QWidget* parent,
+                                             std::string* error) {
+  if (auto control = CreateDisplayControl(clsid, parent)) return control;
+  return kiv::controls::ControlRegistry::Create(clsid, parent, error);
+}
+
+CControlHost::~CControlHost() { Clear(); }
+
+void CControlHost::Clear() { controls_.clear(); }
+
+bool CControlHost::Create(QWidget* dialog, QStringList* errors) {
+  bool ok = true;
+  const QList<QWidget*> placeholders = DialogTemplate::Placeholders(dialog);
+  for (QWidget* placeholder : placeholders) {
+    const int id = placeholder->property(DialogTemplate::kCtrlIdProperty).toInt();
+    const std::string clsid =
+        placeholder->property(DialogTemplate::kClsidProperty).toString().toStdString();
+    std::string error;
+    std::unique_ptr<Control> control =
+        CreateHostedControl(clsid, placeholder->parentWidget(), &error);
+    if (!control) {
+      ok = false;
+      if (errors) {
+        errors->append(QStringLiteral("control %1 %2: %3")
+                           .arg(id)
+                           .arg(QString::fromStdString(clsid), QString::fromStdString(error)));
+      }
+      continue;
+    }
+    control->ResetProperties();
+    const QVariant caption = placeholder->property("caption");
+    if (caption.isValid()) {
+      control->Invoke(kDispCaption, InvokeKind::PropertyPut,
+                      {ToWindows1252(caption.toString())}, nullptr);
+    }
+    if (QWidget* window = control->Widget()) {
+      window->setFont(placeholder->font());
+      window->setEnabled(placeholder->isEnabled());
+      DialogTemplate::ReplacePlaceholder(dialog, id, window);
+    } else {
+      // An invisible control keeps its hidden placeholder as its place in the dialog.
+      placeholder->hide();
+    }
+    controls_[id] = std::move(control);
+  }
+  return ok;
+}
+
+Control* CControlHost::Find(int ctrlId) const {
+  const auto it = controls_.find(ctrlId);
+  return it == controls_.end() ? nullptr : it->second.get();
+}
+
+}  // namespace kiv::display
+
+// ---------------------------------------------------------------------------------------
+// Wrappers
+
+void CDispatchWrapper::EnableWindow(bool enable) const {
+  if (QWidget* window = GetWindow()) window->setEnabled(enable);
+}
+
+bool CDispatchWrapper::IsWindowEnabled() const {
+  QWidget* window = GetWindow();
+  return window && window->isEnabled();
+}
+
+InvokeResult CDispatchWrapper::Put(int32_t dispid, const Variant& value) const {
+  if (!control_) return InvokeResult::Failed;
+  return control_->Invoke(dispid, InvokeKind::PropertyPut, {value}, nullptr);
+}
+
+InvokeResult CDispatchWrapper::PutIndexed(int32_t dispid, const Variant& index,
+                                          const Variant& value) const {
+  if (!control_) return InvokeResult::Failed;
+  return control_->Invoke(dispid, InvokeKind::PropertyPut, {index, value}, nullptr);
+}
+
+InvokeResult CDispatchWrapper::Get(int32_t dispid, Variant& value,
+                                   const std::vector<Variant>& args) const {
+  value = Empty{};
+  if (!control_) return InvokeResult::Failed;
+  return control_->Invoke(dispid, InvokeKind::PropertyGet, args, &value);
+}
+
+InvokeResult CDispatchWrapper::Call(int32_t dispid, const std::vector<Variant>& args,
+                                    Variant* result) const {
+  if (result) *result = Empty{};
+  if (!control_) return InvokeResult::Failed;
+  Variant ignored;
+  return control_->Invoke(dispid, InvokeKind::Method, args, result ? result : &ignored);
+}
+
+bool CDispatchWrapper::AsBool(InvokeResult status, const Variant& value) {
+  if (status != InvokeResult::Ok) return false;
+  if (const auto* b = std::get_if<bool>(&value)) return *b;
+  if (const auto* i = std::get_if<int32_t>(&value)) return *i != 0;
+  return false;
+}
+
+void CBarGauge::SetScaleHigh(double value) const { Put(kiv::display::kBarScaleHigh, value); }
+void CBarGauge::SetScaleLow(double value) const { Put(kiv::display::kBarScaleLow, value); }
+void CBarGauge::SetValue(double value) const { Put(kiv::display::kBarValue, value); }
+void CBarGauge::SetUnits(const std::string& units) const { Put(kiv::display::kBarUnits, units); }
+void CBarGauge::SetNoValue(bool noValue) const { Put(kiv::display::kBarNoValue, noValue); }
+
+void CPercentGauge::SetScaleLow(double value) const { Put(kiv::display::kPercentScaleLow, value); }
+void CPercentGauge::SetScaleHigh(double value) const { Put(kiv::display::kPercentScaleHigh, value); }
+void CPercentGauge::SetValue(double value) const { Put(kiv::display::kPercentValue, value); }
+void CPercentGauge::SetNoValue(bool noValue) const { Put(kiv::display::kPercentNoValue, noValue); }
+
+double CPercentGauge::GetValue() const {
+  Variant value;
+  if (Get(kiv::display::kPercentValue, value) != InvokeResult::Ok) return 0.0;
+  if (const auto* d = std::get_if<double>(&value)) return *d;
+  if (const auto* i = std::get_if<int32_t>(&value)) return *i;
+  return 0.0;
+}
+
+void CLabel::SetWindowText(const QString& text) const {
+  const std::string bytes = ToWindows1252(text);
+  if (Put(kiv::display::kDispCaption, bytes) != InvokeResult::Ok) Put(kiv::display::kDispText, bytes);
+}
