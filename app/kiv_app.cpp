@@ -13,6 +13,7 @@
 #include <exception>
 
 #include "app/about_dialog.h"
+#include "app/device_commands.h"
 #include "app/journal.h"
 #include "app/journal_view.h"
 #include "app/main_frame.h"
@@ -761,6 +762,9 @@ bool CKivApp::OnCommand(uint32_t command) {
     case kCmdAboutModem: OnAboutModem(); return true;
     case CMainFrame::kCmdTipOfTheDay: OnTipOfTheDay(); return true;
     case kCmdOptions: OnOptions(); return true;
+    case device_commands::kCmdUpload:
+    case device_commands::kCmdTagId:
+    case device_commands::kCmdGenericDevice: return device_commands::OnCommand(*this, command);
     default: return false;
   }
 }
@@ -795,11 +799,14 @@ void CKivApp::OnOptions() { RunOptionsCommand(*this); }
 void CKivApp::ReopenPort() {
   if (!link_) return;
   short error = 0;
+  // A successful open makes that interface present and usable at once.
   if (link_->IsDirectConnected()) {
-    link_->OpenDirect();
+    if (link_->OpenDirect()) link_->MarkDirectPresent();
   } else if (link_->IsModemConnected()) {
-    link_->OpenModem(error);
-  } else if (!link_->OpenDirect()) {
-    link_->OpenModem(error);
+    if (link_->OpenModem(error)) link_->MarkModemPresent();
+  } else if (link_->OpenDirect()) {
+    link_->MarkDirectPresent();
+  } else if (link_->OpenModem(error)) {
+    link_->MarkModemPresent();
   }
 }

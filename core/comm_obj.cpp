@@ -153,6 +153,16 @@ CCommObj::CCommObj(std::unique_ptr<SerialPort> port) : port_(std::move(port)) {
 
 CCommObj::~CCommObj() { ClosePort(); }
 
+void CCommObj::MarkDirectPresent() {
+  directPresent_ = true;
+  directState_ = 0;
+}
+
+void CCommObj::MarkModemPresent() {
+  boxPresent_ = true;
+  boxState_ = 0;
+}
+
 uint32_t CCommObj::Now() const { return TickCount(); }
 
 std::string CCommObj::ReadPortName() const {

@@ -35,6 +35,10 @@ class CCommObj {
   bool OpenModem(short& error);
   // Closes the port; false (handle kept) when closing fails.
   bool ClosePort();
+  // After a successful OpenDirect or OpenModem by the application (the Options command
+  // re-opening the port): that interface is present and usable at once (state 0).
+  void MarkDirectPresent();
+  void MarkModemPresent();
   bool IsDirectConnected() const;
   bool IsModemConnected() const;
   short GetModemMode();

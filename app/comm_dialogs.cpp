@@ -1,0 +1,501 @@
+#include "app/comm_dialogs.h"
+
+#include <QCoreApplication>
+#include <algorithm>
+#include <QLabel>
+#include <QPainter>
+#include <QPaintEvent>
+#include <QProgressBar>
+#include <QScreen>
+#include <QTimerEvent>
+
+#include "app/device_commands.h"
+#include "app/kiv_app.h"
+#include "app/message_service.h"
+#include "core/comm_obj.h"
+#include "core/dev_obj.h"
+#include "core/host.h"
+#include "core/parameter_types.h"
+#include "framework/text_codec.h"
+
+namespace {
+
+constexpr uint16_t kIdTagId = 0;
+constexpr uint16_t kIdTransmitterType = 20;
+constexpr uint16_t kIdDownload = 93;
+constexpr uint16_t kIdUpload = 94;
+
+constexpr DeviceResult kResultBusy = 50;
+constexpr DeviceResult kResultChoiceUnknown = 227;
+
+// Messages.
+constexpr unsigned kStrAbortQuestion = 30947;
+constexpr unsigned kStrUploadFailed = 31038;
+constexpr unsigned kHelpUploadFailed = 31038;
+constexpr unsigned kHelpDownloadFailed = 31039;
+constexpr unsigned kStrNoMemory = 31059;
+constexpr unsigned kStrUploadDuring = 31062;
+constexpr unsigned kStrUploadRequestFailed = 31063;
+constexpr unsigned kStrDownloadRequestFailed = 31067;
+constexpr unsigned kStrDownloadDuring = 31068;
+constexpr unsigned kStrNotSupported = 31070;
+constexpr unsigned kStrTypeReadFailed = 31096;
+constexpr unsigned kStrTheDatabase = 36154;
+constexpr unsigned kStrDownloadFailureParameter = 56935;
+constexpr unsigned kHelpDeviceMismatch = 30932;
+
+// Status lines.
+constexpr unsigned kStrReadingDatabase = 57328;
+constexpr unsigned kStrDatabaseRead = 57329;
+constexpr unsigned kStrReadingType = 57330;
+constexpr unsigned kStrTypeRead = 57331;
+constexpr unsigned kStrWritingDatabase = 57332;
+constexpr unsigned kStrDatabaseWritten = 57333;
+constexpr unsigned kStrWritingGeneric = 57337;
+
+// Device-type names: strings 32004 onward, "NULL" ends the list.
+constexpr uint16_t kFirstDeviceType = 32004;
+constexpr uint16_t kLastDeviceType = 32011;
+constexpr uint16_t kEndOfTypes = 32012;
+constexpr uint16_t kGenericType = 32007;
+
+bool Failed(uint16_t status) { return (status & op_status::kResultMask) != 0; }
+
+CDownloadProgressDialog::DeviceFactory& Factory() {
+  static CDownloadProgressDialog::DeviceFactory factory;
+  return factory;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------
+// CCommProgressDialog
+
+QEvent::Type CCommProgressDialog::RequestEvent::EventType() {
+  static const QEvent::Type type = static_cast<QEvent::Type>(QEvent::registerEventType());
+  return type;
+}
+
+CCommProgressDialog::CCommProgressDialog(CDevObj* device, QWidget* parent)
+    : CGenericDialog(kTemplateId, parent), device_(device) {
+  connect(this, &QDialog::finished, this, [this](int code) {
+    ended_ = true;
+    endCode_ = code;
+  });
+}
+
+CCommProgressDialog::~CCommProgressDialog() { StopTimer(); }
+
+int CCommProgressDialog::DoModal() {
+  if (!IsBuilt()) return kiv::MessageService::kNotShown;
+  EnsureInitialized();
+  // A dialog whose initialisation already ended it does not run.
+  if (ended_) return endCode_;
+  return kiv::MessageService::RunModal(*this);
+}
+
+bool CCommProgressDialog::OnInitDialog() {
+  CGenericDialog::OnInitDialog();
+  if (QWidget* owner = parentWidget()) {
+    move(owner->geometry().center() - rect().center());
+  } else if (QScreen* screen = this->screen()) {
+    move(screen->availableGeometry().center() - rect().center());
+  }
+  if (timerId_ == 0) timerId_ = startTimer(kTimerPeriodMs);
+  return true;
+}
+
+void CCommProgressDialog::StopTimer() {
+  if (timerId_ != 0) {
+    killTimer(timerId_);
+    timerId_ = 0;
+  }
+}
+
+void CCommProgressDialog::SetOwnedDevice(std::unique_ptr<CDevObj> device) {
+  ownedDevice_ = std::move(device);
+  device_ = ownedDevice_.get();
+}
+
+void CCommProgressDialog::DeleteOwnedDevice() {
+  if (device_ == ownedDevice_.get()) device_ = nullptr;
+  ownedDevice_.reset();
+}
+
+void CCommProgressDialog::timerEvent(QTimerEvent* event) {
+  if (event->timerId() == timerId_ && timerId_ != 0) {
+    OnTimer();
+    return;
+  }
+  CGenericDialog::timerEvent(event);
+}
+
+void CCommProgressDialog::OnTimer() {
+  if (ended_) return;
+  if (device_) device_->Poll();
+  if (ended_) return;  // a notice of this poll ended the dialog
+  if (tickCount_ >= 5) {
+    tickCount_ = 0;
+    unsigned expected = 0;
+    unsigned elapsed = 0;
+    if (device_ && device_->GetProgress(expected, elapsed)) {
+      if (auto* bar = Control<QProgressBar>(kProgressBar)) {
+        bar->setRange(0, static_cast<int>(expected));
+        bar->setValue(static_cast<int>(std::min(elapsed, expected)));
+      }
+    }
+    frame_ = frame_ >= kFrameCount - 1 ? 0 : frame_ + 1;
+    update(animationRect_);
+  } else {
+    ++tickCount_;
+  }
+  if (typeReadPending_) PostRequest(kMsgReadType, kReadTypeParam);
+}
+
+void CCommProgressDialog::PostRequest(int message, int param) {
+  QCoreApplication::postEvent(this, new RequestEvent(message, param));
+}
+
+void CCommProgressDialog::customEvent(QEvent* event) {
+  if (event->type() == RequestEvent::EventType()) {
+    const auto* request = static_cast<RequestEvent*>(event);
+    if (!ended_) OnRequest(request->message, request->param);
+    return;
+  }
+  CGenericDialog::customEvent(event);
+}
+
+void CCommProgressDialog::RequestTypeRead() {
+  typeReadPending_ = true;
+  retryCount_ = 0;
+  PostRequest(kMsgReadType, kReadTypeParam);
+}
+
+void CCommProgressDialog::OnRequest(int message, int param) {
+  if (message != kMsgReadType || param != kReadTypeParam || !typeReadPending_ || !device_) return;
+  const DeviceResult result = device_->ReadParameterText(kIdTransmitterType, resultText_, 0, kCallerTag);
+  if (result == 0) {
+    typeReadPending_ = false;
+    SetStatusText(kStrReadingType);
+    return;
+  }
+  if (result == kResultBusy && retryCount_ < kMaxTypeRetries) {
+    ++retryCount_;
+    return;  // the next tick asks again
+  }
+  typeReadPending_ = false;
+  if ((result & op_status::kResultMask) == kResultChoiceUnknown) {
+    Fail(kStrNotSupported);
+  } else {
+    Fail(kStrTypeReadFailed);
+  }
+}
+
+void CCommProgressDialog::SetStatusText(unsigned stringId) {
+  if (auto* label = Control<QLabel>(kStatusStatic)) label->setText(String(stringId));
+}
+
+QString CCommProgressDialog::StatusText() const {
+  auto* label = Control<QLabel>(kStatusStatic);
+  return label ? label->text() : QString();
+}
+
+void CCommProgressDialog::ResumeBoxChecks() {
+  CKivApp* app = CKivApp::Instance();
+  if (CCommObj* link = app ? app->Link() : nullptr) link->boxChecksEnabled = true;
+}
+
+void CCommProgressDialog::Fail(const QString& text, unsigned helpId) {
+  repaint();
+  kiv::MessageService::Beep();
+  Message(text, mb::kIconExclamation, helpId);
+  Finish(dlg::kIdCancel);
+}
+
+void CCommProgressDialog::Finish(int code) {
+  if (ended_) return;
+  StopTimer();
+  typeReadPending_ = false;
+  EndDialog(code);
+}
+
+void CCommProgressDialog::OnCancel() {
+  if (ended_) return;
+  UpdateData(true);
+  questionOpen_ = true;
+  const int answer = Message(String(kStrAbortQuestion), mb::kYesNo | mb::kIconQuestion, kStrAbortQuestion);
+  questionOpen_ = false;
+  if (answer == mb::kIdYes) {
+    ResumeBoxChecks();
+    noticePending_ = false;
+    Finish(dlg::kIdCancel);
+    return;
+  }
+  if (noticePending_) {
+    noticePending_ = false;
+    OnOperationComplete(pendingId_, pendingStatus_);
+  }
+}
+
+void CCommProgressDialog::OnOperationComplete(uint16_t parameterId, uint16_t status) {
+  if (questionOpen_) {
+    noticePending_ = true;
+    pendingId_ = parameterId;
+    pendingStatus_ = status;
+    return;
+  }
+  if (ended_) return;
+  HandleNotice(parameterId, status);
+}
+
+void CCommProgressDialog::paintEvent(QPaintEvent* event) {
+  CGenericDialog::paintEvent(event);
+  QPainter painter(this);
+  const QRect painted = PaintBitmapAtItem(painter, kAnimationItem, FrameBitmap(frame_));
+  if (!painted.isEmpty()) animationRect_ = painted;
+}
+
+// ---------------------------------------------------------------------------------------
+// CUploadProgressDialog
+
+CUploadProgressDialog::CUploadProgressDialog(CDevObj* device, QWidget* parent)
+    : CCommProgressDialog(device, parent) {}
+
+uint32_t CUploadProgressDialog::FrameBitmap(int frame) const {
+  return kLastFrameBitmap - static_cast<uint32_t>(frame);
+}
+
+bool CUploadProgressDialog::OnInitDialog() {
+  CCommProgressDialog::OnInitDialog();
+  SetStatusText(kStrReadingDatabase);
+  const DeviceResult result =
+      Device() ? Device()->WriteParameterText(kIdUpload, resultText_, 0, kCallerTag) : CDevObj::kNoSuchParameter;
+  if (result != 0) Fail(kStrUploadRequestFailed);
+  return true;
+}
+
+void CUploadProgressDialog::HandleNotice(uint16_t parameterId, uint16_t status) {
+  if (parameterId == kIdUpload) {
+    if (Failed(status)) {
+      CKivApp* app = CKivApp::Instance();
+      CCommObj* link = app ? app->Link() : (Device() ? Device()->GetLink() : nullptr);
+      std::string item = link ? link->GetProgressText() : std::string();
+      if (item.empty()) item = Host().LoadString(kStrTheDatabase);
+      ResumeBoxChecks();
+      Fail(String(kStrUploadDuring).replace(QStringLiteral("%1"), FromWindows1252(item)), kHelpUploadFailed);
+      return;
+    }
+    SetStatusText(kStrDatabaseRead);
+    RequestTypeRead();
+    return;
+  }
+  if (parameterId == kIdTransmitterType) {
+    if (status & op_status::kUnread) {
+      RequestTypeRead();
+      return;
+    }
+    if (Failed(status)) {
+      ResumeBoxChecks();
+      Fail(kStrTypeReadFailed);
+      return;
+    }
+    SetStatusText(kStrTypeRead);
+    Finish(dlg::kIdOk);
+  }
+}
+
+// ---------------------------------------------------------------------------------------
+// CDownloadProgressDialog
+
+CDownloadProgressDialog::CDownloadProgressDialog(CDevObj* source, QWidget* parent)
+    : CCommProgressDialog(nullptr, parent), source_(source) {}
+
+CDownloadProgressDialog::~CDownloadProgressDialog() {
+  // The device object goes with the window; the sink no longer reaches this dialog.
+  DeleteOwnedDevice();
+}
+
+void CDownloadProgressDialog::SetDeviceFactory(DeviceFactory factory) { Factory() = std::move(factory); }
+
+std::unique_ptr<CDevObj> CDownloadProgressDialog::CreateDevice(uint16_t deviceType) {
+  CKivApp* app = CKivApp::Instance();
+  if (!app || deviceType < kFirstDeviceType || deviceType > kLastDeviceType || !Factory()) return nullptr;
+  return Factory()(deviceType, &device_commands::ApplicationSink(), app->Link());
+}
+
+uint16_t CDownloadProgressDialog::DeviceTypeOfName(const std::string& typeName) {
+  for (uint16_t code = kFirstDeviceType; code < kEndOfTypes; ++code) {
+    const std::string name = Host().LoadString(code);
+    if (name == "NULL") break;
+    if (name == typeName) return code;
+  }
+  return 0;
+}
+
+uint32_t CDownloadProgressDialog::FrameBitmap(int frame) const {
+  return kFirstFrameBitmap + static_cast<uint32_t>(frame);
+}
+
+bool CDownloadProgressDialog::OnInitDialog() {
+  CKivApp* app = CKivApp::Instance();
+  if (!app || !source_) {
+    CCommProgressDialog::OnInitDialog();
+    Fail(kStrNotSupported);
+    return true;
+  }
+  if (app->settings.downloadConfirm != 0) {
+    std::unique_ptr<CDevObj> identification = NewIdentificationDevice(&device_commands::ApplicationSink(), app->Link());
+    if (!identification) {
+      CCommProgressDialog::OnInitDialog();
+      Fail(kStrNoMemory);
+      return true;
+    }
+    SetOwnedDevice(std::move(identification));
+    CCommProgressDialog::OnInitDialog();
+    SetStatusText(kStrReadingDatabase);
+    phase_ = kPhaseUpload;
+    if (Device()->WriteParameterText(kIdUpload, resultText_, 0, kCallerTag) != 0) {
+      Fail(kStrUploadRequestFailed);
+    }
+    return true;
+  }
+  // No confirmation: a device object of the first device document's type takes the
+  // source's values at once.
+  const auto& firstType = device_commands::GetDocuments().firstDeviceType;
+  std::unique_ptr<CDevObj> device = CreateDevice(firstType ? firstType() : 0);
+  if (!device) {
+    CCommProgressDialog::OnInitDialog();
+    Fail(kStrNotSupported);
+    return true;
+  }
+  *device = *source_;
+  SetOwnedDevice(std::move(device));
+  CCommProgressDialog::OnInitDialog();
+  StartDownload();
+  return true;
+}
+
+void CDownloadProgressDialog::StartDownload() {
+  phase_ = kPhaseDownload;
+  SetStatusText(kStrWritingDatabase);
+  resultText_.clear();
+  if (!Device() || Device()->WriteParameterText(kIdDownload, resultText_, 0, kCallerTag) != 0) {
+    Fail(kStrDownloadRequestFailed);
+  }
+}
+
+void CDownloadProgressDialog::OnRequest(int message, int param) {
+  if (message == kMsgCheckDevice) {
+    OnCheckDevice();
+    return;
+  }
+  CCommProgressDialog::OnRequest(message, param);
+}
+
+void CDownloadProgressDialog::OnCheckDevice() {
+  if (Ended()) return;
+  DeleteOwnedDevice();
+  std::unique_ptr<CDevObj> device = CreateDevice(DeviceTypeOfName(resultText_));
+  if (!device) {
+    Finish(dlg::kIdCancel);
+    return;
+  }
+  SetOwnedDevice(std::move(device));
+  for (int i = 0; i < 3; ++i) Device()->Poll();
+  const int check = source_->CheckSameDevice(*Device());
+  if (check == 0) {
+    *Device() = *source_;
+    StartDownload();
+    return;
+  }
+  std::string text;
+  source_->FormatDeviceError(kIdTransmitterType, static_cast<uint16_t>(check), text);
+  Fail(FromWindows1252(text), kHelpDeviceMismatch);
+}
+
+void CDownloadProgressDialog::HandleNotice(uint16_t parameterId, uint16_t status) {
+  if (parameterId == kIdUpload) {
+    if (Failed(status)) {
+      Fail(String(kStrUploadFailed), kStrUploadFailed);
+      return;
+    }
+    SetStatusText(kStrDatabaseRead);
+    if (phase_ != kPhaseUpload) {
+      Finish(dlg::kIdCancel);
+      return;
+    }
+    phase_ = kPhaseTypeRead;
+    RequestTypeRead();
+    return;
+  }
+  if (parameterId == kIdTransmitterType) {
+    if (status & op_status::kUnread) {
+      RequestTypeRead();
+      return;
+    }
+    if (Failed(status)) {
+      Fail(kStrTypeReadFailed);
+      return;
+    }
+    if (phase_ != kPhaseTypeRead) {
+      Finish(dlg::kIdCancel);
+      return;
+    }
+    SetStatusText(kStrTypeRead);
+    PostRequest(kMsgCheckDevice, 0);
+    return;
+  }
+  if (parameterId == kIdDownload) {
+    if (Failed(status)) {
+      Fail(String(kStrDownloadDuring).replace(QStringLiteral("%1"), String(kStrTheDatabase)),
+           kHelpDownloadFailed);
+      return;
+    }
+    SetStatusText(kStrDatabaseWritten);
+    phase_ = kPhaseDone;
+    Finish(dlg::kIdOk);
+  }
+}
+
+// ---------------------------------------------------------------------------------------
+// CGenericDownloadProgressDialog
+
+CGenericDownloadProgressDialog::CGenericDownloadProgressDialog(CDevObj* source, QWidget* parent)
+    : CDownloadProgressDialog(source, parent) {}
+
+bool CGenericDownloadProgressDialog::OnInitDialog() {
+  CKivApp* app = CKivApp::Instance();
+  std::unique_ptr<CDevObj> device = CreateDevice(kGenericType);
+  if (!device || !source_) {
+    CCommProgressDialog::OnInitDialog();
+    Fail(app ? kStrNoMemory : kStrNotSupported);
+    return true;
+  }
+  *device = *source_;
+  SetOwnedDevice(std::move(device));
+  CCommProgressDialog::OnInitDialog();
+  phase_ = kPhaseDownload;
+  SetStatusText(kStrWritingGeneric);
+  resultText_.clear();
+  if (Device()->WriteParameterText(kIdDownload, resultText_, 0, kCallerTag) != 0) {
+    Fail(kStrDownloadRequestFailed);
+  }
+  return true;
+}
+
+void CGenericDownloadProgressDialog::OnRequest(int message, int param) {
+  if (message == kMsgCheckDevice) return;
+  CCommProgressDialog::OnRequest(message, param);
+}
+
+void CGenericDownloadProgressDialog::HandleNotice(uint16_t parameterId, uint16_t status) {
+  if (parameterId != kIdDownload) return;
+  if (!Failed(status)) {
+    SetStatusText(kStrDatabaseWritten);
+    phase_ = kPhaseDone;
+    Finish(dlg::kIdOk);
+    return;
+  }
+  const int row = static_cast<int>(status & op_status::kResultMask) - 125;
+  Fail(String(kStrDownloadFailureParameter) + QString::number(row), kHelpDownloadFailed);
+}

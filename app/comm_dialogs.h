@@ -1,0 +1,223 @@
+#pragma once
+// The "Communication" dialogs (template 127): a small modal window with a status line, a
+// progress bar and an animation, shown while the program uploads a device's database,
+// downloads a document into the connected device or downloads a generic device's table.
+//
+// The dialog paces the transaction itself: its own 50 ms timer polls the device object that
+// carries the operation, and the finished operations come back through the application's
+// status sink (OnOperationComplete). Requests to itself (the Transmitter Type read, the
+// download's device check) are posted events, so that they run after the notice that
+// asked for them.
+//
+// CUploadProgressDialog: writes Upload (94) on the device object it is given, then reads
+// Transmitter Type (20) into the result text.
+// CDownloadProgressDialog: optionally uploads first and checks that the same device is
+// connected, then copies the source's values into a fresh device object of the connected
+// type and writes Download (93).
+// CGenericDownloadProgressDialog: copies a generic device's table into a fresh generic
+// device object and writes Download (93).
+
+#include <QEvent>
+#include <QRect>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "app/generic_dialog.h"
+
+class CCommObj;
+class CDevObj;
+class CStatusSink;
+class QPaintEvent;
+class QTimerEvent;
+
+class CCommProgressDialog : public CGenericDialog {
+  Q_OBJECT
+
+ public:
+  static constexpr uint32_t kTemplateId = 127;
+  static constexpr int kStatusStatic = 1187;
+  static constexpr int kProgressBar = 1678;
+  static constexpr int kAnimationItem = 1006;
+  static constexpr int kTimerId = 5;
+  static constexpr int kTimerPeriodMs = 50;
+  // Busy answers of the Transmitter Type read that are retried.
+  static constexpr int kMaxTypeRetries = 1000;
+  static constexpr int kFrameCount = 19;
+  static constexpr uint32_t kFirstFrameBitmap = 310;
+  static constexpr uint32_t kLastFrameBitmap = 328;
+  // The private requests: 1030 with 20 reads the Transmitter Type; 1032 checks the device
+  // and starts the download.
+  static constexpr int kMsgReadType = 1030;
+  static constexpr int kReadTypeParam = 20;
+  static constexpr int kMsgCheckDevice = 1032;
+  // The caller tag of the dialogs' requests.
+  static constexpr uint16_t kCallerTag = 3;
+
+  // The event that carries a private request (message and its parameter).
+  class RequestEvent : public QEvent {
+   public:
+    RequestEvent(int message, int param) : QEvent(EventType()), message(message), param(param) {}
+    static QEvent::Type EventType();
+    int message;
+    int param;
+  };
+
+  ~CCommProgressDialog() override;
+
+  // Initialises (which may already end the dialog) and runs it modally: IDOK on success,
+  // IDCANCEL on failure or abort, -1 when it could not be shown.
+  int DoModal() override;
+
+  // The device object the timer polls (nullptr once a download dialog let go of it).
+  CDevObj* Device() const { return device_; }
+  // Written with the Upload and Download commands; after an upload, the transmitter type.
+  const std::string& ResultText() const { return resultText_; }
+
+  // One tick of the dialog's timer: poll, and every sixth tick progress and animation;
+  // while a type read is pending, the request is posted.
+  void OnTimer();
+  // A private request (the posted event's message and parameter).
+  virtual void OnRequest(int message, int param);
+  // A finished operation reported through the application's status sink.
+  void OnOperationComplete(uint16_t parameterId, uint16_t status) override;
+  // Asks whether to abort; Yes ends with IDCANCEL.
+  void OnCancel() override;
+  // The status line: the text of that string.
+  void SetStatusText(unsigned stringId);
+  QString StatusText() const;
+
+  // State for the owner and for tests.
+  bool Ended() const { return ended_; }
+  int EndCode() const { return endCode_; }
+  bool TypeReadPending() const { return typeReadPending_; }
+  int RetryCount() const { return retryCount_; }
+  int AnimationFrame() const { return frame_; }
+  int TickCount() const { return tickCount_; }
+  bool QuestionOpen() const { return questionOpen_; }
+  // The bitmap the animation shows now.
+  uint32_t FrameBitmap() const { return FrameBitmap(frame_); }
+  const QRect& AnimationRect() const { return animationRect_; }
+
+ protected:
+  CCommProgressDialog(CDevObj* device, QWidget* parent);
+
+  // The base initialisation: the controls, centring, the 50 ms timer.
+  bool OnInitDialog() override;
+  // The bitmap of an animation frame.
+  virtual uint32_t FrameBitmap(int frame) const = 0;
+  // Reaction to a notice once the abort question is closed (the subclasses' own steps).
+  virtual void HandleNotice(uint16_t parameterId, uint16_t status) = 0;
+
+  // Posts the Transmitter Type read request to the dialog.
+  void PostRequest(int message, int param);
+  // Marks the type read pending with a fresh retry count and posts the request.
+  void RequestTypeRead();
+  // A failure: the window repaints, a warning beep, the text with an exclamation icon
+  // and that help id, and the dialog ends with IDCANCEL.
+  void Fail(const QString& text, unsigned helpId);
+  void Fail(unsigned stringId) { Fail(String(stringId), stringId); }
+  // The dialog ends (the timer stops first).
+  void Finish(int code);
+  // Sets the link's interface-box check flag, so that its periodic check resumes.
+  void ResumeBoxChecks();
+
+  void timerEvent(QTimerEvent* event) override;
+  void paintEvent(QPaintEvent* event) override;
+  void customEvent(QEvent* event) override;
+
+  // Replaces the device object the timer polls; owned ones are deleted with the dialog.
+  void SetDevice(CDevObj* device) { device_ = device; }
+  void SetOwnedDevice(std::unique_ptr<CDevObj> device);
+  void DeleteOwnedDevice();
+
+  std::string resultText_;
+
+ private:
+  void StopTimer();
+
+  CDevObj* device_ = nullptr;
+  std::unique_ptr<CDevObj> ownedDevice_;
+  int timerId_ = 0;
+  int retryCount_ = 0;
+  bool typeReadPending_ = false;
+  int frame_ = 0;
+  int tickCount_ = 0;
+  QRect animationRect_;
+  bool questionOpen_ = false;
+  bool noticePending_ = false;
+  uint16_t pendingId_ = 0;
+  uint16_t pendingStatus_ = 0;
+  bool ended_ = false;
+  int endCode_ = 0;
+};
+
+class CUploadProgressDialog : public CCommProgressDialog {
+  Q_OBJECT
+
+ public:
+  // device: the identification device object to upload with (not owned).
+  explicit CUploadProgressDialog(CDevObj* device, QWidget* parent = nullptr);
+
+ protected:
+  bool OnInitDialog() override;
+  uint32_t FrameBitmap(int frame) const override;
+  void HandleNotice(uint16_t parameterId, uint16_t status) override;
+};
+
+class CDownloadProgressDialog : public CCommProgressDialog {
+  Q_OBJECT
+
+ public:
+  enum Phase { kPhaseStart = 0, kPhaseUpload = 1, kPhaseTypeRead = 2, kPhaseDownload = 3,
+               kPhaseDone = 4 };
+
+  // source: the document's device object whose values are downloaded (not owned).
+  explicit CDownloadProgressDialog(CDevObj* source, QWidget* parent = nullptr);
+  ~CDownloadProgressDialog() override;
+
+  int Phase() const { return phase_; }
+  void OnRequest(int message, int param) override;
+  // Checks that the connected device is the source's kind and starts the download.
+  void OnCheckDevice();
+
+  // How a device object of a device-type code is built over the link (the device classes
+  // of the models); nullptr for a code it does not know. The program installs it with
+  // the device classes it holds.
+  using DeviceFactory = std::function<std::unique_ptr<CDevObj>(uint16_t deviceType, CStatusSink* sink,
+                                                               CCommObj* link)>;
+  static void SetDeviceFactory(DeviceFactory factory);
+
+  // The device class of a device-type code (32004 to 32011), built online with the
+  // application's status sink and link; nullptr for any other code, a class this
+  // program does not hold, or without an application.
+  static std::unique_ptr<CDevObj> CreateDevice(uint16_t deviceType);
+  // The device-type code whose name (strings 32004 onward until "NULL") equals the text
+  // exactly; 0 when none does.
+  static uint16_t DeviceTypeOfName(const std::string& typeName);
+
+ protected:
+  bool OnInitDialog() override;
+  uint32_t FrameBitmap(int frame) const override;
+  void HandleNotice(uint16_t parameterId, uint16_t status) override;
+  // Phase 3, "Writing Database...", write Download with the result text.
+  virtual void StartDownload();
+
+  CDevObj* source_;
+  int phase_ = kPhaseStart;
+};
+
+class CGenericDownloadProgressDialog : public CDownloadProgressDialog {
+  Q_OBJECT
+
+ public:
+  explicit CGenericDownloadProgressDialog(CDevObj* source, QWidget* parent = nullptr);
+
+  // The device check does nothing here.
+  void OnRequest(int message, int param) override;
+
+ protected:
+  bool OnInitDialog() override;
+  void HandleNotice(uint16_t parameterId, uint16_t status) override;
+};

@@ -1,0 +1,285 @@
+#include "app/device_commands.h"
+
+#include <new>
+
+#include "app/comm_dialogs.h"
+#include "app/generic_dialog.h"
+#include "app/kiv_app.h"
+#include "app/main_frame.h"
+#include "app/message_service.h"
+#include "app/view_tag_dialog.h"
+#include "catalogue/dev_obj_gen.h"
+#include "core/comm_obj.h"
+#include "core/dev_obj.h"
+#include "core/host.h"
+
+namespace {
+
+constexpr unsigned kStrOnlineClose = 31069;
+constexpr unsigned kStrLoopManual = 31066;
+constexpr unsigned kStrNoMemoryAbort = 31059;
+constexpr unsigned kStrNoMemory = 31071;
+constexpr unsigned kStrGenericWarning = 31095;
+constexpr uint16_t kGenericType = 32007;
+constexpr uint16_t kIdDetailStatus = 45;
+constexpr short kLineClean = 5;
+constexpr short kAnalogBox = 1;
+constexpr const char* kTypeUnknownText =
+    "Could not determine the Device Type. Display of Online Device failed!";
+
+device_commands::Documents& DocumentHooks() {
+  static device_commands::Documents documents;
+  return documents;
+}
+
+// The box message of a string, its id as help id.
+int Ask(CKivApp& app, unsigned stringId, unsigned style) {
+  return app.MessageBox(app.LoadString(stringId), style, stringId);
+}
+
+// Runs a communication dialog with the application's sink pointed at it; -1 gives 31071.
+int RunWithSink(CKivApp& app, CGenericDialog& dialog) {
+  device_commands::ApplicationSink().SetDialog(&dialog);
+  const int result = dialog.DoModal();
+  device_commands::ApplicationSink().Clear();
+  if (result == kiv::MessageService::kNotShown) Ask(app, kStrNoMemory, mb::kIconExclamation);
+  return result;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------
+// CAppStatusSink
+
+void CAppStatusSink::Clear() {
+  dialog_ = nullptr;
+  document_ = nullptr;
+}
+
+void CAppStatusSink::SetDialog(CGenericDialog* dialog) {
+  Clear();
+  dialog_ = dialog;
+}
+
+void CAppStatusSink::SetDocument(CStatusSink* documentSink) {
+  Clear();
+  document_ = documentSink;
+}
+
+void CAppStatusSink::Notify(uint16_t parameterId, uint16_t status, uint16_t callerTag) {
+  if (dialog_) {
+    dialog_->OnOperationComplete(parameterId, status);
+  } else if (document_) {
+    document_->Notify(parameterId, status, callerTag);
+  }
+}
+
+std::unique_ptr<CDevObj> NewIdentificationDevice(CStatusSink* sink, CCommObj* link) {
+  return std::unique_ptr<CDevObj>(new (std::nothrow) CDevObjGen(sink, link, false));
+}
+
+namespace device_commands {
+
+CAppStatusSink& ApplicationSink() {
+  static CAppStatusSink sink;
+  return sink;
+}
+
+void SetDocuments(Documents documents) { DocumentHooks() = std::move(documents); }
+const Documents& GetDocuments() { return DocumentHooks(); }
+
+bool OnCommand(CKivApp& app, uint32_t command) {
+  switch (command) {
+    case kCmdUpload: OnUpload(app); return true;
+    case kCmdTagId: OnTagId(app); return true;
+    case kCmdGenericDevice: OnGenericDevice(app); return true;
+    default: return false;
+  }
+}
+
+bool IsCommandEnabled(CKivApp& app, uint32_t command) {
+  CCommObj* link = app.Link();
+  const bool usable = link && link->GetPortStatus() == 0;
+  switch (command) {
+    case kCmdUpload:
+    case kCmdTagId:
+    case kCmdGenericDevice: return usable;
+    case kCmdModemDiagnostics:
+    case kCmdAboutModem: return usable && !link->IsDirectConnected();
+    default: return false;
+  }
+}
+
+bool CheckLine(CKivApp& app) {
+  CCommObj* link = app.Link();
+  if (!link) return true;
+  bool ask = false;
+  if (link->BoxPresent()) {
+    ask = link->GetModemMode() == kAnalogBox;
+  } else if (link->DirectPresent()) {
+    ask = link->CheckLineErrors() != kLineClean;
+  }
+  if (!ask) return true;
+  return Ask(app, kStrLoopManual, mb::kOkCancel | mb::kIconExclamation) == mb::kIdOk;
+}
+
+bool RenewIdentificationDevice(CKivApp& app) {
+  app.SetIdentificationDevice(nullptr);
+  std::unique_ptr<CDevObj> device = NewIdentificationDevice(&ApplicationSink(), app.Link());
+  if (!device) {
+    app.Beep();
+    Ask(app, kStrNoMemoryAbort, mb::kIconExclamation);
+    return false;
+  }
+  app.SetIdentificationDevice(std::move(device));
+  return true;
+}
+
+bool CreateDeviceDocument(CKivApp& app, const std::string& typeName, bool online) {
+  const Documents& documents = GetDocuments();
+  if (!documents.create) return false;
+  const bool created = documents.create(typeName, online);
+  if (created && online) app.SetOnlineDocument(true);
+  return created;
+}
+
+bool CloseOnlineDocument(CKivApp& app) {
+  const Documents& documents = GetDocuments();
+  const bool closed = documents.closeOnline && documents.closeOnline();
+  if (closed) app.SetOnlineDocument(false);
+  return closed;
+}
+
+void OnUpload(CKivApp& app) {
+  if (app.OnlineDocument()) {
+    if (Ask(app, kStrOnlineClose, mb::kYesNo) == mb::kIdYes) RefreshOnlineDocument(app);
+    return;
+  }
+  UploadNewDocument(app);
+}
+
+void RefreshOnlineDocument(CKivApp& /*app*/) {
+  if (const auto& refresh = GetDocuments().refreshOnline) refresh();
+}
+
+void UploadNewDocument(CKivApp& app) {
+  if (!CheckLine(app)) return;
+  if (!RenewIdentificationDevice(app)) return;
+  CUploadProgressDialog dialog(app.IdentificationDevice(), app.MainFrame());
+  const int result = RunWithSink(app, dialog);
+  app.SetIdentificationDevice(nullptr);
+  ApplicationSink().Clear();
+  if (result != dlg::kIdOk) return;
+  app.Beep();
+  if (dialog.ResultText() == kUnknownType) {
+    app.MessageBox(kTypeUnknownText, mb::kOk, 0);
+    return;
+  }
+  CreateDeviceDocument(app, dialog.ResultText(), true);
+}
+
+bool UploadForRefresh(CKivApp& app, std::string& typeName) {
+  app.SetIdentificationDevice(nullptr);
+  std::unique_ptr<CDevObj> device = NewIdentificationDevice(&ApplicationSink(), app.Link());
+  if (!device) {
+    app.Beep();
+    Ask(app, kStrNoMemoryAbort, mb::kIconExclamation);
+    return false;
+  }
+  app.SetIdentificationDevice(std::move(device));
+  CUploadProgressDialog dialog(app.IdentificationDevice(), app.MainFrame());
+  const int result = RunWithSink(app, dialog);
+  ApplicationSink().Clear();
+  if (result != dlg::kIdOk) return false;
+  typeName = dialog.ResultText();
+  app.Beep();
+  return true;
+}
+
+void OnTagId(CKivApp& app) {
+  if (app.OnlineDocument()) {
+    if (Ask(app, kStrOnlineClose, mb::kYesNo) != mb::kIdYes) return;
+    CloseOnlineDocument(app);
+  }
+  if (!CheckLine(app)) return;
+  if (!RenewIdentificationDevice(app)) return;
+  for (;;) {
+    CViewTagDialog dialog(app.MainFrame());
+    dialog.SetDevice(app.IdentificationDevice());
+    ApplicationSink().SetDialog(&dialog);
+    const int result = dialog.DoModal();
+    if (result == CViewTagDialog::kResultTagId) {
+      dialog.ClearTypeText();
+      continue;  // read the tag again
+    }
+    app.SetIdentificationDevice(nullptr);
+    ApplicationSink().Clear();
+    if (result == dlg::kIdOk) {
+      if (dialog.TypeText() != kUnknownType) CreateDeviceDocument(app, dialog.TypeText(), true);
+    } else if (result == CViewTagDialog::kResultGeneric) {
+      OpenGenericDevice(app);
+    } else if (result == kiv::MessageService::kNotShown) {
+      Ask(app, kStrNoMemory, mb::kIconExclamation);
+    }
+    return;
+  }
+}
+
+void OnGenericDevice(CKivApp& app) { OpenGenericDevice(app); }
+
+void OpenGenericDevice(CKivApp& app) {
+  if (Ask(app, kStrGenericWarning, mb::kOkCancel | mb::kIconExclamation) != mb::kIdOk) return;
+  if (app.OnlineDocument()) {
+    if (Ask(app, kStrOnlineClose, mb::kYesNo) != mb::kIdYes) return;
+    CloseOnlineDocument(app);
+  }
+  if (!CheckLine(app)) return;
+  app.SetIdentificationDevice(nullptr);
+  std::unique_ptr<CDevObj> generic = CDownloadProgressDialog::CreateDevice(kGenericType);
+  if (!generic) {
+    Ask(app, kStrNoMemory, mb::kIconExclamation);
+    ApplicationSink().Clear();
+    return;
+  }
+  // The generic device object stays as the identification device object; the document
+  // builds its own.
+  app.SetIdentificationDevice(std::move(generic));
+  CreateDeviceDocument(app, kGenericTypeName, true);
+}
+
+bool DownloadOffline(CKivApp& app, CDevObj& source, bool generic) {
+  if (!CheckLine(app)) return false;
+  app.SetIdentificationDevice(nullptr);
+  CCommObj* link = app.Link();
+  if (link) link->downloadActive = true;
+  int result = dlg::kIdCancel;
+  if (generic) {
+    CGenericDownloadProgressDialog dialog(&source, app.MainFrame());
+    result = RunWithSink(app, dialog);
+  } else {
+    CDownloadProgressDialog dialog(&source, app.MainFrame());
+    result = RunWithSink(app, dialog);
+  }
+  if (result == dlg::kIdOk) app.Beep();
+  if (link) {
+    // The pacing state of the download ends with it.
+    link->downloadActive = false;
+    link->quietAsked = false;
+    link->extra2000 = false;
+    link->extra10000 = false;
+    link->emptyReadCount = 0;
+  }
+  return result == dlg::kIdOk;
+}
+
+bool SetStatusScan(CKivApp& app, bool on) {
+  const auto& onlineDevice = GetDocuments().onlineDevice;
+  if (!onlineDevice) return true;
+  bool hasDocument = false;
+  CDevObj* device = onlineDevice(hasDocument);
+  if (!hasDocument) return true;
+  if (!device) return false;
+  return device->SetPeriodicRead(kIdDetailStatus, on && app.settings.statusScan != 0) == 0;
+}
+
+}  // namespace device_commands

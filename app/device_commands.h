@@ -1,0 +1,120 @@
+#pragma once
+// The application's commands that talk to a connected transmitter: Upload (identify the
+// connected device and show it in the "ONLINE" document, or refresh that document), Tag
+// ID (read the tag, then upload or go generic), Generic (the generic device page), the
+// download of a device document, the status-scan switch, and the application's status
+// sink through which the identification device object's notices reach the running
+// communication dialog.
+//
+// There is at most one online document; the commands that would make a second one first
+// refresh or close it. The identification device object is the application's
+// (CKivApp::IdentificationDevice), polled by the main timer.
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include <QPointer>
+
+#include "core/status_sink.h"
+
+class CCommObj;
+class CDevObj;
+class CGenericDialog;
+class CKivApp;
+
+// The application's status sink: a notice goes to the running communication dialog when
+// one is set, else to a device document's sink, else nowhere. The setters leave at most
+// one target set.
+class CAppStatusSink : public CStatusSink {
+ public:
+  void Clear();
+  void SetDialog(CGenericDialog* dialog);
+  // The device document's own sink (after a download to the online generic device).
+  void SetDocument(CStatusSink* documentSink);
+  CGenericDialog* Dialog() const { return dialog_; }
+  CStatusSink* Document() const { return document_; }
+
+  void Notify(uint16_t parameterId, uint16_t status, uint16_t callerTag) override;
+
+ private:
+  QPointer<CGenericDialog> dialog_;
+  CStatusSink* document_ = nullptr;
+};
+
+// A new identification device object (tag, transmitter type, gross status, upload) with
+// that sink over the link; nullptr when it cannot be built.
+std::unique_ptr<CDevObj> NewIdentificationDevice(CStatusSink* sink, CCommObj* link);
+
+namespace device_commands {
+
+constexpr uint32_t kCmdTagId = 32789;
+constexpr uint32_t kCmdUpload = 32797;
+constexpr uint32_t kCmdGenericDevice = 32814;
+constexpr uint32_t kCmdModemDiagnostics = 32819;
+constexpr uint32_t kCmdAboutModem = 32820;
+
+// The type name of the generic device and the text of an unknown type.
+inline constexpr const char* kGenericTypeName = "GENERIC";
+inline constexpr const char* kUnknownType = "?????";
+
+// The application's status sink (one per run).
+CAppStatusSink& ApplicationSink();
+
+// What the commands need of the device documents; the device-document module fills it
+// in (device_window), tests may replace it.
+struct Documents {
+  // A new document of the type name with frame and view; online: titled "ONLINE". False
+  // when it was not created (an unknown type has been reported and the document closed).
+  std::function<bool(const std::string& typeName, bool online)> create;
+  // The online document's refresh in place and its frame brought to the top.
+  std::function<void()> refreshOnline;
+  // Closes the online document; false when there is none.
+  std::function<bool()> closeOnline;
+  // The online document's device object; nullptr when there is no online document or it
+  // has no device object (hasDocument tells which).
+  std::function<CDevObj*(bool& hasDocument)> onlineDevice;
+  // The device-type code of the first device document in window order; 0 when none.
+  std::function<uint16_t()> firstDeviceType;
+};
+void SetDocuments(Documents documents);
+const Documents& GetDocuments();
+
+// Runs a device command; false when it is not one of them.
+bool OnCommand(CKivApp& app, uint32_t command);
+// Upload, Tag ID and Generic: the link's port status is 0; Modem Diagnostics and About
+// Modem also need the direct interface not connected.
+bool IsCommandEnabled(CKivApp& app, uint32_t command);
+
+// Upload: with an online document, asks to refresh it; otherwise a new online document.
+void OnUpload(CKivApp& app);
+void RefreshOnlineDocument(CKivApp& app);
+void UploadNewDocument(CKivApp& app);
+// A fresh identification and upload for a document's refresh: true with the type name.
+bool UploadForRefresh(CKivApp& app, std::string& typeName);
+void OnTagId(CKivApp& app);
+void OnGenericDevice(CKivApp& app);
+void OpenGenericDevice(CKivApp& app);
+// A new device document of the type name; online sets the application's online note.
+bool CreateDeviceDocument(CKivApp& app, const std::string& typeName, bool online);
+bool CloseOnlineDocument(CKivApp& app);
+
+// The line check before a command that talks to the device ("Put loop in Manual...");
+// false when the user cancelled.
+bool CheckLine(CKivApp& app);
+// Replaces the identification device object with a fresh one on the application's sink
+// and link; false (after a beep and "Warning: Out of Memory.  Aborting process.") when
+// it cannot be built.
+bool RenewIdentificationDevice(CKivApp& app);
+
+// Download of a document's device object with the download dialog (generic: the generic
+// download dialog). Online: the online document's device object is deleted first by
+// the caller's document hooks. Answers true on OK.
+bool DownloadOffline(CKivApp& app, CDevObj& source, bool generic);
+
+// The periodic Detail Status read of the online document: on when asked and the
+// StatusScan option is on. True with no online document, false without a device object.
+bool SetStatusScan(CKivApp& app, bool on);
+
+}  // namespace device_commands
