@@ -99,12 +99,7 @@ DeviceResult CParmCriticalStatusLatching::BuildWriteRequest1() {
 }
 
 DeviceResult CParmCriticalStatusLatching::Recalc() {
-  if (TypeIs(tamrel_type::kSorvane) || TypeIs(tamrel_type::kPellix)) {
-    MakeAvailable();
-  } else {
-    MakeUnavailable();
-  }
-  return kDone;
+  return SetAvailable(TypeIs(tamrel_type::kSorvane) || TypeIs(tamrel_type::kPellix));
 }
 
 // ---- NAMUR Configuration ---------------------------------------------------------------------
@@ -130,12 +125,7 @@ DeviceResult CParmNamurConfiguration::BuildWriteRequest1() {
 }
 
 DeviceResult CParmNamurConfiguration::Recalc() {
-  if (TypeIs(tamrel_type::kPellix)) {
-    MakeAvailable();
-  } else {
-    MakeUnavailable();
-  }
-  return kDone;
+  return SetAvailable(TypeIs(tamrel_type::kPellix));
 }
 
 // ---- Pellix Write Protect --------------------------------------------------------------------
@@ -170,12 +160,7 @@ DeviceResult CParmPellixWriteProtect::BuildWriteRequest1() {
 }
 
 DeviceResult CParmPellixWriteProtect::Recalc() {
-  if (TypeIs(tamrel_type::kPellix)) {
-    MakeAvailable();
-  } else {
-    MakeUnavailable();
-  }
-  return kDone;
+  return SetAvailable(TypeIs(tamrel_type::kPellix));
 }
 
 // ---- Tamrel Type ------------------------------------------------------------------------------
@@ -235,12 +220,7 @@ bool CPasswordText::IsValidText(std::string& text) { return text.size() <= kLeng
 
 DeviceResult CPasswordText::Recalc() {
   int16_t type = 0;
-  if (ReadChoice(kTamrelType, type) && type == tamrel_type::kPellix) {
-    MakeAvailable();
-  } else {
-    MakeUnavailable();
-  }
-  return kDone;
+  return SetAvailable(ReadChoice(kTamrelType, type) && type == tamrel_type::kPellix);
 }
 
 void CPasswordText::EncodePassword(const std::string& text, const std::string& blankText,

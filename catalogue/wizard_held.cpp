@@ -89,7 +89,11 @@ bool CRelatedParameter::Holds(Availability rule) const {
 
 DeviceResult CRelatedParameter::ApplyAvailability(Availability rule) {
   if (rule == Availability::kAlways) return kDone;
-  if (Holds(rule)) {
+  return SetAvailable(Holds(rule));
+}
+
+DeviceResult CRelatedParameter::SetAvailable(bool available) {
+  if (available) {
     MakeAvailable();
   } else {
     MakeUnavailable();
@@ -176,15 +180,15 @@ int CRelatedParameter::CompareCachedTag() const {
 
 // ---- CWizardHeldChoice ---------------------------------------------------------------------
 
-CWizardHeldChoice::CWizardHeldChoice(const WizardChoiceSpec& spec)
-    : m_values(spec.values), m_cascade(spec.cascade), m_availability(spec.availability) {
-  m_id = spec.id;
+CWizardHeldChoice::CWizardHeldChoice(const WizardChoiceData& data)
+    : m_values(data.values), m_cascade(data.cascade), m_availability(data.availability) {
+  m_id = data.id;
   m_kind = PARM_CHOICE;
   m_access = PARM_READABLE | PARM_WRITABLE;
-  m_name = Host().LoadString(spec.name);
-  m_choiceTextBase = spec.textBase;
+  m_name = Host().LoadString(data.name);
+  m_choiceTextBase = data.textBase;
   m_compareFlag = false;
-  m_listedFlag = spec.listed;
+  m_listedFlag = data.listed;
   m_wizardValueFlag = true;
 }
 
@@ -234,20 +238,20 @@ DeviceResult CWizardHeldChoice::Recalc() { return ApplyAvailability(m_availabili
 
 // ---- CWizardHeldNumber ---------------------------------------------------------------------
 
-CWizardHeldNumber::CWizardHeldNumber(const WizardNumberSpec& spec)
-    : m_lowerLimit(spec.lower),
-      m_upperLimit(spec.upper),
-      m_unitsTextId(spec.unitsText),
-      m_validity(spec.validity),
-      m_availability(spec.availability),
-      m_cascade(spec.cascade) {
-  m_id = spec.id;
+CWizardHeldNumber::CWizardHeldNumber(const WizardNumberData& data)
+    : m_lowerLimit(data.lower),
+      m_upperLimit(data.upper),
+      m_unitsTextId(data.unitsText),
+      m_validity(data.validity),
+      m_availability(data.availability),
+      m_cascade(data.cascade) {
+  m_id = data.id;
   m_kind = PARM_NUMERIC;
   m_access = PARM_READABLE | PARM_WRITABLE;
-  m_name = Host().LoadString(spec.name);
-  m_unitsParameterId = spec.unitsParameter;
+  m_name = Host().LoadString(data.name);
+  m_unitsParameterId = data.unitsParameter;
   m_compareFlag = false;
-  m_listedFlag = spec.listed;
+  m_listedFlag = data.listed;
   m_wizardValueFlag = true;
 }
 
@@ -271,34 +275,27 @@ int CWizardHeldNumber::GetLimits(std::vector<double>& out) {
   return 2;
 }
 
-DeviceResult CWizardHeldNumber::ToInternal(double display, double& internal) {
+DeviceResult CWizardHeldNumber::ConvertUnits(double x, double& out, bool toBase) {
   if (m_unitsParameterId == 0) {
-    internal = display;
+    out = x;
     return kDone;
   }
-  internal = PARM_NO_VALUE;
+  out = PARM_NO_VALUE;
   CParameter* units = FindParameter(m_unitsParameterId);
   int16_t choice = 0;
-  if (units == nullptr || units->GetChoiceEx(choice, 1) != kDone || IsNoNumber(display)) {
+  if (units == nullptr || units->GetChoiceEx(choice, 1) != kDone || IsNoNumber(x)) {
     return kDataInaccessible;
   }
-  internal = units->ToBaseUnits(display);
+  out = toBase ? units->ToBaseUnits(x) : units->FromBaseUnits(x);
   return kDone;
 }
 
+DeviceResult CWizardHeldNumber::ToInternal(double display, double& internal) {
+  return ConvertUnits(display, internal, true);
+}
+
 DeviceResult CWizardHeldNumber::ToDisplay(double internal, double& display) {
-  if (m_unitsParameterId == 0) {
-    display = internal;
-    return kDone;
-  }
-  display = PARM_NO_VALUE;
-  CParameter* units = FindParameter(m_unitsParameterId);
-  int16_t choice = 0;
-  if (units == nullptr || units->GetChoiceEx(choice, 1) != kDone || IsNoNumber(internal)) {
-    return kDataInaccessible;
-  }
-  display = units->FromBaseUnits(internal);
-  return kDone;
+  return ConvertUnits(internal, display, false);
 }
 
 DeviceResult CWizardHeldNumber::Commit() { return CommitPending(); }

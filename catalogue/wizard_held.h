@@ -1,5 +1,5 @@
 #pragma once
-// Pieces shared by the flow-wizard, flow-configuration, units and temperature-model
+// Building blocks shared by the flow-wizard, flow-configuration, units and temperature-model
 // parameters: the ids they consult, a base with the lookups and availability rules that
 // read other parameters of the device object, and the two table-driven families of
 // wizard-held parameters (choices and numbers). A wizard-held parameter lives only in the
@@ -119,6 +119,8 @@ class CRelatedParameter : public CParameter {
   bool Holds(Availability rule) const;
   // MakeAvailable when the rule holds, else MakeUnavailable; kAlways does nothing. 0.
   DeviceResult ApplyAvailability(Availability rule);
+  // MakeAvailable or MakeUnavailable. 0.
+  DeviceResult SetAvailable(bool available);
   // NotifyAndRecalc on each listed parameter that exists, in order.
   void NotifyEach(const std::vector<uint16_t>& ids) const;
   // The pending value of the parameter's kind becomes the value; write state 0, status
@@ -146,8 +148,8 @@ class CRelatedParameter : public CParameter {
 };
 
 // The table data of a wizard-held or flow-configuration choice parameter.
-struct WizardChoiceSpec {
-  WizardChoiceSpec(uint16_t id_, uint16_t name_, uint16_t textBase_, std::vector<int16_t> values_,
+struct WizardChoiceData {
+  WizardChoiceData(uint16_t id_, uint16_t name_, uint16_t textBase_, std::vector<int16_t> values_,
                    std::vector<uint16_t> cascade_ = {},
                    Availability availability_ = Availability::kAlways, bool listed_ = true)
       : id(id_),
@@ -171,7 +173,7 @@ struct WizardChoiceSpec {
 // locally at the next write step.
 class CWizardHeldChoice : public CRelatedParameter {
  public:
-  explicit CWizardHeldChoice(const WizardChoiceSpec& spec);
+  explicit CWizardHeldChoice(const WizardChoiceData& data);
 
   int GetChoiceValues(std::vector<int16_t>& out) override;
   // The choice values as doubles.
@@ -204,8 +206,8 @@ enum class NumberValidity {
   kStrict,     // GetLowerLimit/GetUpperLimit, lower < x < upper
 };
 
-struct WizardNumberSpec {
-  WizardNumberSpec(uint16_t id_, uint16_t name_, uint16_t unitsParameter_, uint16_t unitsText_,
+struct WizardNumberData {
+  WizardNumberData(uint16_t id_, uint16_t name_, uint16_t unitsParameter_, uint16_t unitsText_,
                    double lower_, double upper_, NumberValidity validity_,
                    Availability availability_ = Availability::kAlways,
                    std::vector<uint16_t> cascade_ = {}, bool listed_ = true)
@@ -236,7 +238,7 @@ struct WizardNumberSpec {
 // digits, limits, a write that commits locally.
 class CWizardHeldNumber : public CRelatedParameter {
  public:
-  explicit CWizardHeldNumber(const WizardNumberSpec& spec);
+  explicit CWizardHeldNumber(const WizardNumberData& data);
 
   // The fixed units text, else the units parameter's (234 when there is none).
   DeviceResult GetUnitsText(std::string& out) override;
@@ -272,4 +274,8 @@ class CWizardHeldNumber : public CRelatedParameter {
   NumberValidity m_validity;
   Availability m_availability;
   std::vector<uint16_t> m_cascade;
+
+ private:
+  // ToInternal (toBase) and ToDisplay through the units parameter.
+  DeviceResult ConvertUnits(double x, double& out, bool toBase);
 };

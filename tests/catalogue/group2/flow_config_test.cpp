@@ -200,7 +200,9 @@ TEST_F(FlowConfigTest, MeterBodyTypeAndCdExponentFromTheImage) {
     int16_t choice = -1;
     p->GetChoiceEx(choice, 3);
     EXPECT_EQ(p->GetStatusRaw(), c.status) << c.byte << " " << int(c.value);
-    if (c.status == PARM_VALID) EXPECT_EQ(choice, c.choice);
+    if (c.status == PARM_VALID) {
+      EXPECT_EQ(choice, c.choice);
+    }
   }
   Model<CParmCdExponent> cd(dev.get(), PARM_VALID);
   cd.m_pendingChoice = 1;

@@ -1,5 +1,5 @@
 #pragma once
-// Pieces of the flow-wizard, units, flow-configuration and temperature-model tests: stand-ins
+// Building blocks of the flow-wizard, units, flow-configuration and temperature-model tests: stand-ins
 // for the model parameters these classes consult (a choice with its own device bits and
 // sensor category, a units parameter with one gain and offset), and an offline device
 // object with the program's strings.
