@@ -14,6 +14,8 @@
 
 #include "app/about_dialog.h"
 #include "app/device_commands.h"
+#include "app/file_commands.h"
+#include "app/kiv_view.h"
 #include "app/journal.h"
 #include "app/journal_view.h"
 #include "app/main_frame.h"
@@ -753,6 +755,12 @@ void CKivApp::SaveUserName(const std::string& name) {
   store_->SetString(OptionsSection(), Name(kStrUserName), name);
 }
 
+bool CKivApp::RegisterDocumentTemplates() {
+  // The device documents reach the application's device commands through these hooks.
+  device_window::InstallApplicationHooks(*this);
+  return true;
+}
+
 bool CKivApp::OnCommand(uint32_t command) {
   constexpr uint32_t kCmdAbout = 57664;
   constexpr uint32_t kCmdAboutModem = 32820;
@@ -765,7 +773,7 @@ bool CKivApp::OnCommand(uint32_t command) {
     case device_commands::kCmdUpload:
     case device_commands::kCmdTagId:
     case device_commands::kCmdGenericDevice: return device_commands::OnCommand(*this, command);
-    default: return false;
+    default: return file_commands::OnCommand(*this, command);
   }
 }
 

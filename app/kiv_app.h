@@ -261,7 +261,7 @@ class CKivApp : public QObject, public KivHost {
   // Loads the Language library (step 1). Tests replace it to simulate a missing file.
   virtual bool LoadLanguageLibrary(kiv::LanguageLibrary& library);
   // Registers the document templates (device document, change journal, compare).
-  virtual bool RegisterDocumentTemplates() { return true; }
+  virtual bool RegisterDocumentTemplates();
   // Creates the serial link; its constructor opens the port. nullptr ends the start.
   virtual std::unique_ptr<CCommObj> CreateLink();
   // Creates the main frame (not yet built).

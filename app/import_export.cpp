@@ -1,0 +1,361 @@
+#include "app/import_export.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <QLabel>
+#include <QListWidget>
+#include <QMdiArea>
+#include <QPushButton>
+
+#include "app/file_commands.h"
+#include "app/kiv_app.h"
+#include "app/kiv_doc.h"
+#include "app/kiv_view.h"
+#include "app/main_frame.h"
+#include "app/message_service.h"
+#include "core/dev_obj.h"
+#include "core/host.h"
+#include "framework/text_codec.h"
+#include "platform/system.h"
+
+namespace {
+
+constexpr unsigned kStrWizardImported = 30916;
+constexpr unsigned kStrNotImportedPrompt = 30917;
+constexpr unsigned kStrNoDeviceKeyword = 30918;
+constexpr unsigned kStrNoMemory = 31071;
+constexpr unsigned kStrImportTitle = 34576;
+constexpr unsigned kStrExportTitle = 34577;
+constexpr unsigned kStrExportFilter = 34578;
+constexpr unsigned kStrImportFilter = 34579;
+constexpr uint16_t kCallerTag = 3;
+constexpr uint16_t kLastId = 704;
+constexpr int kPollsAfterPass = 10;
+// A device whose refusals keep changing from pass to pass still ends the import.
+constexpr int kMaxPasses = 50;
+const char* const kKeyword = "DEVICE";
+
+std::string Str(unsigned id) { return Host().LoadString(id); }
+
+QMdiArea* Area() {
+  CKivApp* app = CKivApp::Instance();
+  return app && app->MainFrame() ? app->MainFrame()->MdiArea() : nullptr;
+}
+
+QWidget* MainWindow() {
+  CKivApp* app = CKivApp::Instance();
+  return app ? app->MainFrame() : nullptr;
+}
+
+std::string FileNameOf(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+void SetText(CTemplateDialog& dialog, int id, const std::string& text) {
+  if (auto* label = dialog.Control<QLabel>(id)) label->setText(FromWindows1252(text));
+}
+
+void EnableButton(CTemplateDialog& dialog, int id, bool enable) {
+  if (QWidget* button = dialog.Control(id)) button->setEnabled(enable);
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------
+// Tokens
+
+CImportTokenReader::CImportTokenReader(std::string bytes) : bytes_(std::move(bytes)) {
+  // A byte 0 or 0xFF ends the data.
+  for (size_t i = 0; i < bytes_.size(); ++i) {
+    const auto byte = static_cast<unsigned char>(bytes_[i]);
+    if (byte == 0x00 || byte == 0xFF) {
+      bytes_.resize(i);
+      break;
+    }
+  }
+}
+
+bool CImportTokenReader::IsTokenByte(unsigned char byte, bool first) {
+  if (byte >= 0x20 && byte <= 0x7E) return true;
+  if (byte == 0xB0) return true;
+  return !first && (byte == 0xB2 || byte == 0xB3);
+}
+
+bool CImportTokenReader::NextToken(std::string& token, bool& lineEnded) {
+  token.clear();
+  lineEnded = false;
+  while (position_ < bytes_.size() && !IsTokenByte(static_cast<unsigned char>(bytes_[position_]), true)) ++position_;
+  if (position_ >= bytes_.size()) return false;
+  const size_t start = position_++;
+  while (position_ < bytes_.size() && IsTokenByte(static_cast<unsigned char>(bytes_[position_]), false)) ++position_;
+  token = bytes_.substr(start, position_ - start);
+  // The separators after the token tell whether it ended its line.
+  size_t next = position_;
+  while (next < bytes_.size() && !IsTokenByte(static_cast<unsigned char>(bytes_[next]), true)) {
+    if (bytes_[next] == '\n') lineEnded = true;
+    ++next;
+  }
+  if (next >= bytes_.size()) lineEnded = true;
+  return true;
+}
+
+// ---------------------------------------------------------------------------------------
+// Export text, review rows and the import passes
+
+namespace import_export {
+
+std::string BuildExportText(CDevObj& device, const std::string& typeName) {
+  std::string text = std::string(kKeyword) + "\t" + typeName + "\r\n";
+  for (uint16_t id = 0; id <= kLastId; ++id) {
+    std::string name;
+    if (device.GetParameterName(id, name) != 0 || !device.IsListed(id)) continue;
+    std::string value;
+    if (device.ReadParameterText(id, value, 0, kCallerTag) != 0 || value.empty()) continue;
+    text += name + "\t" + value + "\r\n";
+  }
+  return text;
+}
+
+bool ReadReviewRows(const std::string& bytes, std::string& typeName, std::vector<ReviewRow>& rows) {
+  rows.clear();
+  CImportTokenReader reader(bytes);
+  std::string token;
+  bool lineEnded = false;
+  if (!reader.NextToken(token, lineEnded) || token != kKeyword) return false;
+  if (!reader.NextToken(typeName, lineEnded)) return false;
+  std::string name;
+  while (reader.NextToken(name, lineEnded)) {
+    std::string value;
+    if (!lineEnded) reader.NextToken(value, lineEnded);
+    rows.emplace_back(name, value);
+  }
+  return true;
+}
+
+std::vector<ReviewRow> ImportPass(CDevObj& device, const std::string& bytes, bool& wizardValue) {
+  std::vector<ReviewRow> refused;
+  wizardValue = false;
+  CImportTokenReader reader(bytes);
+  std::string token;
+  bool lineEnded = false;
+  if (!reader.NextToken(token, lineEnded) || !reader.NextToken(token, lineEnded)) return refused;
+  std::string name;
+  while (reader.NextToken(name, lineEnded)) {
+    uint16_t id = 0;
+    // A token that names no parameter of the device is skipped; the next is a name again.
+    if (device.FindParameterId(name, id) != 0) continue;
+    std::string value;
+    if (!reader.NextToken(value, lineEnded)) value.clear();
+    if (device.WriteParameterText(id, value, 0, kCallerTag) != 0) {
+      const bool readOnly = device.IsReadable(id) && !device.IsWritable(id);
+      refused.emplace_back((readOnly ? "Read Only ->" : "Not Imported ->") + name, value);
+    } else if (device.IsWizardValue(id)) {
+      wizardValue = true;
+    }
+  }
+  return refused;
+}
+
+std::vector<ReviewRow> ImportValues(CDevObj& device, const std::string& bytes, bool& wizardValue) {
+  std::vector<ReviewRow> refused;
+  size_t previous = 0;
+  for (int pass = 0; pass < kMaxPasses; ++pass) {
+    refused = ImportPass(device, bytes, wizardValue);
+    for (int i = 0; i < kPollsAfterPass; ++i) device.Poll();
+    if (pass == 0 ? refused.empty() : refused.size() == previous) break;
+    previous = refused.size();
+  }
+  return refused;
+}
+
+}  // namespace import_export
+
+// ---------------------------------------------------------------------------------------
+// Review dialogs
+
+CImportExportDlg::CImportExportDlg(uint32_t templateId, std::string path, QWidget* parent)
+    : CGenericDialog(templateId, parent), path_(std::move(path)) {}
+
+int CImportExportDlg::FillReviewList(int listId, const std::string& bytes) {
+  auto* list = Control<QListWidget>(listId);
+  if (list) list->clear();
+  std::vector<ReviewRow> rows;
+  std::string type;
+  if (!import_export::ReadReviewRows(bytes, type, rows)) {
+    Message(kStrNoDeviceKeyword, mb::kOk | mb::kIconError);
+    return 0;
+  }
+  typeText_ = type;
+  if (list) {
+    for (const ReviewRow& row : rows) list->addItem(FromWindows1252(row.first + "\t" + row.second));
+  }
+  return static_cast<int>(rows.size());
+}
+
+std::vector<std::string> CImportExportDlg::ListRows(int listId) const {
+  std::vector<std::string> rows;
+  if (auto* list = Control<QListWidget>(listId)) {
+    for (int i = 0; i < list->count(); ++i) rows.push_back(ToWindows1252(list->item(i)->text()));
+  }
+  return rows;
+}
+
+void CImportExportDlg::OnCancel() { EndDialog(kCancelled); }
+
+CExportDlg::CExportDlg(std::string path, QWidget* parent) : CImportExportDlg(kTemplateId, std::move(path), parent) {}
+
+bool CExportDlg::OnInitDialog() {
+  CImportExportDlg::OnInitDialog();
+  // The file is opened (and created when missing) now; it is written only by Export.
+  const int fd = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
+  if (fd >= 0) ::close(fd);
+  Host().BeginWaitCursor();
+  CKivDoc* document = device_window::FindDeviceDoc(Area());
+  if (document != nullptr && document->Device() != nullptr) {
+    text_ = import_export::BuildExportText(*document->Device(), Str(document->DeviceType()));
+  }
+  Host().EndWaitCursor();
+  SetText(*this, kFileName, path_);
+  const int rows = text_.empty() ? 0 : FillReviewList(kList, text_);
+  SetText(*this, kDeviceType, typeText_);
+  EnableButton(*this, kExport, rows > 0 && fd >= 0);
+  return true;
+}
+
+void CExportDlg::OnButton(int ctrlId) {
+  if (ctrlId == kExport) {
+    OnExport();
+  } else if (ctrlId == kHelp) {
+    OnHelp();
+  } else {
+    CImportExportDlg::OnButton(ctrlId);
+  }
+}
+
+void CExportDlg::OnExport() {
+  if (text_.empty()) return;
+  std::string error;
+  if (!WriteFileAtomically(path_, std::string_view(text_).substr(0, text_.size() - 1), &error)) {
+    Message(FromWindows1252(Str(doc_res::kStrSaveFailed) + "\n\n" + path_ + ": " + error),
+            mb::kOk | mb::kIconExclamation, doc_res::kStrSaveFailed);
+    return;
+  }
+  EndDialog(kCompleted);
+}
+
+CImportDlg::CImportDlg(std::string path, bool newDocument, QWidget* parent)
+    : CImportExportDlg(kTemplateId, std::move(path), parent), newDocument_(newDocument) {}
+
+bool CImportDlg::OnInitDialog() {
+  CImportExportDlg::OnInitDialog();
+  std::string bytes;
+  ReadWholeFile(path_, bytes);
+  Host().BeginWaitCursor();
+  SetText(*this, kFileName, path_);
+  const int rows = FillReviewList(kList, bytes);
+  SetText(*this, kDeviceType, typeText_);
+  EnableButton(*this, kImport, rows > 0);
+  Host().EndWaitCursor();
+  return true;
+}
+
+void CImportDlg::OnButton(int ctrlId) {
+  if (ctrlId == kImport) {
+    OnImport();
+  } else if (ctrlId == kHelp) {
+    OnHelp();
+  } else {
+    CImportExportDlg::OnButton(ctrlId);
+  }
+}
+
+void CImportDlg::OnImport() {
+  Host().BeginWaitCursor();
+  std::string bytes;
+  ReadWholeFile(path_, bytes);
+  CKivDoc* target = nullptr;
+  if (newDocument_) {
+    CImportTokenReader reader(bytes);
+    std::string keyword;
+    std::string type;
+    bool lineEnded = false;
+    if (!reader.NextToken(keyword, lineEnded) || keyword != kKeyword || !reader.NextToken(type, lineEnded)) {
+      Host().EndWaitCursor();
+      EndDialog(kCompleted);
+      return;
+    }
+    target = device_window::CreateDocument(Area(), type, false);
+  } else {
+    target = device_window::FindDeviceDoc(Area());
+  }
+  if (target == nullptr || target->Device() == nullptr) {
+    Host().EndWaitCursor();
+    EndDialog(kCompleted);
+    return;
+  }
+  bool wizardValue = false;
+  const std::vector<ReviewRow> refused = import_export::ImportValues(*target->Device(), bytes, wizardValue);
+  target->SetModifiedFlag();
+  Host().EndWaitCursor();
+  if (!refused.empty()) {
+    if (auto* list = Control<QListWidget>(kList)) {
+      list->clear();
+      for (const ReviewRow& row : refused) list->addItem(FromWindows1252(row.first + "\t" + row.second));
+    }
+    SetText(*this, kPrompt, Str(kStrNotImportedPrompt));
+    EnableButton(*this, kImport, false);
+  }
+  if (wizardValue) Message(kStrWizardImported, mb::kOk | mb::kIconExclamation);
+  if (refused.empty()) EndDialog(kCompleted);
+}
+
+// ---------------------------------------------------------------------------------------
+// Commands
+
+void CExportCommand::RunExport() {
+  file_dialog::Options options;
+  options.title = FromWindows1252(Str(kStrExportTitle));
+  options.filter = Str(kStrExportFilter);
+  options.folder = SharedDocumentsRoot() + "/Corvane/Kivora";
+  const file_dialog::Result chosen = file_dialog::Run(MainWindow(), options);
+  if (!chosen.shown) {
+    Host().MessageBox(Str(kStrNoMemory), mb::kOk | mb::kIconExclamation, kStrNoMemory);
+    return;
+  }
+  if (!chosen.ok) return;
+  std::string path = chosen.path;
+  if (FileNameOf(path).find('.') == std::string::npos) path += ".txt";
+  if (!IsProcessElevated() && IsProtectedLocation(path)) {
+    Host().MessageBox(Str(doc_res::kStrNoPermission), mb::kOk | mb::kIconExclamation, doc_res::kStrNoPermission);
+    return;
+  }
+  CExportDlg dialog(path, MainWindow());
+  const int answer = dialog.DoModal();
+  if (answer == CImportExportDlg::kCompleted) {
+    Host().MessageBox("Export Completed.....", mb::kOk | mb::kIconExclamation, 0);
+  } else if (answer == CImportExportDlg::kCancelled) {
+    Host().MessageBox("Export Canceled. ....", mb::kOk | mb::kIconExclamation, 0);
+  }
+}
+
+void CImportCommand::RunImport(bool newDocument) {
+  file_dialog::Options options;
+  options.title = FromWindows1252(Str(kStrImportTitle));
+  options.filter = Str(kStrImportFilter);
+  options.mustExist = true;
+  const file_dialog::Result chosen = file_dialog::Run(MainWindow(), options);
+  if (!chosen.shown) {
+    Host().MessageBox(Str(kStrNoMemory), mb::kOk | mb::kIconExclamation, kStrNoMemory);
+    return;
+  }
+  if (!chosen.ok) return;
+  CImportDlg dialog(chosen.path, newDocument, MainWindow());
+  const int answer = dialog.DoModal();
+  if (answer == CImportExportDlg::kCompleted) {
+    Host().MessageBox("Import Completed.....", mb::kOk | mb::kIconExclamation, 0);
+  } else if (answer == CImportExportDlg::kCancelled) {
+    Host().MessageBox("Import Canceled. ....", mb::kOk | mb::kIconExclamation, 0);
+  }
+}

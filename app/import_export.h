@@ -1,0 +1,133 @@
+#pragma once
+// Export of a device document's values to a tab-separated text file and import of such a
+// file into a new or an existing device document, each through a modal review dialog.
+//
+// The file (Windows-1252): "DEVICE", TAB, the device type name, CR LF, then one line per
+// exported parameter in ascending id: display name, TAB, value text, CR LF; the written
+// file leaves out the very last character, so its last line ends with CR alone.
+//
+// Reading is by tokens, not lines: a token is a run of printable ASCII characters (blanks
+// included) and the bytes 0xB0, 0xB2, 0xB3 (0xB0 may begin a token, the other two only
+// continue one); every other byte separates tokens; a byte 0 or 0xFF ends the data.
+
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "app/generic_dialog.h"
+
+class CDevObj;
+class CKivDoc;
+
+// The tokens of an import file.
+class CImportTokenReader {
+ public:
+  // The file is read in blocks of this size.
+  static constexpr size_t kBlockSize = 500;
+
+  explicit CImportTokenReader(std::string bytes);
+  // The next token; false at the end of the data. lineEnded tells whether the separators
+  // after it held a line feed (or the data ended there).
+  bool NextToken(std::string& token, bool& lineEnded);
+  void Rewind() { position_ = 0; }
+
+ private:
+  static bool IsTokenByte(unsigned char byte, bool first);
+  std::string bytes_;
+  size_t position_ = 0;
+};
+
+using ReviewRow = std::pair<std::string, std::string>;
+
+namespace import_export {
+// The export text of a device ("DEVICE", TAB, type name, CR LF, then the lines).
+std::string BuildExportText(CDevObj& device, const std::string& typeName);
+// The review rows of a file: false (no rows) without the DEVICE keyword and a type.
+bool ReadReviewRows(const std::string& bytes, std::string& typeName, std::vector<ReviewRow>& rows);
+// One import pass: the rows refused ("Read Only ->" or "Not Imported ->" + name, value);
+// wizardValue is set when a wizard value was written.
+std::vector<ReviewRow> ImportPass(CDevObj& device, const std::string& bytes, bool& wizardValue);
+// Passes until one refuses as many parameters as the one before (the device object is
+// polled ten times after each); the refused rows of the last pass.
+std::vector<ReviewRow> ImportValues(CDevObj& device, const std::string& bytes, bool& wizardValue);
+}  // namespace import_export
+
+// The shared base of the two review dialogs.
+class CImportExportDlg : public CGenericDialog {
+  Q_OBJECT
+
+ public:
+  static constexpr int kCompleted = 0;
+  static constexpr int kCancelled = 1;
+
+  CImportExportDlg(uint32_t templateId, std::string path, QWidget* parent);
+
+  const std::string& DeviceTypeText() const { return typeText_; }
+  // Fills the list from a file's bytes; the number of rows. Without the DEVICE keyword:
+  // message 30918 and an empty list.
+  int FillReviewList(int listId, const std::string& bytes);
+  // The rows a list shows ("name", TAB, "value").
+  std::vector<std::string> ListRows(int listId) const;
+  void OnCancel() override;
+
+ protected:
+  std::string path_;
+  std::string typeText_;
+};
+
+class CExportDlg : public CImportExportDlg {
+  Q_OBJECT
+
+ public:
+  static constexpr uint32_t kTemplateId = 270;
+  static constexpr int kList = 1648;
+  static constexpr int kFileName = 1649;
+  static constexpr int kDeviceType = 1653;
+  static constexpr int kExport = 1613;
+  static constexpr int kHelp = 1650;
+
+  explicit CExportDlg(std::string path, QWidget* parent = nullptr);
+  const std::string& ExportText() const { return text_; }
+  void OnButton(int ctrlId) override;
+  void OnExport();
+
+ protected:
+  bool OnInitDialog() override;
+
+ private:
+  std::string text_;
+};
+
+class CImportDlg : public CImportExportDlg {
+  Q_OBJECT
+
+ public:
+  static constexpr uint32_t kTemplateId = 267;
+  static constexpr int kList = 1616;
+  static constexpr int kFileName = 1579;
+  static constexpr int kDeviceType = 1651;
+  static constexpr int kImport = 1612;
+  static constexpr int kHelp = 1620;
+  static constexpr int kPrompt = 1883;
+
+  CImportDlg(std::string path, bool newDocument, QWidget* parent = nullptr);
+  void OnButton(int ctrlId) override;
+  void OnImport();
+
+ protected:
+  bool OnInitDialog() override;
+
+ private:
+  bool newDocument_;
+};
+
+class CExportCommand {
+ public:
+  void RunExport();
+};
+
+class CImportCommand {
+ public:
+  void RunImport(bool newDocument);
+};

@@ -1,0 +1,631 @@
+#include "app/kiv_doc.h"
+
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <QPlainTextEdit>
+#include <filesystem>
+#include <map>
+
+#include "app/file_commands.h"
+#include "app/generic_dialog.h"
+#include "app/kiv_app.h"
+#include "app/kiv_view.h"
+#include "app/main_frame.h"
+#include "core/comm_obj.h"
+#include "core/dev_obj.h"
+#include "core/device_classes.h"
+#include "core/host.h"
+#include "framework/text_codec.h"
+#include "platform/clock.h"
+#include "platform/system.h"
+
+KIV_IMPLEMENT_SERIAL(CSummaryInfo, CObject, 2)
+
+namespace {
+
+int g_openDocuments = 0;
+
+std::map<uint16_t, CKivDoc::DeviceFactory>& Factories() {
+  static std::map<uint16_t, CKivDoc::DeviceFactory> factories;
+  return factories;
+}
+
+// How long closing the online document waits for the sheet's last operation, and the
+// pause between its rounds.
+constexpr uint32_t kCloseWaitLimitMs = 60000;
+constexpr uint32_t kCloseRoundMs = 50;
+
+std::string FileNameOf(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+void ShowMessage(const std::string& text, unsigned style, unsigned helpId) { Host().MessageBox(text, style, helpId); }
+
+QWidget* MainWindow() {
+  CKivApp* app = CKivApp::Instance();
+  return app ? app->MainFrame() : nullptr;
+}
+
+}  // namespace
+
+std::string FormatText(std::string text, const std::string& first, const std::string& second) {
+  std::string out;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '%' && i + 1 < text.size() && (text[i + 1] == '1' || text[i + 1] == '2')) {
+      out += text[i + 1] == '1' ? first : second;
+      ++i;
+    } else {
+      out += text[i];
+    }
+  }
+  return out;
+}
+
+// ---------------------------------------------------------------------------------------
+// CSummaryInfo
+
+void CSummaryInfo::Serialize(CArchive& archive) {
+  if (archive.IsStoring()) {
+    archive << device_document::EncodeFormatWord(m_deviceType, doc_res::kFileVersion);
+    archive << m_text;
+    return;
+  }
+  uint16_t word = 0;
+  archive >> word;
+  // The device object that follows reads its older-file rules from this.
+  device_document::SetLoadingFormatWord(word);
+  const device_document::Format format = device_document::DecodeFormatWord(word);
+  m_deviceType = format.deviceType;
+  m_fileVersion = format.version;
+  archive >> m_text;
+}
+
+// ---------------------------------------------------------------------------------------
+// CKivDoc: construction and the file
+
+std::function<bool(std::string&)> CKivDoc::uploadForRefresh;
+std::function<void(CKivDoc&)> CKivDoc::downloadDocument;
+std::function<bool(CKivDoc&, CDevObj*&, std::string&)> CKivDoc::selectCompareWindow;
+std::function<void(CDevObj&, CDevObj&, const std::string&, const std::string&)> CKivDoc::openCompareDocument;
+
+CKivDoc::CKivDoc(bool online, QObject* parent) : QObject(parent), online_(online), sink_(this) {
+  ++g_openDocuments;
+}
+
+CKivDoc::~CKivDoc() {
+  DeleteContents();
+  --g_openDocuments;
+}
+
+int CKivDoc::OpenCount() { return g_openDocuments; }
+
+void CKivDoc::RegisterDeviceFactory(uint16_t deviceType, DeviceFactory factory) {
+  if (factory) {
+    Factories()[deviceType] = std::move(factory);
+  } else {
+    Factories().erase(deviceType);
+  }
+}
+
+bool CKivDoc::HasDeviceFactory(uint16_t deviceType) { return Factories().count(deviceType) != 0; }
+
+void CKivDoc::Serialize(CArchive& archive) {
+  if (archive.IsStoring()) {
+    if (!device_) throw CArchiveException(CArchiveException::kGeneric, "The document holds no device.");
+    summary_.Serialize(archive);
+    archive.WriteObject(device_.get());
+    if (itemList_.empty()) {
+      archive << uint32_t{0};
+    } else {
+      archive.Write(itemList_.data(), itemList_.size());
+    }
+    return;
+  }
+
+  // The load context is the program's while this document is read; the previous one
+  // comes back afterwards.
+  device_document::ScopedLoadingFormat restore(device_document::LoadingFormat());
+  CSummaryInfo summary;
+  summary.Serialize(archive);
+  if (summary.m_deviceType < doc_res::kFirstType || summary.m_deviceType > doc_res::kLastType) {
+    throw CArchiveException(CArchiveException::kBadClass,
+                            "The file names no known device type (type word " +
+                                std::to_string(device_document::EncodeFormatWord(summary.m_deviceType,
+                                                                                 summary.m_fileVersion)) +
+                                ").");
+  }
+  std::unique_ptr<CDevObj> device;
+  LoadDeviceObject(archive, device);
+  std::string items;
+  if (summary.m_fileVersion >= 2) {
+    if (archive.Remaining() < sizeof(uint32_t)) {
+      throw CArchiveException(CArchiveException::kEndOfFile, "The file ends before its embedded-item list.");
+    }
+    items = archive.Buffer().substr(archive.Position());
+    uint32_t count = 0;
+    archive >> count;
+    if (count == 0 && archive.AtEnd()) items.clear();
+  }
+
+  summary_.m_text = summary.m_text;
+  summary_.m_deviceType = summary.m_deviceType;
+  summary_.m_fileVersion = summary.m_fileVersion;
+  device_ = std::move(device);
+  device_->SetStatusSink(&sink_);
+  itemList_ = std::move(items);
+}
+
+std::string CKivDoc::ContentsBytes() {
+  CArchive archive;
+  Serialize(archive);
+  return archive.Buffer();
+}
+
+bool CKivDoc::ReadContents(const CCompoundFile& file, std::string* error) {
+  const std::string* contents = file.Stream("Contents");
+  if (contents == nullptr) {
+    if (error) *error = "The file has no \"Contents\" stream.";
+    return false;
+  }
+  try {
+    CArchive archive(*contents);
+    Serialize(archive);
+    return true;
+  } catch (const CArchiveException& exception) {
+    if (error) *error = exception.what();
+  } catch (const std::bad_alloc&) {
+    if (error) *error = "The file is too large to be read.";
+  } catch (const std::exception& exception) {
+    if (error) *error = exception.what();
+  }
+  return false;
+}
+
+bool CKivDoc::LoadFile(const std::string& path, std::string* error) {
+  std::string bytes;
+  if (!ReadWholeFile(path, bytes, error)) return false;
+  try {
+    CCompoundFile file = CCompoundFile::FromBytes(bytes);
+    if (!ReadContents(file, error)) return false;
+    storage_ = std::move(file);
+    return true;
+  } catch (const CCompoundFileException& exception) {
+    if (error) *error = exception.what();
+  }
+  return false;
+}
+
+bool CKivDoc::OnOpenDocument(const std::string& path) {
+  std::string reason;
+  std::string bytes;
+  if (!ReadWholeFile(path, bytes, &reason)) {
+    ShowMessage(String(doc_res::kStrOpenFailed) + "\n\n" + path + ": " + reason, mb::kOk | mb::kIconExclamation,
+                doc_res::kStrOpenFailed);
+    return false;
+  }
+  if (!LoadFile(path, &reason)) {
+    ShowMessage(String(doc_res::kStrBadFormat) + "\n\n" + path + ": " + reason, mb::kOk | mb::kIconExclamation,
+                doc_res::kStrBadFormat);
+    return false;
+  }
+  pathName_ = path;
+  modified_ = false;
+  SetTitle(FileNameOf(path));
+  return true;
+}
+
+bool CKivDoc::OnSaveDocument(const std::string& path) {
+  std::string reason;
+  try {
+    CCompoundFile file = storage_ ? *storage_ : CCompoundFile();
+    file.SetStream("Contents", ContentsBytes());
+    file.Save(path);
+    storage_ = std::move(file);
+    modified_ = false;
+    return true;
+  } catch (const CArchiveException& exception) {
+    reason = exception.what();
+  } catch (const CCompoundFileException& exception) {
+    reason = exception.what();
+  }
+  ShowMessage(String(doc_res::kStrSaveFailed) + "\n\n" + path + ": " + reason, mb::kOk | mb::kIconExclamation,
+              doc_res::kStrSaveFailed);
+  return false;
+}
+
+// ---------------------------------------------------------------------------------------
+// Save and close
+
+bool CKivDoc::CheckCardsAccepted(unsigned messageId) {
+  for (CKivView* view : Views()) {
+    if (view->Sheet() != nullptr && view->Sheet()->IsAnyCardModified()) {
+      Host().Beep();
+      ShowMessage(String(messageId), mb::kOk | mb::kIconExclamation, messageId);
+      return false;
+    }
+  }
+  return true;
+}
+
+bool CKivDoc::OnFileSave() {
+  if (pathName_.empty() || online_) return OnFileSaveAs();
+  if (!CheckCardsAccepted(doc_res::kStrAcceptBeforeSave)) return false;
+  // A file that may not be written is saved under another name.
+  if (!IsProcessElevated() && IsProtectedLocation(pathName_)) return DoSave(std::string(), true);
+  return DoSave(pathName_, true);
+}
+
+bool CKivDoc::OnFileSaveAs() {
+  if (!CheckCardsAccepted(doc_res::kStrAcceptBeforeSave)) return false;
+  return DoSave(std::string(), true);
+}
+
+bool CKivDoc::DoSave(const std::string& path, bool replace) {
+  std::string fullPath = path;
+  if (fullPath.empty()) {
+    std::string proposed = GetPlainTitle();
+    if (!proposed.empty() && proposed.find('.') == std::string::npos) proposed += "." + String(doc_res::kStrKivExt);
+    file_dialog::Options options;
+    options.save = true;
+    options.filter = String(doc_res::kStrSaveFilter);
+    options.proposedName = proposed;
+    options.folder = SharedDocumentsRoot() + "/Corvane/Kivora";
+    const file_dialog::Result chosen = file_dialog::Run(MainWindow(), options);
+    if (!chosen.ok) return false;
+    fullPath = chosen.path;
+    if (FileNameOf(fullPath).find('.') == std::string::npos) {
+      static constexpr unsigned kExtensions[] = {doc_res::kStrKivExt, doc_res::kStrTemplateExtMdt,
+                                                 doc_res::kStrTemplateExtGdt, doc_res::kStrTemplateExtUdt,
+                                                 doc_res::kStrKivExt};
+      const int index = chosen.filterIndex >= 1 && chosen.filterIndex <= 5 ? chosen.filterIndex - 1 : 0;
+      fullPath += "." + String(kExtensions[index]);
+    }
+    if (std::filesystem::exists(fullPath)) {
+      if (!IsProcessElevated() && IsProtectedLocation(fullPath)) {
+        ShowMessage(String(doc_res::kStrNoPermission), mb::kOk | mb::kIconExclamation, doc_res::kStrNoPermission);
+        return false;
+      }
+      std::string prompt = String(doc_res::kStrReplace);
+      const size_t at = prompt.find("%s");
+      if (at != std::string::npos) prompt.replace(at, 2, fullPath);
+      if (Host().MessageBox(prompt, mb::kOkCancel | mb::kIconExclamation, doc_res::kStrReplace) != mb::kIdOk) {
+        return false;
+      }
+    }
+  }
+  if (!IsProcessElevated() && IsProtectedLocation(fullPath)) {
+    ShowMessage(String(doc_res::kStrNoPermission), mb::kOk | mb::kIconExclamation, doc_res::kStrNoPermission);
+    return false;
+  }
+  Host().BeginWaitCursor();
+  const bool saved = OnSaveDocument(fullPath);
+  Host().EndWaitCursor();
+  if (!saved) return false;
+  if (replace && !online_) {
+    pathName_ = fullPath;
+    SetTitle(FileNameOf(fullPath));
+  }
+  return true;
+}
+
+bool CKivDoc::SaveModified() {
+  if (device_) {
+    if (!Host().HasApplication()) return false;
+    CCommObj* link = Link();
+    if (online_ && link != nullptr) {
+      if (link->IsOutputMode(0)) {
+        Host().Beep();
+        if (Host().MessageBox(String(doc_res::kStrOutputMode), mb::kYesNo | mb::kIconQuestion,
+                              doc_res::kStrOutputMode) != mb::kIdYes) {
+          return false;
+        }
+      }
+      if (link->IsInputMode(0)) {
+        Host().Beep();
+        if (Host().MessageBox(String(doc_res::kStrInputMode), mb::kYesNo | mb::kIconQuestion,
+                              doc_res::kStrInputMode) != mb::kIdYes) {
+          return false;
+        }
+      }
+    }
+    CKivView* first = GetDeviceView();
+    CDeviceSheet* sheet = first ? first->Sheet() : nullptr;
+    if (device_->IsModified() && !(link != nullptr && link->IsDirectConnected())) {
+      if (Host().MessageBox(String(doc_res::kStrSaveToNvm), mb::kYesNo | mb::kIconQuestion, doc_res::kStrSaveToNvm) ==
+              mb::kIdYes &&
+          sheet != nullptr) {
+        sheet->WriteNvm();
+      }
+    }
+    // The sheet's last operation ends with its reply or the reply time-out; the wait is
+    // bounded all the same, so that a sheet that never settles cannot hold the program.
+    const uint32_t start = TickCount();
+    while (sheet != nullptr && sheet->WaitCount() != 0 && device_ &&
+           TicksSince(start, TickCount()) < kCloseWaitLimitMs) {
+      if (link != nullptr) link->ServiceLink();
+      device_->Poll();
+      SleepMs(kCloseRoundMs);
+    }
+  }
+  if (!modified_) return true;
+
+  std::string name = !pathName_.empty() ? pathName_ : !title_.empty() ? title_ : String(doc_res::kStrUntitled);
+  const unsigned promptId = online_ ? doc_res::kStrSaveOnline : doc_res::kStrAskToSave;
+  const int answer = Host().MessageBox(FormatText(String(promptId), name), mb::kYesNoCancel | mb::kIconExclamation,
+                                       doc_res::kStrAskToSave);
+  if (answer == mb::kIdCancel) return false;
+  if (answer == mb::kIdNo) return true;
+  if (!CheckCardsAccepted(doc_res::kStrAcceptBeforeSave)) return false;
+  const bool writable = !pathName_.empty() && ::access(pathName_.c_str(), R_OK | W_OK) == 0;
+  return DoSave(writable ? pathName_ : std::string(), true);
+}
+
+void CKivDoc::DeleteContents() {
+  device_.reset();
+  summary_.m_deviceType = doc_res::kNoType;
+  if (online_) {
+    if (CKivApp* app = CKivApp::Instance()) app->SetOnlineDocument(false);
+  }
+  itemList_.clear();
+  storage_.reset();
+}
+
+// ---------------------------------------------------------------------------------------
+// The device
+
+CCommObj* CKivDoc::Link() const {
+  if (CKivApp* app = CKivApp::Instance()) return app->Link();
+  return CDevObj::ApplicationLink();
+}
+
+void CKivDoc::SetDevice(std::unique_ptr<CDevObj> device, uint16_t deviceType) {
+  device_ = std::move(device);
+  summary_.m_deviceType = device_ ? deviceType : doc_res::kNoType;
+  if (device_) device_->SetStatusSink(&sink_);
+}
+
+uint16_t CKivDoc::CreateDevice(CKivView* view, const std::string& typeName) {
+  for (uint16_t code = doc_res::kFirstType; code <= doc_res::kNoType; ++code) {
+    const std::string name = String(code);
+    if (name == "NULL" || code == doc_res::kNoType) break;
+    if (name != typeName) continue;
+    if (!Host().HasApplication()) return doc_res::kNoType;
+    const auto factory = Factories().find(code);
+    if (factory == Factories().end()) break;
+    summary_.m_deviceType = code;
+    device_ = factory->second(&sink_, Host().LanguageCode(), online_ ? Link() : nullptr, online_);
+    if (!device_) break;
+    for (int i = 0; i < 3; ++i) device_->Poll();
+    modified_ = true;
+    UpdateAllViews(view, doc_res::kHintCreateSheet);
+    return code;
+  }
+  device_.reset();
+  summary_.m_deviceType = doc_res::kNoType;
+  return doc_res::kNoType;
+}
+
+void CKivDoc::ClearDevice(CKivView* view) {
+  modified_ = true;
+  UpdateAllViews(view, doc_res::kHintDestroySheet);
+  if (device_) {
+    summary_.m_deviceType = doc_res::kNoType;
+    device_.reset();
+  }
+}
+
+bool CKivDoc::Refresh() {
+  for (;;) {
+    ClearDevice(nullptr);
+    std::string typeName;
+    if (uploadForRefresh && uploadForRefresh(typeName)) {
+      CreateDevice(nullptr, typeName);
+      return true;
+    }
+    if (CCommObj* link = Link()) link->DetachDevice();
+    Host().Beep();
+    if (Host().MessageBox(String(doc_res::kStrRefreshFailed), mb::kRetryCancel | mb::kIconQuestion,
+                          doc_res::kStrRefreshFailed) != mb::kIdRetry) {
+      emit closeRequested();
+      return false;
+    }
+  }
+}
+
+void CKivDoc::RefreshFromView(bool reactivate) {
+  QPointer<CKivView> view = GetDeviceView();
+  if (!view) return;
+  view->SetRefreshInProgress(true);
+  const int card = view->Sheet() ? view->Sheet()->ActiveCardIndex() : 0;
+  const bool refreshed = Refresh();
+  if (view) {
+    if (refreshed && reactivate) view->OnActivateCard(card);
+    view->SetRefreshInProgress(false);
+  }
+}
+
+void CKivDoc::OnRefreshRequest(uintptr_t wParam) { RefreshFromView(wParam != 0); }
+
+void CKivDoc::OnDeviceNotify(uint16_t parameterId, uint16_t status, uint16_t callerTag) {
+  if (!Host().HasApplication()) return;
+  if (online_) {
+    CKivApp* app = CKivApp::Instance();
+    if (app != nullptr ? app->settings.statusScan != 0 : Host().OptionNumber("StatusScan", 1) != 0) {
+      statusScanBits_ = status & 0xFF00;
+    }
+  }
+  for (CKivView* view : Views()) view->OnDeviceNotify(parameterId, status, callerTag);
+}
+
+void CKivDoc::PollDevice() {
+  if (!device_) return;
+  ++pollDepth_;
+  device_->Poll();
+  --pollDepth_;
+}
+
+void CKivDoc::Download() {
+  if (downloadDocument) downloadDocument(*this);
+}
+
+// ---------------------------------------------------------------------------------------
+// Views and title
+
+void CKivDoc::AddView(CKivView* view) { views_.emplace_back(view); }
+
+void CKivDoc::RemoveView(CKivView* view) {
+  std::erase_if(views_, [view](const QPointer<CKivView>& held) { return held.isNull() || held == view; });
+}
+
+std::vector<CKivView*> CKivDoc::Views() const {
+  std::vector<CKivView*> views;
+  for (const QPointer<CKivView>& view : views_) {
+    if (view) views.push_back(view);
+  }
+  return views;
+}
+
+CKivView* CKivDoc::GetDeviceView() const {
+  const std::vector<CKivView*> views = Views();
+  return views.empty() ? nullptr : views.front();
+}
+
+void CKivDoc::UpdateAllViews(CKivView* sender, int hint) {
+  for (CKivView* view : Views()) {
+    if (view != sender) view->OnUpdate(sender, hint);
+  }
+  UpdateTitle();
+}
+
+bool CKivDoc::GetTagAndType(std::string& tag, std::string& type) const {
+  CKivView* view = GetDeviceView();
+  if (view == nullptr || view->Sheet() == nullptr) return false;
+  return view->Sheet()->GetTagText(tag) && view->Sheet()->GetDeviceTypeText(type);
+}
+
+std::string CKivDoc::GetPlainTitle() const {
+  const size_t separator = title_.rfind(" -");
+  return separator == std::string::npos ? title_ : title_.substr(separator + 2);
+}
+
+void CKivDoc::SetTitle(const std::string& name) {
+  titleName_ = name;
+  const std::string namePart = online_ ? String(doc_res::kStrOnline) : name;
+  std::string tag;
+  std::string type;
+  if (GetTagAndType(tag, type)) {
+    title_ = FormatText(String(doc_res::kStrTitle), FormatText(String(doc_res::kStrTagAndType), tag, type), namePart);
+  } else {
+    title_ = namePart;
+  }
+  emit titleChanged(FromWindows1252(title_));
+}
+
+std::string CKivDoc::String(unsigned id) const { return Host().LoadString(id); }
+
+// ---------------------------------------------------------------------------------------
+// Commands
+
+bool CKivDoc::OnCommand(uint32_t command) {
+  switch (command) {
+    case kCmdSummaryInfo: OnSummaryInfo(); return true;
+    case kCmdCompareWindow:
+      if (IsCommandEnabled(command)) OnCompareToWindow();
+      return true;
+    case kCmdCompareFile: OnCompareToFile(); return true;
+    case kCmdSave: OnFileSave(); return true;
+    case kCmdSaveAs: OnFileSaveAs(); return true;
+    default: return false;
+  }
+}
+
+bool CKivDoc::IsCommandEnabled(uint32_t command) const {
+  switch (command) {
+    case kCmdCompareWindow: return OpenCount() > 1;
+    case kCmdWriteNvm: return device_ && device_->IsModified();
+    default: return true;
+  }
+}
+
+void CKivDoc::OnSummaryInfo() {
+  CSummaryInfoDialog dialog(summary_.m_text, MainWindow());
+  if (dialog.DoModal() == dlg::kIdOk) {
+    summary_.m_text = dialog.Text();
+    modified_ = true;
+  }
+}
+
+bool CKivDoc::CompareWith(CDevObj& other, const std::string& otherName) {
+  if (!device_) return false;
+  if (device_->HasSameValues(other)) {
+    ShowMessage(String(doc_res::kStrNoDifferences), mb::kOk | mb::kIconExclamation, doc_res::kStrNoDifferences);
+    return true;
+  }
+  if (openCompareDocument) openCompareDocument(*device_, other, GetPlainTitle(), otherName);
+  return true;
+}
+
+void CKivDoc::OnCompareToWindow() {
+  if (!CheckCardsAccepted(doc_res::kStrAcceptBeforeCompare)) return;
+  if (!selectCompareWindow) return;
+  CDevObj* other = nullptr;
+  std::string otherName;
+  if (!selectCompareWindow(*this, other, otherName)) return;
+  if (other == nullptr) {
+    Host().Beep();
+    ShowMessage(String(doc_res::kStrNoCompareSource), mb::kOk | mb::kIconExclamation, doc_res::kStrNoCompareSource);
+    return;
+  }
+  CompareWith(*other, otherName);
+}
+
+void CKivDoc::OnCompareToFile() {
+  file_dialog::Options options;
+  options.filter = String(doc_res::kStrSaveFilter);
+  options.mustExist = true;
+  const file_dialog::Result chosen = file_dialog::Run(MainWindow(), options);
+  if (!chosen.ok || !device_) return;
+
+  if (!pathName_.empty() && (IsProcessElevated() || !IsProtectedLocation(pathName_))) OnSaveDocument(pathName_);
+  // The document is also written to a temporary file, which is removed again below.
+  std::string folder = SharedDocumentsRoot();
+  if (IsProtectedLocation(folder + "/x")) folder = std::filesystem::temp_directory_path().string();
+  std::string pattern = folder + "/KIVXXXXXX";
+  std::string tempPath;
+  const int fd = ::mkstemp(pattern.data());
+  if (fd >= 0) {
+    ::close(fd);
+    tempPath = pattern;
+    OnSaveDocument(tempPath);
+  }
+  modified_ = false;
+
+  {
+    CKivDoc other(false);
+    if (other.OnOpenDocument(chosen.path) && other.Device() != nullptr) CompareWith(*other.Device(), chosen.path);
+    other.DeleteContents();
+  }
+  if (!tempPath.empty()) ::unlink(tempPath.c_str());
+}
+
+// ---------------------------------------------------------------------------------------
+// CSummaryInfoDialog
+
+CSummaryInfoDialog::CSummaryInfoDialog(const std::string& text, QWidget* parent)
+    : CGenericDialog(kTemplateId, parent), text_(text) {}
+
+bool CSummaryInfoDialog::OnInitDialog() {
+  if (auto* edit = Control<QPlainTextEdit>(kDescription)) {
+    edit->setPlainText(FromWindows1252(text_).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
+  }
+  return CGenericDialog::OnInitDialog();
+}
+
+void CSummaryInfoDialog::OnOK() {
+  if (auto* edit = Control<QPlainTextEdit>(kDescription)) {
+    text_ = ToWindows1252(edit->toPlainText().replace(QStringLiteral("\n"), QStringLiteral("\r\n")));
+  }
+  CGenericDialog::OnOK();
+}

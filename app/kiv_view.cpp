@@ -1,0 +1,552 @@
+#include "app/kiv_view.h"
+
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QLabel>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QVBoxLayout>
+#include <algorithm>
+
+#include "app/child_frame.h"
+#include "app/device_commands.h"
+#include "app/kiv_app.h"
+#include "app/kiv_doc.h"
+#include "app/main_frame.h"
+#include "core/comm_obj.h"
+#include "core/dev_obj.h"
+#include "core/host.h"
+#include "framework/text_codec.h"
+
+namespace {
+
+constexpr unsigned kStrUnknownType = 31044;
+constexpr unsigned kStrAcceptBeforeDownload = 31075;
+constexpr unsigned kStrConfirmDownload = 31077;
+constexpr unsigned kStrConfirmNvm = 31078;
+constexpr unsigned kStrWizardValue = 34955;
+constexpr unsigned kStrUnknownValue = 11;  // "?????"
+constexpr unsigned kStrNoFlags = 32052;    // "OK"
+constexpr uint16_t kTypeElvix = 32006;
+constexpr uint16_t kMeterBodyType = 619;
+constexpr uint16_t kTagId = 0;
+constexpr uint16_t kSerialNumber = 19;
+constexpr uint16_t kDetailStatus = 45;
+constexpr uint16_t kGrossStatus = 46;
+constexpr uint16_t kLastReportId = 704;
+constexpr short kNoInterface = 5;
+// The Elvix sheet's captions of its second process variable's cards.
+constexpr uint16_t kAbsoluteCaptions[3] = {32913, 32649, 32653};  // "AP Conf", "AP InCal", "AP OutCal"
+constexpr uint16_t kGaugeCaptions[3] = {32812, 32631, 32632};     // "GP Conf", "GP InCal", "GP Outcal"
+const char* const kForceClose = "kivForceClose";
+
+CKivView::SheetFactory& SheetFactoryHolder() {
+  static CKivView::SheetFactory factory;
+  return factory;
+}
+
+CKivView::MonitorFactory& MultiMonitorFactory() {
+  static CKivView::MonitorFactory factory;
+  return factory;
+}
+
+CKivView::MonitorFactory& SingleMonitorFactory() {
+  static CKivView::MonitorFactory factory;
+  return factory;
+}
+
+CCommObj* AppLink() {
+  if (CKivApp* app = CKivApp::Instance()) return app->Link();
+  return CDevObj::ApplicationLink();
+}
+
+std::string String(unsigned id) { return Host().LoadString(id); }
+
+// Asks the document before its frame closes; a frame closed by the program itself (a
+// failed creation or refresh) closes without questions.
+class CloseGuard : public QObject {
+ public:
+  using QObject::QObject;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Close) {
+      auto* frame = qobject_cast<QMdiSubWindow*>(watched);
+      CKivDoc* document = device_window::DocumentOf(frame);
+      if (document != nullptr && !frame->property(kForceClose).toBool() && !document->SaveModified()) {
+        event->ignore();
+        return true;
+      }
+    }
+    return QObject::eventFilter(watched, event);
+  }
+};
+
+int g_untitledCount = 0;
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------
+// CPlaceholderSheet
+
+CPlaceholderSheet::CPlaceholderSheet(uint16_t deviceType, CKivDoc* document, QWidget* parent)
+    : QWidget(parent), document_(document) {
+  auto* layout = new QVBoxLayout(this);
+  auto* label = new QLabel(FromWindows1252(String(deviceType)), this);
+  layout->addWidget(label);
+  setMinimumSize(400, 300);
+}
+
+bool CPlaceholderSheet::GetTagText(std::string& tag) const {
+  if (!document_ || document_->Device() == nullptr) return false;
+  return document_->Device()->ReadParameterText(kTagId, tag, 1, CKivView::kTagView) == 0;
+}
+
+bool CPlaceholderSheet::GetDeviceTypeText(std::string& type) const {
+  if (!document_) return false;
+  type = String(document_->DeviceType());
+  return !type.empty();
+}
+
+// ---------------------------------------------------------------------------------------
+// CKivView
+
+CKivView::CKivView(CKivDoc* document, QWidget* parent) : QScrollArea(parent), document_(document) {
+  if (document != nullptr) {
+    document->setParent(this);
+    document->AddView(this);
+  }
+}
+
+CKivView::~CKivView() {
+  DestroySheet();
+  if (document_) {
+    document_->RemoveView(this);
+    delete document_.data();
+  }
+}
+
+void CKivView::SetSheetFactory(SheetFactory factory) { SheetFactoryHolder() = std::move(factory); }
+
+void CKivView::SetMonitorFactories(MonitorFactory multi, MonitorFactory single) {
+  MultiMonitorFactory() = std::move(multi);
+  SingleMonitorFactory() = std::move(single);
+}
+
+void CKivView::OnInitialUpdate() {
+  if (document_ && document_->Device() != nullptr) CreateSheet(document_->DeviceType(), document_->IsOnline());
+}
+
+void CKivView::OnUpdate(CKivView* sender, int hint) {
+  if (sender == nullptr || sender != this) {
+    if (hint == doc_res::kHintDestroySheet) {
+      DestroySheet();
+    } else if (hint == doc_res::kHintCreateSheet || hint == doc_res::kHintOnlineCreated) {
+      DestroySheet();
+      if (document_ && document_->Device() != nullptr) CreateSheet(document_->DeviceType(), document_->IsOnline());
+    }
+  }
+  viewport()->update();
+}
+
+bool CKivView::CreateSheet(uint16_t deviceType, bool online) {
+  if (deviceType < doc_res::kFirstType || deviceType > doc_res::kLastType) {
+    Host().Beep();
+    Host().MessageBox(String(kStrUnknownType), mb::kOk | mb::kIconExclamation, kStrUnknownType);
+    QCoreApplication::exit(-1);
+    return false;
+  }
+  if (deviceType == kTypeElvix) {
+    std::copy(std::begin(kAbsoluteCaptions), std::end(kAbsoluteCaptions), elvixCaptions_);
+    int16_t choice = 0;
+    if (document_ && document_->Device() != nullptr &&
+        document_->Device()->ReadParameterChoice(kMeterBodyType, choice, 1, kTagView) == 0 && choice == 1) {
+      std::copy(std::begin(kGaugeCaptions), std::end(kGaugeCaptions), elvixCaptions_);
+    }
+  }
+  std::unique_ptr<CDeviceSheet> sheet;
+  if (SheetFactoryHolder()) {
+    sheet = SheetFactoryHolder()(deviceType, *this, online);
+  } else {
+    sheet = std::make_unique<CPlaceholderSheet>(deviceType, document_, this);
+  }
+  if (!sheet || sheet->Widget() == nullptr) {
+    Host().Beep();
+    Host().MessageBox(FormatText(String(doc_res::kStrCreateFailed), String(deviceType)),
+                      mb::kOk | mb::kIconExclamation, doc_res::kStrCreateFailed);
+    if (document_) document_->ClearDevice(this);
+    return false;
+  }
+  sheet_ = std::move(sheet);
+  QWidget* widget = sheet_->Widget();
+  widget->adjustSize();
+  widget->resize(widget->width() + 100, widget->height());
+  setWidget(widget);
+  widget->show();
+  sheet_->CreateButtons(deviceType == kTypeElvix);
+  if (QWidget* frame = parentWidget()) {
+    frame->resize(widget->width() + frame->width() - viewport()->width(),
+                  widget->height() + frame->height() - viewport()->height());
+  }
+  if (document_) document_->UpdateTitle();
+  return true;
+}
+
+void CKivView::DestroySheet() {
+  ClosePvMonitors();
+  if (!sheet_) return;
+  takeWidget();
+  sheet_.reset();
+}
+
+bool CKivView::event(QEvent* event) {
+  if (event->type() == CFrameTickEvent::EventType()) {
+    if (document_) document_->PollDevice();
+    return true;
+  }
+  return QScrollArea::event(event);
+}
+
+void CKivView::OnDeviceNotify(uint16_t parameterId, uint16_t status, uint16_t callerTag) {
+  if (callerTag == kTagMultiMonitor) {
+    if (multiMonitor_ != nullptr) multiMonitor_->OnDeviceNotify(parameterId, status);
+    return;
+  }
+  if (callerTag == kTagSingleMonitor) {
+    if (singleMonitor_ != nullptr) singleMonitor_->OnDeviceNotify(parameterId, status);
+    return;
+  }
+  if (!sheet_) return;
+  sheet_->OnDeviceNotify(parameterId, status, callerTag);
+  if (sheet_ && !refreshInProgress_ && sheet_->WaitCount() == 0 && sheet_->AutoUploadRequested()) {
+    refreshInProgress_ = true;
+    QMetaObject::invokeMethod(this, [this] { OnRefreshRequest(1); }, Qt::QueuedConnection);
+  }
+}
+
+void CKivView::OnActivateCard(int index) {
+  if (sheet_) sheet_->ActivateCard(index);
+}
+
+void CKivView::OnRefreshRequest(uintptr_t wParam) {
+  if (document_) {
+    document_->OnRefreshRequest(wParam);
+  } else {
+    refreshInProgress_ = false;
+  }
+}
+
+bool CKivView::OnCommand(uint32_t command) {
+  switch (command) {
+    case kCmdDownload:
+    case kCmdWriteNvm:
+    case kCmdPvMonitor:
+      if (!IsCommandEnabled(command)) return true;
+      if (command == kCmdDownload) OnDownload();
+      if (command == kCmdWriteNvm) OnWriteNvm();
+      if (command == kCmdPvMonitor) OpenPvMonitor();
+      return true;
+    case kCmdMonitorOptions: OnMonitorOptions(); return true;
+    default: return false;
+  }
+}
+
+bool CKivView::IsCommandEnabled(uint32_t command) const {
+  CCommObj* link = AppLink();
+  const bool online = document_ && document_->IsOnline();
+  switch (command) {
+    case kCmdDownload: return !online && link != nullptr && link->GetPortStatus() != kNoInterface;
+    case kCmdWriteNvm: return online && !(link != nullptr && link->IsDirectConnected());
+    case kCmdPvMonitor:
+      return online && sheet_ && !sheet_->IsOnCalibrationCard() && link != nullptr && link->GetPortStatus() == 0;
+    default: return true;
+  }
+}
+
+void CKivView::OnDownload() {
+  if (sheet_ && sheet_->IsAnyCardModified()) {
+    Host().Beep();
+    Host().MessageBox(String(kStrAcceptBeforeDownload), mb::kOk | mb::kIconExclamation, kStrAcceptBeforeDownload);
+    return;
+  }
+  if (Host().MessageBox(String(kStrConfirmDownload), mb::kYesNo | mb::kIconQuestion, kStrConfirmDownload) ==
+          mb::kIdYes &&
+      document_) {
+    document_->Download();
+  }
+}
+
+void CKivView::OnWriteNvm() {
+  if (!sheet_) return;
+  if (Host().MessageBox(String(kStrConfirmNvm), mb::kYesNo | mb::kIconQuestion, kStrConfirmNvm) == mb::kIdYes) {
+    sheet_->WriteNvm();
+  }
+}
+
+void CKivView::OpenPvMonitor() {
+  CCommObj* link = AppLink();
+  if (link != nullptr && link->IsDirectConnected()) {
+    if (singleMonitor_ != nullptr) {
+      singleMonitor_->Widget()->setFocus();
+    } else if (SingleMonitorFactory()) {
+      singleMonitor_ = SingleMonitorFactory()(*this);
+    }
+    return;
+  }
+  if (multiMonitor_ != nullptr) {
+    multiMonitor_->Widget()->setFocus();
+  } else if (MultiMonitorFactory()) {
+    multiMonitor_ = MultiMonitorFactory()(*this);
+  }
+  if (link != nullptr) link->pvMonitor = true;
+}
+
+bool CKivView::ClosePvMonitors() {
+  if (multiMonitor_ != nullptr) {
+    if (!multiMonitor_->CloseMonitor()) return false;
+    multiMonitor_ = nullptr;
+  }
+  if (singleMonitor_ != nullptr) {
+    if (!singleMonitor_->CloseMonitor()) return false;
+    singleMonitor_ = nullptr;
+  }
+  return true;
+}
+
+bool CKivView::SuspendPvMonitors() {
+  CCommObj* link = AppLink();
+  if (multiMonitor_ != nullptr) {
+    if (!ClosePvMonitors()) return false;
+    reopenMonitors_ = true;
+    if (link != nullptr) link->pvMonitor = false;
+  }
+  if (singleMonitor_ != nullptr) {
+    if (!singleMonitor_->CloseMonitor()) return false;
+    singleMonitor_ = nullptr;
+    reopenMonitors_ = true;
+  }
+  return true;
+}
+
+void CKivView::ResumePvMonitors() {
+  if (!reopenMonitors_) return;
+  OpenPvMonitor();
+  reopenMonitors_ = false;
+  if (CCommObj* link = AppLink()) link->pvMonitor = true;
+}
+
+void CKivView::OnMonitorOptions() {
+  try {
+    if (multiMonitor_ != nullptr) multiMonitor_->OnOptions();
+    if (singleMonitor_ != nullptr) singleMonitor_->OnOptions();
+  } catch (const std::exception& exception) {
+    Host().MessageBox(exception.what(), mb::kOk | mb::kIconExclamation, 0);
+  }
+}
+
+// ---------------------------------------------------------------------------------------
+// The device report
+
+void CKivView::AddWrappedLines(std::vector<CReportLine>& lines, const std::string& name, const std::string& value,
+                               int valueChars) {
+  const size_t width = static_cast<size_t>(std::max(valueChars, 1));
+  std::string text = value;
+  bool first = true;
+  auto add = [&](std::string row) {
+    lines.push_back({first ? name : std::string(), std::move(row)});
+    first = false;
+  };
+  while (!text.empty()) {
+    const size_t cr = text.find('\r');
+    if (cr == std::string::npos) {
+      for (size_t at = 0; at < text.size(); at += width) add(text.substr(at, width));
+      break;
+    }
+    if (cr > width) {
+      add(text.substr(0, width));
+      text.erase(0, width);
+    } else {
+      // The row ends at the carriage return; its line end is not printed.
+      add(text.substr(0, cr));
+      text.erase(0, std::min(text.size(), cr + 2));
+    }
+  }
+}
+
+std::vector<CReportLine> CKivView::BuildReportLines(int valueChars) {
+  std::vector<CReportLine> lines;
+  CDevObj* device = document_ ? document_->Device() : nullptr;
+  if (device == nullptr) return lines;
+  const int width = std::max(valueChars, 1);
+  for (uint16_t id = 0; id <= kLastReportId; ++id) {
+    std::string name;
+    if (device->GetParameterName(id, name) != 0 || !device->IsListed(id)) continue;
+    if (id == kDetailStatus || id == kGrossStatus) {
+      std::vector<std::string> flags;
+      device->ReadParameterFlagNames(id, flags, 0, kTagView);
+      if (flags.size() > 1) {
+        for (size_t i = 0; i < flags.size(); ++i) lines.push_back({i == 0 ? name : std::string(), flags[i]});
+      } else {
+        lines.push_back({name, flags.empty() ? String(kStrNoFlags) : flags.front()});
+      }
+      continue;
+    }
+    std::string value;
+    device->ReadParameterText(id, value, 0, kTagView);
+    if (id == kTagId) reportTag_ = value;
+    if (id == kSerialNumber) reportSerial_ = value;
+    if (device->IsWizardValue(id)) name += "  " + String(kStrWizardValue);
+    const size_t rows = value.size() / static_cast<size_t>(width) + 1;
+    if (rows > 1) {
+      AddWrappedLines(lines, name, value, width);
+      continue;
+    }
+    if (value.empty()) value = String(kStrUnknownValue);
+    std::string units;
+    device->GetParameterUnitsText(id, units);
+    lines.push_back({name, value + " " + units});
+  }
+  return lines;
+}
+
+// ---------------------------------------------------------------------------------------
+// Device windows
+
+namespace device_window {
+
+QMdiSubWindow* Open(QMdiArea* area, std::unique_ptr<CKivDoc> document) {
+  if (area == nullptr || !document) return nullptr;
+  auto* frame = new CChildFrame();
+  frame->setAttribute(Qt::WA_DeleteOnClose);
+  CKivDoc* doc = document.release();
+  auto* view = new CKivView(doc, frame);
+  frame->setWidget(view);
+  frame->installEventFilter(new CloseGuard(frame));
+  QObject::connect(doc, &CKivDoc::titleChanged, frame, &QWidget::setWindowTitle);
+  QObject::connect(doc, &CKivDoc::closeRequested, frame, [frame] {
+    frame->setProperty(kForceClose, true);
+    frame->close();
+  });
+  area->addSubWindow(frame);
+  if (doc->GetTitle().empty()) doc->SetTitle("Kiv" + std::to_string(++g_untitledCount));
+  frame->setWindowTitle(FromWindows1252(doc->GetTitle()));
+  frame->show();
+  view->OnInitialUpdate();
+  doc->UpdateTitle();
+  return frame;
+}
+
+CKivDoc* CreateDocument(QMdiArea* area, const std::string& typeName, bool online) {
+  auto document = std::make_unique<CKivDoc>(online);
+  CKivDoc* doc = document.get();
+  if (online) {
+    if (CKivApp* app = CKivApp::Instance()) app->SetOnlineDocument(true);
+    doc->SetTitle(String(doc_res::kStrOnline));
+  }
+  if (Open(area, std::move(document)) == nullptr) return nullptr;
+  if (doc->CreateDevice(nullptr, typeName) == doc_res::kNoType) {
+    Host().Beep();
+    Host().MessageBox(FormatText(String(doc_res::kStrCreateFailed), typeName), mb::kOk | mb::kIconExclamation,
+                      doc_res::kStrCreateFailed);
+    Close(doc);
+    return nullptr;
+  }
+  doc->UpdateAllViews(nullptr, doc_res::kHintOnlineCreated);
+  doc->SetModifiedFlag();
+  return doc;
+}
+
+CKivDoc* OpenFile(QMdiArea* area, const std::string& path) {
+  if (area == nullptr) return nullptr;
+  auto document = std::make_unique<CKivDoc>(false);
+  if (!document->OnOpenDocument(path)) return nullptr;
+  CKivDoc* doc = document.get();
+  Open(area, std::move(document));
+  return doc;
+}
+
+CKivView* ViewOf(QMdiSubWindow* frame) { return frame ? qobject_cast<CKivView*>(frame->widget()) : nullptr; }
+
+CKivDoc* DocumentOf(QMdiSubWindow* frame) {
+  CKivView* view = ViewOf(frame);
+  return view ? view->GetDocument() : nullptr;
+}
+
+std::vector<CKivDoc*> Documents(QMdiArea* area) {
+  std::vector<CKivDoc*> documents;
+  if (area == nullptr) return documents;
+  for (QMdiSubWindow* frame : area->subWindowList()) {
+    if (CKivDoc* document = DocumentOf(frame)) documents.push_back(document);
+  }
+  return documents;
+}
+
+CKivDoc* FindDeviceDoc(QMdiArea* area, CKivDoc* exclude) {
+  if (area == nullptr) return nullptr;
+  CKivDoc* active = DocumentOf(area->activeSubWindow());
+  if (active != nullptr && active != exclude) return active;
+  for (CKivDoc* document : Documents(area)) {
+    if (document != exclude) return document;
+  }
+  return nullptr;
+}
+
+void Close(CKivDoc* document) {
+  if (document == nullptr) return;
+  CKivView* view = document->GetDeviceView();
+  auto* frame = view ? qobject_cast<QMdiSubWindow*>(view->parentWidget()) : nullptr;
+  if (frame == nullptr) return;
+  frame->setProperty(kForceClose, true);
+  frame->close();
+}
+
+CKivDoc* FindOnlineDoc(QMdiArea* area) {
+  for (CKivDoc* document : Documents(area)) {
+    if (document->IsOnline()) return document;
+  }
+  return nullptr;
+}
+
+void InstallApplicationHooks(CKivApp& app) {
+  CKivApp* application = &app;
+  auto area = [application] { return application->MainFrame() ? application->MainFrame()->MdiArea() : nullptr; };
+  device_commands::Documents documents;
+  documents.create = [area](const std::string& typeName, bool online) {
+    return CreateDocument(area(), typeName, online) != nullptr;
+  };
+  documents.refreshOnline = [area, application] {
+    CKivDoc* document = FindOnlineDoc(area());
+    if (document == nullptr) return;
+    QPointer<CKivDoc> held(document);
+    document->RefreshFromView(true);
+    if (held && held->GetDeviceView() != nullptr && application->MainFrame() != nullptr) {
+      application->MainFrame()->BringChildToTop(qobject_cast<QMdiSubWindow*>(held->GetDeviceView()->parentWidget()));
+    }
+  };
+  documents.closeOnline = [area] {
+    CKivDoc* document = FindOnlineDoc(area());
+    if (document == nullptr) return false;
+    Close(document);
+    return true;
+  };
+  documents.onlineDevice = [area](bool& hasDocument) -> CDevObj* {
+    CKivDoc* document = FindOnlineDoc(area());
+    hasDocument = document != nullptr;
+    return document ? document->Device() : nullptr;
+  };
+  documents.firstDeviceType = [area]() -> uint16_t {
+    const std::vector<CKivDoc*> all = Documents(area());
+    return all.empty() ? 0 : all.front()->DeviceType();
+  };
+  device_commands::SetDocuments(std::move(documents));
+  CKivDoc::uploadForRefresh = [application](std::string& typeName) {
+    return device_commands::UploadForRefresh(*application, typeName);
+  };
+  CKivDoc::downloadDocument = [application](CKivDoc& document) {
+    if (document.Device() != nullptr) {
+      device_commands::DownloadOffline(*application, *document.Device(), document.DeviceType() == doc_res::kGenericType);
+    }
+  };
+}
+
+}  // namespace device_window

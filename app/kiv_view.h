@@ -1,0 +1,202 @@
+#pragma once
+// The device view: the scrolling window of a device document. It hosts the device's tab
+// sheet (chosen by device type), polls the document's device object on every main-timer
+// tick, passes the device notices on to the sheet or to an open PV monitor, carries the
+// Download, Write NVM and PV Monitor commands, and builds the printed device report.
+//
+// The sheet is reached only through CDeviceSheet, the interface the device sheets
+// implement; until a sheet class for a device type is entered (SetSheetFactory), the
+// view shows a plain placeholder sheet for it.
+
+#include <QScrollArea>
+#include <QPointer>
+#include <QString>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/kiv_doc.h"
+
+class CKivApp;
+class QMdiArea;
+class QMdiSubWindow;
+
+// What the view, the document and the status sink use of a device sheet.
+class CDeviceSheet {
+ public:
+  virtual ~CDeviceSheet() = default;
+  // The sheet's window (a child of the view).
+  virtual QWidget* Widget() = 0;
+  // Device operations the sheet waits for (0: idle).
+  virtual int WaitCount() const = 0;
+  virtual bool IsAnyCardModified() const = 0;
+  virtual bool IsOnCalibrationCard() const = 0;
+  // Online only: writes the Write to Non-Volatile Memory command through the active card.
+  virtual void WriteNvm() = 0;
+  virtual void OnDeviceNotify(uint16_t parameterId, uint16_t status, uint16_t callerTag) = 0;
+  // Tag ID and Transmitter Type as the Device Info card shows them; false when unknown.
+  virtual bool GetTagText(std::string& tag) const = 0;
+  virtual bool GetDeviceTypeText(std::string& type) const = 0;
+  // Set when a finished write asked for an automatic upload.
+  virtual bool AutoUploadRequested() const = 0;
+  virtual void ClearAutoUpload() = 0;
+  virtual int ActiveCardIndex() const = 0;
+  virtual void ActivateCard(int index) = 0;
+  virtual void CreateButtons(bool wizardEnabled) = 0;
+  virtual void ShowDiagnostics() = 0;
+};
+
+// The sheet shown for a device type whose sheet classes are not part of the program: the
+// type name, and the tag and type read from the device object.
+class CPlaceholderSheet : public QWidget, public CDeviceSheet {
+  Q_OBJECT
+
+ public:
+  CPlaceholderSheet(uint16_t deviceType, CKivDoc* document, QWidget* parent);
+
+  QWidget* Widget() override { return this; }
+  int WaitCount() const override { return 0; }
+  bool IsAnyCardModified() const override { return false; }
+  bool IsOnCalibrationCard() const override { return false; }
+  void WriteNvm() override {}
+  void OnDeviceNotify(uint16_t, uint16_t, uint16_t) override {}
+  bool GetTagText(std::string& tag) const override;
+  bool GetDeviceTypeText(std::string& type) const override;
+  bool AutoUploadRequested() const override { return false; }
+  void ClearAutoUpload() override {}
+  int ActiveCardIndex() const override { return 0; }
+  void ActivateCard(int) override {}
+  void CreateButtons(bool) override {}
+  void ShowDiagnostics() override {}
+
+ private:
+  QPointer<CKivDoc> document_;
+};
+
+// A PV monitor window as the view drives it.
+class CPvMonitorWindow {
+ public:
+  virtual ~CPvMonitorWindow() = default;
+  virtual QWidget* Widget() = 0;
+  virtual void OnDeviceNotify(uint16_t parameterId, uint16_t status) = 0;
+  // Closes and destroys the window; false when it refuses.
+  virtual bool CloseMonitor() = 0;
+  virtual void OnOptions() = 0;
+};
+
+// One row of the device report: a name (empty on continuation rows) and a value.
+struct CReportLine {
+  std::string name;
+  std::string value;
+  bool operator==(const CReportLine&) const = default;
+};
+
+class CKivView : public QScrollArea {
+  Q_OBJECT
+
+ public:
+  // Builds a sheet for a device type: (code, view, online flag). nullptr when the sheet
+  // window cannot be created.
+  using SheetFactory = std::function<std::unique_ptr<CDeviceSheet>(uint16_t deviceType, CKivView& view, bool online)>;
+  using MonitorFactory = std::function<CPvMonitorWindow*(CKivView& view)>;
+
+  static constexpr uint32_t kCmdDownload = 32792;
+  static constexpr uint32_t kCmdWriteNvm = 32796;
+  static constexpr uint32_t kCmdPvMonitor = 32802;
+  static constexpr uint32_t kCmdMonitorOptions = 32809;
+  static constexpr uint16_t kTagMultiMonitor = 14;
+  static constexpr uint16_t kTagSingleMonitor = 41;
+  static constexpr uint16_t kTagView = 3;
+
+  explicit CKivView(CKivDoc* document, QWidget* parent = nullptr);
+  ~CKivView() override;
+
+  CKivDoc* GetDocument() const { return document_; }
+  CDeviceSheet* Sheet() const { return sheet_.get(); }
+
+  // Sheet classes by device type (the device-sheet module enters them).
+  static void SetSheetFactory(SheetFactory factory);
+  // The two PV monitor windows (the monitor module enters them).
+  static void SetMonitorFactories(MonitorFactory multi, MonitorFactory single);
+
+  void OnInitialUpdate();
+  void OnUpdate(CKivView* sender, int hint);
+  // Creates the sheet of the device type; false when it could not be created (the
+  // document's device is then cleared). An unknown type ends the program (exit -1).
+  bool CreateSheet(uint16_t deviceType, bool online);
+  void DestroySheet();
+  virtual void OnDeviceNotify(uint16_t parameterId, uint16_t status, uint16_t callerTag);
+  // WM_USER+13: makes that card of the sheet active.
+  void OnActivateCard(int index);
+  void OnRefreshRequest(uintptr_t wParam);
+  bool RefreshInProgress() const { return refreshInProgress_; }
+  void SetRefreshInProgress(bool on) { refreshInProgress_ = on; }
+
+  // Commands.
+  bool OnCommand(uint32_t command);
+  bool IsCommandEnabled(uint32_t command) const;
+  void OnDownload();
+  void OnWriteNvm();
+  void OpenPvMonitor();
+  bool ClosePvMonitors();
+  bool SuspendPvMonitors();
+  void ResumePvMonitors();
+  void OnMonitorOptions();
+
+  // The Elvix sheet's card captions of the second process variable (set before that
+  // sheet is built).
+  uint16_t ElvixCaption(int index) const { return elvixCaptions_[index]; }
+
+  // --- The device report -------------------------------------------------------------
+  // The report rows of the document's device with valueChars characters per value row;
+  // also captures the tag and serial-number texts.
+  std::vector<CReportLine> BuildReportLines(int valueChars);
+  // Cuts a long value into rows (the name only on the first).
+  static void AddWrappedLines(std::vector<CReportLine>& lines, const std::string& name,
+                              const std::string& value, int valueChars);
+  const std::string& ReportTag() const { return reportTag_; }
+  const std::string& ReportSerialNumber() const { return reportSerial_; }
+
+ protected:
+  bool event(QEvent* event) override;
+
+ private:
+  QPointer<CKivDoc> document_;
+  std::unique_ptr<CDeviceSheet> sheet_;
+  CPvMonitorWindow* multiMonitor_ = nullptr;
+  CPvMonitorWindow* singleMonitor_ = nullptr;
+  bool refreshInProgress_ = false;
+  bool reopenMonitors_ = false;
+  uint16_t elvixCaptions_[3] = {32913, 32649, 32653};
+  std::string reportTag_;
+  std::string reportSerial_;
+};
+
+// Device documents in the MDI area of the main window: a CChildFrame holding the view,
+// which owns its document.
+namespace device_window {
+// A frame and view for the document (taken over). nullptr without an area.
+QMdiSubWindow* Open(QMdiArea* area, std::unique_ptr<CKivDoc> document);
+// A new document of a device type by name, with frame and view, online or not: titled
+// "ONLINE" when online; on an unknown type "Failed to create device type %1." and the
+// document is closed (nullptr). The application's online-document creation.
+CKivDoc* CreateDocument(QMdiArea* area, const std::string& typeName, bool online);
+// A device file opened into a new window; nullptr (after the reason was shown) when it
+// cannot be read.
+CKivDoc* OpenFile(QMdiArea* area, const std::string& path);
+CKivView* ViewOf(QMdiSubWindow* frame);
+CKivDoc* DocumentOf(QMdiSubWindow* frame);
+// Every device document of the area, in window order.
+std::vector<CKivDoc*> Documents(QMdiArea* area);
+// The active device document, else the first one that is not `exclude`; nullptr.
+CKivDoc* FindDeviceDoc(QMdiArea* area, CKivDoc* exclude = nullptr);
+// Closes the document's frame without questions.
+void Close(CKivDoc* document);
+// The online device document of the area; nullptr when none is open.
+CKivDoc* FindOnlineDoc(QMdiArea* area);
+// Connects the device documents with the application's device commands (document
+// creation, refresh, close and download of the online document; upload for Refresh).
+void InstallApplicationHooks(CKivApp& app);
+}  // namespace device_window
