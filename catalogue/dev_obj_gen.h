@@ -52,7 +52,7 @@ class CDevObjGen : public CDevObj {
   ~CDevObjGen() override;
 
   // Copies the other device object's values pair by pair; answers this object.
-  CDevObjGen* CopyFrom(const CDevObj& other);
+  CDevObjGen* CopyFrom(const CDevObj& other) override;
 };
 
 // Enters the catalogue's device classes in the device-class registry. A program that links

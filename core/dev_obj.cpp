@@ -336,3 +336,24 @@ void CDevObj::WaitForParameter(uint16_t id) {
   }
   if ((m_lastStatus & op_status::kResultMask) != 0) throw CParmException(this, this, id);
 }
+
+// ---- Process variables and model services ----------------------------------------------
+
+short CDevObj::GetPvCount() { return 0; }
+short CDevObj::GetFlaggedPvCount() { return 0; }
+void CDevObj::GetPvKinds(uint16_t[4]) {}
+void CDevObj::GetPvFlags(uint32_t[4]) {}
+
+int CDevObj::IsComparable(CDevObj& other) {
+  return CheckSameDevice(other) == kNoSuchParameter ? kNoSuchParameter : 0;
+}
+
+CDevObj* CDevObj::CopyFrom(const CDevObj& other) {
+  CopyValuesFrom(other);
+  return this;
+}
+
+CDevObj* CDevObj::CopyFromDevice(const CDevObj& other) {
+  CopyValuesFrom(other);
+  return this;
+}

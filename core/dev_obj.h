@@ -220,6 +220,20 @@ class CDevObj : public CObject {
   // Copies the values pair by pair along both parameter lists.
   void CopyValuesFrom(const CDevObj& other);
 
+  // ---- Process variables and model services (overridden by the device models) ---------
+  // The number of process variables, and of those the flags mark; the root answers 0.
+  virtual short GetPvCount();
+  virtual short GetFlaggedPvCount();
+  // Kind codes of PV1-PV4 (0 none, 1 DP, 2 AP, 3 GP, 4 temperature, 5 flow, 6 density)
+  // and the four PV flags; the root writes nothing. A model may throw CParmException.
+  virtual void GetPvKinds(uint16_t kinds[4]);
+  virtual void GetPvFlags(uint32_t flags[4]);
+  // 51 when CheckSameDevice finds a parameter missing or unreadable, else 0.
+  virtual int IsComparable(CDevObj& other);
+  // CopyValuesFrom, then this object.
+  virtual CDevObj* CopyFrom(const CDevObj& other);
+  virtual CDevObj* CopyFromDevice(const CDevObj& other);
+
   // The parameters' records in list order. Loading follows the older-file rules of the
   // document being read (device_document::LoadingFormat). Any exception deletes every
   // parameter and pending record and passes on: such an object is only destroyed.

@@ -1,0 +1,80 @@
+#pragma once
+// CGenDevObj: the generic device (document type 32007). Without a model of the connected
+// transmitter it reads and writes device parameters by their numbers: a table of 100 rows
+// (number, data type, value text), filled from the device between a starting and an ending
+// parameter number (Upload) and written back row by row (Download).
+
+#include <cstdint>
+
+#include "catalogue/command_parameters.h"
+#include "catalogue/download_parameters.h"
+#include "catalogue/generic_entries.h"
+#include "catalogue/process_parameters.h"
+#include "core/dev_obj.h"
+
+class CCommObj;
+class CStatusSink;
+
+// Upload of the generic device (94): reads the rows Starting parameter .. Ending parameter
+// from the device, one row read at a time. Write state: 0 done, 231 the Starting parameter
+// missing, 112 it has no number, 100 a failure inside a step, or a row read's failure code.
+class CGenParmTableUpload : public CParmUpload {
+ public:
+  CGenParmTableUpload(CDevObj* owner, CCommObj* link, uint16_t languageCode);
+
+  // The command argument is not looked at: the range must be one the table holds.
+  bool IsValidCommand(int32_t value) override;
+  DeviceResult ParseValueText(const std::string& text) override;
+  bool IsValidText(std::string& text) override;
+  // 3 s a row (10 without a range), 0.6 of that through a box in a Tessel mode.
+  unsigned GetExpectedSeconds() override;
+  DeviceResult WriteTick() override;
+
+  // A range of rows: both bounds read, s <= e <= 2047 and fewer than 100 rows apart.
+  bool ReadRange(int16_t& first, int16_t& last);
+
+ private:
+  int16_t m_cursor = 0;  // the device parameter number being read
+};
+
+// Download of the generic device (93): writes every row whose number is valid, one row
+// request at a time. Write state: 0 done, 231 an entry missing, 125 + n row n failed.
+class CGenParmDownload : public CParmDownload {
+ public:
+  CGenParmDownload(CDevObj* owner, CCommObj* link, uint16_t languageCode);
+
+  // 180 through a box in a Tessel mode, else 300.
+  unsigned GetExpectedSeconds() override;
+  DeviceResult WriteTick() override;
+
+  static constexpr DeviceResult kFirstRowFailure = 125;
+
+ private:
+  void Fail(DeviceResult code);
+  uint16_t m_cursor = 0;  // id of the index entry being written
+};
+
+class CGenParmWriteToNonVolatileMemory : public CParmWriteToNonVolatileMemory {
+ public:
+  CGenParmWriteToNonVolatileMemory(CDevObj* owner, CCommObj* link, uint16_t languageCode);
+};
+
+class CGenDevObj : public CDevObj {
+  KIV_DECLARE_SERIAL(CGenDevObj)
+
+ public:
+  // Builds the 100 rows (index, type, value), Starting and Ending parameter, Upload,
+  // Download and Write to Non-Volatile Memory, in that order at the tail of the list, then
+  // attaches to the link (when one is given) with the keep flag. The language code is the
+  // host's.
+  explicit CGenDevObj(CStatusSink* sink = nullptr, CCommObj* link = nullptr, bool keep = false);
+  ~CGenDevObj() override;
+
+  static constexpr int kParameterCount = 3 * generic_table::kRows + 5;
+};
+
+// Marks every table entry (ids 141 to 440) of the device object unread.
+void MarkGenericTableUnread(CDevObj& device);
+
+// Enters CGenDevObj in the device-class registry (for programs that link statically).
+bool RegisterGenericDeviceClasses();
