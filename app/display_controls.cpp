@@ -10,6 +10,8 @@
 #include "framework/controls/control_registry.h"
 #include "framework/dialog_template.h"
 #include "framework/text_codec.h"
+#include "graph/graph_dispids.h"
+#include "linkbox/linkbox_ids.h"
 
 using kiv::controls::Control;
 using kiv::controls::Empty;
@@ -291,6 +293,11 @@ std::unique_ptr<Control> CreateHostedControl(const std::string& clsid, QWidget* 
                                              std::string* error) {
   if (auto control = CreateDisplayControl(clsid, parent)) return control;
   return kiv::controls::ControlRegistry::Create(clsid, parent, error);
+}
+
+void RegisterPluginControls() {
+  kiv::controls::ControlRegistry::Register(kiv::graph::kGraphClsid, kiv::graph::kGraphLibrary);
+  kiv::controls::ControlRegistry::Register(linkbox::kControlClsid, "libLinkbox.so");
 }
 
 CControlHost::~CControlHost() { Clear(); }

@@ -93,6 +93,10 @@ std::unique_ptr<kiv::controls::Control> CreateHostedControl(const std::string& c
                                                              QWidget* parent,
                                                              std::string* error = nullptr);
 
+// Registers the plug-in controls the dialogs host (the graph and the serial-port control)
+// with the control registry.
+void RegisterPluginControls();
+
 // The hosted controls of one dialog.
 class CControlHost {
  public:

@@ -13,6 +13,8 @@
 #include <exception>
 
 #include "app/about_dialog.h"
+#include "app/compare_hooks.h"
+#include "app/display_controls.h"
 #include "app/device_commands.h"
 #include "app/file_commands.h"
 #include "app/kiv_view.h"
@@ -21,6 +23,7 @@
 #include "app/main_frame.h"
 #include "app/message_service.h"
 #include "app/options_pages.h"
+#include "app/pv_monitor_hooks.h"
 #include "app/settings_store.h"
 #include "app/splash_window.h"
 #include "app/tip_dialog.h"
@@ -158,6 +161,11 @@ bool CKivApp::InitInstance(const QStringList& arguments) {
 
   // 4-6. There is no OLE to initialise and no window class to register here; the settings
   // root follows from the settings kind below.
+  // The hosted controls the dialogs create by class id, the compare windows and the PV
+  // monitors of the device documents.
+  kiv::display::RegisterPluginControls();
+  compare_window::InstallDocumentHooks();
+  pv_monitor::InstallViewFactories();
 
   // 7. Document templates.
   if (!RegisterDocumentTemplates()) return false;

@@ -87,14 +87,20 @@ CPvMonitorBase::CPvMonitorBase(uint32_t templateId, CDevObj* device, uint16_t ca
 CPvMonitorBase::~CPvMonitorBase() {
   // The window is gone: the view forgets the monitor, the periodic reads end.
   if (gone_) gone_();
+  EndPeriodicReads();
+  if (asyncTexts_.use_count() == 1) Orphans().push_back(asyncTexts_);
+  controls_.Clear();
+}
+
+void CPvMonitorBase::EndPeriodicReads() {
   if (device_ && !initFailed_ && IsInitialized()) {
     for (int channel = 0; channel < channels_; ++channel) {
       device_->ClearParameterPeriod(kPvInput[channel]);
       device_->ClearParameterPeriod(kPvOutput[channel]);
     }
   }
-  if (asyncTexts_.use_count() == 1) Orphans().push_back(asyncTexts_);
-  controls_.Clear();
+  // Nothing of the device is touched after this.
+  device_ = nullptr;
 }
 
 bool CPvMonitorBase::Create() {
@@ -165,6 +171,7 @@ void CPvMonitorBase::LoadScanSettings() {
 }
 
 void CPvMonitorBase::OnMonitorOptions() {
+  if (!device_) return;
   try {
     LoadScanSettings();
     CMonitorOptionsDialog options(this);
@@ -248,6 +255,8 @@ void CPvMonitorBase::CloseMonitor() {
   if (device_ && clearsLinkFlag_) {
     if (CCommObj* link = device_->GetLink()) link->pvMonitor = false;
   }
+  // The reads end now: the device object may go before the window is deleted.
+  EndPeriodicReads();
   deleteLater();
 }
 

@@ -153,8 +153,10 @@ class CPvMonitorBase : public CGenericDialog {
   void ShowContextMenu(const QPoint& at);
   // The context menu's popup, built for tests; nullptr when menu 369 is missing.
   QMenu* BuildContextMenu();
-  // Closes and destroys the window.
+  // Closes and destroys the window: the periodic reads end at once, the object goes at
+  // the next turn of the event loop.
   void CloseMonitor();
+  bool IsClosing() const { return closing_; }
 
   // The controls (for tests).
   kiv::controls::Control* HostedControl(int ctrlId) const { return controls_.Find(ctrlId); }
@@ -168,6 +170,8 @@ class CPvMonitorBase : public CGenericDialog {
   // The ids of the scanned inputs and outputs (the count of channels used).
   virtual int ChannelCount() const = 0;
   void RefreshKinds();
+  // Clears the read periods of the monitored parameters and lets go of the device.
+  void EndPeriodicReads();
   void SetPeriods(int channel);
   // Reports an exception of the monitor's work and carries on.
   static void Report(const std::exception& e);
