@@ -223,7 +223,7 @@ void CCommProgressDialog::OnCancel() {
   if (ended_) return;
   UpdateData(true);
   questionOpen_ = true;
-  const int answer = Message(String(kStrAbortQuestion), mb::kYesNo | mb::kIconQuestion, kStrAbortQuestion);
+  const int answer = AskAbort();
   questionOpen_ = false;
   if (answer == mb::kIdYes) {
     ResumeBoxChecks();
@@ -235,6 +235,10 @@ void CCommProgressDialog::OnCancel() {
     noticePending_ = false;
     OnOperationComplete(pendingId_, pendingStatus_);
   }
+}
+
+int CCommProgressDialog::AskAbort() {
+  return Message(String(kStrAbortQuestion), mb::kYesNo | mb::kIconQuestion, kStrAbortQuestion);
 }
 
 void CCommProgressDialog::OnOperationComplete(uint16_t parameterId, uint16_t status) {

@@ -97,7 +97,7 @@ class CCommProgressDialog : public CGenericDialog {
   int TickCount() const { return tickCount_; }
   bool QuestionOpen() const { return questionOpen_; }
   // The bitmap the animation shows now.
-  uint32_t FrameBitmap() const { return FrameBitmap(frame_); }
+  uint32_t CurrentFrameBitmap() const { return FrameBitmap(frame_); }
   const QRect& AnimationRect() const { return animationRect_; }
 
  protected:
@@ -109,6 +109,9 @@ class CCommProgressDialog : public CGenericDialog {
   virtual uint32_t FrameBitmap(int frame) const = 0;
   // Reaction to a notice once the abort question is closed (the subclasses' own steps).
   virtual void HandleNotice(uint16_t parameterId, uint16_t status) = 0;
+
+  // The abort question (Yes/No); notices that arrive while it is open are held.
+  virtual int AskAbort();
 
   // Posts the Transmitter Type read request to the dialog.
   void PostRequest(int message, int param);
