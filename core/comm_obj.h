@@ -105,8 +105,9 @@ class CCommObj {
   void GetModemVersion(std::string* out) const { *out = modemVersion_; }
   // The text for a status-word bit (0 to 15), built when the link was constructed.
   const std::string& StatusBitText(int bit) const { return statusBitTexts_[bit & 15]; }
-  // The box response check of a transmitter reply just received: the link's reply is
-  // checked against its own command byte with the option byte and ModemMode; a box or line
+  // The box response check of a transmitter reply just received: the link's reply must
+  // echo the command of the frame sent, and is checked with the option byte and ModemMode
+  // (a response to another command answers 252); a box or line
   // fault is kept so the next re-check re-opens the port. Answers as
   // CModemFrame::CheckResponse.
   short CheckModemReply();
