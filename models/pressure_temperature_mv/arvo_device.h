@@ -1,0 +1,50 @@
+#pragma once
+// The device classes of the Arvo and Zorvik pressure transmitters: 48 parameters each, in
+// a fixed construction order, each added at the head of the parameter list (so the list,
+// the poll order and the records of a device file run from SV Units to Flow E.U. Upper
+// Value). The two models differ only in Transmitter Type (0 and 7) and in the Hardware
+// Configuration class (meter electronics, or the newer model's local display).
+
+#include <cstdint>
+
+#include "core/dev_obj.h"
+
+class CCommObj;
+class CStatusSink;
+
+// The pressure models' common construction and process-variable answers.
+class CPressureDevObj : public CDevObj {
+ public:
+  // One process variable.
+  short GetPvCount() override;
+  short GetFlaggedPvCount() override;
+  // PV 1 from Sensor Type: DP 1, GP 3, AP 2; throws CParmException (id 21) when Sensor Type
+  // is missing, cannot be read or holds another choice.
+  void GetPvKinds(uint16_t kinds[4]) override;
+  // 1, 0, 0, 0.
+  void GetPvFlags(uint32_t flags[4]) override;
+
+  static constexpr int kParameterCount = 48;
+
+ protected:
+  // Builds the 48 parameters; zorvik selects the Zorvik rows.
+  CPressureDevObj(CStatusSink* sink, CCommObj* link, bool keep, bool zorvik);
+};
+
+class CDevObjArvo : public CPressureDevObj {
+  KIV_DECLARE_SERIAL(CDevObjArvo)
+
+ public:
+  explicit CDevObjArvo(CStatusSink* sink = nullptr, CCommObj* link = nullptr, bool keep = false);
+};
+
+class CDevObjZorvik : public CPressureDevObj {
+  KIV_DECLARE_SERIAL(CDevObjZorvik)
+
+ public:
+  explicit CDevObjZorvik(CStatusSink* sink = nullptr, CCommObj* link = nullptr, bool keep = false);
+};
+
+// Enters CDevObjArvo and CDevObjZorvik in the device-class registry (for programs that link
+// the models statically). True when both were accepted.
+bool RegisterPressureDeviceClasses();

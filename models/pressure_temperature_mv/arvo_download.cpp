@@ -1,0 +1,304 @@
+// The Arvo/Zorvik download sequence.
+
+#include "models/pressure_temperature_mv/arvo_download.h"
+
+#include <cstring>
+
+#include "catalogue/damping_parameters.h"
+#include "catalogue/identity_parameters.h"
+#include "catalogue/range_parameters.h"
+#include "core/comm_obj.h"
+#include "core/dev_obj.h"
+#include "models/pressure_temperature_mv/pressure_meter_parameters.h"
+
+using namespace parm_result;
+
+namespace {
+
+// A builder's answer for a source value that cannot be read: the request is skipped.
+constexpr DeviceResult kValueMissing = 120;
+// The interface box's "transmitter busy" answer that the sequence retries like 109.
+constexpr DeviceResult kBoxBusy = 260;
+
+constexpr uint8_t kRangeHead[] = {0x00, 0x08, 0x02, 0x11};
+constexpr uint8_t kTagHead[] = {0x00, 0x0A, 0x02, 0x41};
+constexpr uint8_t kDampingHead[] = {0x00, 0x03, 0x02, 0x31};
+constexpr uint8_t kMeterBlockRead[] = {0x00, 0x03, 0x03, 0xB0, 0x3B};
+constexpr uint8_t kMeterUnitsHead[] = {0x00, 0x05, 0x02, 0xB1, 0x18};
+constexpr uint8_t kFlowRangeHead[] = {0x00, 0x09, 0x02, 0xB1, 0xF6};
+constexpr int kNumberBytes = 3;
+
+// Reply byte 3 of the meter block read.
+constexpr uint8_t kNoMeterBlock = 10;
+constexpr uint8_t kMeterBlockPresent = 0;
+
+// Steps of the receive half that the branches and retry rules name.
+constexpr uint16_t kMeterBlockReply = 16;
+constexpr uint16_t kMeterUnitsRequest = 17;
+constexpr uint16_t kMeterUnitsReply = 18;
+constexpr uint16_t kFlowRangeRequest = 19;
+constexpr uint16_t kModesRequest = 21;
+constexpr uint16_t kStoreRequest = 23;
+constexpr uint16_t kStoreReply = 24;
+
+void StartFrame(ParmFrame& frame, const uint8_t* head, size_t count) {
+  frame.fill(0);
+  std::memcpy(frame.data(), head, count);
+}
+
+// No response at these replies repeats the request; after the last repeat the request is
+// left out (skippable) or the download ends.
+bool RepeatsOnNoResponse(uint16_t step) {
+  switch (step) {
+    case 4: case 6: case 8: case 10: case 12: case 14: case 18: case 20: case 24: return true;
+    default: return false;
+  }
+}
+bool SkippableAfterNoResponse(uint16_t step) {
+  return step == 6 || step == 18 || step == 20 || step == 24;
+}
+
+}  // namespace
+
+CArvoParmDownload::CArvoParmDownload(CDevObj* owner, CCommObj* link, uint16_t languageCode) {
+  AttachTo(owner, link, languageCode);
+  m_access = PARM_WRITABLE;
+  m_status = link != nullptr ? PARM_VALID : PARM_UNAVAILABLE;
+  m_writeStepCount = kArvoWriteSteps;
+}
+
+int& CArvoParmDownload::Retries() {
+  return m_link != nullptr ? m_link->deviceBusyRetries : m_ownRetries;
+}
+
+void CArvoParmDownload::ResetRetries() { Retries() = 0; }
+
+DeviceResult CArvoParmDownload::WriteTick() {
+  if (m_writeState != PARM_OP_RUNNING) return kDone;
+  if (m_step == 0) return Commit();
+  if (m_step == kArvoWriteSteps) return WaitReady();
+  return (m_step & 1) ? WriteSend() : WriteReceive();
+}
+
+DeviceResult CArvoParmDownload::End(DeviceResult result) {
+  ResetRetries();
+  m_writeState = result;
+  NotifyChanged();
+  if (m_link != nullptr) m_link->SetBusy(0);
+  return kDone;
+}
+
+DeviceResult CArvoParmDownload::WriteReceive() {
+  if (m_link == nullptr) {
+    m_writeState = kOffline;
+    return kDone;
+  }
+  if (m_link->GetState() != LINK_REPLY_READY) return 1;
+  if (const short received = m_link->Receive(m_reply.data())) {
+    return End(static_cast<DeviceResult>(received));
+  }
+  const uint16_t step = m_step;
+  const DeviceResult result = BuildWriteStep();
+  int& retries = Retries();
+  const auto repeat = [this, step, &retries] {
+    ++retries;
+    m_step = static_cast<uint16_t>(step - 1);
+    return 1;
+  };
+  if (result == kDone) {
+    ResetRetries();
+    if (step == kMeterBlockReply) {
+      CParameter* hardware = FindParameter(pressure_id::kHardwareConfiguration);
+      int16_t choice = 0;
+      const bool meter = hardware != nullptr && hardware->GetChoiceEx(choice, 3) == kDone &&
+                         choice == 0 && m_meterBlock;
+      m_step = meter ? kMeterUnitsRequest : kModesRequest;
+    } else if (step == kMeterUnitsReply) {
+      CParameter* units = FindParameter(pressure_id::kMeterEngineeringUnits);
+      int16_t unit = 0;
+      const bool flow = units != nullptr && units->GetChoiceEx(unit, 3) == kDone &&
+                        meter_unit::IsFlowUnit(unit);
+      m_step = flow ? kFlowRangeRequest : kModesRequest;
+    } else {
+      ++m_step;
+    }
+    return 1;
+  }
+  if (step == kStoreReply && (result == kStillStoring || result == kBoxBusy)) {
+    if (retries < kStoreRepeatLimit) return repeat();
+    return End(result);
+  }
+  if (result == kNoResponse) {
+    if (!RepeatsOnNoResponse(step)) return End(result);
+    if (retries < kRepeatLimit) return repeat();
+    if (!SkippableAfterNoResponse(step)) return End(result);
+    // The failed write is left out; the download goes on with the next request.
+    ResetRetries();
+    m_step = static_cast<uint16_t>(step + 1);
+    return 1;
+  }
+  if (result == kInvalidResponse || result == kDeviceBusy || result == kBoxBusy) {
+    if (retries < kRepeatLimit) return repeat();
+    return End(result);
+  }
+  return End(result);
+}
+
+// ---- Requests ------------------------------------------------------------------------------
+
+DeviceResult CArvoParmDownload::BuildWriteRequest1() {
+  CParameter* lrv = FindParameter(catalogue_id::kLowerRangeValue);
+  CParameter* urv = FindParameter(catalogue_id::kUpperRangeValue);
+  if (lrv == nullptr || urv == nullptr) return kMissingParameter;
+  double lower = 0.0;
+  double upper = 0.0;
+  if (lrv->GetNumberEx(lower, 3) != kDone || urv->GetNumberEx(upper, 3) != kDone) return kValueMissing;
+  StartFrame(m_request, kRangeHead, sizeof kRangeHead);
+  lrv->EncodeNumber(lower, &m_request[sizeof kRangeHead]);
+  urv->EncodeNumber(upper - lower, &m_request[sizeof kRangeHead + kNumberBytes]);
+  return kDone;
+}
+
+DeviceResult CArvoParmDownload::BuildWriteRequest2() {
+  CParameter* tag = FindParameter(catalogue_id::kTagId);
+  if (tag == nullptr) return kMissingParameter;
+  std::string text;
+  if (tag->GetValueTextEx(text, 3) != kDone) return kValueMissing;
+  StartFrame(m_request, kTagHead, sizeof kTagHead);
+  tag->EncodeText(text, &m_request[sizeof kTagHead]);
+  // The tag sent is remembered for the check that the same device is still connected.
+  tag->SetAuxText(text);
+  return kDone;
+}
+
+DeviceResult CArvoParmDownload::BuildWriteRequest3() {
+  CParameter* damping = FindParameter(catalogue_id::kDamping);
+  CParameter* conformity = FindParameter(catalogue_id::kConformity);
+  if (damping == nullptr || conformity == nullptr) return kMissingParameter;
+  double seconds = 0.0;
+  int16_t choice = 0;
+  if (damping->GetNumberEx(seconds, 3) != kDone || conformity->GetChoiceEx(choice, 3) != kDone) {
+    return kValueMissing;
+  }
+  StartFrame(m_request, kDampingHead, sizeof kDampingHead);
+  uint8_t code = 0;
+  uint8_t bit = 0;
+  damping->EncodeCodedNumber(seconds, &code);
+  conformity->EncodeChoice(choice, &bit);
+  m_request[sizeof kDampingHead] = static_cast<uint8_t>(code | bit);
+  return kDone;
+}
+
+DeviceResult CArvoParmDownload::BuildWriteRequest4() { return BuildScratchPadRequest(0); }
+DeviceResult CArvoParmDownload::BuildWriteRequest5() { return BuildScratchPadRequest(1); }
+DeviceResult CArvoParmDownload::BuildWriteRequest6() { return BuildScratchPadRequest(2); }
+DeviceResult CArvoParmDownload::BuildWriteRequest7() { return BuildScratchPadRequest(3); }
+
+DeviceResult CArvoParmDownload::BuildWriteRequest8() {
+  ResetRetries();
+  m_meterBlock = true;
+  StartFrame(m_request, kMeterBlockRead, sizeof kMeterBlockRead);
+  return kDone;
+}
+
+DeviceResult CArvoParmDownload::BuildWriteRequest9() {
+  ResetRetries();
+  CParameter* units = FindParameter(pressure_id::kMeterEngineeringUnits);
+  if (units == nullptr) return kMissingParameter;
+  int16_t unit = 0;
+  if (units->GetChoiceEx(unit, 3) != kDone) return kValueMissing;
+  StartFrame(m_request, kMeterUnitsHead, sizeof kMeterUnitsHead);
+  units->EncodeChoice(unit, &m_request[sizeof kMeterUnitsHead]);
+  m_request[sizeof kMeterUnitsHead + 1] = 0x00;
+  return kDone;
+}
+
+DeviceResult CArvoParmDownload::BuildWriteRequest10() {
+  ResetRetries();
+  CParameter* upper = FindParameter(pressure_id::kFlowEuUpperValue);
+  CParameter* lower = FindParameter(pressure_id::kFlowEuLowerValue);
+  if (upper == nullptr || lower == nullptr) return kMissingParameter;
+  double upperValue = 0.0;
+  double lowerValue = 0.0;
+  if (upper->GetNumberEx(upperValue, 3) != kDone || lower->GetNumberEx(lowerValue, 3) != kDone) {
+    return kValueMissing;
+  }
+  StartFrame(m_request, kFlowRangeHead, sizeof kFlowRangeHead);
+  upper->EncodeNumber(upperValue, &m_request[sizeof kFlowRangeHead]);
+  lower->EncodeNumber(lowerValue, &m_request[sizeof kFlowRangeHead + kNumberBytes]);
+  return kDone;
+}
+
+DeviceResult CArvoParmDownload::BuildWriteRequest11() {
+  ResetRetries();
+  return CParmDownload::BuildWriteRequest6();
+}
+
+DeviceResult CArvoParmDownload::BuildWriteRequest12() { return CParmDownload::BuildWriteRequest7(); }
+DeviceResult CArvoParmDownload::BuildWriteRequest13() { return CParmDownload::BuildWriteRequest8(); }
+
+// ---- Replies -------------------------------------------------------------------------------
+
+DeviceResult CArvoParmDownload::CheckWriteReply(uint8_t expectedLength) {
+  const DeviceResult code = CheckReplyStatus();
+  if (m_link == nullptr) return code;
+  if (code != kNoResponse && (m_reply[0] != 0 || m_reply[1] != expectedLength)) {
+    m_link->quietAsked = true;
+    return kInvalidResponse;
+  }
+  if (code == kNoResponse || code == kInvalidResponse || code == kDeviceBusy || code == kBoxBusy) {
+    m_link->quietAsked = true;
+  }
+  return code;
+}
+
+DeviceResult CArvoParmDownload::ParseWriteReply1() { return CheckWriteReply(2); }
+DeviceResult CArvoParmDownload::ParseWriteReply2() { return CheckWriteReply(2); }
+
+DeviceResult CArvoParmDownload::ParseWriteReply3() {
+  const DeviceResult result = CheckWriteReply(2);
+  if (m_link != nullptr) m_link->quietAsked = true;
+  return result;
+}
+
+DeviceResult CArvoParmDownload::ParseWriteReply4() { return CheckWriteReply(2); }
+DeviceResult CArvoParmDownload::ParseWriteReply5() { return CheckWriteReply(2); }
+DeviceResult CArvoParmDownload::ParseWriteReply6() { return CheckWriteReply(2); }
+DeviceResult CArvoParmDownload::ParseWriteReply7() { return CheckWriteReply(2); }
+
+DeviceResult CArvoParmDownload::ParseWriteReply8() {
+  const DeviceResult code = CheckReplyStatus();
+  if (code == kDone) {
+    if (m_reply[3] == kNoMeterBlock) m_meterBlock = false;
+    if (m_reply[3] == kMeterBlockPresent) m_meterBlock = true;
+  }
+  if (m_link == nullptr) return code;
+  if (code != kNoResponse && (m_reply[0] != 0 || m_reply[1] != 3)) {
+    m_link->quietAsked = true;
+    return kInvalidResponse;
+  }
+  if (code == kNoResponse || code == kInvalidResponse || code == kDeviceBusy || code == kBoxBusy) {
+    m_link->quietAsked = true;
+  }
+  return code;
+}
+
+DeviceResult CArvoParmDownload::ParseWriteReply9() {
+  if (m_link != nullptr) {
+    m_link->quietAsked = true;
+    m_link->extra2000 = true;
+  }
+  return CheckWriteReply(2);
+}
+
+DeviceResult CArvoParmDownload::ParseWriteReply10() { return ParseWriteReply9(); }
+DeviceResult CArvoParmDownload::ParseWriteReply11() { return CheckWriteReply(2); }
+
+DeviceResult CArvoParmDownload::ParseWriteReply12() {
+  DeviceResult result = CParmDownload::ParseWriteReply7();
+  if (result == kBoxBusy && m_link != nullptr && m_link->IsModemConnected()) result = kStillStoring;
+  if (result == kStillStoring && m_link != nullptr) m_link->quietAsked = true;
+  return result;
+}
+
+DeviceResult CArvoParmDownload::ParseWriteReply13() { return CParmDownload::ParseWriteReply8(); }

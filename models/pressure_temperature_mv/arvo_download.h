@@ -1,0 +1,79 @@
+#pragma once
+// Download of the Arvo and Zorvik transmitters: thirteen requests in 27 steps (range, tag,
+// damping and conformity, the scratch pad in four parts, the meter block read with the
+// meter units and flow range it may call for, the mode byte, the store to non-volatile
+// memory and the final block), each retried or skipped by its own rule, then the wait until
+// the interface box follows the downloaded communication mode.
+//
+// Requests (bytes after 00 and the count):
+//   1 range 02 11 lrv(3) span(3)        8 meter block read 03 B0 3B
+//   2 tag 02 41 text(8)                 9 meter units 02 B1 18 code 00
+//   3 damping 02 31 code|conformity    10 flow range 02 B1 F6 upper(3) lower(3)
+//   4-7 scratch pad 02 B1 06..09 (8)   11 modes 02 B1 04 byte FF FF FF FF
+//  12 store 03 91                      13 final block 00 B1 0B
+
+#include <cstdint>
+
+#include "catalogue/download_parameters.h"
+
+class CCommObj;
+class CDevObj;
+
+class CArvoParmDownload : public CParmDownload {
+ public:
+  CArvoParmDownload(CDevObj* owner, CCommObj* link, uint16_t languageCode);
+
+  // Step 0 commit, step 27 WaitReady, odd steps send, even steps receive.
+  DeviceResult WriteTick() override;
+  // Takes the reply and runs its check; repeats, skips, branches or ends the sequence.
+  DeviceResult WriteReceive() override;
+
+  DeviceResult BuildWriteRequest1() override;
+  DeviceResult BuildWriteRequest2() override;
+  DeviceResult BuildWriteRequest3() override;
+  DeviceResult BuildWriteRequest4() override;
+  DeviceResult BuildWriteRequest5() override;
+  DeviceResult BuildWriteRequest6() override;
+  DeviceResult BuildWriteRequest7() override;
+  DeviceResult BuildWriteRequest8() override;
+  DeviceResult BuildWriteRequest9() override;
+  DeviceResult BuildWriteRequest10() override;
+  DeviceResult BuildWriteRequest11() override;
+  DeviceResult BuildWriteRequest12() override;
+  DeviceResult BuildWriteRequest13() override;
+  DeviceResult ParseWriteReply1() override;
+  DeviceResult ParseWriteReply2() override;
+  DeviceResult ParseWriteReply3() override;
+  DeviceResult ParseWriteReply4() override;
+  DeviceResult ParseWriteReply5() override;
+  DeviceResult ParseWriteReply6() override;
+  DeviceResult ParseWriteReply7() override;
+  DeviceResult ParseWriteReply8() override;
+  DeviceResult ParseWriteReply9() override;
+  DeviceResult ParseWriteReply10() override;
+  DeviceResult ParseWriteReply11() override;
+  DeviceResult ParseWriteReply12() override;
+  DeviceResult ParseWriteReply13() override;
+
+  // Whether the device reported a meter block (set by request 8, cleared by its reply).
+  bool MeterBlock() const { return m_meterBlock; }
+
+  static constexpr uint16_t kArvoWriteSteps = 27;
+  // Repeats of a request after no response or an invalid or busy answer.
+  static constexpr int kRepeatLimit = 4;
+  // Repeats of the store while the device is still storing.
+  static constexpr int kStoreRepeatLimit = 5;
+  // The answer of the store's check while the device is still storing.
+  static constexpr DeviceResult kStillStoring = 2;
+
+ private:
+  // The common check of a write reply with expectedLength bytes from the transmitter.
+  DeviceResult CheckWriteReply(uint8_t expectedLength);
+  void ResetRetries();
+  int& Retries();
+  // Ends the sequence with result.
+  DeviceResult End(DeviceResult result);
+
+  bool m_meterBlock = false;
+  int m_ownRetries = 0;  // used only without a link
+};

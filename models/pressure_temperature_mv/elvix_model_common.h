@@ -1,0 +1,157 @@
+#pragma once
+// What every Elvix (multivariable) parameter class does in its constructor: it attaches to
+// its device object and link with the language code, stores the initial value the device
+// object passes and sets the first status (and, for live values and commands, the access)
+// by one of the construction rules below. The Elvix classes derive from
+// CElvixModelParm<catalogue class> and call one of the Init... members, and the per-PV
+// classes add the PV suffix to their name.
+
+#include <cstdint>
+#include <string>
+
+#include "core/host.h"
+#include "core/parameter.h"
+
+class CCommObj;
+class CDevObj;
+
+// Parameter ids the Elvix classes consult.
+namespace elvix_id {
+constexpr uint16_t kTagId = 0;
+constexpr uint16_t kLrvPv1 = 1;
+constexpr uint16_t kLrvPv3 = 3;
+constexpr uint16_t kSpanPv3 = 7;
+constexpr uint16_t kUrvPv1 = 9;
+constexpr uint16_t kUrvPv3 = 11;
+constexpr uint16_t kSensorType = 21;
+constexpr uint16_t kUrlPv1 = 26;  // PV2-PV4: 27, 28, 29
+constexpr uint16_t kUrlPv3 = 28;
+constexpr uint16_t kUrlPv4 = 29;
+constexpr uint16_t kLrlPv3 = 32;
+constexpr uint16_t kSv = 43;
+constexpr uint16_t kSv44 = 44;
+constexpr uint16_t kGrossStatus = 46;
+constexpr uint16_t kPvType = 50;
+constexpr uint16_t kEngUnitsPv1 = 51;  // PV2-PV4: 52, 53, 54
+constexpr uint16_t kEngUnitsPv3 = 53;
+constexpr uint16_t kEngUnitsPv4 = 54;
+constexpr uint16_t kColdJunctionSelection = 95;
+constexpr uint16_t kTcFaultDetect = 96;
+constexpr uint16_t kOutput = 97;
+constexpr uint16_t kLineFilter = 98;
+constexpr uint16_t kCommunicationMode = 101;
+constexpr uint16_t kExternalColdJunction = 102;
+constexpr uint16_t kAlgorithmType = 103;
+constexpr uint16_t kSubtype = 104;
+constexpr uint16_t kKuserFactor = 113;
+constexpr uint16_t kSvUnits = 114;
+constexpr uint16_t kSv3Units = 115;
+constexpr uint16_t kAnalogOutputSelection = 116;
+constexpr uint16_t kWizardKuserFactor = 117;
+constexpr uint16_t kSetInputPv1 = 118;
+constexpr uint16_t kClearInputPv1 = 122;
+constexpr uint16_t kLowFlowCutoffLow = 126;
+constexpr uint16_t kLowFlowCutoffHigh = 127;
+constexpr uint16_t kNormalDp = 128;
+constexpr uint16_t kNormalFlowrate = 129;
+constexpr uint16_t kDensityUnits = 130;
+constexpr uint16_t kDiameterUnits = 131;
+constexpr uint16_t kDesignDefaultPressureUnits = 132;
+constexpr uint16_t kDesignDefaultTemperatureUnits = 133;
+constexpr uint16_t kUnitsTag = 134;
+constexpr uint16_t kUnitsMode = 135;
+constexpr uint16_t kEquationModel = 556;
+constexpr uint16_t kStandardDensity605 = 605;
+constexpr uint16_t kConversionFactor = 616;
+constexpr uint16_t kMeterBodyType = 619;
+}  // namespace elvix_id
+
+// The PV suffix of a per-PV name: string 34064 + pv ("PV1 (DP)", "PV2", "PV3 (Temp)",
+// "PV4 (Flow)").
+namespace elvix_text {
+constexpr uint16_t kPvSuffixBase = 34064;
+}  // namespace elvix_text
+
+template <class Base>
+class CElvixModelParm : public Base {
+ public:
+  using Base::Base;
+
+ protected:
+  CElvixModelParm() = default;
+
+  void Attach(CDevObj* owner, CCommObj* link, uint16_t languageCode) {
+    this->AttachTo(owner, link, languageCode);
+  }
+  bool Online() const { return this->m_link != nullptr; }
+
+  // Text rule: unread online; offline unknown for "?????", else valid.
+  void InitText(const std::string& initial) {
+    this->m_valueText = initial;
+    if (Online()) {
+      this->m_status = PARM_UNREAD;
+    } else {
+      this->m_status = initial == kUnknownValueText ? PARM_UNKNOWN : PARM_VALID;
+    }
+  }
+  // Number rule: unread online; offline unknown only above 1e38 (exactly 1e38 is valid).
+  void InitNumber(double initial) {
+    this->m_number = initial;
+    if (Online()) {
+      this->m_status = PARM_UNREAD;
+    } else {
+      this->m_status = StatusOfNumber(initial);
+    }
+  }
+  // Choice rule with the class's unknown marker.
+  void InitChoice(int16_t initial, int16_t unknownMarker) {
+    this->m_choice = initial;
+    if (Online()) {
+      this->m_status = PARM_UNREAD;
+    } else {
+      this->m_status = initial == unknownMarker ? PARM_UNKNOWN : PARM_VALID;
+    }
+  }
+  // Live rule: offline unavailable with no access; online unread and readable.
+  void InitLive() {
+    if (Online()) {
+      this->m_access = PARM_READABLE;
+      this->m_status = PARM_UNREAD;
+    } else {
+      this->m_access = 0;
+      this->m_status = PARM_UNAVAILABLE;
+    }
+  }
+  // Input rule: offline unavailable with no access; online readable with the status the
+  // number rule gives offline.
+  void InitInput(double initial) {
+    this->m_number = initial;
+    if (Online()) {
+      this->m_access = PARM_READABLE;
+      this->m_status = StatusOfNumber(initial);
+    } else {
+      this->m_access = 0;
+      this->m_status = PARM_UNAVAILABLE;
+    }
+  }
+  // A command usable whenever there is a link: write-only, valid online, unavailable
+  // offline.
+  void InitOnlineCommand() {
+    this->m_access = PARM_WRITABLE;
+    this->m_status = Online() ? PARM_VALID : PARM_UNAVAILABLE;
+  }
+  // A command whose availability rule decides: write-only, unavailable until then.
+  void InitRuledCommand() {
+    this->m_access = PARM_WRITABLE;
+    this->m_status = PARM_UNAVAILABLE;
+  }
+  // Appends one blank and the PV's suffix to the name (pv 1 to 4).
+  void AppendPvSuffix(int pv) {
+    this->m_name += ' ';
+    this->m_name += Host().LoadString(static_cast<unsigned>(elvix_text::kPvSuffixBase + pv));
+  }
+
+  static uint16_t StatusOfNumber(double x) {
+    return x > kNoNumberThreshold ? PARM_UNKNOWN : PARM_VALID;
+  }
+};
