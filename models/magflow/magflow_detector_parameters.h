@@ -1,0 +1,196 @@
+#pragma once
+// The flow detector and the second measuring range: Number of Dummies (470) and Detector
+// Diameter Size (471), which with Sensor Type fix the Upper Range Limit and are written in
+// one register group with the sensor type and the excitation current; Span 2, PV1 (472)
+// and URV 2, PV1 (473), the second range of the dual-range functions.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "catalogue/parameter_groups_support.h"
+#include "models/magflow/magflow_support.h"
+
+// The detector register group (sub-address 0x25) as the sensor type, the dummies and the
+// diameter write it; `withDummies` false leaves the dummies out of byte 8, `dummiesDefault`
+// sends 0 dummies when their value cannot be read.
+DeviceResult BuildDetectorGroupRequest(CParameter& self, const GroupOwnValue& own, ParmFrame& request,
+                                       bool withDummies, bool dummiesDefault);
+class CParmNumberOfDummies : public CParmChoiceGroup {
+ public:
+  CParmNumberOfDummies();
+
+  // Above 0x9F the unknown value 10, else the high nibble.
+  DeviceResult DecodeChoice(uint8_t byte, int16_t& out) override;
+  // 0-9 in the high nibble, anything else 0x00.
+  DeviceResult EncodeChoice(int16_t value, uint8_t* destination) override;
+  // Mode 1 only: the count of dummies as a number.
+  DeviceResult GetNumberEx(double& out, uint16_t mode) override;
+  // Available only while Sensor Type reads "QCX".
+  DeviceResult Recalc() override;
+  DeviceResult BuildWriteRequest1() override;
+  DeviceResult ParseWriteReply1() override;
+  // Upper Range Limit and Sensor Type recompute.
+  void NotifyChanged() override;
+  // Image byte 59.
+  DeviceResult DecodeFromUpload() override;
+
+  static constexpr uint16_t kNameString = 34281;
+  static constexpr uint16_t kTextBase = 34282;
+  static constexpr int16_t kUnknownChoice = 10;
+  static constexpr unsigned kImageByte = 59;
+};
+
+// Detector Diameter Size: the choice is the device code; its number is the nominal
+// diameter in mm. Each model admits its own part of the size list.
+class CParmDetectorDiameterSize : public CParmChoiceGroup {
+ public:
+  CParmDetectorDiameterSize();
+
+  // "mm".
+  DeviceResult GetUnitsText(std::string& out) override;
+  // Codes within the model's decoding range as they are, any other the unknown value 38.
+  DeviceResult DecodeChoice(uint8_t byte, int16_t& out) override;
+  // Codes within the model's decoding range as they are, any other 0x00.
+  DeviceResult EncodeChoice(int16_t value, uint8_t* destination) override;
+  // The nominal diameter in mm (modes the model serves; 229 for others and for a size the
+  // model does not admit, with the no-value number).
+  DeviceResult GetNumberEx(double& out, uint16_t mode) override;
+  DeviceResult BuildWriteRequest1() override;
+  DeviceResult ParseWriteReply1() override;
+  // Upper Range Limit recomputes.
+  void NotifyChanged() override;
+  // Image byte 60.
+  DeviceResult DecodeFromUpload() override;
+
+  // Nominal diameter of a size code, or a negative number for no size.
+  static double NominalDiameter(int16_t code);
+
+  static constexpr uint16_t kNameString = 34292;
+  static constexpr uint16_t kTextBase = 34293;
+  static constexpr uint16_t kMillimetreText = 32715;
+  static constexpr int16_t kUnknownChoice = 38;
+  static constexpr unsigned kImageByte = 60;
+  static constexpr int kSizeCount = 38;
+
+ protected:
+  // The admitted sizes first..last, the codes that decode (first..decodeLast), the modes
+  // GetNumberEx serves, the no-value number, and how the write treats the dummies.
+  void SetModelSizes(int16_t first, int16_t last, int16_t decodeLast, bool servesRawMode,
+                     double noNumber, bool withDummies);
+
+  int16_t m_decodeFirst = 0;
+  int16_t m_decodeLast = 0;
+  bool m_servesRawMode = true;
+  double m_noNumber = PARM_NO_VALUE;
+  bool m_withDummies = true;
+};
+
+// Span 2, PV1: URV 2 minus the Lower Range Value in display units, while a dual range is on.
+class CParmSpan2Pv1 : public CParmNumberGroup {
+ public:
+  CParmSpan2Pv1();
+
+  DeviceResult DecodeNumber(const uint8_t* source, double& out) override;
+  // The number unchanged.
+  DeviceResult ToDisplay(double internal, double& display) override;
+  DeviceResult Recalc() override;
+  DeviceResult DecodeFromUpload() override;
+  // Factor x the Upper Range Limit (display units); the no-limit value without it.
+  double GetUpperLimit() override;
+  double GetLowerLimit() override;
+
+  static constexpr uint16_t kNameString = 34331;
+
+ protected:
+  double m_limitFactor = 1.0;
+  double m_noLimit = PARM_NO_VALUE;
+};
+
+// URV 2, PV1: the second range's upper value, held like the Upper Range Value as a
+// fraction of the Upper Range Limit; the device keeps the second span.
+class CParmUrv2Pv1 : public CParmNumberGroup {
+ public:
+  CParmUrv2Pv1();
+
+  DeviceResult DecodeNumber(const uint8_t* source, double& out) override;
+  DeviceResult EncodeNumber(double value, uint8_t* destination) override;
+  // Through the raw Upper Range Limit and Engineering Units PV1; 112 when either is
+  // missing or unreadable, or a number is missing.
+  DeviceResult ToInternal(double display, double& internal) override;
+  DeviceResult ToDisplay(double internal, double& display) override;
+  // Available while a dual-range function is selected.
+  DeviceResult Recalc() override;
+  DeviceResult BuildWriteRequest1() override;
+  DeviceResult ParseWriteReply1() override;
+  // Span 2, PV1 recomputes.
+  void NotifyChanged() override;
+  // LRV (image bytes 9-11) plus the second span (61-63).
+  DeviceResult DecodeFromUpload() override;
+  double GetUpperLimit() override;
+  double GetLowerLimit() override;
+
+  static constexpr uint16_t kNameString = 34332;
+
+ protected:
+  double m_limitFactor = 10.0;
+  double m_noLimit = PARM_NO_VALUE;
+  // Byte 5 of the write carries the units index in volume mode (false: always 0x01).
+  bool m_unitsInGroup = true;
+};
+
+// The Fenwa, Garrox and Holvin classes.
+class CFenwaParmNumberOfDummies : public TMagflowParm<CParmNumberOfDummies> {
+ public:
+  CFenwaParmNumberOfDummies(CDevObj* owner, CCommObj* link, uint16_t languageCode, int16_t initial);
+};
+class CGarroxParmNumberOfDummies : public CFenwaParmNumberOfDummies {
+ public:
+  using CFenwaParmNumberOfDummies::CFenwaParmNumberOfDummies;
+};
+class CHolvinParmNumberOfDummies : public CGarroxParmNumberOfDummies {
+ public:
+  using CGarroxParmNumberOfDummies::CGarroxParmNumberOfDummies;
+};
+
+class CFenwaParmDetectorDiameterSize : public TMagflowParm<CParmDetectorDiameterSize> {
+ public:
+  CFenwaParmDetectorDiameterSize(CDevObj* owner, CCommObj* link, uint16_t languageCode,
+                                 int16_t initial);
+};
+class CGarroxParmDetectorDiameterSize : public TMagflowParm<CParmDetectorDiameterSize> {
+ public:
+  CGarroxParmDetectorDiameterSize(CDevObj* owner, CCommObj* link, uint16_t languageCode,
+                                  int16_t initial);
+};
+class CHolvinParmDetectorDiameterSize : public TMagflowParm<CParmDetectorDiameterSize> {
+ public:
+  CHolvinParmDetectorDiameterSize(CDevObj* owner, CCommObj* link, uint16_t languageCode,
+                                  int16_t initial);
+};
+
+class CFenwaParmSpan2Pv1 : public TMagflowParm<CParmSpan2Pv1> {
+ public:
+  CFenwaParmSpan2Pv1(CDevObj* owner, CCommObj* link, uint16_t languageCode, double initial);
+};
+class CGarroxParmSpan2Pv1 : public CFenwaParmSpan2Pv1 {
+ public:
+  using CFenwaParmSpan2Pv1::CFenwaParmSpan2Pv1;
+};
+class CHolvinParmSpan2Pv1 : public CGarroxParmSpan2Pv1 {
+ public:
+  using CGarroxParmSpan2Pv1::CGarroxParmSpan2Pv1;
+};
+
+class CFenwaParmUrv2Pv1 : public TMagflowParm<CParmUrv2Pv1> {
+ public:
+  CFenwaParmUrv2Pv1(CDevObj* owner, CCommObj* link, uint16_t languageCode, double initial);
+};
+class CGarroxParmUrv2Pv1 : public CFenwaParmUrv2Pv1 {
+ public:
+  CGarroxParmUrv2Pv1(CDevObj* owner, CCommObj* link, uint16_t languageCode, double initial);
+};
+class CHolvinParmUrv2Pv1 : public CGarroxParmUrv2Pv1 {
+ public:
+  using CGarroxParmUrv2Pv1::CGarroxParmUrv2Pv1;
+};

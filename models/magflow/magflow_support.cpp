@@ -1,0 +1,82 @@
+#include "models/magflow/magflow_support.h"
+
+#include <algorithm>
+
+#include "catalogue/parameter_groups_support.h"
+
+using namespace parm_result;
+
+CParameter* MagflowPartner(const CParameter& self, uint16_t id) {
+  CDevObj* owner = self.GetOwner();
+  return owner == nullptr ? nullptr : owner->GetParameter(id);
+}
+
+DeviceResult MagflowPartnerChoice(const CParameter& self, uint16_t id, uint16_t mode, int16_t& out,
+                                  DeviceResult failure) {
+  CParameter* partner = MagflowPartner(self, id);
+  if (partner == nullptr) return kMissingParameter;
+  return partner->GetChoiceEx(out, mode) == kDone ? kDone : failure;
+}
+
+DeviceResult MagflowPartnerNumber(const CParameter& self, uint16_t id, uint16_t mode, double& out,
+                                  DeviceResult failure) {
+  CParameter* partner = MagflowPartner(self, id);
+  if (partner == nullptr) return kMissingParameter;
+  return partner->GetNumberEx(out, mode) == kDone ? kDone : failure;
+}
+
+void MagflowNotifyEach(const CParameter& self, std::initializer_list<uint16_t> ids) {
+  for (uint16_t id : ids) {
+    if (CParameter* partner = MagflowPartner(self, id)) partner->NotifyAndRecalc();
+  }
+}
+
+void PutMagflowNumber(double x, uint8_t* out) { wire::PutDeviceNumber(x, out); }
+double GetMagflowNumber(const uint8_t* in) { return wire::GetDeviceNumber(in); }
+
+DeviceResult StoreRangeLimitFromReply(const CParameter& self, const ParmFrame& reply) {
+  CParameter* limit = MagflowPartner(self, magflow_id::kUpperRangeLimit);
+  if (limit == nullptr) return kMissingParameter;
+  double x = PARM_NO_VALUE;
+  limit->DecodeNumber(&reply[3], x);
+  limit->SetNumberEx(x, 3);
+  return kDone;
+}
+
+DeviceResult BuildGroupRequest(CParameter& self, const GroupOwnValue& own, ParmFrame& request,
+                               std::initializer_list<uint8_t> fixedBytes,
+                               std::initializer_list<GroupSlot> slots) {
+  ParmFrame frame{};
+  std::copy(fixedBytes.begin(), fixedBytes.end(), frame.begin());
+  for (const GroupSlot& slot : slots) {
+    const bool ownSlot = slot.id == self.GetId();
+    CParameter* holder = ownSlot ? &self : MagflowPartner(self, slot.id);
+    if (holder == nullptr) return kMissingParameter;
+    uint8_t* at = &frame[slot.at];
+    if (slot.form == GroupSlot::kChoiceCode) {
+      int16_t choice = own.choice;
+      if (!ownSlot && holder->GetChoiceEx(choice, 3) != kDone) {
+        if (!slot.useDefault) return kIncompleteData;
+        choice = slot.defaultChoice;
+      }
+      uint8_t code = 0;
+      holder->EncodeChoice(choice, &code);
+      *at |= code;
+    } else {
+      double number = own.number;
+      if (!ownSlot && holder->GetNumberEx(number, 3) != kDone) {
+        if (!slot.useDefault) return kIncompleteData;
+        number = slot.defaultNumber;
+      }
+      if (slot.form == GroupSlot::kNumber) {
+        holder->EncodeNumber(number, at);
+      } else {
+        uint8_t code = 0;
+        holder->EncodeCodedNumber(number, &code);
+        *at |= code;
+      }
+    }
+  }
+  request = frame;
+  return kDone;
+}
