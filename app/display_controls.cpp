@@ -289,8 +289,20 @@ QString LabelCaption(Control* control) {
   return label ? label->caption : QString();
 }
 
+namespace {
+ControlFactory& TestFactory() {
+  static ControlFactory factory;
+  return factory;
+}
+}  // namespace
+
+void SetTestControlFactory(ControlFactory factory) { TestFactory() = std::move(factory); }
+
 std::unique_ptr<Control> CreateHostedControl(const std::string& clsid, QWidget* parent,
                                              std::string* error) {
+  if (TestFactory()) {
+    if (auto control = TestFactory()(clsid, parent)) return control;
+  }
   if (auto control = CreateDisplayControl(clsid, parent)) return control;
   return kiv::controls::ControlRegistry::Create(clsid, parent, error);
 }

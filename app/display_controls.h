@@ -17,6 +17,7 @@
 #include <QStringList>
 #include <QWidget>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -92,6 +93,12 @@ QString LabelCaption(kiv::controls::Control* control);
 std::unique_ptr<kiv::controls::Control> CreateHostedControl(const std::string& clsid,
                                                              QWidget* parent,
                                                              std::string* error = nullptr);
+
+// Tests may make controls of their own: a factory that answers nullptr leaves the class id
+// to the normal creation. An empty factory restores the normal creation.
+using ControlFactory =
+    std::function<std::unique_ptr<kiv::controls::Control>(const std::string& clsid, QWidget* parent)>;
+void SetTestControlFactory(ControlFactory factory);
 
 // Registers the plug-in controls the dialogs host (the graph and the serial-port control)
 // with the control registry.
