@@ -126,7 +126,10 @@ class CommandsTest : public DialogTest {
     BeforeTick();
     dialog.OnTimer();
     QCoreApplication::sendPostedEvents(&dialog, CCommProgressDialog::RequestEvent::EventType());
-    if (tick % 3 == 2 && app.MainFrame()) app.MainFrame()->OnTimer(CMainFrame::kMainTimerId);
+    if (tick % 3 == 2 && app.MainFrame()) {
+      BeforeTick();
+      app.MainFrame()->OnTimer(CMainFrame::kMainTimerId);
+    }
   }
   // Ticks until the dialog ended (bounded); the number of ticks.
   int Drive(CCommProgressDialog& dialog, int maxTicks = 40000) {
