@@ -41,9 +41,19 @@ class MonitorParameter : public CParameter {
   // The answer of an asynchronous read's start (3 starts it).
   DeviceResult asyncAnswer = 3;
 
+  // Where the units code of a read through a units parameter is kept (the device's).
+  int16_t* unitsCode = nullptr;
+  // The parameter is a units parameter: its choice is the device's units code.
+  bool isUnits = false;
+
+  void UseUnitsParameter(uint16_t id, int16_t* code) {
+    m_unitsParameterId = id;
+    unitsCode = code;
+  }
+
   DeviceResult GetNumber(double& out, uint16_t mode) override {
     if (mode > 1) return 229;
-    const auto it = byUnits.find(currentUnits);
+    const auto it = byUnits.find(unitsCode ? *unitsCode : currentUnits);
     out = it != byUnits.end() ? it->second : value;
     return 0;
   }
@@ -64,7 +74,11 @@ class MonitorParameter : public CParameter {
     return 0;
   }
   DeviceResult GetChoice(int16_t& out, uint16_t) override {
-    out = static_cast<int16_t>(value);
+    out = isUnits && unitsCode ? *unitsCode : static_cast<int16_t>(value);
+    return 0;
+  }
+  DeviceResult SetChoice(int16_t choice, uint16_t) override {
+    if (isUnits && unitsCode) *unitsCode = choice;
     return 0;
   }
   DeviceResult GetUnitsText(std::string& out) override {
@@ -110,6 +124,21 @@ class MonitorDevice : public CDevObj {
       Add(pv_monitor::kPvOutput[i]);
     }
   }
+  // A number read in units code u gives byUnits[u]; the units parameter has id 51.
+  MonitorParameter* AddInUnits(uint16_t id, std::map<int16_t, double> values) {
+    if (!GetParameter(kUnitsId)) {
+      MonitorParameter* units = Add(kUnitsId, 0, PARM_CHOICE);
+      units->isUnits = true;
+      units->unitsCode = &unitsCode;
+    }
+    MonitorParameter* parameter = Add(id);
+    parameter->byUnits = std::move(values);
+    parameter->UseUnitsParameter(kUnitsId, &unitsCode);
+    return parameter;
+  }
+  static constexpr uint16_t kUnitsId = 51;
+  int16_t unitsCode = 0;
+
   uint16_t Period(uint16_t id) const {
     uint16_t period = 0;
     GetParameterPeriod(id, period);
