@@ -20,7 +20,6 @@
 
 namespace {
 
-constexpr uint16_t kIdTagId = 0;
 constexpr uint16_t kIdTransmitterType = 20;
 constexpr uint16_t kIdDownload = 93;
 constexpr uint16_t kIdUpload = 94;
