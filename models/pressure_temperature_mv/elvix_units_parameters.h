@@ -1,0 +1,105 @@
+#pragma once
+// The Elvix's units parameters: Engineering Units PV1-PV4 (51-54) with their unit lists and
+// conversion tables (PV1 written to the device with the PV1 span, PV2 shown as psia or psig
+// by the meter body), SV Units (114) and SV3 (CJ Temp) Units (115) kept in the program per
+// device tag, and the flow-equation units (130-133), Units Tag (134) and Units Mode (135).
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "catalogue/design_parameters.h"
+#include "catalogue/units_parameters.h"
+#include "models/pressure_temperature_mv/elvix_model_common.h"
+#include "models/pressure_temperature_mv/elvix_multivariable_parameters.h"
+
+class CCommObj;
+class CDevObj;
+
+class CElvixParmEngUnits : public CElvixModelParm<CParmEngUnits> {
+ public:
+  CElvixParmEngUnits(CDevObj* owner, CCommObj* link, uint16_t languageCode, int16_t initialChoice);
+  int GetChoiceValues(std::vector<int16_t>& out) override;
+  int GetLimits(std::vector<double>& out) override;
+  // High nibble: 0-12 as they are, 13 "ATM", 14 "inH2O @ 60F", 15 unknown.
+  DeviceResult DecodeChoice(uint8_t byte, int16_t& out) override;
+  DeviceResult EncodeChoice(int16_t value, uint8_t* destination) override;
+  // 00 0A 02 B1 22, the units code, the PV1 span, FF FF FF.
+  DeviceResult BuildWriteRequest1() override;
+  DeviceResult ParseWriteReply1() override;
+  void NotifyChanged() override;
+  bool IsValidChoice(int16_t value) override;
+  // Image byte 49.
+  DeviceResult DecodeFromUpload() override;
+  // Written to the device, unlike the catalogue's host-side units.
+  DeviceResult WriteTick() override;
+  static constexpr unsigned kImageByte = 49;
+};
+
+class CElvixParmEngUnitsPv2 : public CElvixModelParm<CParmEngUnitsPv2> {
+ public:
+  CElvixParmEngUnitsPv2(CDevObj* owner, CCommObj* link, uint16_t languageCode,
+                        int16_t initialChoice);
+  DeviceResult ChoiceToText(std::string& out, uint16_t base, int16_t value) override;
+  DeviceResult TextToChoice(int16_t& out, uint16_t base, const std::string& text) override;
+  int GetChoiceTexts(std::vector<std::string>& out) override;
+
+ private:
+  // "g" with a gauge meter body (Meter Body Type 1), else "a".
+  std::string PsiSuffix() const;
+};
+
+class CElvixParmEngUnitsPv3 : public CElvixModelParm<CParmEngUnitsPv3> {
+ public:
+  CElvixParmEngUnitsPv3(CDevObj* owner, CCommObj* link, uint16_t languageCode,
+                        int16_t initialChoice);
+};
+
+class CElvixParmEngUnitsPv4 : public CElvixModelParm<CParmEngUnitsPv4> {
+ public:
+  CElvixParmEngUnitsPv4(CDevObj* owner, CCommObj* link, uint16_t languageCode,
+                        int16_t initialChoice);
+};
+
+// SV Units (114): "°C", "°F", "K", "R".
+class CElvixParmSvUnits : public CElvixModelParm<CParmSvUnits> {
+ public:
+  CElvixParmSvUnits(CDevObj* owner, CCommObj* link, uint16_t languageCode, int16_t initialChoice);
+  int GetChoiceValues(std::vector<int16_t>& out) override;
+  int GetLimits(std::vector<double>& out) override;
+  bool IsValidChoice(int16_t value) override;
+};
+
+// SV3 (CJ Temp) Units (115): the same units, cached under its own id.
+class CElvixParmSv3CjTempUnits : public CElvixParmSvUnits {
+ public:
+  CElvixParmSv3CjTempUnits(CDevObj* owner, CCommObj* link, uint16_t languageCode,
+                           int16_t initialChoice);
+  // Leaves its own choice under id 115 and nothing under 114.
+  ~CElvixParmSv3CjTempUnits() override;
+  int GetChoiceValues(std::vector<int16_t>& out) override;
+  int GetLimits(std::vector<double>& out) override;
+  bool IsValidChoice(int16_t value) override;
+  DeviceResult DecodeFromUpload() override;
+  DeviceResult PushToLink() override;
+  void NotifyChanged() override;
+  static constexpr uint16_t kNameString = 57148;
+};
+
+#define KIV_ELVIX_UNIT_CHOICE(Name, Base)                                           \
+  class Name : public CElvixModelParm<Base> {                                        \
+   public:                                                                           \
+    Name(CDevObj* owner, CCommObj* link, uint16_t languageCode, int16_t initialChoice); \
+  };
+KIV_ELVIX_UNIT_CHOICE(CElvixParmDensityUnits, CParmDensityUnits)
+KIV_ELVIX_UNIT_CHOICE(CElvixParmDiameterUnits, CParmDiameterUnits)
+KIV_ELVIX_UNIT_CHOICE(CElvixParmDesignDefaultPressureUnits, CParmDesignDefaultPressureUnits)
+KIV_ELVIX_UNIT_CHOICE(CElvixParmDesignDefaultTemperatureUnits, CParmDesignDefaultTemperatureUnits)
+KIV_ELVIX_UNIT_CHOICE(CElvixParmUnitsMode, CParmUnitsMode)
+#undef KIV_ELVIX_UNIT_CHOICE
+
+class CElvixParmUnitsTag : public CElvixModelParm<CParmUnitsTag> {
+ public:
+  CElvixParmUnitsTag(CDevObj* owner, CCommObj* link, uint16_t languageCode,
+                     const std::string& initialText);
+};
