@@ -548,6 +548,18 @@ DeviceResult CHolvinParmPvType::EncodeChoice(int16_t value, uint8_t* destination
 
 bool CHolvinParmPvType::IsValidChoice(int16_t value) { return value >= 0 && value < kChoiceCount; }
 
+DeviceResult CHolvinParmPvType::FormatValueText(std::string& out) {
+  return FormatChoice(out, magflow_text::kHolvinPvTypeBase);
+}
+
+DeviceResult CHolvinParmPvType::ParseValueText(const std::string& text) {
+  return ParseChoice(text, magflow_text::kHolvinPvTypeBase);
+}
+
+bool CHolvinParmPvType::IsValidText(std::string& text) {
+  return IsValidChoiceText(text, magflow_text::kHolvinPvTypeBase);
+}
+
 DeviceResult CHolvinParmPvType::BuildWriteRequest1() {
   return BuildGroupRequest(*this, {m_pendingChoice, PARM_NO_VALUE}, m_request,
                            {0x00, 0x08, 0x02, 0xB1, 0x04, 0x03, 0x00, 0xDF, 0xFF, 0xFF},

@@ -338,6 +338,10 @@ class CHolvinParmPvType : public CGarroxParmPvType {
   DeviceResult DecodeChoice(uint8_t byte, int16_t& out) override;
   DeviceResult EncodeChoice(int16_t value, uint8_t* destination) override;
   bool IsValidChoice(int16_t value) override;
+  // Texts from "PV 1" on.
+  DeviceResult FormatValueText(std::string& out) override;
+  DeviceResult ParseValueText(const std::string& text) override;
+  bool IsValidText(std::string& text) override;
   // 00 08 02 B1 04, byte 5 03 OR the Tessel and communication codes, byte 6 the PV Type,
   // bytes 7-9 DF FF FF.
   DeviceResult BuildWriteRequest1() override;
