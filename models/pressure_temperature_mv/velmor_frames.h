@@ -31,6 +31,7 @@ inline bool IsGoodReadResult(DeviceResult r) { return r == 0 || r == 108 || r ==
 
 // What the writer of a shared frame contributes: its id and its pending value.
 struct VelmorOwnValue {
+  explicit VelmorOwnValue(uint16_t writer) : id(writer) {}
   uint16_t id;
   double number = 0.0;
   int16_t choice = 0;
@@ -62,9 +63,12 @@ class CVelmorParm : public CTemperatureModelParm<Base> {
   // current, reply byte 0 goes to Gross Status and the status becomes valid.
   DeviceResult VelmorWriteReply() {
     if (DeviceResult check = this->CheckReplyStatus()) return check;
-    this->m_number = this->m_pendingNumber;
-    this->m_choice = this->m_pendingChoice;
-    this->m_valueText = this->m_pendingText;
+    switch (this->m_kind) {
+      case PARM_NUMERIC: this->m_number = this->m_pendingNumber; break;
+      case PARM_TEXT: this->m_valueText = this->m_pendingText; break;
+      case PARM_CHOICE: this->m_choice = this->m_pendingChoice; break;
+      default: break;
+    }
     this->SetDeviceStatusBits(this->m_reply[velmor_frame::kReplyStatus]);
     this->m_status = PARM_VALID;
     return 0;

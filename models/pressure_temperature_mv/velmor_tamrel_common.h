@@ -32,14 +32,14 @@ class CTemperatureModelParm : public Base {
       this->m_status = initial == kUnknownValueText ? PARM_UNKNOWN : PARM_VALID;
     }
   }
-  // Number: unread online; offline unknown for exactly 1e38, else valid.
+  // Number: unread online; offline unknown for no number (1e38 and above), else valid.
   void InitNumber(double initial) {
     this->m_number = initial;
     this->m_pendingNumber = initial;
     if (Online()) {
       this->m_status = PARM_UNREAD;
     } else {
-      this->m_status = initial == kNoNumberThreshold ? PARM_UNKNOWN : PARM_VALID;
+      this->m_status = IsNoNumber(initial) ? PARM_UNKNOWN : PARM_VALID;
     }
   }
   // Choice with its unknown marker: unread online; offline unknown for the marker.
@@ -80,7 +80,7 @@ class CTemperatureModelParm : public Base {
     this->m_pendingNumber = initial;
     if (Online()) {
       this->m_access = PARM_READABLE;
-      this->m_status = initial == kNoNumberThreshold ? PARM_UNKNOWN : PARM_VALID;
+      this->m_status = IsNoNumber(initial) ? PARM_UNKNOWN : PARM_VALID;
     } else {
       this->m_access = 0;
       this->m_status = PARM_UNAVAILABLE;

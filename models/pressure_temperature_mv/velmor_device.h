@@ -1,0 +1,43 @@
+#pragma once
+// CDevObjVelmor: the device object of the Velmor temperature transmitter (device-type code
+// 32010), holding its 99 parameters.
+
+#include <cstdint>
+
+#include "core/dev_obj.h"
+
+class CCommObj;
+class CStatusSink;
+
+class CDevObjVelmor : public CDevObj {
+  KIV_DECLARE_SERIAL(CDevObjVelmor)
+
+ public:
+  static constexpr uint16_t kDeviceType = 32010;
+  static constexpr int kParameterCount = 99;
+  // The table slot of the second Clear Output command, whose object reports id 81.
+  static constexpr uint16_t kClearOutput680Slot = 680;
+
+  // Creates every parameter (language code: the host's unless one is given), each at the
+  // head of the list, then attaches to the link (when one is given) with the keep flag.
+  explicit CDevObjVelmor(CStatusSink* sink = nullptr, CCommObj* link = nullptr, bool keep = false);
+  CDevObjVelmor(CStatusSink* sink, uint16_t languageCode, CCommObj* link, bool keep);
+  ~CDevObjVelmor() override;
+
+  short GetPvCount() override;
+  short GetFlaggedPvCount() override;
+  // One temperature PV: 4, 0, 0, 0; no parameter is read.
+  void GetPvKinds(uint16_t kinds[4]) override;
+  void GetPvFlags(uint32_t flags[4]) override;
+  int IsComparable(CDevObj& other) override;
+  CDevObj* CopyFrom(const CDevObj& other) override;
+  CDevObj* CopyFromDevice(const CDevObj& other) override;
+
+ private:
+  void Build(uint16_t languageCode);
+  // Adds at the head of the list and enters the parameter in the table under slot.
+  void AddAt(CParameter* parameter, uint16_t slot);
+};
+
+// Enters CDevObjVelmor in the device-class registry (for programs that link statically).
+bool RegisterVelmorDeviceClass();

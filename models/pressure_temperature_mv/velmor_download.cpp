@@ -1,0 +1,134 @@
+// Velmor Download: the 21 requests and the step machine; Upload's constructor.
+
+#include "models/pressure_temperature_mv/velmor_download.h"
+
+#include "catalogue/identity_parameters.h"
+#include "core/comm_obj.h"
+#include "core/dev_obj.h"
+
+using namespace parm_result;
+
+namespace {
+constexpr DeviceResult kSkip = 120;
+}
+
+CVelmorParmDownload::CVelmorParmDownload(CDevObj* owner, CCommObj* link, uint16_t languageCode)
+    : CVelmorParm<CParmDownload>(owner, link, languageCode) {
+  m_writeStepCount = kWriteSteps;
+  InitCommand();
+}
+
+unsigned CVelmorParmDownload::GetExpectedSeconds() { return kExpectedSeconds; }
+
+DeviceResult CVelmorParmDownload::WriteTick() {
+  if (m_writeState == PARM_OP_RUNNING) {
+    if (m_step == 0) return Commit();
+    if (m_step >= kWriteSteps) return WaitReady();
+    return (m_step & 1) ? WriteSend() : WriteReceive();
+  }
+  if (m_writeState == PARM_OP_SKIP) m_step = static_cast<uint16_t>(m_step + 2);
+  return kDone;
+}
+
+DeviceResult CVelmorParmDownload::WriteReceive() {
+  if (m_link == nullptr) {
+    m_writeState = kOffline;
+    return kDone;
+  }
+  if (m_link->GetState() != LINK_REPLY_READY) return 1;
+  const short received = m_link->Receive(m_reply.data());
+  if (received != 0) {
+    m_writeState = static_cast<ParmOpState>(received);
+    m_link->SetBusy(0);
+    return kDone;
+  }
+  const DeviceResult parsed = BuildWriteStep();
+  if (parsed != kDone) {
+    m_writeState = parsed;
+    m_link->SetBusy(0);
+    return kDone;
+  }
+  ++m_step;
+  return 1;
+}
+
+DeviceResult CVelmorParmDownload::NumberFrame(uint8_t function, uint8_t address,
+                                              std::initializer_list<uint16_t> ids) {
+  double values[4] = {};
+  CParameter* carriers[4] = {};
+  int count = 0;
+  for (uint16_t id : ids) {
+    carriers[count] = FindParameter(id);
+    if (carriers[count] == nullptr) return kMissingParameter;
+    ++count;
+  }
+  for (int i = 0; i < count; ++i) {
+    if (carriers[i]->GetNumberEx(values[i], 3) != kDone) return kSkip;
+  }
+  BuildChecksumFrame(m_request, function, static_cast<uint8_t>(4 + 4 * count), address);
+  for (int i = 0; i < count; ++i) {
+    carriers[i]->EncodeNumber(values[i], &m_request[static_cast<size_t>(3 + 4 * i)]);
+  }
+  SealChecksumFrame(m_request);
+  return kDone;
+}
+
+DeviceResult CVelmorParmDownload::BuildRequest(int k) {
+  switch (k) {
+    case 1: {
+      CParameter* tag = FindParameter(catalogue_id::kTagId);
+      if (tag == nullptr) return kMissingParameter;
+      std::string text;
+      if (tag->GetValueTextEx(text, 3) != kDone) return kIncompleteData;
+      BuildChecksumFrame(m_request, velmor_frame::kWriteIdentity, 12, 6);
+      tag->EncodeText(text, &m_request[3]);
+      SealChecksumFrame(m_request);
+      return kDone;
+    }
+    case 2: return NumberFrame(velmor_frame::kWriteConfiguration, 8, {635, 634});
+    case 3: return NumberFrame(velmor_frame::kWriteConfiguration, 16, {637, 636});
+    case 4: {
+      const DeviceResult built = BuildVelmorOptionFrame(m_request, m_owner, VelmorOwnValue(0xFFFF));
+      return built == kIncompleteData ? kSkip : built;
+    }
+    case 5: return NumberFrame(velmor_frame::kWriteConfiguration, 0, {1, 9});
+    case 6: {
+      const DeviceResult built = BuildVelmorSensorFrame(m_request, m_owner, VelmorOwnValue(0xFFFF));
+      return built == kIncompleteData ? kSkip : built;
+    }
+    case 7: return NumberFrame(velmor_frame::kWritePolynomial, 0, {676, 677, 678, 679});
+    case 20: return NumberFrame(velmor_frame::kWriteIdentity, 14, {30, 26});
+    default: break;
+  }
+  if (k >= 8 && k <= 14) {
+    const auto id = static_cast<uint16_t>(645 + (k - 8));
+    return NumberFrame(velmor_frame::kWriteSegments, static_cast<uint8_t>(96 + 4 * (k - 8)), {id});
+  }
+  if (k == 21 || (k >= 15 && k <= 19)) {
+    const int segment = k == 21 ? 6 : k - 14;
+    const auto first = static_cast<uint16_t>(652 + 4 * (segment - 1));
+    return NumberFrame(velmor_frame::kWriteSegments, static_cast<uint8_t>(16 * (segment - 1)),
+                       {first, static_cast<uint16_t>(first + 1), static_cast<uint16_t>(first + 2),
+                        static_cast<uint16_t>(first + 3)});
+  }
+  return kNoSuchStep;
+}
+
+#define KIV_VELMOR_DOWNLOAD_PAIR(n) \
+  DeviceResult CVelmorParmDownload::BuildWriteRequest##n() { return BuildRequest(n); }
+KIV_VELMOR_DOWNLOAD_PAIR(1) KIV_VELMOR_DOWNLOAD_PAIR(2) KIV_VELMOR_DOWNLOAD_PAIR(3)
+KIV_VELMOR_DOWNLOAD_PAIR(4) KIV_VELMOR_DOWNLOAD_PAIR(5) KIV_VELMOR_DOWNLOAD_PAIR(6)
+KIV_VELMOR_DOWNLOAD_PAIR(7) KIV_VELMOR_DOWNLOAD_PAIR(8) KIV_VELMOR_DOWNLOAD_PAIR(9)
+KIV_VELMOR_DOWNLOAD_PAIR(10) KIV_VELMOR_DOWNLOAD_PAIR(11) KIV_VELMOR_DOWNLOAD_PAIR(12)
+KIV_VELMOR_DOWNLOAD_PAIR(13) KIV_VELMOR_DOWNLOAD_PAIR(14) KIV_VELMOR_DOWNLOAD_PAIR(15)
+KIV_VELMOR_DOWNLOAD_PAIR(16) KIV_VELMOR_DOWNLOAD_PAIR(17) KIV_VELMOR_DOWNLOAD_PAIR(18)
+KIV_VELMOR_DOWNLOAD_PAIR(19) KIV_VELMOR_DOWNLOAD_PAIR(20) KIV_VELMOR_DOWNLOAD_PAIR(21)
+#undef KIV_VELMOR_DOWNLOAD_PAIR
+
+DeviceResult CVelmorParmDownload::ParseWriteReply7() { return CheckReplyStatus(); }
+DeviceResult CVelmorParmDownload::ParseWriteReply8() { return CheckReplyStatus(); }
+
+CVelmorParmUpload::CVelmorParmUpload(CDevObj* owner, CCommObj* link, uint16_t languageCode)
+    : CVelmorParm<CParmUpload>(owner, link, languageCode) {
+  InitCommand();
+}

@@ -1,0 +1,49 @@
+#pragma once
+// Velmor Download and Upload. Download sends the whole configuration of its device object
+// as 21 Velmor requests in one write (the link held throughout); Upload is the catalogue's.
+
+#include <cstdint>
+#include <initializer_list>
+
+#include "catalogue/command_parameters.h"
+#include "catalogue/download_parameters.h"
+#include "models/pressure_temperature_mv/velmor_frames.h"
+
+class CVelmorParmDownload : public CVelmorParm<CParmDownload> {
+ public:
+  CVelmorParmDownload(CDevObj* owner, CCommObj* link, uint16_t languageCode);
+  unsigned GetExpectedSeconds() override;
+  // Step 0 commit, odd steps 1-41 send, even steps 2-42 receive, step 43 WaitReady.
+  DeviceResult WriteTick() override;
+  DeviceResult WriteReceive() override;
+#define KIV_VELMOR_DOWNLOAD_PAIR(n) \
+  DeviceResult BuildWriteRequest##n() override;
+  KIV_VELMOR_DOWNLOAD_PAIR(1) KIV_VELMOR_DOWNLOAD_PAIR(2) KIV_VELMOR_DOWNLOAD_PAIR(3)
+  KIV_VELMOR_DOWNLOAD_PAIR(4) KIV_VELMOR_DOWNLOAD_PAIR(5) KIV_VELMOR_DOWNLOAD_PAIR(6)
+  KIV_VELMOR_DOWNLOAD_PAIR(7) KIV_VELMOR_DOWNLOAD_PAIR(8) KIV_VELMOR_DOWNLOAD_PAIR(9)
+  KIV_VELMOR_DOWNLOAD_PAIR(10) KIV_VELMOR_DOWNLOAD_PAIR(11) KIV_VELMOR_DOWNLOAD_PAIR(12)
+  KIV_VELMOR_DOWNLOAD_PAIR(13) KIV_VELMOR_DOWNLOAD_PAIR(14) KIV_VELMOR_DOWNLOAD_PAIR(15)
+  KIV_VELMOR_DOWNLOAD_PAIR(16) KIV_VELMOR_DOWNLOAD_PAIR(17) KIV_VELMOR_DOWNLOAD_PAIR(18)
+  KIV_VELMOR_DOWNLOAD_PAIR(19) KIV_VELMOR_DOWNLOAD_PAIR(20) KIV_VELMOR_DOWNLOAD_PAIR(21)
+#undef KIV_VELMOR_DOWNLOAD_PAIR
+  // Every reply is judged by the status check alone.
+  DeviceResult ParseWriteReply7() override;
+  DeviceResult ParseWriteReply8() override;
+
+  static constexpr uint16_t kWriteSteps = 43;
+  static constexpr unsigned kExpectedSeconds = 3;
+  static constexpr int kRequestCount = 21;
+
+  // Request k (1-21); 231 a carried parameter missing, 120 a value that cannot be read
+  // (the request is skipped), 111 the Tag ID text cannot be read.
+  DeviceResult BuildRequest(int k);
+
+ private:
+  // [function length address numbers... sum] with the raw numbers of the given ids.
+  DeviceResult NumberFrame(uint8_t function, uint8_t address, std::initializer_list<uint16_t> ids);
+};
+
+class CVelmorParmUpload : public CVelmorParm<CParmUpload> {
+ public:
+  CVelmorParmUpload(CDevObj* owner, CCommObj* link, uint16_t languageCode);
+};

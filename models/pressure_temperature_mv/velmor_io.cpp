@@ -1,0 +1,117 @@
+// Velmor input, output and range-alarm parameters.
+
+#include "models/pressure_temperature_mv/velmor_io.h"
+
+#include "core/host.h"
+
+using namespace parm_result;
+
+// ---- Sensor Break Det. ------------------------------------------------------------------------
+
+CVelmorParmSensorBreakDet::CVelmorParmSensorBreakDet(CDevObj* owner, CCommObj* link,
+                                                     uint16_t languageCode, int16_t initial)
+    : CVelmorParm<CParmTcFaultDetect>(owner, link, languageCode) {
+  m_name = Host().LoadString(kNameString);
+  InitChoice(initial, kUnknownChoice);
+}
+
+DeviceResult CVelmorParmSensorBreakDet::DecodeChoice(uint8_t byte, int16_t& out) {
+  out = (byte & 0x01) ? 1 : 0;
+  return kDone;
+}
+
+DeviceResult CVelmorParmSensorBreakDet::EncodeChoice(int16_t value, uint8_t* destination) {
+  *destination = value == 1 ? 0x01 : 0x00;
+  return kDone;
+}
+
+DeviceResult CVelmorParmSensorBreakDet::BuildWriteRequest1() {
+  VelmorOwnValue own(group_id::kTcFaultDetect);
+  own.choice = m_pendingChoice;
+  return BuildVelmorOptionFrame(m_request, m_owner, own);
+}
+
+DeviceResult CVelmorParmSensorBreakDet::ParseWriteReply1() { return VelmorWriteReply(); }
+
+// ---- Line Filter ------------------------------------------------------------------------------
+
+CVelmorParmLineFilter::CVelmorParmLineFilter(CDevObj* owner, CCommObj* link, uint16_t languageCode,
+                                             int16_t initial)
+    : CVelmorParm<CParmLineFilter>(owner, link, languageCode) {
+  InitChoice(initial, kUnknownChoice);
+}
+
+DeviceResult CVelmorParmLineFilter::DecodeChoice(uint8_t byte, int16_t& out) {
+  out = byte == 0x00 ? 1 : byte == 0x80 ? 0 : kUnknownChoice;
+  return kDone;
+}
+
+DeviceResult CVelmorParmLineFilter::EncodeChoice(int16_t value, uint8_t* destination) {
+  *destination = value == 0 ? 0x80 : value == 1 ? 0x00 : 0xFF;
+  return kDone;
+}
+
+DeviceResult CVelmorParmLineFilter::BuildWriteRequest1() {
+  VelmorOwnValue own(group_id::kLineFilter);
+  own.choice = m_pendingChoice;
+  return BuildVelmorSensorFrame(m_request, m_owner, own);
+}
+
+DeviceResult CVelmorParmLineFilter::ParseWriteReply1() { return VelmorWriteReply(); }
+
+// ---- CJT Units ----------------------------------------------------------------------------------
+
+CVelmorParmCjtUnits::CVelmorParmCjtUnits(CDevObj* owner, CCommObj* link, uint16_t languageCode,
+                                         int16_t initial)
+    : CVelmorParm<CParmSvUnits>(owner, link, languageCode) {
+  m_name = Host().LoadString(kNameString);
+  m_gain.fill(0.0);
+  m_offset.fill(0.0);
+  m_gain[13] = 1.0;
+  m_gain[14] = 1.8;
+  m_offset[14] = 32.0;
+  m_lowestChoice = 13;
+  m_highestChoice = 14;
+  InitChoice(initial, kUnknownUnit);
+  m_pendingChoice = kDefaultUnit;
+}
+
+// ---- Constructor-only members -------------------------------------------------------------------
+
+#define KIV_VELMOR_NUMBER_MEMBER(Name, Base)                                                  \
+  Name::Name(CDevObj* owner, CCommObj* link, uint16_t languageCode, double initial)           \
+      : CVelmorParm<Base>(owner, link, languageCode) {                                        \
+    InitNumber(initial);                                                                      \
+  }
+KIV_VELMOR_NUMBER_MEMBER(CVelmorParmOverRange, CParmOverRange)
+KIV_VELMOR_NUMBER_MEMBER(CVelmorParmUnderRange, CParmUnderRange)
+KIV_VELMOR_NUMBER_MEMBER(CVelmorParmFailsafeRangeHigh, CParmFailsafeRangeHigh)
+KIV_VELMOR_NUMBER_MEMBER(CVelmorParmFailsafeRangeLow, CParmFailsafeRangeLow)
+KIV_VELMOR_NUMBER_MEMBER(CVelmorParmOutputCalibrationC0, CParmOutputCalibrationC0)
+KIV_VELMOR_NUMBER_MEMBER(CVelmorParmOutputCalibrationC100, CParmOutputCalibrationC100)
+KIV_VELMOR_NUMBER_MEMBER(CVelmorParmInputCalibrationA, CParmInputCalibrationA)
+KIV_VELMOR_NUMBER_MEMBER(CVelmorParmInputCalibrationB, CParmInputCalibrationB)
+#undef KIV_VELMOR_NUMBER_MEMBER
+
+CVelmorParmSensorType638::CVelmorParmSensorType638(CDevObj* owner, CCommObj* link,
+                                                   uint16_t languageCode, int16_t initial)
+    : CVelmorParm<CParmSensorType638>(owner, link, languageCode) {
+  m_choice = initial;
+  if (Online()) {
+    m_status = PARM_UNREAD;
+  } else {
+    m_status = initial == kUnknownMarker ? PARM_UNKNOWN : PARM_VALID;
+  }
+}
+
+CVelmorParmPvOutputCurrent::CVelmorParmPvOutputCurrent(CDevObj* owner, CCommObj* link,
+                                                       uint16_t languageCode, double initial)
+    : CVelmorParm<CParmPvOutputCurrent>(owner, link, languageCode) {
+  InitMeasured(initial);
+}
+
+CVelmorParmInputGain::CVelmorParmInputGain(CDevObj* owner, CCommObj* link, uint16_t languageCode,
+                                           int16_t initial)
+    : CVelmorParm<CParmInputGain>(owner, link, languageCode) {
+  InitChoice(initial, kUnknownMarker);
+}
