@@ -10,9 +10,6 @@
 #include <QPagedPaintDevice>
 #include <QPaintEvent>
 #include <QPainter>
-#include <QPrintDialog>
-#include <QPrintPreviewDialog>
-#include <QPrinter>
 #include <QScrollBar>
 #include <algorithm>
 #include <fstream>
@@ -21,6 +18,7 @@
 
 #include "app/journal_view.h"
 #include "app/message_service.h"
+#include "app/print_support.h"
 #include "core/dev_obj.h"
 #include "core/host.h"
 #include "framework/archive/archive.h"
@@ -505,41 +503,24 @@ int PaperCode(const QPageSize& size) {
 int CKivViewCompare::PrintTo(QPagedPaintDevice& device) {
   const QPageLayout layout = device.pageLayout();
   OnBeginPrinting(PaperCode(layout.pageSize()), layout.orientation() == QPageLayout::Landscape);
-  int printed = 0;
-  {
-    QPainter painter;
-    if (painter.begin(&device)) {
-      const double s = device.logicalDpiY() / 100.0;
-      for (int page = 1; page <= pageCount_; ++page) {
-        if (!OnPrepareDC(page)) break;
-        if (page > 1 && !device.newPage()) break;
-        painter.save();
+  // The page is laid out in hundredths of an inch.
+  const double s = device.logicalDpiY() / 100.0;
+  const int printed = print_support::PrintPages(
+      device, pageCount_, [this](int page) { return OnPrepareDC(page); },
+      [this, s](QPainter& painter, int page) {
         painter.scale(s, s);
         OnPrint(painter, page);
-        painter.restore();
-        ++printed;
-      }
-      painter.end();
-    }
-  }
+      });
   OnEndPrinting();
   return printed;
 }
 
 void CKivViewCompare::OnFilePrint() {
-  QPrinter printer(QPrinter::HighResolution);
-  printer.setResolution(600);
-  QPrintDialog dialog(&printer, this);
-  if (kiv::MessageService::RunModal(dialog) != QDialog::Accepted) return;
-  PrintTo(printer);
+  print_support::RunPrintDialog(this, 0, [this](QPagedPaintDevice& device) { return PrintTo(device); });
 }
 
 void CKivViewCompare::OnFilePrintPreview() {
-  QPrinter printer(QPrinter::HighResolution);
-  printer.setResolution(600);
-  QPrintPreviewDialog preview(&printer, this);
-  connect(&preview, &QPrintPreviewDialog::paintRequested, this, [this](QPrinter* p) { PrintTo(*p); });
-  kiv::MessageService::RunModal(preview);
+  print_support::RunPreview(this, [this](QPagedPaintDevice& device) { return PrintTo(device); });
 }
 
 // ---------------------------------------------------------------------------------------

@@ -11,9 +11,6 @@
 #include <QPagedPaintDevice>
 #include <QPaintEvent>
 #include <QPainter>
-#include <QPrintDialog>
-#include <QPrintPreviewDialog>
-#include <QPrinter>
 #include <QScrollBar>
 #include <QShortcut>
 #include <QStringList>
@@ -24,6 +21,7 @@
 
 #include "app/kiv_app.h"
 #include "app/main_frame.h"
+#include "app/print_support.h"
 #include "core/host.h"
 #include "framework/language_library.h"
 #include "framework/menu_builder.h"
@@ -514,37 +512,19 @@ void CKivViewChangeJournal::OnEndPrinting() {
 
 int CKivViewChangeJournal::PrintTo(QPagedPaintDevice& device) {
   OnBeginPrinting(device);
-  int printed = 0;
-  {
-    QPainter painter;
-    if (painter.begin(&device)) {
-      for (int page = 1; page <= layout_.pageCount; ++page) {
-        if (!OnPrepareDC(page)) break;
-        if (page > 1 && !device.newPage()) break;
-        OnPrint(painter, page);
-        ++printed;
-      }
-      painter.end();
-    }
-  }
+  const int printed = print_support::PrintPages(
+      device, layout_.pageCount, [this](int page) { return OnPrepareDC(page); },
+      [this](QPainter& painter, int page) { OnPrint(painter, page); });
   OnEndPrinting();
   return printed;
 }
 
 void CKivViewChangeJournal::OnFilePrint() {
-  QPrinter printer(QPrinter::HighResolution);
-  printer.setResolution(600);
-  QPrintDialog dialog(&printer, this);
-  if (dialog.exec() != QDialog::Accepted) return;
-  PrintTo(printer);
+  print_support::RunPrintDialog(this, 0, [this](QPagedPaintDevice& device) { return PrintTo(device); });
 }
 
 void CKivViewChangeJournal::OnFilePrintPreview() {
-  QPrinter printer(QPrinter::HighResolution);
-  printer.setResolution(600);
-  QPrintPreviewDialog preview(&printer, this);
-  connect(&preview, &QPrintPreviewDialog::paintRequested, this, [this](QPrinter* target) { PrintTo(*target); });
-  preview.exec();
+  print_support::RunPreview(this, [this](QPagedPaintDevice& device) { return PrintTo(device); });
 }
 
 // ---------------------------------------------------------------------------------------

@@ -247,6 +247,9 @@ bool CKivView::OnCommand(uint32_t command) {
       if (command == kCmdPvMonitor) OpenPvMonitor();
       return true;
     case kCmdMonitorOptions: OnMonitorOptions(); return true;
+    case kCmdPrint: OnFilePrint(); return true;
+    case kCmdPrintDirect: OnFilePrintDirect(); return true;
+    case kCmdPrintPreview: OnFilePrintPreview(); return true;
     default: return false;
   }
 }

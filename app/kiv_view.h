@@ -8,12 +8,14 @@
 // implement; until a sheet class for a device type is entered (SetSheetFactory), the
 // view shows a plain placeholder sheet for it.
 
+#include <QFont>
 #include <QScrollArea>
 #include <QPointer>
 #include <QString>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -22,6 +24,9 @@
 class CKivApp;
 class QMdiArea;
 class QMdiSubWindow;
+class QPagedPaintDevice;
+class QPaintDevice;
+class QPainter;
 
 // What the view, the document and the status sink use of a device sheet.
 class CDeviceSheet {
@@ -159,10 +164,72 @@ class CKivView : public QScrollArea {
   const std::string& ReportTag() const { return reportTag_; }
   const std::string& ReportSerialNumber() const { return reportSerial_; }
 
+  // --- Printing the device report ------------------------------------------------------
+  static constexpr uint32_t kCmdPrint = 57607;
+  static constexpr uint32_t kCmdPrintDirect = 57608;
+  static constexpr uint32_t kCmdPrintPreview = 57609;
+  // The calibration certificate shows this many values of the calibration block.
+  static constexpr int kCalibrationValues = 22;
+
+  // What begin printing works out, in device pixels of the printer.
+  struct ReportLayout {
+    int pageWidth = 0;
+    int pageHeight = 0;
+    int margin = 0;           // page width / 10
+    int innerOffset = 0;      // margin / 10
+    int titleLineHeight = 0;  // title font height + external leading
+    int titleX = 0;           // "Kivora Database Report" centred
+    int calibrationTitleX = 0;  // "Calibration Report" centred
+    int rowHeight = 0;        // two body text heights
+    int textHeight = 0;       // one body text height
+    int bodyCharWidth = 0;
+    int valueChars = 1;       // value characters per row
+    int linesPerPage = 1;
+    int pageCount = 1;
+    // Index of the report line that starts the calibration block (-1: no certificate).
+    int firstCalibrationLine = -1;
+  };
+
+  // Print and preview are refused (after a beep and "You must accept changes before you
+  // can print or preview.") while a card holds unaccepted edits.
+  bool OnPreparePrinting();
+  // Fonts, page metrics and report lines for that printer.
+  void OnBeginPrinting(QPaintDevice& device);
+  // Per page: the interface-box checks may run again.
+  void OnPrepareDC();
+  // Page n (1-based): the header, then that page's rows, or on the certificate page the
+  // calibration certificate.
+  void OnPrint(QPainter& painter, int page);
+  void OnEndPrinting();
+  // The whole protocol on a paged device (printer, PDF writer, preview); the pages printed.
+  int PrintTo(QPagedPaintDevice& device);
+  void OnFilePrint();
+  void OnFilePrintDirect();
+  void OnFilePrintPreview();
+  const ReportLayout& Layout() const { return layout_; }
+  const std::vector<CReportLine>& ReportLines() const { return reportLines_; }
+  bool HasReportFonts() const { return titleFont_.has_value(); }
+  // Whether page n is the calibration certificate.
+  bool IsCalibrationPage(int page) const;
+
  protected:
   bool event(QEvent* event) override;
 
  private:
+  // The page header; answers the y where the body starts.
+  int PrintPageHeader(QPainter& painter, int page, bool calibrationPage);
+  // One report row's frame: the edges and the divider from the previous row's bottom to
+  // three quarters of a row below the text, and the rule across at that height.
+  int DrawRowFrame(QPainter& painter, int previousBottom, int textTop);
+  void PrintCalibrationCertificate(QPainter& painter, int y);
+  QPaintDevice* printDevice_ = nullptr;
+  ReportLayout layout_;
+  std::vector<CReportLine> reportLines_;
+  std::optional<QFont> titleFont_;
+  std::optional<QFont> headerFont_;
+  std::optional<QFont> bodyFont_;
+  std::optional<QFont> italicFont_;
+
   QPointer<CKivDoc> document_;
   std::unique_ptr<CDeviceSheet> sheet_;
   CPvMonitorWindow* multiMonitor_ = nullptr;

@@ -1,0 +1,37 @@
+#pragma once
+// What the printing views share: a printer at the fixed print resolution, the print
+// dialog and the preview window run through the message service (so that tests can
+// answer them), and the page loop that drives one painter over the pages of a paged
+// device (a printer, a PDF writer or a preview).
+
+#include <functional>
+
+class QPagedPaintDevice;
+class QPainter;
+class QPrinter;
+class QWidget;
+
+namespace print_support {
+
+// Every printout is laid out at 600 device pixels per inch.
+inline constexpr int kResolution = 600;
+
+// Prepares (page) answers false once printing must stop; print (painter, page) draws one
+// page. The whole protocol of a view over a paged device.
+using PreparePage = std::function<bool(int page)>;
+using PrintPage = std::function<void(QPainter& painter, int page)>;
+// What the dialog or the preview prints with: answers the pages printed.
+using PrintJob = std::function<int(QPagedPaintDevice& device)>;
+
+// A printer at the print resolution.
+void SetUpPrinter(QPrinter& printer);
+// Pages 1 to pageCount, or the range a printer was given in its dialog, one painter for
+// all of them; answers the number of pages printed (0 when the device cannot be painted).
+int PrintPages(QPagedPaintDevice& device, int pageCount, const PreparePage& prepare, const PrintPage& print);
+// The print dialog on a printer at the print resolution, offering pages 1 to lastPage
+// (0: no page range); on OK the job runs. False when it was cancelled or not shown.
+bool RunPrintDialog(QWidget* parent, int lastPage, const PrintJob& job);
+// The print preview window; it runs the job whenever it needs the pages.
+void RunPreview(QWidget* parent, const PrintJob& job);
+
+}  // namespace print_support
