@@ -1,0 +1,94 @@
+#pragma once
+// The contact input and output: their live states (one device byte, the input in the high
+// nibble and the output in the low one), Contact Type 1 (written with the failsafe
+// selections in register group 0x27), and the commands that force and release the output.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "catalogue/parameter_groups_support.h"
+#include "models/magflow/magflow_support.h"
+
+// Digital Input Status (474) and Digital Output Status (475): never written, never taken
+// from a document.
+class CParmDigitalStatus : public CParmChoiceGroup {
+ public:
+  void Serialize(CArchive& archive) override;
+  bool IsValidChoice(int16_t value) override;
+  DeviceResult BuildReadRequest1() override;
+  // 0, 108 and 110 deliver the state; any other answer leaves it unknown.
+  DeviceResult ParseReadReply1() override;
+  // Image byte 144.
+  DeviceResult DecodeFromUpload() override;
+
+  static constexpr unsigned kImageByte = 144;
+
+ protected:
+  CParmDigitalStatus(uint16_t id, uint16_t nameString, uint16_t textBase, int16_t unknown);
+  int16_t m_unknownChoice;
+};
+
+class CParmDigitalInputStatus : public CParmDigitalStatus {
+ public:
+  CParmDigitalInputStatus();
+  // Above 0x5F unknown (2); high nibble 0 or 4 "Closed", 1 or 5 "Open", else unknown.
+  DeviceResult DecodeChoice(uint8_t byte, int16_t& out) override;
+};
+
+class CParmDigitalOutputStatus : public CParmDigitalStatus {
+ public:
+  CParmDigitalOutputStatus();
+  // Low nibble 0 or 4 "Closed", 1 or 5 "Open", else unknown (6).
+  DeviceResult DecodeChoice(uint8_t byte, int16_t& out) override;
+};
+
+// Clear Digital Output Mode (478): 00 03 02 B7 21.
+class CParmClearDigitalOutputMode : public CParameter {
+ public:
+  CParmClearDigitalOutputMode();
+  DeviceResult ParseValueText(const std::string& text) override;
+  bool IsValidText(std::string& text) override;
+  bool IsValidCommand(int32_t value) override;
+  DeviceResult BuildWriteRequest1() override;
+  DeviceResult ParseWriteReply1() override;
+};
+
+class CFenwaParmDigitalInputStatus : public TMagflowParm<CParmDigitalInputStatus> {
+ public:
+  CFenwaParmDigitalInputStatus(CDevObj* owner, CCommObj* link, uint16_t languageCode, int16_t initial);
+};
+class CGarroxParmDigitalInputStatus : public CFenwaParmDigitalInputStatus {
+ public:
+  using CFenwaParmDigitalInputStatus::CFenwaParmDigitalInputStatus;
+};
+class CHolvinParmDigitalInputStatus : public CGarroxParmDigitalInputStatus {
+ public:
+  using CGarroxParmDigitalInputStatus::CGarroxParmDigitalInputStatus;
+};
+
+class CFenwaParmDigitalOutputStatus : public TMagflowParm<CParmDigitalOutputStatus> {
+ public:
+  CFenwaParmDigitalOutputStatus(CDevObj* owner, CCommObj* link, uint16_t languageCode, int16_t initial);
+};
+class CGarroxParmDigitalOutputStatus : public CFenwaParmDigitalOutputStatus {
+ public:
+  using CFenwaParmDigitalOutputStatus::CFenwaParmDigitalOutputStatus;
+};
+class CHolvinParmDigitalOutputStatus : public CGarroxParmDigitalOutputStatus {
+ public:
+  using CGarroxParmDigitalOutputStatus::CGarroxParmDigitalOutputStatus;
+};
+
+class CFenwaParmClearDigitalOutputMode : public TMagflowParm<CParmClearDigitalOutputMode> {
+ public:
+  CFenwaParmClearDigitalOutputMode(CDevObj* owner, CCommObj* link, uint16_t languageCode);
+};
+class CGarroxParmClearDigitalOutputMode : public CFenwaParmClearDigitalOutputMode {
+ public:
+  using CFenwaParmClearDigitalOutputMode::CFenwaParmClearDigitalOutputMode;
+};
+class CHolvinParmClearDigitalOutputMode : public CGarroxParmClearDigitalOutputMode {
+ public:
+  using CGarroxParmClearDigitalOutputMode::CGarroxParmClearDigitalOutputMode;
+};
