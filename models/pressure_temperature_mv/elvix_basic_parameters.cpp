@@ -195,6 +195,7 @@ CElvixParmSensorType::CElvixParmSensorType(CDevObj* owner, CCommObj* link, uint1
                                            int16_t initialChoice) {
   Attach(owner, link, languageCode);
   InitChoice(initialChoice, kUnknownChoice);
+  m_access = kReadWrite;
   m_choiceTextBase = kTextBase;
   m_pendingChoice = kRtdPt100;
   m_writeStepCount = kWriteSteps;
