@@ -61,7 +61,9 @@ TEST_F(ElvixTest, SensorTypeImageByteDecodes) {
     auto* sensor = dev->Add(new CElvixParmSensorType(dev.get(), link.get(), 14, 21));
     sensor->DecodeFromUpload();
     int16_t choice = 21;
-    if (c.status == PARM_VALID) EXPECT_EQ(sensor->GetChoiceEx(choice, 3), 0);
+    if (c.status == PARM_VALID) {
+      EXPECT_EQ(sensor->GetChoiceEx(choice, 3), 0);
+    }
     EXPECT_EQ(choice, c.choice) << int(c.byte);
     EXPECT_EQ(sensor->GetStatus(0) & ~PARM_CHANGED, c.status) << int(c.byte);
     dev.reset();
