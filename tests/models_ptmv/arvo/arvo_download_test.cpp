@@ -1,0 +1,227 @@
+// The Arvo download against the simulated transmitter behind the interface box: the
+// frames byte for byte, the meter branches, the retry and skip rules, the store's busy
+// answers, the box mode and the quiet time after the final reply. Time is the fake clock.
+
+#include <gtest/gtest.h>
+
+#include "catalogue/range_parameters.h"
+#include "models/pressure_temperature_mv/arvo_device.h"
+#include "tests/catalogue/catalogue_fixture.h"
+#include "tests/core/devobj/test_dev_obj.h"
+#include "tests/core/sequence/sequence_fixture.h"
+#include "tests/sim/arvo_device.h"
+
+namespace {
+
+Bytes Number(double x) {
+  uint8_t bytes[3] = {};
+  EncodeThreeByteNumber(x, bytes);
+  return Bytes(bytes, bytes + 3);
+}
+
+Bytes Join(std::initializer_list<Bytes> parts) {
+  Bytes all;
+  for (const Bytes& part : parts) all.insert(all.end(), part.begin(), part.end());
+  return all;
+}
+
+Bytes Text(const std::string& text) { return Bytes(text.begin(), text.end()); }
+
+class ArvoDownloadTest : public SequenceTest {
+ protected:
+  void SetUp() override {
+    SequenceTest::SetUp();
+    host.strings = CatalogueStrings();
+  }
+  void TearDown() override {
+    online.reset();
+    SequenceTest::TearDown();
+  }
+
+  void MakeBox(InterfaceBox::Mode mode) {
+    UseDevice(1, 11);
+    arvo = std::make_unique<ArvoDevice>(*device);
+    box.SetMode(mode);
+    arvo->Attach(box, &clock);
+    MakeBoxLink();
+  }
+
+  // The document's values: range 0..0.5 of the URL, "PT-101", 1 s damping (code 12) linear,
+  // meter electronics with gal/min and a flow range 0..500, the mode byte 0x21.
+  void FillDocument(CDevObjArvo& doc, int16_t meterUnit = 29) {
+    doc.GetParameter(1)->SetNumberEx(0.0, 3);
+    doc.GetParameter(9)->SetNumberEx(0.5, 3);
+    doc.GetParameter(0)->SetValueTextEx("PT-101", 3);
+    doc.GetParameter(13)->SetNumberEx(1.0, 3);
+    doc.GetParameter(17)->SetChoiceEx(0, 3);
+    doc.GetParameter(34)->SetValueTextEx("LINE 4", 3);
+    doc.GetParameter(136)->SetChoiceEx(0, 3);
+    doc.GetParameter(137)->SetChoiceEx(meterUnit, 3);
+    doc.GetParameter(139)->SetNumberEx(500.0, 3);
+    doc.GetParameter(138)->SetNumberEx(0.0, 3);
+    doc.GetParameter(23)->SetChoiceEx(1, 3);   // 0x20
+    doc.GetParameter(25)->SetChoiceEx(0, 3);
+    doc.GetParameter(50)->SetChoiceEx(1, 3);   // 0x01
+    doc.GetParameter(101)->SetChoiceEx(0, 3);  // analog
+  }
+
+  // Builds the online object from the document and runs the download; the result.
+  int Download(CDevObjArvo& doc) {
+    // The previous object lets go of the link first, so that the new one attaches.
+    online.reset();
+    online = std::make_unique<CDevObjArvo>(&sink, link.get(), true);
+    online->CopyFrom(doc);
+    arvo->ClearRequests();
+    link->downloadActive = true;
+    EXPECT_EQ(online->WriteParameterText(93, "", 0, 3), 0);
+    for (int i = 0; i < 20000 && sink.notices.empty(); ++i) PollTick();
+    if (sink.notices.empty()) return -1;
+    EXPECT_EQ(sink.notices.back().id, 93);
+    return sink.notices.back().status & op_status::kResultMask;
+  }
+
+  void PollTick() {
+    clock.Advance(165);
+    Settle();
+    online->Poll();
+    Settle();
+    link->ServiceLink();
+  }
+
+  static Bytes ScratchPart(uint8_t part, const std::string& text) {
+    std::string padded = text;
+    padded.resize(32, ' ');
+    return Join({{0xB1, part}, Text(padded.substr((part - 6) * 8, 8))});
+  }
+
+  std::vector<Bytes> FullSequence() const {
+    return {Join({{0x11}, Number(0.0), Number(0.5)}),
+            Join({{0x41}, Text("PT-101  ")}),
+            {0x31, 12},
+            ScratchPart(6, "LINE 4"),
+            ScratchPart(7, "LINE 4"),
+            ScratchPart(8, "LINE 4"),
+            ScratchPart(9, "LINE 4"),
+            {0xB0, 0x3B},
+            {0xB1, 0x18, 13, 0x00},
+            Join({{0xB1, 0xF6}, Number(500.0), Number(0.0)}),
+            {0xB1, 0x04, 0x21, 0xFF, 0xFF, 0xFF, 0xFF},
+            {0x91},
+            {0xB1, 0x0B}};
+  }
+
+  RecordingSink sink;
+  std::unique_ptr<ArvoDevice> arvo;
+  std::unique_ptr<CDevObjArvo> online;
+};
+
+TEST_F(ArvoDownloadTest, WritesTheWholeConfigurationAndKeepsQuietAfterwards) {
+  MakeBox(InterfaceBox::Mode::Analog);
+  CDevObjArvo doc;
+  FillDocument(doc);
+  online = std::make_unique<CDevObjArvo>(&sink, link.get(), true);
+  online->CopyFrom(doc);
+  arvo->ClearRequests();
+  link->downloadActive = true;
+  ASSERT_EQ(online->WriteParameterText(93, "", 0, 3), 0);
+  for (int i = 0; i < 20000 && !link->longPostDownloadWait; ++i) PollTick();
+  ASSERT_TRUE(link->longPostDownloadWait);
+  const uint32_t finalReply = clock.Tick();
+  EXPECT_EQ(arvo->Requests(), FullSequence());
+  // Nothing is stepped (the download waits in its last step) until 15000 ms after the last
+  // send; then the box mode check and its second end the download.
+  for (int i = 0; i < 20000 && sink.notices.empty(); ++i) PollTick();
+  ASSERT_EQ(sink.notices.size(), 1u);
+  EXPECT_EQ(sink.notices.back().status & op_status::kResultMask, 0);
+  EXPECT_GE(clock.Tick() - finalReply, 15000u - 2200u);
+  EXPECT_FALSE(link->longPostDownloadWait);
+  EXPECT_EQ(link->deviceBusyRetries, 0);
+  EXPECT_EQ(link->GetState(), 0);
+  // The device now holds the range and the damping code.
+  EXPECT_EQ(device->Byte(15), 12);
+}
+
+TEST_F(ArvoDownloadTest, NoMeterBlockOrNoFlowUnitSkipsTheMeterRequests) {
+  MakeBox(InterfaceBox::Mode::Analog);
+  CDevObjArvo doc;
+  FillDocument(doc);
+  arvo->SetMeterBlock(10);
+  ASSERT_EQ(Download(doc), 0);
+  std::vector<Bytes> expected = FullSequence();
+  expected.erase(expected.begin() + 8, expected.begin() + 10);
+  EXPECT_EQ(arvo->Requests(), expected);
+
+  sink.notices.clear();
+  arvo->SetMeterBlock(0);
+  FillDocument(doc, 21);  // "% of Span": units written, no flow range
+  ASSERT_EQ(Download(doc), 0);
+  expected = FullSequence();
+  expected[8] = {0xB1, 0x18, 0x00, 0x00};
+  expected.erase(expected.begin() + 9);
+  EXPECT_EQ(arvo->Requests(), expected);
+}
+
+TEST_F(ArvoDownloadTest, UnknownScratchPadIsLeftOut) {
+  MakeBox(InterfaceBox::Mode::Analog);
+  CDevObjArvo doc;
+  FillDocument(doc);
+  doc.GetParameter(34)->ResetValue();
+  ASSERT_EQ(Download(doc), 0);
+  std::vector<Bytes> expected = FullSequence();
+  expected.erase(expected.begin() + 3, expected.begin() + 7);
+  EXPECT_EQ(arvo->Requests(), expected);
+}
+
+struct SilenceCase {
+  Bytes prefix;
+  int times;
+  int result;
+  size_t requests;  // requests the device saw
+};
+
+class ArvoSilenceTest : public ArvoDownloadTest, public ::testing::WithParamInterface<SilenceCase> {};
+
+TEST_P(ArvoSilenceTest, NoResponseIsRetriedThenSkippedOrFatal) {
+  const SilenceCase& c = GetParam();
+  MakeBox(InterfaceBox::Mode::Analog);
+  arvo->SilentTimes(c.prefix, c.times);
+  CDevObjArvo doc;
+  FillDocument(doc);
+  EXPECT_EQ(Download(doc), c.result);
+  EXPECT_EQ(arvo->Requests().size(), c.requests);
+  EXPECT_EQ(link->deviceBusyRetries, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Requests, ArvoSilenceTest,
+    ::testing::Values(
+        // Damping: five no-responses leave it out; the rest goes on (13 + 4 repeats).
+        SilenceCase{{0x31}, 5, 0, 17},
+        // One no-response of the damping is repeated once.
+        SilenceCase{{0x31}, 1, 0, 14},
+        // Scratch pad part 1: five no-responses end the download.
+        SilenceCase{{0xB1, 0x06}, 5, 105, 8},
+        // The range: one no-response ends it at once.
+        SilenceCase{{0x11}, 1, 105, 1}));
+
+TEST_F(ArvoDownloadTest, StoreBusySixTimesEndsWithTwo) {
+  MakeBox(InterfaceBox::Mode::Analog);
+  arvo->StoringTimes(6);
+  CDevObjArvo doc;
+  FillDocument(doc);
+  EXPECT_EQ(Download(doc), 2);
+  // The store went out six times; the final block never.
+  const std::vector<Bytes> requests = arvo->Requests();
+  EXPECT_EQ(std::count(requests.begin(), requests.end(), Bytes{0x91}), 6);
+  EXPECT_EQ(requests.back(), Bytes{0x91});
+}
+
+TEST_F(ArvoDownloadTest, TesselBoxFollowsAnAnalogDevice) {
+  MakeBox(InterfaceBox::Mode::Tessel4);
+  CDevObjArvo doc;
+  FillDocument(doc);
+  ASSERT_EQ(Download(doc), 0);
+  EXPECT_EQ(link->GetModemMode(), 1);
+}
+
+}  // namespace

@@ -1,0 +1,150 @@
+#include "tests/sim/arvo_device.h"
+
+#include <algorithm>
+
+namespace {
+
+constexpr unsigned kImageRange = 9;      // LRV (3 bytes), span (3 bytes)
+constexpr unsigned kImageDamping = 15;
+constexpr unsigned kImageModes = 32;
+constexpr unsigned kImageMeterUnits = 257;
+constexpr unsigned kImageFlowLower = 258;
+constexpr unsigned kImageFlowUpper = 261;
+
+bool StartsWith(const std::vector<uint8_t>& bytes, const std::vector<uint8_t>& prefix) {
+  return bytes.size() >= prefix.size() && std::equal(prefix.begin(), prefix.end(), bytes.begin());
+}
+
+// Value bytes of a generic data type.
+size_t GenericLength(uint8_t type) {
+  switch (type) {
+    case 0: case 7: return 3;
+    case 1: case 6: case 11: return 2;
+    case 5: case 9: case 10: return 1;
+    default: return 4;
+  }
+}
+
+}  // namespace
+
+void ArvoDevice::Attach(InterfaceBox& box, Clock* clock) {
+  identity_.Attach(box, clock);
+  box.SetTransmitter([this](const Bytes& request) { return BoxReply(request); });
+}
+
+ArvoDevice::Bytes ArvoDevice::Reply(Bytes reply) {
+  reply.push_back(InterfaceBox::Xor(reply));
+  return reply;
+}
+
+std::optional<ArvoDevice::Bytes> ArvoDevice::BoxReply(const Bytes& request) {
+  std::unique_lock<std::mutex> lock(mutex_);
+  requests_.push_back(request);
+  for (auto& [prefix, times] : silent_) {
+    if (times > 0 && StartsWith(request, prefix)) {
+      --times;
+      return std::nullopt;
+    }
+  }
+  if (request.empty()) return std::nullopt;
+  const uint8_t command = request[0];
+  auto store = [this, &request](unsigned at, size_t from, size_t count) {
+    for (size_t i = 0; i < count && from + i < request.size(); ++i) {
+      image_.SetByte(at + static_cast<unsigned>(i), request[from + i]);
+    }
+  };
+  if (command == 0x11 && request.size() == 7) {
+    store(kImageRange, 1, 6);
+    return Reply({0x00});
+  }
+  if (command == 0x31 && request.size() == 2) {
+    store(kImageDamping, 1, 1);
+    return Reply({0x00});
+  }
+  if (command == 0x91) {
+    if (storing_ > 0) {
+      --storing_;
+      return Reply({0x00, 0x01});
+    }
+    return Reply({0x00, 0x00});
+  }
+  if (request == Bytes{0xB0, 0x3B}) return Reply({0x00, meterBlock_});
+  if (request == Bytes{0xB0, 0xF6}) {
+    Bytes reply = {0x00, 0xF6};
+    for (unsigned i = 0; i < 3; ++i) reply.push_back(image_.Byte(kImageFlowUpper + i));
+    for (unsigned i = 0; i < 3; ++i) reply.push_back(image_.Byte(kImageFlowLower + i));
+    return Reply(reply);
+  }
+  if (request == Bytes{0xB1, 0x0B}) return Reply({finalStatus_});
+  if (command == 0xB1 && request.size() >= 2) {
+    switch (request[1]) {
+      case 0x18: store(kImageMeterUnits, 2, 1); return Reply({0x00});
+      case 0xF6:
+        store(kImageFlowUpper, 2, 3);
+        store(kImageFlowLower, 5, 3);
+        return Reply({0x00});
+      case 0x04: store(kImageModes, 2, 1); return Reply({0x00});
+      default: break;
+    }
+  }
+  if (command == 0xA0 && request.size() == 3) {
+    const uint16_t number = static_cast<uint16_t>((request[1] & 0x07) << 8 | request[2]);
+    auto it = generic_.find(number);
+    if (it == generic_.end()) return Reply({kStatusNotValid});
+    Bytes reply = {0x00, static_cast<uint8_t>(it->second.first << 4 | (number >> 8)),
+                   static_cast<uint8_t>(number & 0xFF)};
+    reply.insert(reply.end(), it->second.second.begin(), it->second.second.end());
+    return Reply(reply);
+  }
+  if (command == 0xA1 && request.size() >= 3) {
+    const uint8_t type = request[1] >> 4;
+    const uint16_t number = static_cast<uint16_t>((request[1] & 0x07) << 8 | request[2]);
+    if (request.size() != 3 + GenericLength(type)) return Reply({kStatusNotValid});
+    generic_[number] = {type, Bytes(request.begin() + 3, request.end())};
+    return Reply({0x00});
+  }
+  lock.unlock();
+  return identity_.BoxReply(request);
+}
+
+void ArvoDevice::SilentTimes(const Bytes& prefix, int n) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  silent_.emplace_back(prefix, n);
+}
+
+void ArvoDevice::StoringTimes(int n) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  storing_ = n;
+}
+
+void ArvoDevice::SetMeterBlock(uint8_t value) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  meterBlock_ = value;
+}
+
+void ArvoDevice::SetFinalStatus(uint8_t status) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  finalStatus_ = status;
+}
+
+void ArvoDevice::SetGeneric(uint16_t number, uint8_t type, const Bytes& value) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  generic_[number] = {type, value};
+}
+
+std::optional<std::pair<uint8_t, ArvoDevice::Bytes>> ArvoDevice::Generic(uint16_t number) const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  auto it = generic_.find(number);
+  if (it == generic_.end()) return std::nullopt;
+  return it->second;
+}
+
+std::vector<ArvoDevice::Bytes> ArvoDevice::Requests() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return requests_;
+}
+
+void ArvoDevice::ClearRequests() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  requests_.clear();
+}
