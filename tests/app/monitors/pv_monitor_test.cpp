@@ -3,10 +3,13 @@
 #include <QAbstractButton>
 #include <QCoreApplication>
 #include <QEvent>
+#include <QImage>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPointer>
 
 #include "app/pv_monitor.h"
+#include "framework/menu_builder.h"
 #include "tests/app/monitors/monitor_fixture.h"
 
 namespace kivtest {
@@ -339,6 +342,18 @@ TEST_F(PvMonitorTest, SingleMonitorOptionsOfferPv1OnlyWithoutSerialPort) {
   EXPECT_FALSE(Enabled(monitor, kSinglePercentGauge));
   monitor->CloseMonitor();
   EXPECT_EQ(device.Period(kPvInput[0]), 0);
+}
+
+TEST_F(PvMonitorTest, ContextMenuOffersTheMonitorCommandsAndPaintingRuns) {
+  describer.kinds[0] = 4;
+  CMultiPvMonitorDialog* monitor = OpenMulti(1);
+  QMenu* menu = monitor->BuildContextMenu();
+  ASSERT_NE(menu, nullptr);
+  EXPECT_NE(kiv::MenuBuilder::FindAction(menu, 32809), nullptr);  // Options...
+  EXPECT_NE(kiv::MenuBuilder::FindAction(menu, 57607), nullptr);  // Print
+  QImage image(monitor->size(), QImage::Format_RGB32);
+  monitor->render(&image);
+  EXPECT_EQ(monitor->Kinds()[0], 4);
 }
 
 TEST_F(PvMonitorTest, KindBitmapsFollowTheKindCodes) {
