@@ -221,9 +221,12 @@ void CKivView::OnPrint(QPainter& painter, int page) {
   const int first = l.linesPerPage * (page - 1);
   const int end = std::min(rows, first + l.linesPerPage);
   int previousBottom = top;
+  // The first row's text sits half a text height below the headings; each further row
+  // two text heights lower.
+  int textTop = top + l.textHeight / 2 - l.rowHeight;
   for (int i = first; i < end; ++i) {
     const CReportLine& line = reportLines_[static_cast<size_t>(i)];
-    const int textTop = previousBottom + l.textHeight / 2;
+    textTop += l.rowHeight;
     DrawAt(painter, l.margin + l.innerOffset, textTop, Text(line.name));
     DrawAt(painter, l.innerOffset + l.pageWidth / 2, textTop, Text(line.value));
     previousBottom = DrawRowFrame(painter, previousBottom, textTop);

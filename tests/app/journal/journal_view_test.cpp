@@ -16,83 +16,10 @@
 #include "app/kiv_app.h"
 #include "app/main_frame.h"
 #include "tests/app/journal/journal_fixture.h"
+#include "tests/app/recording_device.h"
 
 namespace kivtest {
 namespace {
-
-// A paint device that keeps every text drawn on it with its position (device units).
-class RecordingEngine : public QPaintEngine {
- public:
-  struct Text {
-    QPointF at;
-    QString text;
-  };
-  RecordingEngine() : QPaintEngine(QPaintEngine::AllFeatures) {}
-  bool begin(QPaintDevice*) override { return true; }
-  bool end() override { return true; }
-  void updateState(const QPaintEngineState& state) override {
-    if (state.state() & QPaintEngine::DirtyTransform) transform_ = state.transform();
-  }
-  void drawPixmap(const QRectF&, const QPixmap&, const QRectF&) override {}
-  void drawTextItem(const QPointF& at, const QTextItem& item) override {
-    texts.push_back({transform_.map(at), item.text()});
-  }
-  Type type() const override { return QPaintEngine::User; }
-
-  std::vector<Text> texts;
-
- private:
-  QTransform transform_;
-};
-
-class RecordingDevice : public QPaintDevice {
- public:
-  RecordingDevice(int width, int height, int dpi) : width_(width), height_(height), dpi_(dpi) {}
-  ~RecordingDevice() override = default;
-  QPaintEngine* paintEngine() const override { return &engine; }
-  const RecordingEngine::Text* Find(const QString& text) const {
-    for (const auto& item : engine.texts) {
-      if (item.text == text) return &item;
-    }
-    return nullptr;
-  }
-  std::vector<QString> TextsOfLine(double y) const {
-    std::vector<std::pair<double, QString>> line;
-    for (const auto& item : engine.texts) {
-      if (std::abs(item.at.y() - y) < 0.5) line.emplace_back(item.at.x(), item.text);
-    }
-    std::sort(line.begin(), line.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-    std::vector<QString> texts;
-    for (const auto& [x, text] : line) texts.push_back(text);
-    return texts;
-  }
-
-  mutable RecordingEngine engine;
-
- protected:
-  int metric(PaintDeviceMetric metric) const override {
-    switch (metric) {
-      case PdmWidth: return width_;
-      case PdmHeight: return height_;
-      case PdmWidthMM: return width_ * 254 / dpi_ / 10;
-      case PdmHeightMM: return height_ * 254 / dpi_ / 10;
-      case PdmDpiX:
-      case PdmDpiY:
-      case PdmPhysicalDpiX:
-      case PdmPhysicalDpiY: return dpi_;
-      case PdmDepth: return 32;
-      case PdmNumColors: return INT_MAX;
-      case PdmDevicePixelRatio: return 1;
-      case PdmDevicePixelRatioScaled: return 1 * QPaintDevice::devicePixelRatioFScale();
-      default: return 0;
-    }
-  }
-
- private:
-  int width_;
-  int height_;
-  int dpi_;
-};
 
 std::unique_ptr<CCJournalEntry> Entry(uint32_t time, const std::string& action, const std::string& parameter,
                                       const std::string& value = "v", const std::string& tag = "T") {
@@ -427,14 +354,6 @@ TEST_F(JournalViewTest, OneMoreEntryThanAPageHoldsPrintsTwoPages) {
   // Both pages carry the title and the headings.
   EXPECT_NE(pages[1]->Find(QStringLiteral("Kivora Change Journal")), nullptr);
   EXPECT_NE(pages[1]->Find(QStringLiteral("Date @ Time")), nullptr);
-}
-
-int PdfPageCount(const std::string& pdf) {
-  int count = 0;
-  for (size_t at = pdf.find("/Type /Page"); at != std::string::npos; at = pdf.find("/Type /Page", at + 1)) {
-    if (pdf.compare(at, 12, "/Type /Pages") != 0) ++count;
-  }
-  return count;
 }
 
 TEST_F(JournalViewTest, PrintsToPdf) {
