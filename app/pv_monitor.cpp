@@ -29,14 +29,14 @@ using namespace pv_monitor;
 namespace pv_monitor {
 namespace {
 
-// Without a describer, a device tells of no process variable.
-class NoPvs : public PvDescriber {
+// Normally the device object describes its own process variables.
+class DeviceDescriber : public PvDescriber {
  public:
-  int GetPvCount(CDevObj&) override { return 0; }
-  void GetPvKinds(CDevObj&, uint16_t (&)[4]) override {}
-  void GetPvFlags(CDevObj&, uint32_t (&)[4]) override {}
+  int GetPvCount(CDevObj& device) override { return device.GetPvCount(); }
+  void GetPvKinds(CDevObj& device, uint16_t (&kinds)[4]) override { device.GetPvKinds(kinds); }
+  void GetPvFlags(CDevObj& device, uint32_t (&flags)[4]) override { device.GetPvFlags(flags); }
 };
-NoPvs g_noPvs;
+DeviceDescriber g_deviceDescriber;
 PvDescriber* g_describer = nullptr;
 
 }  // namespace
@@ -54,7 +54,7 @@ uint32_t KindBitmap(uint16_t kind) {
 }
 
 void SetPvDescriber(PvDescriber* describer) { g_describer = describer; }
-PvDescriber& Describer() { return g_describer ? *g_describer : g_noPvs; }
+PvDescriber& Describer() { return g_describer ? *g_describer : g_deviceDescriber; }
 
 }  // namespace pv_monitor
 

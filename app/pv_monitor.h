@@ -92,8 +92,8 @@ class PvDescriber {
   virtual void GetPvKinds(CDevObj& device, uint16_t (&kinds)[4]) = 0;
   virtual void GetPvFlags(CDevObj& device, uint32_t (&flags)[4]) = 0;
 };
-// The describer in force (not owned); nullptr restores the default, which knows no PV
-// (count 0, nothing written).
+// The describer in force (not owned); nullptr restores the default, which asks the
+// device object (CDevObj::GetPvCount, GetPvKinds, GetPvFlags).
 void SetPvDescriber(PvDescriber* describer);
 PvDescriber& Describer();
 

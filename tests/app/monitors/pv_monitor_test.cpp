@@ -364,3 +364,37 @@ TEST_F(PvMonitorTest, KindBitmapsFollowTheKindCodes) {
 
 }  // namespace
 }  // namespace kivtest
+
+namespace kivtest {
+namespace {
+
+// A device object that describes its own process variables, as the models do.
+class DescribedDevice : public MonitorDevice {
+ public:
+  short GetPvCount() override { return 3; }
+  void GetPvKinds(uint16_t kinds[4]) override {
+    kinds[0] = 1;
+    kinds[1] = 2;
+    kinds[2] = 4;
+  }
+  void GetPvFlags(uint32_t flags[4]) override { flags[2] = 1; }
+};
+
+TEST_F(MonitorTest, WithoutADescriberTheDeviceDescribesItsPvs) {
+  pv_monitor::SetPvDescriber(nullptr);
+  DescribedDevice device;
+  device.AddChannels(3);
+  CMultiPvMonitorDialog monitor(&device, nullptr);
+  ASSERT_TRUE(monitor.Create());
+  EXPECT_EQ(monitor.PvCount(), 3);
+  EXPECT_EQ(monitor.Kinds()[2], 4);
+  EXPECT_FALSE(monitor.Control(pv_monitor::kSvButton[0])->isEnabled());
+  EXPECT_TRUE(monitor.Control(pv_monitor::kSvButton[2])->isEnabled());
+  EXPECT_FALSE(monitor.Control(pv_monitor::kTransmit[3])->isEnabled());
+  EXPECT_EQ(device.Period(pv_monitor::kPvInput[2]), pv_monitor::kSlowPeriodMs);
+  monitor.CloseMonitor();
+  EXPECT_EQ(device.Period(pv_monitor::kPvInput[2]), 0);
+}
+
+}  // namespace
+}  // namespace kivtest
