@@ -147,7 +147,9 @@ std::vector<ReviewRow> ImportPass(CDevObj& device, const std::string& bytes, boo
     // A token that names no parameter of the device is skipped; the next is a name again.
     if (device.FindParameterId(name, id) != 0) continue;
     std::string value;
-    if (!reader.NextToken(value, lineEnded)) value.clear();
+    // A name at the very end of the file has no value: nothing is written for it (an
+    // empty write would wipe the parameter's value).
+    if (!reader.NextToken(value, lineEnded)) break;
     if (device.WriteParameterText(id, value, 0, kCallerTag) != 0) {
       const bool readOnly = device.IsReadable(id) && !device.IsWritable(id);
       refused.emplace_back((readOnly ? "Read Only ->" : "Not Imported ->") + name, value);

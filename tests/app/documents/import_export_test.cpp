@@ -1,0 +1,338 @@
+// Import and export text files: the token reader, the exact bytes of an export, the
+// Export and Import commands with their review dialogs, the import passes and the rows
+// they refuse.
+
+#include <QFileDialog>
+#include <QLabel>
+#include <QPushButton>
+
+#include "app/file_commands.h"
+#include "app/import_export.h"
+#include "core/host.h"
+#include "platform/system.h"
+#include "tests/app/documents/values_fixture.h"
+
+namespace kivtest {
+namespace {
+
+struct TokenCase {
+  const char* label;
+  std::string bytes;
+  // Each token with whether it ended its line.
+  std::vector<std::pair<std::string, bool>> tokens;
+};
+
+TEST(ImportTokenReader, SplitsTokensAsTheFileFormatSays) {
+  const std::vector<TokenCase> cases = {
+      {"CR LF lines", "DEVICE\tArvo\r\nTag ID\tPT-1\r\n",
+       {{"DEVICE", false}, {"Arvo", true}, {"Tag ID", false}, {"PT-1", true}}},
+      {"LF-only lines", "DEVICE\tArvo\nTag ID\tPT-1\n",
+       {{"DEVICE", false}, {"Arvo", true}, {"Tag ID", false}, {"PT-1", true}}},
+      {"repeated TABs count as one", "DEVICE\t\t\tArvo\r\n\r\nTag ID\t\tPT-1",
+       {{"DEVICE", false}, {"Arvo", true}, {"Tag ID", false}, {"PT-1", true}}},
+      {"blanks belong to tokens", " a b \tc", {{" a b ", false}, {"c", true}}},
+      {"degree, squared and cubed signs", "Temp\t\xB0" "C\r\nArea\tm\xB2\r\nVolume\tm\xB3",
+       {{"Temp", false}, {"\xB0" "C", true}, {"Area", false}, {"m\xB2", true}, {"Volume", false}, {"m\xB3", true}}},
+      {"squared and cubed signs cannot begin a token", "\xB2x\t\xB3y\t\xB0z",
+       {{"x", false}, {"y", false}, {"\xB0z", true}}},
+      {"other high bytes split a token", "Name\tab\xE9" "cd\x80" "e\r\n",
+       {{"Name", false}, {"ab", false}, {"cd", false}, {"e", true}}},
+      {"a name without a value ends its line", "Notes\r\nTag ID\tX",
+       {{"Notes", true}, {"Tag ID", false}, {"X", true}}},
+      {"byte 0 ends the data", std::string("A\tB\0C\tD", 7), {{"A", false}, {"B", true}}},
+      {"byte 0xFF ends the data", "A\tB\xFF" "C\tD", {{"A", false}, {"B", true}}},
+      {"control bytes only", "\r\n\t\x01", {}},
+  };
+  for (const TokenCase& c : cases) {
+    SCOPED_TRACE(c.label);
+    CImportTokenReader reader(c.bytes);
+    std::vector<std::pair<std::string, bool>> tokens;
+    std::string token;
+    bool lineEnded = false;
+    while (reader.NextToken(token, lineEnded)) tokens.emplace_back(token, lineEnded);
+    EXPECT_EQ(tokens, c.tokens);
+  }
+}
+
+TEST(ImportTokenReader, TokensAcrossReadBlocksStayWhole) {
+  // A token that straddles the 500-byte block boundary is one token.
+  const std::string name(CImportTokenReader::kBlockSize - 3, 'n');
+  CImportTokenReader reader(name + "\tvalue-across\r\n");
+  std::string token;
+  bool lineEnded = false;
+  ASSERT_TRUE(reader.NextToken(token, lineEnded));
+  EXPECT_EQ(token, name);
+  ASSERT_TRUE(reader.NextToken(token, lineEnded));
+  EXPECT_EQ(token, "value-across");
+  EXPECT_FALSE(reader.NextToken(token, lineEnded));
+}
+
+TEST(ImportReviewRows, NameWithoutValueShowsAnEmptyValue) {
+  std::string type;
+  std::vector<ReviewRow> rows;
+  ASSERT_TRUE(import_export::ReadReviewRows("DEVICE\tElvix\r\nNotes\r\nTag ID\tX\r\nLast", type, rows));
+  EXPECT_EQ(type, "Elvix");
+  EXPECT_EQ(rows, (std::vector<ReviewRow>{{"Notes", ""}, {"Tag ID", "X"}, {"Last", ""}}));
+  EXPECT_FALSE(import_export::ReadReviewRows("device\tArvo\r\n", type, rows));
+  EXPECT_FALSE(import_export::ReadReviewRows("DEVICE", type, rows));
+  EXPECT_TRUE(rows.empty());
+}
+
+// A device with the parameters the import and export tests use.
+std::unique_ptr<ValueDevice> ExportDevice(const std::string& tag) {
+  auto device = std::make_unique<ValueDevice>();
+  device->Add(0, "Tag ID", tag);
+  device->Add(19, "Serial Number", "");
+  device->Add(60, "URV", "100.0")->units = "psi";
+  device->Add(62, "Hidden", "x")->SetListed(false);
+  device->Add(70, "Temp Units", "\xB0" "F");
+  return device;
+}
+
+class ImportExportTest : public ValuesTest {
+ protected:
+  // Answers the file dialog with that file of the test folder.
+  void ChooseFile(const std::string& name, const std::string& folder = "") {
+    const std::string dir = folder.empty() ? root.string() : folder;
+    script->steps.push_back([dir, name](QDialog& dialog) {
+      auto& files = static_cast<QFileDialog&>(dialog);
+      files.setDirectory(QString::fromStdString(dir));
+      files.selectFile(QString::fromStdString(name));
+      dialog.done(QDialog::Accepted);
+    });
+  }
+  void PressInReview(int button, std::vector<std::string>* rows = nullptr, int listId = CExportDlg::kList) {
+    script->steps.push_back([=](QDialog& dialog) {
+      auto& review = static_cast<CImportExportDlg&>(dialog);
+      if (rows) *rows = review.ListRows(listId);
+      review.OnButton(button);
+    });
+  }
+};
+
+TEST_F(ImportExportTest, ExportTextHasExactBytesAndLeavesOutEmptyAndUnlistedValues) {
+  auto device = ExportDevice("PT-1");
+  EXPECT_EQ(import_export::BuildExportText(*device, "Arvo"),
+            "DEVICE\tArvo\r\nTag ID\tPT-1\r\nURV\t100.0\r\nTemp Units\t\xB0" "F\r\n");
+  auto untagged = ExportDevice("");
+  EXPECT_EQ(import_export::BuildExportText(*untagged, "Arvo"),
+            "DEVICE\tArvo\r\nURV\t100.0\r\nTemp Units\t\xB0" "F\r\n");
+}
+
+TEST_F(ImportExportTest, ExportWritesTheFileWithoutItsLastCharacterAndTwiceLeavesTheSecond) {
+  CKivDoc* document = OpenValues(ExportDevice("A-LONGER-TAG"));
+  ChooseFile("values");
+  std::vector<std::string> rows;
+  PressInReview(CExportDlg::kExport, &rows);
+  file_commands::OnExport(*app);
+  const std::string path = Path("values.txt");  // ".txt" added to a name without '.'
+  EXPECT_EQ(ReadFile(path), "DEVICE\tArvo\r\nTag ID\tA-LONGER-TAG\r\nURV\t100.0\r\nTemp Units\t\xB0" "F\r");
+  EXPECT_EQ(rows, (std::vector<std::string>{"Tag ID\tA-LONGER-TAG", "URV\t100.0", "Temp Units\t\xB0" "F"}));
+  ASSERT_FALSE(script->messages.empty());
+  EXPECT_EQ(script->messages.back().text, "Export Completed.....");
+
+  DeviceOf(document)->Get(0)->SetValueText("T2", 0);
+  ChooseFile("values.txt");
+  PressInReview(CExportDlg::kExport);
+  file_commands::OnExport(*app);
+  EXPECT_EQ(ReadFile(path), "DEVICE\tArvo\r\nTag ID\tT2\r\nURV\t100.0\r\nTemp Units\t\xB0" "F\r");
+}
+
+TEST_F(ImportExportTest, CancelledExportKeepsAnOldFileAndLeavesANewOneEmpty) {
+  OpenValues(ExportDevice("PT-1"));
+  std::ofstream(Path("old.txt")) << "keep me";
+  ChooseFile("old.txt");
+  PressInReview(dlg::kIdCancel);
+  file_commands::OnExport(*app);
+  EXPECT_EQ(ReadFile(Path("old.txt")), "keep me");
+  EXPECT_EQ(script->messages.back().text, "Export Canceled. ....");
+
+  ChooseFile("new.txt");
+  PressInReview(dlg::kIdCancel);
+  file_commands::OnExport(*app);
+  EXPECT_TRUE(std::filesystem::exists(Path("new.txt")));
+  EXPECT_EQ(ReadFile(Path("new.txt")), "");
+}
+
+TEST_F(ImportExportTest, ExportIntoAProtectedFolderIsRefusedBeforeTheReview) {
+  if (IsProcessElevated()) GTEST_SKIP() << "runs as root";
+  OpenValues(ExportDevice("PT-1"));
+  ChooseFile("kiv_export_test.txt", "/usr");
+  file_commands::OnExport(*app);
+  EXPECT_EQ(script->dialogs.size(), 1u);  // the file dialog only
+  ASSERT_EQ(script->messages.size(), 1u);
+  EXPECT_EQ(script->messages[0].helpId, 61468u);
+  EXPECT_FALSE(std::filesystem::exists("/usr/kiv_export_test.txt"));
+}
+
+TEST_F(ImportExportTest, ExportIsEnabledOnlyWithADeviceDocument) {
+  EXPECT_FALSE(file_commands::IsCommandEnabled(*app, file_commands::kCmdExport));
+  EXPECT_FALSE(file_commands::IsCommandEnabled(*app, file_commands::kCmdImportExisting));
+  EXPECT_TRUE(file_commands::IsCommandEnabled(*app, file_commands::kCmdImportNew));
+  file_commands::OnCommand(*app, file_commands::kCmdExport);
+  EXPECT_TRUE(script->dialogs.empty());
+  OpenValues(ExportDevice("PT-1"));
+  EXPECT_TRUE(file_commands::IsCommandEnabled(*app, file_commands::kCmdExport));
+  EXPECT_TRUE(file_commands::IsCommandEnabled(*app, file_commands::kCmdImportExisting));
+}
+
+// A device whose parameters refuse some imports: a read-only one, one neither readable
+// nor writable, and a Span that takes a value only after URV was written.
+std::unique_ptr<ValueDevice> ImportDevice() {
+  auto device = std::make_unique<ValueDevice>();
+  device->Add(0, "Tag ID", "OLD");
+  ValueParameter* urv = device->Add(60, "URV", "100.0");
+  device->Add(61, "PV Units", "psi")->SetAccess(PARM_READABLE);
+  device->Add(62, "Secret", "s")->SetAccess(0);
+  device->Add(63, "Span", "100.0")->writableWhen = [urv] { return !urv->writes.empty(); };
+  return device;
+}
+
+const std::string kImportFile =
+    "DEVICE\tArvo\r\nSpan\t50\r\nURV\t200\r\nPV Units\tbar\r\nSecret\tz\r\nUnknown Thing\tq\r\nTag ID\tNEW\r";
+
+TEST_F(ImportExportTest, ImportPassesRepeatUntilTheRefusalsStopChanging) {
+  auto device = ImportDevice();
+  bool wizard = false;
+  const std::vector<ReviewRow> refused = import_export::ImportValues(*device, kImportFile, wizard);
+  EXPECT_EQ(refused, (std::vector<ReviewRow>{{"Read Only ->PV Units", "bar"}, {"Not Imported ->Secret", "z"}}));
+  EXPECT_FALSE(wizard);
+  EXPECT_EQ(device->Get(63)->Value(), "50");  // second pass, after URV
+  EXPECT_EQ(device->Get(60)->Value(), "200");
+  EXPECT_EQ(device->Get(0)->Value(), "NEW");
+  EXPECT_EQ(device->Get(61)->Value(), "psi");
+  // First pass refused three, the second two, the third two: three passes.
+  EXPECT_EQ(device->Get(60)->writes.size(), 3u);
+}
+
+TEST_F(ImportExportTest, FirstPassWithoutRefusalIsTheOnlyOne) {
+  auto device = ImportDevice();
+  bool wizard = false;
+  EXPECT_TRUE(import_export::ImportValues(*device, "DEVICE\tArvo\r\nURV\t5\r\nTag ID\tT", wizard).empty());
+  EXPECT_EQ(device->Get(60)->writes, (std::vector<std::string>{"5"}));
+}
+
+TEST_F(ImportExportTest, PairingAndMissingValues) {
+  struct Case {
+    const char* label;
+    std::string file;
+    std::string notes, damping, tag;
+  };
+  const std::vector<Case> cases = {
+      // The next line's name becomes the value; the rest pairs up again after "X".
+      {"name without value", "DEVICE\tArvo\r\nNotes\r\nTag ID\tX\r\nDamping\t2", "Tag ID", "2", "OLD"},
+      // A byte above 0x7E cuts "A\xE9" "Damping" in two: the pairing shifts by one.
+      {"high byte in a value", "DEVICE\tArvo\r\nNotes\tA\xE9" "Damping\r\nDamping\t0.5\r\n", "A", "Damping", "OLD"},
+      // A name at the very end without a value writes nothing.
+      {"last name without value", "DEVICE\tArvo\r\nDamping\t3\r\nTag ID\r", "n", "3", "OLD"},
+      {"LF-only lines and several TABs", "DEVICE\t\tArvo\nNotes\t\t\tN2\nTag ID\t\tT2\n", "N2", "1", "T2"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    ValueDevice device;
+    device.Add(0, "Tag ID", "OLD");
+    device.Add(30, "Damping", "1");
+    device.Add(40, "Notes", "n");
+    bool wizard = false;
+    EXPECT_TRUE(import_export::ImportValues(device, c.file, wizard).empty());
+    EXPECT_EQ(device.Get(40)->Value(), c.notes);
+    EXPECT_EQ(device.Get(30)->Value(), c.damping);
+    EXPECT_EQ(device.Get(0)->Value(), c.tag);
+  }
+}
+
+TEST_F(ImportExportTest, ImportIntoTheActiveDocumentListsTheRefusedRowsAndStaysOpen) {
+  CKivDoc* document = OpenValues(ImportDevice());
+  std::ofstream(Path("in.txt"), std::ios::binary) << kImportFile;
+  ChooseFile("in.txt");
+  std::vector<std::string> before;
+  std::vector<std::string> after;
+  QString prompt;
+  bool importEnabled = true;
+  script->steps.push_back([&](QDialog& dialog) {
+    auto& review = static_cast<CImportDlg&>(dialog);
+    before = review.ListRows(CImportDlg::kList);
+    EXPECT_EQ(review.DeviceTypeText(), "Arvo");
+    review.OnButton(CImportDlg::kImport);
+    after = review.ListRows(CImportDlg::kList);
+    if (auto* label = review.Control<QLabel>(CImportDlg::kPrompt)) prompt = label->text();
+    importEnabled = review.Control(CImportDlg::kImport)->isEnabled();
+    review.OnButton(dlg::kIdCancel);
+  });
+  file_commands::RunImport(*app, false);
+  EXPECT_EQ(before, (std::vector<std::string>{"Span\t50", "URV\t200", "PV Units\tbar", "Secret\tz",
+                                              "Unknown Thing\tq", "Tag ID\tNEW"}));
+  EXPECT_EQ(after, (std::vector<std::string>{"Read Only ->PV Units\tbar", "Not Imported ->Secret\tz"}));
+  EXPECT_EQ(prompt.toStdString(), Host().LoadString(30917));
+  EXPECT_FALSE(importEnabled);
+  EXPECT_EQ(script->messages.back().text, "Import Canceled. ....");
+  EXPECT_EQ(DeviceOf(document)->Get(60)->Value(), "200");
+  EXPECT_TRUE(document->IsModified());
+}
+
+TEST_F(ImportExportTest, ImportIntoANewDocumentCreatesOneOfTheFilesType) {
+  OpenValues(ImportDevice());
+  const size_t before = device_window::Documents(Area()).size();
+  std::ofstream(Path("new.txt"), std::ios::binary) << "DEVICE\tArvo\r\nTag ID\tNEW-1\r\n";
+  ChooseFile("new.txt");
+  PressInReview(CImportDlg::kImport);
+  file_commands::RunImport(*app, true);
+  EXPECT_EQ(script->messages.back().text, "Import Completed.....");
+  const std::vector<CKivDoc*> documents = device_window::Documents(Area());
+  ASSERT_EQ(documents.size(), before + 1);
+  CKivDoc* created = documents.back();
+  EXPECT_EQ(created->DeviceType(), 32004);
+  EXPECT_FALSE(created->IsOnline());
+  std::string tag;
+  created->Device()->ReadParameterText(0, tag, 0, 3);
+  EXPECT_EQ(tag, "NEW-1");
+}
+
+TEST_F(ImportExportTest, FileWithoutDeviceKeywordShowsTheMessageAndDisablesImport) {
+  OpenValues(ImportDevice());
+  std::ofstream(Path("bad.txt"), std::ios::binary) << "Tag ID\tX\r\nURV\t9\r\n";
+  ChooseFile("bad.txt");
+  bool importEnabled = true;
+  std::vector<std::string> rows = {"x"};
+  script->steps.push_back([&](QDialog& dialog) {
+    auto& review = static_cast<CImportDlg&>(dialog);
+    rows = review.ListRows(CImportDlg::kList);
+    importEnabled = review.Control(CImportDlg::kImport)->isEnabled();
+    review.OnButton(dlg::kIdCancel);
+  });
+  file_commands::RunImport(*app, false);
+  EXPECT_TRUE(rows.empty());
+  EXPECT_FALSE(importEnabled);
+  ASSERT_GE(script->messages.size(), 1u);
+  EXPECT_EQ(script->messages[0].text,
+            "Selected Import file is missing a valid DEVICE keyword  (i.e., DEVICE  Arvo).");
+  EXPECT_EQ(script->messages[0].style & 0xF0, static_cast<unsigned>(mb::kIconError));
+}
+
+TEST_F(ImportExportTest, WizardValueImportedShowsTheWizardMessage) {
+  auto device = ImportDevice();
+  device->Add(600, "Flow Kd", "1")->SetWizardValue(true);
+  OpenValues(std::move(device));
+  std::ofstream(Path("wizard.txt"), std::ios::binary) << "DEVICE\tArvo\r\nFlow Kd\t2\r\n";
+  ChooseFile("wizard.txt");
+  PressInReview(CImportDlg::kImport);
+  file_commands::RunImport(*app, false);
+  const std::vector<QString> texts = script->MessageTexts();
+  ASSERT_EQ(texts.size(), 2u);
+  EXPECT_TRUE(texts[0].startsWith("Import has detected a Wizard parameter being imported."));
+  EXPECT_EQ(texts[1], "Import Completed.....");
+}
+
+TEST_F(ImportExportTest, ExportedFileImportsBackIntoAnotherDevice) {
+  auto source = ExportDevice("SRC-1");
+  const std::string text = import_export::BuildExportText(*source, "Arvo");
+  auto target = ExportDevice("DST");
+  target->Get(60)->SetValueText("7.5", 0);
+  target->Get(70)->SetValueText("K", 0);
+  bool wizard = false;
+  EXPECT_TRUE(import_export::ImportValues(*target, text.substr(0, text.size() - 1), wizard).empty());
+  EXPECT_EQ(import_export::BuildExportText(*target, "Arvo"), text);
+}
+
+}  // namespace
+}  // namespace kivtest
