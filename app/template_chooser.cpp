@@ -97,6 +97,9 @@ void CAddDevicePage::FillFileList() {
     const std::string path = folder + name;
     // A template open in a window is not offered, nor a read-only file.
     if (std::find(open.begin(), open.end(), Lower(path)) != open.end()) continue;
+    // Read-only means the file's own write bits are off, whoever runs the program.
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0 || (info.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) continue;
     if (::access(path.c_str(), R_OK | W_OK) != 0) continue;
     if (reader.LoadFile(path) && reader.DeviceType() >= doc_res::kFirstType &&
         reader.DeviceType() <= doc_res::kLastType) {
@@ -127,8 +130,7 @@ void CAddDevicePage::ApplyFilter(const std::string& filter) {
     std::string row = FormatRow(i, filter);
     if (!row.empty()) rows.push_back(std::move(row));
   }
-  // The list is sorted.
-  std::sort(rows.begin(), rows.end());
+  // The rows keep the file list's order: by name without regard to case.
   for (const std::string& row : rows) list->addItem(FromWindows1252(row));
   if (list->count() > 0) list->setCurrentRow(0);
   OnPageRefresh();
