@@ -185,10 +185,6 @@ namespace {
 constexpr std::array<int16_t, 5> kSensorChoices = {0, 1, 2, 5, 10};
 constexpr uint8_t kSensorCodeBits = 0x1F;
 constexpr uint8_t kRtdCode = 0x11;
-// PV3's range values and limits, and Gross Status: what a sensor change alters.
-constexpr std::array<uint16_t, 6> kSensorDependents = {
-    elvix_id::kLrvPv3, elvix_id::kSpanPv3, elvix_id::kUrvPv3,
-    elvix_id::kUrlPv3, elvix_id::kLrlPv3,  elvix_id::kGrossStatus};
 }  // namespace
 
 CElvixParmSensorType::CElvixParmSensorType(CDevObj* owner, CCommObj* link, uint16_t languageCode,
@@ -283,54 +279,6 @@ DeviceResult CElvixParmSensorType::ParseWriteReply1() {
   SetDeviceStatusBits(m_reply[2]);
   m_status = PARM_VALID;
   return kDone;
-}
-
-DeviceResult CElvixParmSensorType::EndWrite(DeviceResult state) {
-  m_writeState = state;
-  if (m_link != nullptr) m_link->SetBusy(0);
-  NotifyChanged();
-  return kDone;
-}
-
-DeviceResult CElvixParmSensorType::WriteSend() {
-  // Step 1 sends the input block like any write; steps 3 and 5 are the re-read.
-  if (m_step < 3) return CParameter::WriteSend();
-  if (m_link == nullptr) return EndWrite(kOffline);
-  if (m_step == 3) {
-    // Only while this write still holds the link; otherwise try again on the next tick.
-    if (m_link->GetState() != LINK_HELD) return 1;
-    if (m_link->GetSequenceState(false) != SEQUENCE_IDLE) return EndWrite(kInvalidOperation);
-    m_link->StartSequence(kSequenceMode);
-    ++m_step;
-    return 1;
-  }
-  if (!AreDependentsRead()) return 1;
-  return EndWrite(kDone);
-}
-
-DeviceResult CElvixParmSensorType::WriteReceive() {
-  if (m_step < 4) return CParameter::WriteReceive();
-  if (m_link == nullptr) return EndWrite(kOffline);
-  const short state = m_link->GetSequenceState(true);
-  if (state == SEQUENCE_RUNNING) return 1;
-  if (state != SEQUENCE_DONE) return EndWrite(kAborted);
-  MarkDependentsUnread();
-  ++m_step;
-  return 1;
-}
-
-void CElvixParmSensorType::MarkDependentsUnread() {
-  for (uint16_t id : kSensorDependents) {
-    if (CParameter* dependent = FindParameter(id)) dependent->MarkUnread();
-  }
-}
-
-bool CElvixParmSensorType::AreDependentsRead() {
-  for (uint16_t id : kSensorDependents) {
-    CParameter* dependent = FindParameter(id);
-    if (dependent != nullptr && dependent->GetStatus(0) == PARM_UNREAD) return false;
-  }
-  return true;
 }
 
 // ---- PV Type --------------------------------------------------------------------------------

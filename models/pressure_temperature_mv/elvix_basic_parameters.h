@@ -18,6 +18,7 @@
 #include "catalogue/range_parameters.h"
 #include "catalogue/units_parameters.h"
 #include "models/pressure_temperature_mv/elvix_model_common.h"
+#include "models/pressure_temperature_mv/elvix_reread_write.h"
 
 class CCommObj;
 class CDevObj;
@@ -104,7 +105,7 @@ class CElvixParmLowerRangeLimit : public CElvixModelParm<CParmLowerRangeLimit> {
 // sends the input block and then has the link re-read the part of the image that the
 // sensor changes, ending only when the PV3 range values, limits and Gross Status are read
 // again.
-class CElvixParmSensorType : public CElvixModelParm<CParmSensorType> {
+class CElvixParmSensorType : public CElvixRereadWrite<CParmSensorType> {
  public:
   CElvixParmSensorType(CDevObj* owner, CCommObj* link, uint16_t languageCode,
                        int16_t initialChoice);
@@ -116,8 +117,6 @@ class CElvixParmSensorType : public CElvixModelParm<CParmSensorType> {
   DeviceResult EncodeChoice(int16_t value, uint8_t* destination) override;
   // 1 for the resistance thermometer (10), 0 for every thermocouple.
   int ClassifyValue(int16_t choice) override;
-  DeviceResult WriteSend() override;
-  DeviceResult WriteReceive() override;
   // 00 08 02 B1 05, Line Filter code, sensor code OR the codes of ids 95-97, FF FF FF.
   DeviceResult BuildWriteRequest1() override;
   DeviceResult ParseWriteReply1() override;
@@ -127,21 +126,10 @@ class CElvixParmSensorType : public CElvixModelParm<CParmSensorType> {
   bool IsValidText(std::string& text) override;
   // Image byte 59.
   DeviceResult DecodeFromUpload() override;
-  // Returns LRV, Span, URV, URL and LRL of PV3 and Gross Status to unread.
-  virtual void MarkDependentsUnread();
-  // False while any of them is still unread.
-  virtual bool AreDependentsRead();
 
   static constexpr uint16_t kTextBase = 36459;
   static constexpr int16_t kRtdPt100 = 10;
   static constexpr unsigned kImageByte = 59;
-  static constexpr uint16_t kWriteSteps = 5;
-  // The link's database sequence mode that re-reads the image after a sensor change.
-  static constexpr short kSequenceMode = 2;
-
- private:
-  // Ends the write with a state and gives the link back.
-  DeviceResult EndWrite(DeviceResult state);
 };
 
 // PV Type (50): which process variables (and the secondary variable) the device reports;

@@ -231,6 +231,22 @@ CElvixParmEngUnitsPv4::CElvixParmEngUnitsPv4(CDevObj* owner, CCommObj* link,
   Fill(kFlowUnits, m_conversion);
 }
 
+CElvixParmEngUnitsPv4Flow::CElvixParmEngUnitsPv4Flow(CDevObj* owner, CCommObj* link,
+                                                     uint16_t languageCode, int16_t initialChoice) {
+  Attach(owner, link, languageCode);
+  m_choice = initialChoice;
+  m_status = initialChoice == unit_index::kNone ? PARM_UNKNOWN : PARM_VALID;
+  m_pendingChoice = 0;
+  FillList(kFlowUnits, m_unitList);
+  Fill(kFlowUnits, m_conversion);
+}
+
+CElvixParmEngUnitsPv4Flow::~CElvixParmEngUnitsPv4Flow() {
+  // The units base leaves its choice under the PV1 units' cache slot when it goes; the
+  // wizard's flow units must not replace the PV1 units there.
+  m_link = nullptr;
+}
+
 // ---- SV units -------------------------------------------------------------------------------
 
 CElvixParmSvUnits::CElvixParmSvUnits(CDevObj* owner, CCommObj* link, uint16_t languageCode,

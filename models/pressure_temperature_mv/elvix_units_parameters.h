@@ -61,6 +61,17 @@ class CElvixParmEngUnitsPv4 : public CElvixModelParm<CParmEngUnitsPv4> {
                         int16_t initialChoice);
 };
 
+// Engineering Units PV4(Flow) (623): the flow units the wizard configures, with the PV4
+// unit list and factors. Held by the program only: unknown for 114, else valid, with or
+// without a link, and it leaves nothing in the link's value cache (that slot keeps the
+// PV1 units).
+class CElvixParmEngUnitsPv4Flow : public CElvixModelParm<CParmEngUnitsPv4Flow> {
+ public:
+  CElvixParmEngUnitsPv4Flow(CDevObj* owner, CCommObj* link, uint16_t languageCode,
+                            int16_t initialChoice);
+  ~CElvixParmEngUnitsPv4Flow() override;
+};
+
 // SV Units (114): "°C", "°F", "K", "R".
 class CElvixParmSvUnits : public CElvixModelParm<CParmSvUnits> {
  public:
