@@ -46,6 +46,13 @@ DeviceResult StoreRangeLimitFromReply(const CParameter& self, const ParmFrame& r
 DeviceResult BuildGroupRequest(CParameter& self, const GroupOwnValue& own, ParmFrame& request,
                                std::initializer_list<uint8_t> fixedBytes,
                                std::initializer_list<GroupSlot> slots) {
+  return BuildGroupRequest(self, own, request, std::vector<uint8_t>(fixedBytes),
+                           std::vector<GroupSlot>(slots));
+}
+
+DeviceResult BuildGroupRequest(CParameter& self, const GroupOwnValue& own, ParmFrame& request,
+                               const std::vector<uint8_t>& fixedBytes,
+                               const std::vector<GroupSlot>& slots) {
   ParmFrame frame{};
   std::copy(fixedBytes.begin(), fixedBytes.end(), frame.begin());
   for (const GroupSlot& slot : slots) {

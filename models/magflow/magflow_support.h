@@ -179,3 +179,7 @@ struct GroupOwnValue {
 DeviceResult BuildGroupRequest(CParameter& self, const GroupOwnValue& own, ParmFrame& request,
                                std::initializer_list<uint8_t> fixedBytes,
                                std::initializer_list<GroupSlot> slots);
+// The same for a group held in tables.
+DeviceResult BuildGroupRequest(CParameter& self, const GroupOwnValue& own, ParmFrame& request,
+                               const std::vector<uint8_t>& fixedBytes,
+                               const std::vector<GroupSlot>& slots);

@@ -1,0 +1,373 @@
+#include "models/magflow/magflow_block_support.h"
+
+#include <cmath>
+#include <cstdio>
+
+#include "core/comm_obj.h"
+#include "core/host.h"
+#include "framework/archive/archive.h"
+
+using namespace parm_result;
+
+bool AvailabilityHolds(const CParameter& self, const AvailabilityRule& rule) {
+  int16_t choice = 0;
+  if (MagflowPartnerChoice(self, rule.id, 1, choice) != kDone) return false;
+  return choice >= 0 && choice < 32 && (rule.accepted & ChoiceBit(choice)) != 0;
+}
+
+GroupSpec PulseBlockGroup() {
+  return {{0x00, 0x09, 0x02, 0xB1, 0x24},
+          {{magflow_id::kPulseEngineeringUnits, 5, GroupSlot::kChoiceCode},
+           {magflow_id::kPulseWeight, 6, GroupSlot::kNumber},
+           {magflow_id::kPulseWidth, 9, GroupSlot::kChoiceCode},
+           {magflow_id::kPulseDropout, 10, GroupSlot::kCodedNumber}}};
+}
+
+GroupSpec FlowDisplayGroup(bool withHysteresis) {
+  GroupSpec group{{0x00, 0x08, 0x02, 0xB1, 0x26}, {{magflow_id::kFlowRateDisplay, 5, GroupSlot::kChoiceCode}}};
+  if (withHysteresis) group.slots.push_back({magflow_id::kRangeHysteresis, 6, GroupSlot::kCodedNumber});
+  group.slots.push_back({magflow_id::kHighAlarm1Limit, 7, GroupSlot::kCodedNumber});
+  group.slots.push_back({magflow_id::kLowAlarm1Limit, 8, GroupSlot::kCodedNumber});
+  group.slots.push_back({magflow_id::kLowFlowCutoffEnable, 9, GroupSlot::kChoiceCode});
+  group.slots.push_back({magflow_id::kLowFlowCutoffValue, 9, GroupSlot::kCodedNumber});
+  return group;
+}
+
+GroupSpec ContactFailsafeGroup(bool withContact2) {
+  // An unreadable contact type counts as its choice 0; the failsafe selections must read.
+  GroupSpec group{{0x00, 0x05, 0x02, 0xB1, 0x27},
+                  {{magflow_id::kContactType1, 5, GroupSlot::kChoiceCode, true, 0},
+                   {magflow_id::kFailsafeOutputPulse, 5, GroupSlot::kChoiceCode},
+                   {magflow_id::kFailsafeOutputCurrent, 5, GroupSlot::kChoiceCode}}};
+  if (withContact2) group.slots.push_back({magflow_id::kContactType2, 5, GroupSlot::kChoiceCode, true, 0});
+  return group;
+}
+
+GroupSpec FixedPulseGroup() {
+  return {{0x00, 0x07, 0x02, 0xB6, 0x2D},
+          {{magflow_id::kActiveRange, 5, GroupSlot::kChoiceCode},
+           {magflow_id::kPulseOutput, 6, GroupSlot::kNumber}}};
+}
+
+GroupSpec AlarmBlockGroup() {
+  return {{0x00, 0x07, 0x02, 0xB1, 0x3A},
+          {{magflow_id::kHighAlarm1Limit, 5, GroupSlot::kCodedNumber},
+           {magflow_id::kHighAlarm2Limit, 6, GroupSlot::kCodedNumber},
+           {magflow_id::kLowAlarm1Limit, 7, GroupSlot::kCodedNumber},
+           {magflow_id::kLowAlarm2Limit, 8, GroupSlot::kCodedNumber}}};
+}
+
+GroupSpec OwnValueGroup(std::vector<uint8_t> header, uint16_t id, GroupSlot::Form form) {
+  return {std::move(header), {{id, 5, form}}};
+}
+
+DeviceResult TakeRangeLimitReadBack(CParameter& self, const ParmFrame& reply) {
+  (void)self;
+  CParameter* limit = MagflowPartner(self, magflow_id::kUpperRangeLimit);
+  if (limit == nullptr) return kDone;
+  double x = PARM_NO_VALUE;
+  if (limit->DecodeNumber(&reply[3], x) == kDone && !IsNoNumber(x)) limit->SetNumberEx(x, 3);
+  return kDone;
+}
+
+// ---- Choice ------------------------------------------------------------------------------
+
+CMagflowChoice::CMagflowChoice(uint16_t id, uint16_t nameString, uint16_t textBase,
+                               std::initializer_list<int16_t> values, int16_t unknown)
+    : CParmChoiceGroup(id, nameString, textBase, values, 0), m_unknown(unknown) {}
+
+void CMagflowChoice::SetDecode(int imageByte, uint8_t mask, std::vector<CodePair> pairs) {
+  m_imageByte = imageByte;
+  m_decodeMask = mask;
+  m_decodePairs = std::move(pairs);
+}
+
+void CMagflowChoice::SetEncode(std::vector<CodePair> pairs, uint8_t fallback) {
+  m_encodePairs = std::move(pairs);
+  m_encodeFallback = fallback;
+}
+
+DeviceResult CMagflowChoice::DecodeChoice(uint8_t byte, int16_t& out) {
+  const uint8_t code = static_cast<uint8_t>(byte & m_decodeMask);
+  out = m_unknown;
+  for (const CodePair& pair : m_decodePairs) {
+    if (pair.code == code) {
+      out = pair.value;
+      break;
+    }
+  }
+  return kDone;
+}
+
+DeviceResult CMagflowChoice::EncodeChoice(int16_t value, uint8_t* destination) {
+  *destination = m_encodeFallback;
+  for (const CodePair& pair : m_encodePairs) {
+    if (pair.value == value) {
+      *destination = pair.code;
+      break;
+    }
+  }
+  return kDone;
+}
+
+bool CMagflowChoice::IsValidChoice(int16_t value) {
+  return m_acceptAll || CParmChoiceGroup::IsValidChoice(value);
+}
+
+DeviceResult CMagflowChoice::DecodeFromUpload() {
+  if (m_imageByte < 0) return kDone;
+  return DecodeImageByte(static_cast<unsigned>(m_imageByte), m_unknown);
+}
+
+DeviceResult CMagflowChoice::Recalc() {
+  if (m_rule.id == 0) return kDone;
+  return AvailabilityHolds(*this, m_rule) ? MakeAvailable() : MakeUnavailable();
+}
+
+DeviceResult CMagflowChoice::BuildWriteRequest1() {
+  if (m_group.Empty()) return kNotSupported;
+  return BuildGroupRequest(*this, {m_pendingChoice, PARM_NO_VALUE}, m_request, m_group.header, m_group.slots);
+}
+
+DeviceResult CMagflowChoice::ParseWriteReply1() { return FinishChoiceReply(2); }
+
+void CMagflowChoice::NotifyChanged() {
+  CParameter::NotifyChanged();
+  for (uint16_t id : m_notify) {
+    if (CParameter* partner = MagflowPartner(*this, id)) partner->NotifyAndRecalc();
+  }
+}
+
+void CMagflowChoice::Serialize(CArchive& archive) {
+  CParameter::Serialize(archive);
+  if (archive.IsStoring() || !m_loadUnavailable) return;
+  m_status = PARM_UNAVAILABLE;
+  NotifyChanged();
+}
+
+// ---- Number ------------------------------------------------------------------------------
+
+CMagflowNumber::CMagflowNumber(uint16_t id, uint16_t nameString, double lower, double upper, Form form)
+    : CParmNumberGroup(id, nameString, lower, upper), m_form(form) {}
+
+DeviceResult CMagflowNumber::DecodeNumber(const uint8_t* source, double& out) {
+  switch (m_form) {
+    case kDeviceNumber:
+      out = GetMagflowNumber(source);
+      return kDone;
+    case kBcdDigits:
+      out = DecodeBcd(source, m_bcdDigits);
+      return kDone;
+    default:
+      return DecodeCodedNumber(source[0], out);
+  }
+}
+
+DeviceResult CMagflowNumber::EncodeNumber(double value, uint8_t* destination) {
+  switch (m_form) {
+    case kDeviceNumber:
+      PutMagflowNumber(value, destination);
+      return kDone;
+    case kBcdDigits:
+      EncodeBcd(value, destination, m_bcdDigits);
+      return kDone;
+    default:
+      return EncodeCodedNumber(value, destination);
+  }
+}
+
+DeviceResult CMagflowNumber::DecodeCodedNumber(uint8_t code, double& out) {
+  if (m_form == kSignedByte) {
+    out = static_cast<int8_t>(code);
+    return kDone;
+  }
+  const uint8_t digits = static_cast<uint8_t>(code & m_codeMask);
+  out = DecodeBcd(&digits, 2);
+  return kDone;
+}
+
+DeviceResult CMagflowNumber::EncodeCodedNumber(double value, uint8_t* destination) {
+  if (m_form == kSignedByte) {
+    // Truncated toward zero; numbers beyond a byte are held at its ends instead of wrapping.
+    double whole = std::isfinite(value) ? std::trunc(value) : 0.0;
+    if (whole > 127.0) whole = 127.0;
+    if (whole < -128.0) whole = -128.0;
+    *destination = static_cast<uint8_t>(static_cast<int8_t>(whole));
+    return kDone;
+  }
+  EncodeBcd(value, destination, 2);
+  return kDone;
+}
+
+DeviceResult CMagflowNumber::GetUnitsText(std::string& out) {
+  if (m_svUnits) return CParameter::GetUnitsText(out);
+  if (m_unitsText == 0) {
+    out.clear();
+    return kNoUnits;
+  }
+  out = Host().LoadString(m_unitsText);
+  if (out.empty()) return kNoUnits;
+  StripUnitsSuffix(out);
+  return kDone;
+}
+
+DeviceResult CMagflowNumber::ToInternal(double display, double& internal) {
+  if (!m_svUnits) {
+    internal = display * m_internalPerDisplay;
+    return kDone;
+  }
+  internal = PARM_NO_VALUE;
+  int16_t units = 0;
+  CParameter* svUnits = MagflowPartner(*this, magflow_id::kSvUnits);
+  if (svUnits == nullptr || svUnits->GetChoiceEx(units, 1) != kDone || IsNoNumber(display)) {
+    return kDataInaccessible;
+  }
+  internal = svUnits->ToBaseUnits(display);
+  return kDone;
+}
+
+DeviceResult CMagflowNumber::ToDisplay(double internal, double& display) {
+  if (!m_svUnits) {
+    display = IsNoNumber(internal) ? internal : internal / m_internalPerDisplay;
+    return kDone;
+  }
+  display = PARM_NO_VALUE;
+  int16_t units = 0;
+  CParameter* svUnits = MagflowPartner(*this, magflow_id::kSvUnits);
+  if (svUnits == nullptr || svUnits->GetChoiceEx(units, 1) != kDone || IsNoNumber(internal)) {
+    return kDataInaccessible;
+  }
+  display = svUnits->FromBaseUnits(internal);
+  return kDone;
+}
+
+DeviceResult CMagflowNumber::DecodeFromUpload() {
+  if (m_imageBytes.empty() || !ImageReady(m_status, m_link)) return kDone;
+  uint8_t bytes[8] = {};
+  bool present = true;
+  for (size_t i = 0; i < m_imageBytes.size() && i < sizeof bytes; ++i) {
+    if (!m_link->TestDatabaseBits(m_imageBytes[i], 1)) {
+      present = false;
+      break;
+    }
+    bytes[i] = *m_link->GetDatabaseByte(m_imageBytes[i]);
+  }
+  if (present) DecodeNumber(bytes, m_number);
+  if (!present || IsNoNumber(m_number)) {
+    m_number = PARM_NO_VALUE;
+    m_status = PARM_UNKNOWN;
+  } else {
+    m_status = PARM_VALID;
+  }
+  NotifyChanged();
+  return kDone;
+}
+
+DeviceResult CMagflowNumber::Recalc() {
+  if (m_rule.id == 0) return kDone;
+  return AvailabilityHolds(*this, m_rule) ? MakeAvailable() : MakeUnavailable();
+}
+
+DeviceResult CMagflowNumber::BuildWriteRequest1() {
+  if (m_group.Empty()) return kNotSupported;
+  return BuildGroupRequest(*this, {m_pendingChoice, m_pendingNumber}, m_request, m_group.header, m_group.slots);
+}
+
+DeviceResult CMagflowNumber::ParseWriteReply1() { return FinishNumberReply(2); }
+
+void CMagflowNumber::NotifyChanged() {
+  CParameter::NotifyChanged();
+  for (uint16_t id : m_notify) {
+    if (CParameter* partner = MagflowPartner(*this, id)) partner->NotifyAndRecalc();
+  }
+}
+
+void CMagflowNumber::Serialize(CArchive& archive) {
+  if (!m_wideRecord) {
+    CParameter::Serialize(archive);
+    return;
+  }
+  // The standard record holds the number as a 4-byte float, which cannot carry ten digits;
+  // this record holds an 8-byte double in its place.
+  if (archive.IsStoring()) {
+    archive << m_valueText;
+    archive << (std::isnan(m_number) ? PARM_NO_VALUE : m_number);
+    archive << m_choice;
+    archive.Write(m_flags.data(), m_flags.size());
+    archive << m_status;
+    return;
+  }
+  std::string text;
+  double number = 0.0;
+  int16_t choice = 0;
+  ParmFlags flags{};
+  uint16_t status = 0;
+  archive >> text;
+  archive >> number;
+  archive >> choice;
+  archive.Read(flags.data(), flags.size());
+  archive >> status;
+  if (status != PARM_UNAVAILABLE && status != PARM_UNKNOWN && status != PARM_VALID && status != PARM_UNREAD) {
+    throw CArchiveException(CArchiveException::kGeneric,
+                            "Parameter record with an invalid status " + std::to_string(status) + ".");
+  }
+  m_valueText = std::move(text);
+  m_number = std::isnan(number) ? PARM_NO_VALUE : number;
+  m_choice = choice;
+  m_flags = flags;
+  m_status = status;
+  NotifyChanged();
+}
+
+std::string& CMagflowNumber::FormatNumber(double x, std::string& out) const {
+  if (!m_svUnits) return CParameter::FormatNumber(x, out);
+  if (!std::isfinite(x) || IsNoNumber(x)) {
+    out = kUnknownValueText;
+    return out;
+  }
+  char buffer[64];
+  std::snprintf(buffer, sizeof buffer, "%.0f", x);
+  out = buffer;
+  return out;
+}
+
+bool CMagflowNumber::IsValidNumberText(const std::string& text) const {
+  if (!m_svUnits) return CParameter::IsValidNumberText(text);
+  if (text.empty() || text.size() > 20) return false;
+  size_t i = 0;
+  while (i < text.size() && (text[i] == '+' || text[i] == '-' || text[i] == '0')) ++i;
+  for (; i < text.size(); ++i) {
+    if (text[i] < '0' || text[i] > '9') return false;
+  }
+  return true;
+}
+
+// ---- Command -----------------------------------------------------------------------------
+
+CMagflowCommand::CMagflowCommand(uint16_t id, uint16_t nameString, std::vector<uint8_t> request)
+    : m_commandRequest(std::move(request)) {
+  m_id = id;
+  m_kind = PARM_COMMAND;
+  if (nameString != 0) m_name = Host().LoadString(nameString);
+  m_listedFlag = false;
+}
+
+DeviceResult CMagflowCommand::ParseValueText(const std::string& text) {
+  m_commandArgument = TextToLong(text);
+  return kDone;
+}
+
+bool CMagflowCommand::IsValidText(std::string&) { return true; }
+bool CMagflowCommand::IsValidCommand(int32_t) { return true; }
+
+DeviceResult CMagflowCommand::BuildWriteRequest1() {
+  m_request.fill(0);
+  std::copy(m_commandRequest.begin(), m_commandRequest.end(), m_request.begin());
+  return kDone;
+}
+
+DeviceResult CMagflowCommand::ParseWriteReply1() {
+  if (DeviceResult r = CheckReplyStatus()) return r;
+  SetDeviceStatusBits(m_reply[2]);
+  return kDone;
+}
