@@ -1,0 +1,38 @@
+#pragma once
+// CDevObjTamrel: the device object of the Tamrel temperature transmitter (device-type code
+// 32005), holding its 56 parameters. The list runs from SV Units (114) to Tamrel Type (633),
+// the reverse of construction; Engineering Units PV1 is built before SV Units.
+
+#include <cstdint>
+
+#include "core/dev_obj.h"
+
+class CCommObj;
+class CStatusSink;
+
+class CDevObjTamrel : public CDevObj {
+  KIV_DECLARE_SERIAL(CDevObjTamrel)
+
+ public:
+  static constexpr uint16_t kDeviceType = 32005;
+  static constexpr int kParameterCount = 56;
+
+  // Creates every parameter (language code: the host's unless one is given), each at the
+  // head of the list, then attaches to the link (when one is given) with the keep flag.
+  explicit CDevObjTamrel(CStatusSink* sink = nullptr, CCommObj* link = nullptr, bool keep = false);
+  CDevObjTamrel(CStatusSink* sink, uint16_t languageCode, CCommObj* link, bool keep);
+
+  // One process variable.
+  short GetPvCount() override;
+  short GetFlaggedPvCount() override;
+  // One temperature PV: 4, 0, 0, 0; no parameter is read, so it never throws.
+  void GetPvKinds(uint16_t kinds[4]) override;
+  // 1, 0, 0, 0.
+  void GetPvFlags(uint32_t flags[4]) override;
+
+ private:
+  void Build(uint16_t languageCode);
+};
+
+// Enters CDevObjTamrel in the device-class registry (for programs that link statically).
+bool RegisterTamrelDeviceClass();

@@ -1,0 +1,302 @@
+// The Tamrel download sequence and the Tamrel upload command.
+
+#include "models/pressure_temperature_mv/tamrel_download.h"
+
+#include "catalogue/damping_parameters.h"
+#include "catalogue/identity_parameters.h"
+#include "catalogue/parameter_groups_support.h"
+#include "catalogue/range_parameters.h"
+#include "catalogue/tamrel_parameters.h"
+#include "core/comm_obj.h"
+#include "core/dev_obj.h"
+#include "platform/clock.h"
+
+using namespace parm_result;
+
+namespace {
+
+// A builder's answer for a value that cannot be read: the request is left out.
+constexpr DeviceResult kValueMissing = 120;
+// A builder's answer that leaves its request out without trying the link.
+constexpr DeviceResult kSkipRequest = 4;
+
+constexpr uint8_t kReplyLength = 0x02;
+constexpr uint8_t kConfigWrite = 0xB1;
+constexpr uint8_t kDeviceWrite = 0xA1;
+constexpr uint8_t kTableSelector = 0xA0;
+constexpr uint8_t kLatchingItem = 0x00;
+constexpr uint8_t kNamurItem = 0x08;
+constexpr int kNumberBytes = 3;
+
+// Steps the receive half names.
+constexpr uint16_t kStoreRequest = 27;
+constexpr uint16_t kStoreReply = 28;
+constexpr uint16_t kModeChangeRequest = 29;
+
+bool Tolerated(DeviceResult result) { return result == kInvalidResponse || result == kInvalidOperation; }
+
+}  // namespace
+
+CTamrelParmDownload::CTamrelParmDownload(CDevObj* owner, CCommObj* link, uint16_t languageCode)
+    : CTemperatureModelParm(owner, link, languageCode) {
+  InitCommand();
+  m_writeStepCount = kWriteSteps;
+}
+
+unsigned CTamrelParmDownload::GetExpectedSeconds() {
+  constexpr unsigned kTesselSeconds = 36;
+  constexpr unsigned kAnalogSeconds = 60;
+  if (m_link != nullptr && m_link->IsModemConnected()) {
+    const short mode = m_link->GetModemMode();
+    if (mode == MODEM_MODE_TESSEL4 || mode == MODEM_MODE_TESSEL6) return kTesselSeconds;
+  }
+  return kAnalogSeconds;
+}
+
+DeviceResult CTamrelParmDownload::WriteTick() {
+  if (m_writeState == PARM_OP_SKIP) {
+    m_step = static_cast<uint16_t>(m_step + 2);
+    return kDone;
+  }
+  if (m_writeState != PARM_OP_RUNNING) return kDone;
+  if (m_step == 0) return Commit();
+  if (m_step == kWriteSteps) {
+    // The box may never report the new mode; the download does not wait for ever.
+    const uint32_t now = NowTick();
+    if (!m_boxWaitStarted) {
+      m_boxWaitStarted = true;
+      m_boxWaitStart = now;
+    }
+    if (TicksSince(m_boxWaitStart, now) >= kBoxFollowLimitMs) {
+      m_waitTick = 0;
+      return End(kAborted);
+    }
+    const DeviceResult waited = WaitReady();
+    if (m_writeState != PARM_OP_RUNNING) m_boxWaitStarted = false;
+    return waited;
+  }
+  return (m_step & 1) ? WriteSend() : WriteReceive();
+}
+
+DeviceResult CTamrelParmDownload::End(DeviceResult result) {
+  m_storeRepeats = 0;
+  m_boxWaitStarted = false;
+  m_writeState = result;
+  NotifyChanged();
+  if (m_link != nullptr) m_link->SetBusy(0);
+  return kDone;
+}
+
+bool CTamrelParmDownload::BoxMustFollow() {
+  CParameter* communication = FindParameter(group_id::kCommunicationMode);
+  int16_t mode = 0;
+  if (communication == nullptr || communication->GetChoiceEx(mode, 1) != kDone) return false;
+  if (m_link == nullptr || !m_link->IsModemConnected()) return false;
+  const short box = m_link->GetModemMode();
+  const bool digitalBox = box == MODEM_MODE_TESSEL4 || box == MODEM_MODE_TESSEL6;
+  return (mode == 1 && box == MODEM_MODE_ANALOG) || (mode == 0 && digitalBox);
+}
+
+DeviceResult CTamrelParmDownload::WriteReceive() {
+  if (m_link == nullptr) {
+    m_writeState = kOffline;
+    return kDone;
+  }
+  if (m_link->GetState() != LINK_REPLY_READY) return 1;
+  if (const short received = m_link->Receive(m_reply.data())) {
+    return End(static_cast<DeviceResult>(received));
+  }
+  const uint16_t step = m_step;
+  const DeviceResult result = BuildWriteStep();
+  if (step == kStoreReply) {
+    if (result == kRepeatStore) {
+      if (++m_storeRepeats > kStoreRepeatLimit) return End(kDeviceBusy);
+      m_step = kStoreRequest;
+      return 1;
+    }
+    if (result != kDone) return End(result);
+    m_storeRepeats = 0;
+    if (BoxMustFollow()) {
+      m_step = kModeChangeRequest;
+      return 1;
+    }
+    return End(kDone);
+  }
+  if (result != kDone) return End(result);
+  ++m_step;
+  return 1;
+}
+
+// ---- Requests ------------------------------------------------------------------------------
+
+DeviceResult CTamrelParmDownload::BuildWriteRequest1() {
+  CParameter* tag = FindParameter(catalogue_id::kTagId);
+  if (tag == nullptr) return kMissingParameter;
+  std::string text;
+  if (tag->GetValueTextEx(text, 3) != kDone) return kIncompleteData;
+  FillFrame(m_request, {0x00, 0x0A, kReplyLength, 0x41});
+  tag->EncodeText(text, &m_request[4]);
+  return kDone;
+}
+
+DeviceResult CTamrelParmDownload::BuildWriteRequest2() {
+  // Line Filter's own byte, then the configuration byte of the other four.
+  const uint16_t ids[] = {group_id::kLineFilter, group_id::kColdJunctionSelection,
+                          group_id::kTcFaultDetect, group_id::kOutput, catalogue_id::kSensorType};
+  CParameter* found[5] = {};
+  for (int i = 0; i < 5; ++i) {
+    found[i] = FindParameter(ids[i]);
+    if (found[i] == nullptr) return kMissingParameter;
+  }
+  uint8_t lineFilter = 0;
+  uint8_t configuration = 0;
+  for (int i = 0; i < 5; ++i) {
+    int16_t choice = 0;
+    if (found[i]->GetChoiceEx(choice, 3) != kDone) return kValueMissing;
+    uint8_t code = 0;
+    found[i]->EncodeChoice(choice, &code);
+    if (i == 0) {
+      lineFilter = code;
+    } else {
+      configuration = static_cast<uint8_t>(configuration | code);
+    }
+  }
+  FillFrame(m_request,
+            {0x00, 0x08, kReplyLength, kConfigWrite, 0x05, lineFilter, configuration, 0xFF, 0xFF, 0xFF});
+  return kDone;
+}
+
+DeviceResult CTamrelParmDownload::BuildWriteRequest3() {
+  CParameter* lrv = FindParameter(catalogue_id::kLowerRangeValue);
+  CParameter* urv = FindParameter(catalogue_id::kUpperRangeValue);
+  if (lrv == nullptr || urv == nullptr) return kMissingParameter;
+  double lower = 0.0;
+  double upper = 0.0;
+  if (lrv->GetNumberEx(lower, 3) != kDone || urv->GetNumberEx(upper, 3) != kDone) return kValueMissing;
+  FillFrame(m_request, {0x00, 0x08, kReplyLength, 0x11});
+  lrv->EncodeNumber(lower, &m_request[4]);
+  urv->EncodeNumber(upper - lower, &m_request[4 + kNumberBytes]);
+  return kDone;
+}
+
+DeviceResult CTamrelParmDownload::BuildWriteRequest4() {
+  CParameter* damping = FindParameter(catalogue_id::kDamping);
+  if (damping == nullptr) return kMissingParameter;
+  double seconds = 0.0;
+  if (damping->GetNumberEx(seconds, 3) != kDone) return kValueMissing;
+  uint8_t code = 0;
+  damping->EncodeCodedNumber(seconds, &code);
+  FillFrame(m_request, {0x00, 0x03, kReplyLength, 0x31, code});
+  return kDone;
+}
+
+DeviceResult CTamrelParmDownload::BuildWriteRequest5() {
+  // Each download asks the device afresh whether it keeps a scratch pad.
+  m_scratchPadRefused = false;
+  return BuildScratchPadRequest(0);
+}
+
+DeviceResult CTamrelParmDownload::BuildWriteRequest6() {
+  return m_scratchPadRefused ? kSkipRequest : BuildScratchPadRequest(1);
+}
+DeviceResult CTamrelParmDownload::BuildWriteRequest7() {
+  return m_scratchPadRefused ? kSkipRequest : BuildScratchPadRequest(2);
+}
+DeviceResult CTamrelParmDownload::BuildWriteRequest8() {
+  return m_scratchPadRefused ? kSkipRequest : BuildScratchPadRequest(3);
+}
+
+DeviceResult CTamrelParmDownload::BuildWriteRequest9() {
+  CParameter* junction = FindParameter(group_id::kExternalColdJunction);
+  if (junction == nullptr) return kMissingParameter;
+  double temperature = 0.0;
+  if (junction->GetNumberEx(temperature, 3) != kDone) return kValueMissing;
+  FillFrame(m_request, {0x00, 0x06, kReplyLength, kConfigWrite, 0x00});
+  junction->EncodeNumber(temperature, &m_request[5]);
+  return kDone;
+}
+
+DeviceResult CTamrelParmDownload::BuildWriteRequest10() { return kSkipRequest; }
+
+DeviceResult CTamrelParmDownload::LatchingRequest() {
+  CParameter* latching = FindParameter(tamrel_parm_id::kCriticalStatusLatching);
+  if (latching == nullptr) return kMissingParameter;
+  int16_t choice = 0;
+  if (latching->GetChoiceEx(choice, 3) != kDone) return kSkipRequest;
+  CParameter* type = FindParameter(tamrel_parm_id::kTamrelType);
+  int16_t variant = 0;
+  if (type == nullptr || type->GetChoiceEx(variant, 3) != kDone) return kSkipRequest;
+  uint8_t code = 0;
+  latching->EncodeChoice(choice, &code);
+  if (variant == tamrel_type::kPellix) {
+    FillFrame(m_request, {0x00, 0x05, kReplyLength, kDeviceWrite, kTableSelector, kLatchingItem, code});
+    return kDone;
+  }
+  if (variant == tamrel_type::kSorvane) {
+    // The older variant takes the latching letter as the command byte itself.
+    FillFrame(m_request, {0x00, 0x02, kReplyLength, code});
+    return kDone;
+  }
+  return kSkipRequest;
+}
+
+DeviceResult CTamrelParmDownload::BuildWriteRequest11() { return LatchingRequest(); }
+
+DeviceResult CTamrelParmDownload::BuildWriteRequest12() {
+  CParameter* namur = FindParameter(tamrel_parm_id::kNamurConfiguration);
+  if (namur == nullptr) return kMissingParameter;
+  int16_t choice = 0;
+  if (namur->GetChoiceEx(choice, 3) != kDone) return kSkipRequest;
+  uint8_t code = 0;
+  namur->EncodeChoice(choice, &code);
+  FillFrame(m_request, {0x00, 0x05, kReplyLength, kDeviceWrite, kTableSelector, kNamurItem, code});
+  return kDone;
+}
+
+// The mode byte, the store and the mode-change request are the catalogue's frames.
+DeviceResult CTamrelParmDownload::BuildWriteRequest13() { return CParmDownload::BuildWriteRequest6(); }
+DeviceResult CTamrelParmDownload::BuildWriteRequest14() { return CParmDownload::BuildWriteRequest7(); }
+DeviceResult CTamrelParmDownload::BuildWriteRequest15() { return CParmDownload::BuildWriteRequest8(); }
+
+// ---- Replies -------------------------------------------------------------------------------
+
+DeviceResult CTamrelParmDownload::ParseWriteReply5() {
+  const DeviceResult check = CheckReplyStatus();
+  if (Tolerated(check)) {
+    m_scratchPadRefused = true;
+    return kDone;
+  }
+  return check;
+}
+
+DeviceResult CTamrelParmDownload::ParseWriteReply6() { return CheckReplyStatus(); }
+DeviceResult CTamrelParmDownload::ParseWriteReply7() { return CheckReplyStatus(); }
+DeviceResult CTamrelParmDownload::ParseWriteReply8() { return CheckReplyStatus(); }
+DeviceResult CTamrelParmDownload::ParseWriteReply10() { return kDone; }
+
+DeviceResult CTamrelParmDownload::ParseWriteReply11() {
+  const DeviceResult check = CheckReplyStatus();
+  return Tolerated(check) ? kDone : check;
+}
+
+DeviceResult CTamrelParmDownload::ParseWriteReply12() { return ParseWriteReply11(); }
+
+DeviceResult CTamrelParmDownload::ParseWriteReply13() {
+  const DeviceResult check = CheckReplyStatus();
+  if (!Tolerated(check)) return check;
+  CParameter* type = FindParameter(tamrel_parm_id::kTamrelType);
+  int16_t variant = 0;
+  const bool pellix = type != nullptr && type->GetChoiceEx(variant, 1) == kDone &&
+                      variant == tamrel_type::kPellix;
+  return pellix ? kDone : check;
+}
+
+DeviceResult CTamrelParmDownload::ParseWriteReply14() { return CParmDownload::ParseWriteReply7(); }
+DeviceResult CTamrelParmDownload::ParseWriteReply15() { return CParmDownload::ParseWriteReply8(); }
+
+// ---- Upload ----------------------------------------------------------------------------------
+
+CTamrelParmUpload::CTamrelParmUpload(CDevObj* owner, CCommObj* link, uint16_t languageCode)
+    : CTemperatureModelParm(owner, link, languageCode) {
+  InitCommand();
+}

@@ -1,0 +1,93 @@
+#pragma once
+// Tamrel Download and Upload. Download writes the configuration of its device object as one
+// command: up to fifteen Tessel requests in steps 1-30 with the link held throughout, the
+// write to non-volatile memory as request 14, and, only when the device's new communication
+// mode differs from the interface box's, the final mode request 15 and the wait (step 31)
+// until the box follows. Upload is the catalogue's command unchanged.
+//
+// Requests (transmitter bytes after 00, the count and the reply length):
+//   1 tag 41 text(8)                     9 cold junction B1 00 number(3)
+//   2 configuration B1 05 L X FF FF FF  10 (none: always skipped)
+//   3 range 11 lrv(3) span(3)           11 latching: A1 A0 00 c (Pellix) or c (Sorvane)
+//   4 damping 31 code                   12 NAMUR A1 A0 08 n
+//   5-8 scratch pad B1 06..09 text(8)   13 modes B1 04 M FF FF FF FF
+//  14 store 91                          15 mode change B1 0B
+
+#include <cstdint>
+
+#include "catalogue/command_parameters.h"
+#include "catalogue/download_parameters.h"
+#include "models/pressure_temperature_mv/velmor_tamrel_common.h"
+
+class CCommObj;
+class CDevObj;
+
+class CTamrelParmDownload : public CTemperatureModelParm<CParmDownload> {
+ public:
+  CTamrelParmDownload(CDevObj* owner, CCommObj* link, uint16_t languageCode);
+
+  // 36 through a box in a Tessel mode, else 60.
+  unsigned GetExpectedSeconds() override;
+  // Step 0 commit, odd steps 1-29 send, even steps 2-30 receive, step 31 the box wait.
+  DeviceResult WriteTick() override;
+  // Takes and judges the reply; repeats the store, decides about request 15, or ends.
+  DeviceResult WriteReceive() override;
+
+  DeviceResult BuildWriteRequest1() override;
+  DeviceResult BuildWriteRequest2() override;
+  DeviceResult BuildWriteRequest3() override;
+  DeviceResult BuildWriteRequest4() override;
+  DeviceResult BuildWriteRequest5() override;
+  DeviceResult BuildWriteRequest6() override;
+  DeviceResult BuildWriteRequest7() override;
+  DeviceResult BuildWriteRequest8() override;
+  DeviceResult BuildWriteRequest9() override;
+  DeviceResult BuildWriteRequest10() override;
+  DeviceResult BuildWriteRequest11() override;
+  DeviceResult BuildWriteRequest12() override;
+  DeviceResult BuildWriteRequest13() override;
+  DeviceResult BuildWriteRequest14() override;
+  DeviceResult BuildWriteRequest15() override;
+  // The first scratch-pad part: a refusal (106, 107) leaves the other parts out.
+  DeviceResult ParseWriteReply5() override;
+  DeviceResult ParseWriteReply6() override;
+  DeviceResult ParseWriteReply7() override;
+  DeviceResult ParseWriteReply8() override;
+  DeviceResult ParseWriteReply10() override;
+  // Latching and NAMUR: a device without them (106, 107) is fine.
+  DeviceResult ParseWriteReply11() override;
+  DeviceResult ParseWriteReply12() override;
+  // The mode byte: 106 and 107 are fine on a Pellix.
+  DeviceResult ParseWriteReply13() override;
+  // 2 asks for the store again.
+  DeviceResult ParseWriteReply14() override;
+  // Post-download quiet time and the box mode the link expects.
+  DeviceResult ParseWriteReply15() override;
+
+  bool ScratchPadRefused() const { return m_scratchPadRefused; }
+
+  static constexpr uint16_t kWriteSteps = 31;
+  // The answer of reply 14 that sends the store again.
+  static constexpr DeviceResult kRepeatStore = 2;
+  // How often the store is sent again before the download ends with "device busy".
+  static constexpr int kStoreRepeatLimit = 20;
+  // How long step 31 waits for the box to follow before the download is given up.
+  static constexpr uint32_t kBoxFollowLimitMs = 60000;
+
+ private:
+  // Ends the download with result: change reported, link freed.
+  DeviceResult End(DeviceResult result);
+  // True when the box must be switched to the device's new communication mode.
+  bool BoxMustFollow();
+  DeviceResult LatchingRequest();
+
+  bool m_scratchPadRefused = false;
+  int m_storeRepeats = 0;
+  uint32_t m_boxWaitStart = 0;
+  bool m_boxWaitStarted = false;
+};
+
+class CTamrelParmUpload : public CTemperatureModelParm<CParmUpload> {
+ public:
+  CTamrelParmUpload(CDevObj* owner, CCommObj* link, uint16_t languageCode);
+};
