@@ -37,7 +37,8 @@ class ValueParameter : public CParameter {
     if ((m_access & PARM_WRITABLE) == 0 || (writableWhen && !writableWhen())) return kRefused;
     m_valueText = value;
     writes.push_back(value);
-    return parm_result::kDone;
+    // A write that is to fail is left running; the poll reports how it ended.
+    return writeState == PARM_OP_DONE ? parm_result::kDone : parm_result::kStarted;
   }
   DeviceResult GetUnitsText(std::string& out) override {
     out = units;
@@ -45,9 +46,9 @@ class ValueParameter : public CParameter {
   }
   int GetChoiceTexts(std::vector<std::string>& out) override {
     out = choices;
-    return choices.empty() ? CDevObj::kNoSuchParameter : 0;
+    return static_cast<int>(choices.size());
   }
-  ParmOpState GetWriteState(int) override { return PARM_OP_DONE; }
+  ParmOpState GetWriteState(int) override { return writeState; }
   ParmOpState GetReadState(int) override { return PARM_OP_DONE; }
   DeviceResult Step() override { return 0; }
 
@@ -63,6 +64,8 @@ class ValueParameter : public CParameter {
   std::vector<std::string> choices;
   std::vector<std::string> writes;
   std::function<bool()> writableWhen;
+  // How a started write ends (PARM_OP_DONE: success).
+  ParmOpState writeState = PARM_OP_DONE;
 };
 
 class ValueDevice : public CDevObj {
