@@ -1,0 +1,425 @@
+// The Elvix download sequence.
+
+#include "models/pressure_temperature_mv/elvix_download.h"
+
+#include <initializer_list>
+
+#include "catalogue/parameter_groups_support.h"
+#include "core/comm_obj.h"
+#include "core/dev_obj.h"
+
+using namespace parm_result;
+
+namespace {
+
+// One request frame under construction: the head bytes, then fields appended in order.
+// The first problem wins: a missing parameter gives 231, a value that cannot be read the
+// request's own code (120 or 101).
+class RequestFrame {
+ public:
+  RequestFrame(CDevObj* owner, ParmFrame& frame, DeviceResult unreadable,
+               std::initializer_list<uint8_t> head)
+      : owner_(owner), frame_(frame), unreadable_(unreadable) {
+    frame_.fill(0);
+    for (uint8_t b : head) frame_[at_++] = b;
+  }
+
+  // The parameter's 3-byte number of its raw value.
+  RequestFrame& Number(uint16_t id) {
+    CParameter* p = Find(id);
+    double value = 0.0;
+    if (p != nullptr && Read(p->GetNumberEx(value, 3))) p->EncodeNumber(value, &frame_[at_]);
+    at_ += 3;
+    return *this;
+  }
+  // URV minus LRV, encoded by the URV parameter.
+  RequestFrame& Span(uint16_t lrvId, uint16_t urvId) {
+    CParameter* lrv = Find(lrvId);
+    CParameter* urv = Find(urvId);
+    double lower = 0.0;
+    double upper = 0.0;
+    if (lrv != nullptr && urv != nullptr && Read(lrv->GetNumberEx(lower, 3)) &&
+        Read(urv->GetNumberEx(upper, 3))) {
+      urv->EncodeNumber(upper - lower, &frame_[at_]);
+    }
+    at_ += 3;
+    return *this;
+  }
+  // One byte: base OR the choice codes of the parameters.
+  RequestFrame& Codes(std::initializer_list<uint16_t> ids, uint8_t base = 0) {
+    uint8_t byte = base;
+    for (uint16_t id : ids) byte |= Code(id);
+    frame_[at_++] = byte;
+    return *this;
+  }
+  // One byte: the damping code OR the choice codes.
+  RequestFrame& Damping(uint16_t id, std::initializer_list<uint16_t> codes = {}) {
+    CParameter* p = Find(id);
+    double seconds = 0.0;
+    uint8_t byte = 0;
+    if (p != nullptr && Read(p->GetNumberEx(seconds, 3))) p->EncodeCodedNumber(seconds, &byte);
+    for (uint16_t code : codes) byte |= Code(code);
+    frame_[at_++] = byte;
+    return *this;
+  }
+  // Eight characters; the tag sent is remembered for the same-device check.
+  RequestFrame& Text(uint16_t id, bool remember = false) {
+    CParameter* p = Find(id);
+    std::string text;
+    if (p != nullptr && Read(p->GetValueTextEx(text, 3))) {
+      p->EncodeText(text, &frame_[at_]);
+      if (remember) p->SetAuxText(text);
+    }
+    at_ += 8;
+    return *this;
+  }
+  RequestFrame& TextPart(uint16_t id, int part) {
+    CParameter* p = Find(id);
+    std::string text;
+    if (p != nullptr && Read(p->GetValueTextEx(text, 3))) p->EncodeTextPart(part, text, &frame_[at_]);
+    at_ += 8;
+    return *this;
+  }
+  RequestFrame& Filler(int count) {
+    for (int i = 0; i < count; ++i) frame_[at_++] = 0xFF;
+    return *this;
+  }
+  DeviceResult Result() const { return result_; }
+
+ private:
+  CParameter* Find(uint16_t id) {
+    CParameter* p = owner_ != nullptr ? owner_->GetParameter(id) : nullptr;
+    if (p == nullptr && result_ == kDone) result_ = kMissingParameter;
+    return p;
+  }
+  bool Read(DeviceResult answer) {
+    if (answer == kDone) return true;
+    if (result_ == kDone) result_ = unreadable_;
+    return false;
+  }
+  uint8_t Code(uint16_t id) {
+    CParameter* p = Find(id);
+    int16_t choice = 0;
+    uint8_t code = 0;
+    if (p != nullptr && Read(p->GetChoiceEx(choice, 3))) p->EncodeChoice(choice, &code);
+    return code;
+  }
+
+  CDevObj* owner_;
+  ParmFrame& frame_;
+  DeviceResult unreadable_;
+  size_t at_ = 0;
+  DeviceResult result_ = kDone;
+};
+
+constexpr DeviceResult kFail = CElvixParmDownload::kValueUnreadable;
+constexpr DeviceResult kSkip = CElvixParmDownload::kSkip;
+
+// Ids.
+constexpr uint16_t kTag = 0, kConformity = 17, kSensorType = 21, kUrlPv4 = 29, kScratchPad = 34;
+constexpr uint16_t kPvType = 50, kEngUnitsPv1 = 51, kColdJunction = 95, kTcFault = 96;
+constexpr uint16_t kOutput = 97, kLineFilter = 98, kCommunicationMode = 101, kExternalCjt = 102;
+constexpr uint16_t kAlgorithmType = 103, kSubtype = 104, kDesignPressure = 110;
+constexpr uint16_t kDesignTemperature = 111, kDesignDensity = 112, kKuserFactor = 113;
+constexpr uint16_t kAnalogOutput = 116, kCutoffLow = 126, kCutoffHigh = 127, kUnitsTag = 134;
+constexpr uint16_t kUnitsMode = 135, kCdExponent = 621;
+
+// Requests 30-56: the coefficient written and its parameter.
+struct Coefficient {
+  uint16_t id;
+  uint8_t number;
+};
+constexpr Coefficient kCoefficients[] = {
+    {443, 0x73}, {444, 0x64}, {445, 0x65}, {446, 0x66}, {447, 0x67}, {449, 0x68}, {450, 0x69},
+    {451, 0x6D}, {452, 0x6E}, {453, 0x6F}, {454, 0x70}, {455, 0x71}, {456, 0x72}, {457, 0x73},
+    {458, 0x74}, {459, 0x75}, {460, 0x76}, {461, 0x77}, {462, 0x78}, {463, 0x79}, {464, 0x7A},
+    {465, 0x7B}, {466, 0x7C}, {467, 0x7D}, {468, 0x7E}, {605, 0x7F}, {620, 0xD0}};
+constexpr int kFirstCoefficientRequest = 30;
+
+// Box reply bytes of the final mode request.
+constexpr uint8_t kReplyLongWait = 5;
+constexpr uint8_t kDirectStatusMask = 0x0E;
+constexpr uint8_t kDirectStatusStored = 0x02;
+constexpr uint8_t kBoxStatusMask = 0x70;
+constexpr uint8_t kBoxStatusShortWait = 0x50;
+
+}  // namespace
+
+CElvixParmDownload::CElvixParmDownload(CDevObj* owner, CCommObj* link, uint16_t languageCode) {
+  AttachTo(owner, link, languageCode);
+  m_access = PARM_WRITABLE;
+  m_status = link != nullptr ? PARM_VALID : PARM_UNAVAILABLE;
+  m_writeStepCount = kElvixWriteSteps;
+}
+
+unsigned CElvixParmDownload::GetExpectedSeconds() {
+  constexpr unsigned kTesselSeconds = 162;
+  constexpr unsigned kAnalogSeconds = 270;
+  if (m_link != nullptr && m_link->IsModemConnected()) {
+    const short mode = m_link->GetModemMode();
+    if (mode == MODEM_MODE_TESSEL4 || mode == MODEM_MODE_TESSEL6) return kTesselSeconds;
+  }
+  return kAnalogSeconds;
+}
+
+DeviceResult CElvixParmDownload::WriteTick() {
+  if (m_writeState != PARM_OP_RUNNING) return kDone;
+  if (m_step == 0) return Commit();
+  if (m_step == kElvixWriteSteps) return WaitReady();
+  return (m_step & 1) ? WriteSend() : WriteReceive();
+}
+
+DeviceResult CElvixParmDownload::End(DeviceResult state) {
+  m_writeState = state;
+  if (state == kDone) NotifyChanged();
+  if (m_link != nullptr) m_link->SetBusy(0);
+  return kDone;
+}
+
+DeviceResult CElvixParmDownload::WriteSend() {
+  if (m_link == nullptr) {
+    m_writeState = kOffline;
+    return kDone;
+  }
+  const short state = m_link->GetState();
+  if (state == LINK_FREE) {
+    // A later step finds the link free only when something gave it back; it takes it
+    // again rather than sending on a link nobody holds.
+    m_link->SetBusy(1);
+  } else if (!(state == LINK_HELD && m_step > 1)) {
+    return 1;
+  }
+  const DeviceResult built = BuildWriteStep();
+  switch (built) {
+    case kDone: {
+      const short sent = m_link->Send(m_request.data());
+      if (sent != 0) return End(static_cast<DeviceResult>(sent));
+      ++m_step;
+      return 1;
+    }
+    case kWait:
+      return 1;
+    case kSkip:
+      if (m_step < kElvixWriteSteps - 1) {
+        m_step = static_cast<uint16_t>(m_step + 2);
+        return 1;
+      }
+      return End(kDone);
+    default:
+      return End(built);
+  }
+}
+
+DeviceResult CElvixParmDownload::WriteReceive() {
+  if (m_link == nullptr) {
+    m_writeState = kOffline;
+    return kDone;
+  }
+  if (m_link->GetState() != LINK_REPLY_READY) return 1;
+  if (const short received = m_link->Receive(m_reply.data())) {
+    return End(static_cast<DeviceResult>(received));
+  }
+  const DeviceResult parsed = BuildWriteStep();
+  if (parsed == kDone) {
+    // After reply 60 the step becomes 121, the wait for the box.
+    ++m_step;
+    return 1;
+  }
+  if (parsed == kSendAgain && m_step == kStoreReplyStep) {
+    m_step = kStoreReplyStep - 1;
+    return 1;
+  }
+  return End(parsed);
+}
+
+// ---- Requests ------------------------------------------------------------------------------
+
+DeviceResult CElvixParmDownload::BuildRequest(int k) {
+  CDevObj* owner = m_owner;
+  if (k == 1) {
+    // The algorithm and subtype must be readable; an unreadable compensation mode or
+    // failsafe counts as choice 0.
+    CParameter* algorithm = FindParameter(kAlgorithmType);
+    CParameter* subtype = FindParameter(kSubtype);
+    if (algorithm == nullptr || subtype == nullptr) return kMissingParameter;
+    uint8_t flow = 0;
+    uint8_t modes = 0;
+    for (uint16_t id : {kAlgorithmType, kSubtype}) {
+      CParameter* p = FindParameter(id);
+      int16_t choice = 0;
+      if (p->GetChoiceEx(choice, 3) != kDone) return kSkip;
+      uint8_t code = 0;
+      p->EncodeChoice(choice, &code);
+      flow |= code;
+    }
+    for (uint16_t id = 105; id <= 109; ++id) {
+      CParameter* p = FindParameter(id);
+      if (p == nullptr) return kMissingParameter;
+      int16_t choice = 0;
+      if (p->GetChoiceEx(choice, 3) != kDone) choice = 0;
+      uint8_t code = 0;
+      p->EncodeChoice(choice, &code);
+      modes |= code;
+    }
+    FillFrame(m_request, {0x00, 0x05, 0x02, 0xB1, 0x1A, flow, modes});
+    return kDone;
+  }
+  if (k >= 6 && k <= 8) {
+    const int pv = k - 4;  // 2-4
+    return RequestFrame(owner, m_request, kFail, {0x00, 0x09, 0x02, 0xF1, static_cast<uint8_t>(0x03 + pv)})
+        .Number(static_cast<uint16_t>(pv))
+        .Span(static_cast<uint16_t>(pv), static_cast<uint16_t>(8 + pv))
+        .Result();
+  }
+  if (k >= 10 && k <= 12) {
+    const int pv = k - 8;  // 2-4
+    return RequestFrame(owner, m_request, kFail, {0x00, 0x04, 0x02, 0xF1, static_cast<uint8_t>(0x0B + pv)})
+        .Damping(static_cast<uint16_t>(12 + pv))
+        .Result();
+  }
+  if (k >= 13 && k <= 16) {
+    const int part = k - 13;
+    return RequestFrame(owner, m_request, kFail, {0x00, 0x0B, 0x02, 0xB1, static_cast<uint8_t>(0x06 + part)})
+        .TextPart(kScratchPad, part)
+        .Result();
+  }
+  if (k >= 19 && k <= 21) {
+    const int pv = k - 17;  // 2-4
+    return RequestFrame(owner, m_request, kFail, {0x00, 0x04, 0x02, 0xF1, static_cast<uint8_t>(0x4B + pv)})
+        .Codes({static_cast<uint16_t>(kEngUnitsPv1 + pv - 1)})
+        .Result();
+  }
+  if (k >= kFirstCoefficientRequest && k < kFirstCoefficientRequest + 27) {
+    const Coefficient& c = kCoefficients[k - kFirstCoefficientRequest];
+    return RequestFrame(owner, m_request, kSkip, {0x00, 0x07, 0x02, 0xA1, 0x00, c.number})
+        .Number(c.id)
+        .Result();
+  }
+  switch (k) {
+    case 2:
+      return RequestFrame(owner, m_request, kFail, {0x00, 0x08, 0x02, 0xB1, 0x05})
+          .Codes({kLineFilter})
+          .Codes({kColdJunction, kTcFault, kOutput, kSensorType})
+          .Filler(3)
+          .Result();
+    case 3:
+      return RequestFrame(owner, m_request, kFail, {0x00, 0x06, 0x02, 0xF1, 0x43}).Number(kUrlPv4).Result();
+    case 4:
+      return RequestFrame(owner, m_request, kFail, {0x00, 0x0A, 0x02, 0x41}).Text(kTag, true).Result();
+    case 5:
+      return RequestFrame(owner, m_request, kFail, {0x00, 0x08, 0x02, 0x11}).Number(1).Span(1, 9).Result();
+    case 9:
+      return RequestFrame(owner, m_request, kFail, {0x00, 0x03, 0x02, 0x31}).Damping(13, {kConformity}).Result();
+    case 17:
+      return RequestFrame(owner, m_request, kFail, {0x00, 0x06, 0x02, 0xB1, 0x00}).Number(kExternalCjt).Result();
+    case 18:
+      return RequestFrame(owner, m_request, kFail, {0x00, 0x0A, 0x02, 0xB1, 0x22})
+          .Codes({kEngUnitsPv1})
+          .Span(1, 9)
+          .Filler(3)
+          .Result();
+    case 22:
+      return RequestFrame(owner, m_request, kFail, {0x00, 0x04, 0x02, 0xB1, 0x18}).Codes({kUnitsMode}).Result();
+    case 23:
+      return RequestFrame(owner, m_request, kFail, {0x00, 0x04, 0x02, 0xB1, 0xE0}).Codes({kAnalogOutput}).Result();
+    case 24:
+      return RequestFrame(owner, m_request, kSkip, {0x00, 0x0B, 0x02, 0xB1, 0x19}).Text(kUnitsTag).Result();
+    case 25:
+      return RequestFrame(owner, m_request, kSkip, {0x00, 0x09, 0x02, 0xB1, 0x26})
+          .Number(kCutoffLow)
+          .Number(kCutoffHigh)
+          .Result();
+    case 26:
+      return RequestFrame(owner, m_request, kSkip, {0x00, 0x07, 0x02, 0xB1, 0x1B, 0x00}).Number(kDesignPressure).Result();
+    case 27:
+      return RequestFrame(owner, m_request, kSkip, {0x00, 0x07, 0x02, 0xB1, 0x1B, 0x01}).Number(kDesignTemperature).Result();
+    case 28: {
+      // With superheated steam at the standard subtype the density goes where the design
+      // temperature goes; otherwise it is a flow coefficient.
+      CParameter* algorithm = FindParameter(kAlgorithmType);
+      CParameter* subtype = FindParameter(kSubtype);
+      if (algorithm == nullptr || subtype == nullptr || FindParameter(kDesignDensity) == nullptr) {
+        return kMissingParameter;
+      }
+      int16_t a = 0;
+      int16_t s = 0;
+      if (algorithm->GetChoiceEx(a, 3) != kDone || subtype->GetChoiceEx(s, 3) != kDone) return kSkip;
+      if (a == 2 && s == 0) {
+        return RequestFrame(owner, m_request, kSkip, {0x00, 0x07, 0x02, 0xB1, 0x1B, 0x01}).Number(kDesignDensity).Result();
+      }
+      return RequestFrame(owner, m_request, kSkip, {0x00, 0x07, 0x02, 0xA1, 0x00, 0x72}).Number(kDesignDensity).Result();
+    }
+    case 29:
+      return RequestFrame(owner, m_request, kSkip, {0x00, 0x07, 0x02, 0xB1, 0x1B, 0x02}).Number(kKuserFactor).Result();
+    case 57:
+      return RequestFrame(owner, m_request, kSkip, {0x00, 0x05, 0x02, 0xA1, 0xA0, 0x41}).Codes({kCdExponent}).Result();
+    case 58:
+      return RequestFrame(owner, m_request, kFail, {0x00, 0x08, 0x02, 0xB1, 0x04})
+          .Codes({kCommunicationMode}, 0x13)
+          .Codes({kPvType})
+          .Filler(3)
+          .Result();
+    case 59:
+      FillFrame(m_request, {0x00, 0x02, 0x03, 0x91});
+      return kDone;
+    case 60:
+      FillFrame(m_request, {0x00, 0x03, 0x00, 0xB1, 0x0B});
+      return kDone;
+    default:
+      return kNoSuchStep;
+  }
+}
+
+#define KIV_ELVIX_DOWNLOAD_REQUEST(n) \
+  DeviceResult CElvixParmDownload::BuildWriteRequest##n() { return BuildRequest(n); }
+KIV_ELVIX_DOWNLOAD_REQUEST(1) KIV_ELVIX_DOWNLOAD_REQUEST(2) KIV_ELVIX_DOWNLOAD_REQUEST(3)
+KIV_ELVIX_DOWNLOAD_REQUEST(4) KIV_ELVIX_DOWNLOAD_REQUEST(5) KIV_ELVIX_DOWNLOAD_REQUEST(6)
+KIV_ELVIX_DOWNLOAD_REQUEST(7) KIV_ELVIX_DOWNLOAD_REQUEST(8) KIV_ELVIX_DOWNLOAD_REQUEST(9)
+KIV_ELVIX_DOWNLOAD_REQUEST(10) KIV_ELVIX_DOWNLOAD_REQUEST(11) KIV_ELVIX_DOWNLOAD_REQUEST(12)
+KIV_ELVIX_DOWNLOAD_REQUEST(13) KIV_ELVIX_DOWNLOAD_REQUEST(14) KIV_ELVIX_DOWNLOAD_REQUEST(15)
+KIV_ELVIX_DOWNLOAD_REQUEST(16) KIV_ELVIX_DOWNLOAD_REQUEST(17) KIV_ELVIX_DOWNLOAD_REQUEST(18)
+KIV_ELVIX_DOWNLOAD_REQUEST(19) KIV_ELVIX_DOWNLOAD_REQUEST(20) KIV_ELVIX_DOWNLOAD_REQUEST(21)
+KIV_ELVIX_DOWNLOAD_REQUEST(22) KIV_ELVIX_DOWNLOAD_REQUEST(23) KIV_ELVIX_DOWNLOAD_REQUEST(24)
+KIV_ELVIX_DOWNLOAD_REQUEST(25) KIV_ELVIX_DOWNLOAD_REQUEST(26) KIV_ELVIX_DOWNLOAD_REQUEST(27)
+KIV_ELVIX_DOWNLOAD_REQUEST(28) KIV_ELVIX_DOWNLOAD_REQUEST(29) KIV_ELVIX_DOWNLOAD_REQUEST(30)
+KIV_ELVIX_DOWNLOAD_REQUEST(31) KIV_ELVIX_DOWNLOAD_REQUEST(32) KIV_ELVIX_DOWNLOAD_REQUEST(33)
+KIV_ELVIX_DOWNLOAD_REQUEST(34) KIV_ELVIX_DOWNLOAD_REQUEST(35) KIV_ELVIX_DOWNLOAD_REQUEST(36)
+KIV_ELVIX_DOWNLOAD_REQUEST(37) KIV_ELVIX_DOWNLOAD_REQUEST(38) KIV_ELVIX_DOWNLOAD_REQUEST(39)
+KIV_ELVIX_DOWNLOAD_REQUEST(40) KIV_ELVIX_DOWNLOAD_REQUEST(41) KIV_ELVIX_DOWNLOAD_REQUEST(42)
+KIV_ELVIX_DOWNLOAD_REQUEST(43) KIV_ELVIX_DOWNLOAD_REQUEST(44) KIV_ELVIX_DOWNLOAD_REQUEST(45)
+KIV_ELVIX_DOWNLOAD_REQUEST(46) KIV_ELVIX_DOWNLOAD_REQUEST(47) KIV_ELVIX_DOWNLOAD_REQUEST(48)
+KIV_ELVIX_DOWNLOAD_REQUEST(49) KIV_ELVIX_DOWNLOAD_REQUEST(50) KIV_ELVIX_DOWNLOAD_REQUEST(51)
+KIV_ELVIX_DOWNLOAD_REQUEST(52) KIV_ELVIX_DOWNLOAD_REQUEST(53) KIV_ELVIX_DOWNLOAD_REQUEST(54)
+KIV_ELVIX_DOWNLOAD_REQUEST(55) KIV_ELVIX_DOWNLOAD_REQUEST(56) KIV_ELVIX_DOWNLOAD_REQUEST(57)
+KIV_ELVIX_DOWNLOAD_REQUEST(58) KIV_ELVIX_DOWNLOAD_REQUEST(59) KIV_ELVIX_DOWNLOAD_REQUEST(60)
+#undef KIV_ELVIX_DOWNLOAD_REQUEST
+
+// ---- Replies -------------------------------------------------------------------------------
+
+DeviceResult CElvixParmDownload::ParseWriteReply7() { return CheckReplyStatus(); }
+DeviceResult CElvixParmDownload::ParseWriteReply8() { return CheckReplyStatus(); }
+
+DeviceResult CElvixParmDownload::ParseWriteReply59() { return CParmDownload::ParseWriteReply7(); }
+
+DeviceResult CElvixParmDownload::ParseWriteReply60() {
+  if (m_link == nullptr) return kOffline;
+  m_link->longPostDownloadWait = false;
+  m_link->shortPostDownloadWait = false;
+  if (!m_link->IsModemConnected()) {
+    return (m_reply[2] & kDirectStatusMask) == kDirectStatusStored ? kDone : kInvalidOperation;
+  }
+  if (m_reply[0] == kReplyLongWait) {
+    m_link->longPostDownloadWait = true;
+  } else if (m_reply[0] == 0 && m_reply[1] == 2) {
+    switch (m_reply[2] & kBoxStatusMask) {
+      case 0x00: m_link->longPostDownloadWait = true; break;
+      case kBoxStatusShortWait: m_link->shortPostDownloadWait = true; break;
+      default: return kInvalidOperation;
+    }
+  } else if (m_reply[0] == 0 && (m_reply[1] == 4 || m_reply[1] == 6)) {
+    m_link->longPostDownloadWait = true;
+  }
+  // Any other reply asks for no quiet time and still counts as done.
+  MatchBoxMode();
+  return kDone;
+}

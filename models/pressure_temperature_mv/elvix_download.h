@@ -1,0 +1,85 @@
+#pragma once
+// Download of the Elvix multivariable transmitter: 60 write requests, each followed by its
+// reply, then the wait until the interface box follows the transmitter's communication
+// mode (step 121). Request k goes out at step 2k-1 and its reply is parsed at step 2k.
+//
+//   1 algorithm block B1 1A            18 PV1 units and span B1 22
+//   2 input block B1 05                19-21 PV2-PV4 units F1 4D-4F
+//   3 URL PV4 F1 43                    22 Units Mode B1 18, 23 analog output B1 E0
+//   4 tag 41                           24 Units Tag B1 19, 25 low-flow cutoff B1 26
+//   5 PV1 range 11                     26-29 design values and Kuser factor B1 1B / A1 00 72
+//   6-8 PV2-PV4 range F1 05-07         30-56 flow coefficients A1 00 cc
+//   9 PV1 damping and conformity 31    57 Cd Exponent A1 A0 41
+//   10-12 PV2-PV4 damping F1 0D-0F     58 mode block B1 04
+//   13-16 scratch pad B1 06-09         59 store 91
+//   17 external CJ temperature B1 00   60 final mode request B1 0B
+//
+// A value that cannot be read ends the download with 120 in requests 2-23 and 58; in
+// requests 1 and 24-57 it leaves that request out and the download goes on.
+
+#include <cstdint>
+
+#include "catalogue/download_parameters.h"
+
+class CCommObj;
+class CDevObj;
+
+class CElvixParmDownload : public CParmDownload {
+ public:
+  CElvixParmDownload(CDevObj* owner, CCommObj* link, uint16_t languageCode);
+
+  // 162 through a box in a Tessel mode, else 270.
+  unsigned GetExpectedSeconds() override;
+  // Step 0 commits, step 121 waits for the box, odd steps send, even steps receive.
+  DeviceResult WriteTick() override;
+  // Builds and sends request k; 101 from the builder skips the request and its reply.
+  DeviceResult WriteSend() override;
+  // Takes and checks reply k; 2 at the store sends the store again.
+  DeviceResult WriteReceive() override;
+
+#define KIV_ELVIX_DOWNLOAD_REQUEST(n) DeviceResult BuildWriteRequest##n() override;
+  KIV_ELVIX_DOWNLOAD_REQUEST(1) KIV_ELVIX_DOWNLOAD_REQUEST(2) KIV_ELVIX_DOWNLOAD_REQUEST(3)
+  KIV_ELVIX_DOWNLOAD_REQUEST(4) KIV_ELVIX_DOWNLOAD_REQUEST(5) KIV_ELVIX_DOWNLOAD_REQUEST(6)
+  KIV_ELVIX_DOWNLOAD_REQUEST(7) KIV_ELVIX_DOWNLOAD_REQUEST(8) KIV_ELVIX_DOWNLOAD_REQUEST(9)
+  KIV_ELVIX_DOWNLOAD_REQUEST(10) KIV_ELVIX_DOWNLOAD_REQUEST(11) KIV_ELVIX_DOWNLOAD_REQUEST(12)
+  KIV_ELVIX_DOWNLOAD_REQUEST(13) KIV_ELVIX_DOWNLOAD_REQUEST(14) KIV_ELVIX_DOWNLOAD_REQUEST(15)
+  KIV_ELVIX_DOWNLOAD_REQUEST(16) KIV_ELVIX_DOWNLOAD_REQUEST(17) KIV_ELVIX_DOWNLOAD_REQUEST(18)
+  KIV_ELVIX_DOWNLOAD_REQUEST(19) KIV_ELVIX_DOWNLOAD_REQUEST(20) KIV_ELVIX_DOWNLOAD_REQUEST(21)
+  KIV_ELVIX_DOWNLOAD_REQUEST(22) KIV_ELVIX_DOWNLOAD_REQUEST(23) KIV_ELVIX_DOWNLOAD_REQUEST(24)
+  KIV_ELVIX_DOWNLOAD_REQUEST(25) KIV_ELVIX_DOWNLOAD_REQUEST(26) KIV_ELVIX_DOWNLOAD_REQUEST(27)
+  KIV_ELVIX_DOWNLOAD_REQUEST(28) KIV_ELVIX_DOWNLOAD_REQUEST(29) KIV_ELVIX_DOWNLOAD_REQUEST(30)
+  KIV_ELVIX_DOWNLOAD_REQUEST(31) KIV_ELVIX_DOWNLOAD_REQUEST(32) KIV_ELVIX_DOWNLOAD_REQUEST(33)
+  KIV_ELVIX_DOWNLOAD_REQUEST(34) KIV_ELVIX_DOWNLOAD_REQUEST(35) KIV_ELVIX_DOWNLOAD_REQUEST(36)
+  KIV_ELVIX_DOWNLOAD_REQUEST(37) KIV_ELVIX_DOWNLOAD_REQUEST(38) KIV_ELVIX_DOWNLOAD_REQUEST(39)
+  KIV_ELVIX_DOWNLOAD_REQUEST(40) KIV_ELVIX_DOWNLOAD_REQUEST(41) KIV_ELVIX_DOWNLOAD_REQUEST(42)
+  KIV_ELVIX_DOWNLOAD_REQUEST(43) KIV_ELVIX_DOWNLOAD_REQUEST(44) KIV_ELVIX_DOWNLOAD_REQUEST(45)
+  KIV_ELVIX_DOWNLOAD_REQUEST(46) KIV_ELVIX_DOWNLOAD_REQUEST(47) KIV_ELVIX_DOWNLOAD_REQUEST(48)
+  KIV_ELVIX_DOWNLOAD_REQUEST(49) KIV_ELVIX_DOWNLOAD_REQUEST(50) KIV_ELVIX_DOWNLOAD_REQUEST(51)
+  KIV_ELVIX_DOWNLOAD_REQUEST(52) KIV_ELVIX_DOWNLOAD_REQUEST(53) KIV_ELVIX_DOWNLOAD_REQUEST(54)
+  KIV_ELVIX_DOWNLOAD_REQUEST(55) KIV_ELVIX_DOWNLOAD_REQUEST(56) KIV_ELVIX_DOWNLOAD_REQUEST(57)
+  KIV_ELVIX_DOWNLOAD_REQUEST(58) KIV_ELVIX_DOWNLOAD_REQUEST(59) KIV_ELVIX_DOWNLOAD_REQUEST(60)
+#undef KIV_ELVIX_DOWNLOAD_REQUEST
+
+  // Replies 7 and 8 are plain status checks here.
+  DeviceResult ParseWriteReply7() override;
+  DeviceResult ParseWriteReply8() override;
+  // The store: 2 (send again) while the device is still storing, or busy behind the box.
+  DeviceResult ParseWriteReply59() override;
+  // The final mode request: quiet time after the download and the box mode to follow.
+  DeviceResult ParseWriteReply60() override;
+
+  // Request k's frame into the request frame; 0, 101 skip, 120 unreadable, 231 missing.
+  DeviceResult BuildRequest(int k);
+
+  static constexpr uint16_t kElvixWriteSteps = 121;
+  static constexpr uint16_t kStoreReplyStep = 118;
+  // A request whose value cannot be read: the download ends with this.
+  static constexpr DeviceResult kValueUnreadable = 120;
+  // A request whose value cannot be read: it is left out.
+  static constexpr DeviceResult kSkip = 101;
+  // The store's answer that sends it again.
+  static constexpr DeviceResult kSendAgain = 2;
+
+ private:
+  DeviceResult End(DeviceResult state);
+};
