@@ -1,0 +1,1070 @@
+#include "cards/tab_card.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QComboBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPlainTextEdit>
+#include <QRadioButton>
+#include <QVariant>
+#include <algorithm>
+#include <map>
+
+#include "app/device_commands.h"
+#include "app/generic_dialog.h"
+#include "app/kiv_app.h"
+#include "app/kiv_doc.h"
+#include "app/kiv_view.h"
+#include "app/main_frame.h"
+#include "cards/tab_sheet.h"
+#include "core/dev_obj.h"
+#include "core/exceptions.h"
+#include "core/host.h"
+#include "framework/dialog_template.h"
+#include "framework/language_library.h"
+#include "framework/menu_builder.h"
+#include "framework/text_codec.h"
+
+namespace {
+
+constexpr unsigned kStrUnknown = 11;            // "?????"
+constexpr unsigned kStrBusyRetry = 30931;       // "Write request already in progress ..."
+constexpr unsigned kHelpDeviceFailure = 30932;  // help id of the device failure texts
+constexpr unsigned kStrAcceptFirst = 31073;     // "You have made changes to the current page ..."
+constexpr unsigned kStrInternalError = 61704;   // "Internal application error."
+constexpr uint16_t kResultBusy = 50;
+constexpr uint16_t kResultWarning = 10;
+constexpr uint16_t kNoticeChanged = 0x0800;
+constexpr uint16_t kNoticeWrite = 0x1000;
+constexpr uint16_t kAccessMask = STATUS_WRITABLE | STATUS_READABLE;
+constexpr uint16_t kUnitsCallerTag = 39;
+constexpr int kLastHelpControlId = 0xF01B;
+
+std::string String(unsigned id) { return Host().LoadString(id); }
+
+int g_pendingReads = 0;
+
+CTabCard::HelpSink& HelpSinkHolder() {
+  static CTabCard::HelpSink sink;
+  return sink;
+}
+
+// The text of a control as the card's members hold it (Windows-1252). A multi-line
+// control gives its lines joined by CR LF.
+std::string ControlText(QWidget* control) {
+  if (auto* edit = qobject_cast<QLineEdit*>(control)) return ToWindows1252(edit->text());
+  if (auto* text = qobject_cast<QPlainTextEdit*>(control)) {
+    QString value = text->toPlainText();
+    value.replace(QLatin1Char('\n'), QStringLiteral("\r\n"));
+    return ToWindows1252(value);
+  }
+  if (auto* combo = qobject_cast<QComboBox*>(control)) {
+    return combo->currentIndex() < 0 && !combo->isEditable() ? std::string() : ToWindows1252(combo->currentText());
+  }
+  if (auto* label = qobject_cast<QLabel*>(control)) return ToWindows1252(label->text());
+  if (auto* button = qobject_cast<QAbstractButton*>(control)) return ToWindows1252(button->text());
+  return {};
+}
+
+QString ShownText(const std::string& value, bool multiLine) {
+  QString text = FromWindows1252(value);
+  if (multiLine) {
+    // Soft line breaks (CR CR LF) are the control's own wrapping; hard ones are CR LF.
+    text.replace(QStringLiteral("\r\r\n"), QString());
+    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+  }
+  return text;
+}
+
+// The radio buttons of the group that starts at the first button: it and the radio
+// buttons that follow it among its siblings.
+std::vector<QRadioButton*> RadioGroup(QWidget* first) {
+  std::vector<QRadioButton*> group;
+  auto* radio = qobject_cast<QRadioButton*>(first);
+  if (radio == nullptr) return group;
+  QObject* parent = first->parent();
+  if (parent == nullptr) return {radio};
+  bool started = false;
+  for (QObject* child : parent->children()) {
+    if (child == first) started = true;
+    if (!started) continue;
+    auto* button = qobject_cast<QRadioButton*>(child);
+    if (button == nullptr) break;
+    group.push_back(button);
+  }
+  return group;
+}
+
+void CheckRadio(const std::vector<QRadioButton*>& group, int index) {
+  for (size_t i = 0; i < group.size(); ++i) {
+    QRadioButton* button = group[i];
+    const bool exclusive = button->autoExclusive();
+    button->setAutoExclusive(false);
+    button->setChecked(static_cast<int>(i) == index);
+    button->setAutoExclusive(exclusive);
+  }
+}
+
+void RouteCommand(uint32_t command) {
+  CKivApp* app = CKivApp::Instance();
+  if (app == nullptr) return;
+  if (app->MainFrame() != nullptr) {
+    app->MainFrame()->OnCommand(command);
+  } else {
+    app->OnCommand(command);
+  }
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------
+// CCardExchange
+
+void CCardExchange::Fail(QWidget* control) {
+  if (control != nullptr) {
+    control->setFocus();
+    if (auto* edit = qobject_cast<QLineEdit*>(control)) edit->selectAll();
+  }
+  throw CardExchangeFailure{};
+}
+
+// ---------------------------------------------------------------------------------------
+// Construction
+
+CTabCard::CTabCard(uint32_t templateId, uint32_t helpId, uint32_t captionId, CKivView* /*view*/)
+    : helpId_(helpId), templateId_(templateId), captionId_(captionId) {
+  // Initialize: the running application, and every flag clear.
+  app_ = CKivApp::Instance();
+  if (app_ == nullptr) throw std::runtime_error("CTabCard::Initialize: Couldn't get a pointer to KivApp");
+  loading_ = false;
+  shown_ = false;
+  modified_ = false;
+  setObjectName(QStringLiteral("Card%1").arg(templateId));
+  if (const kiv::LanguageLibrary* library = kiv::LanguageLibrary::Current()) {
+    if (std::unique_ptr<QWidget> form = kiv::DialogTemplate::Build(*library, templateId, nullptr)) {
+      templateCaption_ = form->windowTitle();
+      resize(form->size());
+      setMinimumSize(form->size());
+      const QList<QWidget*> children = form->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly);
+      for (QWidget* child : children) {
+        const bool hidden = child->isHidden() && child->testAttribute(Qt::WA_WState_ExplicitShowHide);
+        child->setParent(this);
+        child->setVisible(!hidden);
+      }
+    }
+  }
+  InstallFilters();
+}
+
+CTabCard::~CTabCard() {
+  if (unitsMenu_) delete unitsMenu_.data();
+  DeleteBindings();
+}
+
+void CTabCard::DeleteBindings() { bindings_.clear(); }
+
+QString CTabCard::Caption() const {
+  if (captionId_ != 0) return FromWindows1252(String(captionId_));
+  return templateCaption_;
+}
+
+void CTabCard::InstallFilters() {
+  installEventFilter(this);
+  for (QWidget* child : findChildren<QWidget*>()) child->installEventFilter(this);
+}
+
+QWidget* CTabCard::Control(int controlId) const {
+  return kiv::DialogTemplate::FindControl(const_cast<CTabCard*>(this), controlId);
+}
+
+int CTabCard::ControlIdOf(const QWidget* widget) const {
+  while (widget != nullptr && widget != this) {
+    const QVariant id = widget->property(kiv::DialogTemplate::kCtrlIdProperty);
+    if (id.isValid()) return id.toInt();
+    widget = widget->parentWidget();
+  }
+  return -1;
+}
+
+// ---------------------------------------------------------------------------------------
+// Bindings
+
+int CTabCard::AddBinding(std::unique_ptr<CStatus> binding) {
+  bindings_.push_back(std::move(binding));
+  return static_cast<int>(bindings_.size()) - 1;
+}
+
+int CTabCard::AddChoice(int16_t* member, uint16_t flags, unsigned controlId, uint16_t parameterId) {
+  return AddBinding(std::make_unique<CStatus>(member, flags, controlId, parameterId));
+}
+
+int CTabCard::AddText(std::string* member, uint16_t flags, unsigned controlId, uint16_t parameterId) {
+  return AddBinding(std::make_unique<CStatus>(member, flags, controlId, parameterId));
+}
+
+int CTabCard::AddFlagNames(std::vector<std::string>* member, uint16_t flags, unsigned controlId,
+                           uint16_t parameterId) {
+  return AddBinding(std::make_unique<CStatus>(member, flags, controlId, parameterId));
+}
+
+int CTabCard::FindBinding(uint16_t parameterId) const {
+  for (size_t i = 0; i < bindings_.size(); ++i) {
+    if (bindings_[i]->ParameterId() == parameterId) return static_cast<int>(i);
+  }
+  return -1;
+}
+
+void CTabCard::SetBindingFlags(uint16_t mask, bool set, int index) {
+  // Only the low byte can be changed; the management bits are fixed at construction.
+  const uint16_t bits = mask & 0x00FF;
+  auto apply = [&](CStatus& binding) {
+    if (set) {
+      binding.Set(bits);
+    } else {
+      binding.Clear(bits);
+    }
+  };
+  if (index < 0) {
+    for (auto& binding : bindings_) apply(*binding);
+  } else if (index < BindingCount()) {
+    apply(Binding(index));
+  }
+}
+
+// ---------------------------------------------------------------------------------------
+// Lifecycle
+
+bool CTabCard::AttachDevice() {
+  if (sheet_ == nullptr) return false;
+  CKivView* view = sheet_->View();
+  if (view == nullptr) return false;
+  document_ = view->GetDocument();
+  if (document_ == nullptr) return false;
+  device_ = document_->Device();
+  return device_ != nullptr;
+}
+
+bool CTabCard::OnInitDialog() {
+  if (!AttachDevice()) throw std::runtime_error("CTabCard::OnInitDialog: Couldn't pointer to CDevObj");
+  shown_ = true;
+  for (int i = 0; i < BindingCount(); ++i) {
+    EnableBindingControls(i, Binding(i).Has(kAccessMask));
+    RefreshBindingState(i);
+    LimitTextLength(i);
+  }
+  return true;
+}
+
+bool CTabCard::EnsureCreated() {
+  if (shown_) return true;
+  return OnInitDialog();
+}
+
+void CTabCard::OnCancel() {
+  UpdateControl(false, -1);
+  SetModified(false);
+  UpdateControl(false, -1);
+}
+
+bool CTabCard::OnSetActive() {
+  if (sheet_ == nullptr || sheet_->View() == nullptr) return false;
+  SetMonitoring(true);
+  if (IsOnline()) {
+    if (IsCalibrationCard()) {
+      sheet_->View()->SuspendPvMonitors();
+    } else {
+      sheet_->View()->ResumePvMonitors();
+      SetStatusScan(true);
+    }
+  }
+  ReadAll();
+  SetBindingFlags(STATUS_ARMED, false, -1);
+  UpdateControl(false, -1);
+  return true;
+}
+
+bool CTabCard::OnKillActive() {
+  if (modified_) {
+    Host().Beep();
+    Host().MessageBox(String(kStrAcceptFirst), mb::kOk | mb::kIconExclamation, kStrAcceptFirst);
+    return false;
+  }
+  if (!AcceptChanges()) return false;
+  if (IsOnline()) {
+    SetMonitoring(false);
+    SetStatusScan(false);
+  }
+  return true;
+}
+
+// ---------------------------------------------------------------------------------------
+// Device traffic
+
+void CTabCard::OnParamNotify(uint16_t parameterId, uint16_t status) {
+  const int index = FindBinding(parameterId);
+  if (index < 0 || sheet_ == nullptr) return;
+  CStatus& binding = Binding(index);
+  const uint16_t result = status & 0x00FF;
+  const bool write = (status & kNoticeWrite) != 0;
+  const bool active = sheet_->GetActivePage() == this;
+  auto reload = [&] {
+    for (unsigned control : binding.ControlIds()) UpdateControl(false, static_cast<int>(control));
+  };
+  if (status & kNoticeChanged) {
+    if (result != 0) {
+      binding.Set(STATUS_FAILED);
+      if (write && active) {
+        if (result == kResultWarning) {
+          binding.Clear(STATUS_FAILED);
+        } else {
+          binding.Set(STATUS_DIRTY);
+          SetModified(true);
+        }
+      }
+    } else {
+      binding.Clear(STATUS_FAILED);
+    }
+    if (shown_) reload();
+    return;
+  }
+  if (result != 0 && write && active) {
+    binding.Set(STATUS_DIRTY);
+    SetModified(true);
+  }
+  const bool failed = result != 0;
+  if (failed != binding.Has(STATUS_FAILED)) {
+    if (failed) {
+      binding.Set(STATUS_FAILED);
+    } else {
+      binding.Clear(STATUS_FAILED);
+    }
+    return;
+  }
+  if (!binding.Has(STATUS_ARMED) && shown_) reload();
+}
+
+bool CTabCard::ReadParam(int index, uint16_t mode, bool retry) {
+  CStatus& binding = Binding(index);
+  if (!binding.Has(STATUS_READABLE)) return false;
+  switch (binding.Kind()) {
+    case STATUS_KIND_CHOICE: return ReadChoice(binding.ParameterId(), *binding.ChoiceMember(), mode, retry);
+    case STATUS_KIND_TEXT: return ReadText(binding.ParameterId(), *binding.TextMember(), mode, retry);
+    case STATUS_KIND_FLAG_NAMES:
+      return ReadFlagNames(binding.ParameterId(), *binding.FlagNamesMember(), mode, retry);
+  }
+  return false;
+}
+
+namespace {
+
+// The read steps every read kind shares: nothing without a device or a parameter; with
+// retry the answer goes through the card's handling (and may be repeated), without it a
+// refusal is silent; an accepted read of an online sheet is counted.
+template <typename Call>
+bool ReadWith(CTabCard& card, CDevObj* device, uint16_t parameterId, bool retry, Call call) {
+  if (device == nullptr || parameterId == CStatus::kNoParameter) return true;
+  if (retry) {
+    for (;;) {
+      const CTabCard::DeviceAnswer answer = card.HandleDeviceResult(parameterId, call());
+      if (answer == CTabCard::kRetry) continue;
+      if (answer == CTabCard::kFailed) return false;
+      break;
+    }
+  } else if (call() != 0) {
+    return false;
+  }
+  if (card.IsOnline()) CTabCard::CountPendingReads(1);
+  return true;
+}
+
+}  // namespace
+
+bool CTabCard::ReadChoice(uint16_t parameterId, int16_t& target, uint16_t mode, bool retry) {
+  return ReadWith(*this, device_, parameterId, retry,
+                  [&] { return device_->ReadParameterChoice(parameterId, target, mode, kCallerTag); });
+}
+
+bool CTabCard::ReadText(uint16_t parameterId, std::string& target, uint16_t mode, bool retry) {
+  return ReadWith(*this, device_, parameterId, retry,
+                  [&] { return device_->ReadParameterText(parameterId, target, mode, kCallerTag); });
+}
+
+bool CTabCard::ReadFlagNames(uint16_t parameterId, std::vector<std::string>& target, uint16_t mode, bool retry) {
+  return ReadWith(*this, device_, parameterId, retry,
+                  [&] { return device_->ReadParameterFlagNames(parameterId, target, mode, kCallerTag); });
+}
+
+bool CTabCard::ReadNumber(uint16_t parameterId, double& target, uint16_t mode, bool retry) {
+  return ReadWith(*this, device_, parameterId, retry,
+                  [&] { return device_->ReadParameterNumber(parameterId, target, mode, kCallerTag); });
+}
+
+void CTabCard::ReadAll() {
+  if (device_ == nullptr) return;
+  for (int i = 0; i < BindingCount(); ++i) {
+    RefreshBindingState(i);
+    ReadParam(i, 0, false);
+  }
+}
+
+void CTabCard::ExchangeControl(CCardExchange& /*dx*/, int /*controlId*/) {}
+
+bool CTabCard::UpdateControl(bool save, int controlId) {
+  bool ok = true;
+  try {
+    CCardExchange dx(save);
+    ExchangeControl(dx, controlId);
+  } catch (const CardExchangeFailure&) {
+    ok = false;
+  } catch (const std::exception&) {
+    Host().Beep();
+    Host().MessageBox(String(kStrInternalError), mb::kOk | mb::kIconError, kStrInternalError);
+    ok = false;
+  }
+  loading_ = false;
+  return ok;
+}
+
+bool CTabCard::SetModified(bool modified) {
+  if (sheet_ == nullptr) return false;
+  if (modified != modified_) {
+    modified_ = modified;
+    sheet_->EnableOkButton(modified);
+    sheet_->EnableWizardButton(false);
+    if (modified && document_ != nullptr) document_->SetModifiedFlag(true);
+  }
+  if (!modified && sheet_->IsElvixSheet()) sheet_->EnableWizardButton(true);
+  return true;
+}
+
+bool CTabCard::AcceptChanges() {
+  if (!UpdateControl(true, -1)) return false;
+  SetModified(false);
+  return true;
+}
+
+CTabCard::DeviceAnswer CTabCard::HandleDeviceResult(uint16_t parameterId, uint16_t result) {
+  if (sheet_ == nullptr) return kFailed;
+  if (result == 0) {
+    sheet_->SetWaitState(true);
+    return kAccepted;
+  }
+  if ((result & 0x00FF) == kResultBusy) {
+    Host().Beep();
+    if (Host().MessageBox(String(kStrBusyRetry), mb::kRetryCancel | mb::kIconExclamation, kStrBusyRetry) ==
+        mb::kIdRetry) {
+      return kRetry;
+    }
+  }
+  std::string text;
+  if (device_ != nullptr) device_->FormatDeviceError(parameterId, result, text);
+  Host().Beep();
+  Host().MessageBox(text, mb::kOk | mb::kIconExclamation, kHelpDeviceFailure);
+  sheet_->ForgetSavedFocus();
+  return kFailed;
+}
+
+namespace {
+
+template <typename Call>
+bool WriteWith(CTabCard& card, uint16_t parameterId, Call call) {
+  if (parameterId == CStatus::kNoParameter) return false;
+  for (;;) {
+    const CTabCard::DeviceAnswer answer = card.HandleDeviceResult(parameterId, call());
+    if (answer == CTabCard::kRetry) continue;
+    return answer == CTabCard::kAccepted;
+  }
+}
+
+}  // namespace
+
+bool CTabCard::WriteNumber(uint16_t parameterId, double value, uint16_t mode) {
+  return WriteWith(*this, parameterId, [&]() -> uint16_t {
+    return device_ ? device_->WriteParameterNumber(parameterId, value, mode, kCallerTag) : CDevObj::kNoSuchParameter;
+  });
+}
+
+bool CTabCard::WriteText(uint16_t parameterId, const std::string& value, uint16_t mode) {
+  return WriteWith(*this, parameterId, [&]() -> uint16_t {
+    return device_ ? device_->WriteParameterText(parameterId, value, mode, kCallerTag) : CDevObj::kNoSuchParameter;
+  });
+}
+
+bool CTabCard::WriteChoice(uint16_t parameterId, int16_t value, uint16_t mode) {
+  return WriteWith(*this, parameterId, [&]() -> uint16_t {
+    return device_ ? device_->WriteParameterChoice(parameterId, value, mode, kCallerTag) : CDevObj::kNoSuchParameter;
+  });
+}
+
+bool CTabCard::WriteCommand(uint16_t parameterId, int32_t value, uint16_t mode) {
+  return WriteWith(*this, parameterId, [&]() -> uint16_t {
+    return device_ ? device_->WriteParameterCommand(parameterId, value, mode, kCallerTag) : CDevObj::kNoSuchParameter;
+  });
+}
+
+int CTabCard::SetMonitoring(bool on) {
+  if (device_ == nullptr) return 0;
+  int count = 0;
+  for (auto& binding : bindings_) {
+    if (!binding->Has(STATUS_MONITOR) || !binding->HasParameter()) continue;
+    device_->SetPeriodicRead(binding->ParameterId(), on);
+    ++count;
+  }
+  return count;
+}
+
+void CTabCard::SetStatusScan(bool on) {
+  if (app_ != nullptr) device_commands::SetStatusScan(*app_, on);
+}
+
+bool CTabCard::IsOnline() const { return sheet_ != nullptr && sheet_->IsOnline(); }
+
+bool CTabCard::ValueTextEquals(uint16_t parameterId, unsigned stringId) {
+  std::string text;
+  // Mode word 0x0100: its low byte 0 asks for the cached value.
+  const uint16_t result = device_ != nullptr ? device_->ReadParameterText(parameterId, text, 0x0100, kCallerTag)
+                                             : CDevObj::kNoSuchParameter;
+  if (result != 0) {
+    const ExceptionSource source = ExceptionSource::Named(metaObject()->className());
+    if (device_ != nullptr) throw CParmException(source, device_, parameterId);
+    throw CParmException(source, nullptr, parameterId);
+  }
+  return text == String(stringId);
+}
+
+int CTabCard::CountPendingReads(int delta) {
+  if (delta > 0) {
+    ++g_pendingReads;
+  } else if (delta == 0) {
+    --g_pendingReads;
+  } else {
+    g_pendingReads = 0;
+  }
+  return g_pendingReads;
+}
+
+int CTabCard::PendingReads() { return g_pendingReads; }
+
+// ---------------------------------------------------------------------------------------
+// Exchanges
+
+void CTabCard::ExchangeText(CCardExchange& dx, bool keepState, int index) {
+  CStatus& binding = Binding(index);
+  std::string* member = binding.TextMember();
+  if (member == nullptr) return;
+  std::string local = *member;
+  const bool dirty = binding.Has(STATUS_DIRTY);
+  if (keepState) binding.Clear(STATUS_ARMED);
+  QWidget* control = Control(static_cast<int>(binding.FirstControl()));
+  if (control != nullptr) {
+    if (dx.Saving()) {
+      local = ControlText(control);
+    } else {
+      const bool keepSelection = binding.Has(STATUS_MANAGE_READONLY) && control->hasFocus();
+      auto* edit = qobject_cast<QLineEdit*>(control);
+      const bool wholeSelected = keepSelection && edit != nullptr && edit->selectionStart() <= 0 &&
+                                 (edit->text().isEmpty() || edit->selectedText() == edit->text());
+      SetControlTextFor(control, local);
+      if (wholeSelected) edit->selectAll();
+    }
+  }
+  if (dirty) {
+    if (WriteTextBinding(dx, local, binding.ParameterId(), device_)) {
+      *member = local;
+    } else if ((lastWriteResult_ & 0x00FF) != kResultWarning) {
+      dx.Fail(control);
+    }
+  }
+  if (!keepState) binding.Clear(STATUS_DIRTY);
+  binding.Set(STATUS_ARMED);
+}
+
+bool CTabCard::ExchangeCleanText(CCardExchange& dx, int index) {
+  if (Binding(index).Has(STATUS_DIRTY)) return false;
+  ExchangeText(dx, true, index);
+  return true;
+}
+
+void CTabCard::ExchangeSharedText(CCardExchange& dx, int index) {
+  CStatus& binding = Binding(index);
+  const std::string* member = binding.TextMember();
+  if (member == nullptr) return;
+  if (dx.Loading()) {
+    for (unsigned id : binding.ControlIds()) {
+      QWidget* control = Control(static_cast<int>(id));
+      if (control == nullptr) continue;
+      auto* edit = qobject_cast<QLineEdit*>(control);
+      const bool wholeSelected = edit != nullptr && binding.Has(STATUS_MANAGE_READONLY) && edit->hasFocus() &&
+                                 edit->selectionStart() <= 0 &&
+                                 (edit->text().isEmpty() || edit->selectedText() == edit->text());
+      SetControlTextFor(control, *member);
+      if (wholeSelected) edit->selectAll();
+    }
+  }
+  binding.Set(STATUS_ARMED);
+}
+
+void CTabCard::ExchangeComboText(CCardExchange& dx, bool refill, int index) {
+  CStatus& binding = Binding(index);
+  std::string* member = binding.TextMember();
+  if (member == nullptr) return;
+  std::string local = *member;
+  const std::string unknown = String(kStrUnknown);
+  const bool dirty = binding.Has(STATUS_DIRTY);
+  if (refill || (local == unknown && dx.Loading())) {
+    binding.Clear(STATUS_ARMED);
+    FillCombo(index);
+  }
+  auto* combo = Control<QComboBox>(static_cast<int>(binding.FirstControl()));
+  if (combo != nullptr) {
+    if (dx.Saving()) {
+      local = ControlText(combo);
+    } else if (combo->isEditable()) {
+      combo->setEditText(FromWindows1252(local));
+    } else {
+      combo->setCurrentIndex(combo->findText(FromWindows1252(local), Qt::MatchExactly));
+    }
+  }
+  if (dirty) {
+    if (WriteTextBinding(dx, local, binding.ParameterId(), device_)) {
+      *member = local;
+    } else if ((lastWriteResult_ & 0x00FF) != kResultWarning) {
+      dx.Fail(combo);
+    }
+  }
+  if (!refill) binding.Clear(STATUS_DIRTY);
+  binding.Set(STATUS_ARMED);
+}
+
+void CTabCard::ExchangeRadio(CCardExchange& dx, bool keepState, int index) {
+  CStatus& binding = Binding(index);
+  const int16_t* member = binding.ChoiceMember();
+  if (member == nullptr) return;
+  int local = *member;
+  const bool dirty = binding.Has(STATUS_DIRTY);
+  QWidget* first = Control(static_cast<int>(binding.FirstControl()));
+  const std::vector<QRadioButton*> group = RadioGroup(first);
+  if (!group.empty()) {
+    if (dx.Saving()) {
+      local = -1;
+      for (size_t i = 0; i < group.size(); ++i) {
+        if (group[i]->isChecked()) local = static_cast<int>(i);
+      }
+    } else {
+      CheckRadio(group, local);
+    }
+  }
+  if (dirty && !WriteChoiceBinding(dx, static_cast<int16_t>(local), binding.ParameterId(), device_) &&
+      (lastWriteResult_ & 0x00FF) != kResultWarning) {
+    dx.Fail(first);
+  }
+  if (!keepState) binding.Clear(STATUS_DIRTY);
+  binding.Set(STATUS_ARMED);
+}
+
+void CTabCard::ExchangeCheck(CCardExchange& dx, bool keepState, int index) {
+  CStatus& binding = Binding(index);
+  const int16_t* member = binding.ChoiceMember();
+  if (member == nullptr) return;
+  int local = *member;
+  const bool dirty = binding.Has(STATUS_DIRTY);
+  auto* box = Control<QAbstractButton>(static_cast<int>(binding.FirstControl()));
+  if (box != nullptr) {
+    if (dx.Saving()) {
+      local = box->isChecked() ? 1 : 0;
+    } else {
+      box->setChecked(local == 1);
+    }
+  }
+  if (dirty && !WriteChoiceBinding(dx, static_cast<int16_t>(local), binding.ParameterId(), device_) &&
+      (lastWriteResult_ & 0x00FF) != kResultWarning) {
+    dx.Fail(box);
+  }
+  if (!keepState) binding.Clear(STATUS_DIRTY);
+  binding.Set(STATUS_ARMED);
+}
+
+void CTabCard::FillCombo(int index) {
+  CStatus& binding = Binding(index);
+  if (!binding.HasParameter()) return;
+  auto* combo = Control<QComboBox>(static_cast<int>(binding.FirstControl()));
+  if (combo == nullptr || device_ == nullptr) return;
+  std::vector<std::string> texts;
+  if (device_->GetParameterChoiceTexts(binding.ParameterId(), texts) == CDevObj::kNoSuchParameter) return;
+  combo->clear();
+  if (binding.Has(STATUS_WRITABLE)) {
+    for (const std::string& text : texts) combo->addItem(FromWindows1252(text));
+  } else if (const std::string* member = binding.TextMember()) {
+    combo->addItem(FromWindows1252(*member));
+  }
+}
+
+bool CTabCard::WriteTextBinding(CCardExchange& dx, const std::string& text, uint16_t parameterId, CDevObj* device) {
+  lastWriteResult_ = 0;
+  if (dx.Loading() || parameterId == CStatus::kNoParameter) return true;
+  for (;;) {
+    lastWriteResult_ = device != nullptr ? device->WriteParameterText(parameterId, text, 0, kCallerTag)
+                                         : CDevObj::kNoSuchParameter;
+    const DeviceAnswer answer = HandleDeviceResult(parameterId, lastWriteResult_);
+    if (answer == kRetry) continue;
+    return answer == kAccepted;
+  }
+}
+
+bool CTabCard::WriteChoiceBinding(CCardExchange& dx, int16_t choice, uint16_t parameterId, CDevObj* device) {
+  lastWriteResult_ = 0;
+  if (dx.Loading() || parameterId == CStatus::kNoParameter) return true;
+  for (;;) {
+    lastWriteResult_ = device != nullptr ? device->WriteParameterChoice(parameterId, choice, 0, kCallerTag)
+                                         : CDevObj::kNoSuchParameter;
+    const DeviceAnswer answer = HandleDeviceResult(parameterId, lastWriteResult_);
+    if (answer == kRetry) continue;
+    return answer == kAccepted;
+  }
+}
+
+// ---------------------------------------------------------------------------------------
+// Change tracking
+
+void CTabCard::OnBindingChanged(int index) {
+  CStatus& binding = Binding(index);
+  if (binding.Has(STATUS_ANY_CHANGE)) {
+    binding.Set(STATUS_DIRTY);
+    SetModified(true);
+    binding.Set(STATUS_ARMED);
+  } else if (binding.Has(STATUS_ARMED) && !loading_) {
+    binding.Set(STATUS_DIRTY);
+    SetModified(true);
+  } else {
+    binding.Set(STATUS_ARMED);
+  }
+}
+
+void CTabCard::OnChoiceChanged(int index) {
+  CStatus& binding = Binding(index);
+  if (binding.Has(STATUS_WRITABLE) && !loading_) {
+    binding.Set(STATUS_DIRTY);
+    SetModified(true);
+  }
+}
+
+// ---------------------------------------------------------------------------------------
+// Control state
+
+uint16_t CTabCard::GetAccessFlags(uint16_t parameterId) const {
+  if (parameterId == CStatus::kNoParameter) return 0;
+  uint16_t access = STATUS_MANAGE_ENABLE;
+  if (device_ != nullptr && device_->IsReadable(parameterId)) access |= STATUS_READABLE;
+  if (device_ != nullptr && device_->IsWritable(parameterId)) access |= STATUS_WRITABLE;
+  return access;
+}
+
+void CTabCard::UpdateEnableState(int index) {
+  CStatus& binding = Binding(index);
+  if (!binding.Has(STATUS_MANAGE_ENABLE)) return;
+  const uint16_t access = GetAccessFlags(binding.ParameterId());
+  if (QWidget* first = Control(static_cast<int>(binding.FirstControl()))) {
+    const bool enabled = !first->testAttribute(Qt::WA_Disabled);
+    if (enabled && (access & kAccessMask) == 0) {
+      if (std::string* member = binding.TextMember()) {
+        member->clear();
+        UpdateControl(false, static_cast<int>(binding.FirstControl()));
+      }
+      EnableBindingControls(index, false);
+    } else if (!enabled && (access & kAccessMask) != 0) {
+      EnableBindingControls(index, true);
+    }
+  }
+  binding.SetFlags(static_cast<uint16_t>((binding.Flags() & ~kAccessMask) | access));
+}
+
+void CTabCard::UpdateReadOnlyState(int index) {
+  CStatus& binding = Binding(index);
+  if (!binding.Has(STATUS_MANAGE_READONLY)) return;
+  QWidget* first = Control(static_cast<int>(binding.FirstControl()));
+  const bool readOnly = !binding.Has(STATUS_WRITABLE);
+  if (auto* edit = qobject_cast<QLineEdit*>(first)) edit->setReadOnly(readOnly);
+  if (auto* text = qobject_cast<QPlainTextEdit*>(first)) text->setReadOnly(readOnly);
+}
+
+void CTabCard::RefreshBindingState(int index) {
+  UpdateEnableState(index);
+  UpdateReadOnlyState(index);
+}
+
+void CTabCard::EnableBindingControls(int index, bool enable) {
+  for (unsigned id : Binding(index).ControlIds()) {
+    if (QWidget* control = Control(static_cast<int>(id))) control->setEnabled(enable);
+  }
+}
+
+void CTabCard::LimitTextLength(int index) {
+  CStatus& binding = Binding(index);
+  if (!binding.Has(STATUS_MANAGE_READONLY) || !binding.HasParameter() || device_ == nullptr) return;
+  uint16_t length = 255;
+  if (device_->GetParameterMaxTextLength(binding.ParameterId(), length) != 0) return;
+  for (unsigned id : binding.ControlIds()) {
+    QWidget* control = Control(static_cast<int>(id));
+    if (auto* edit = qobject_cast<QLineEdit*>(control)) {
+      // A length of 0 would refuse every character; the control keeps its own limit.
+      if (length > 0) edit->setMaxLength(length);
+    } else if (control != nullptr) {
+      control->setProperty("maxChars", static_cast<int>(length));
+    }
+  }
+}
+
+bool CTabCard::GetUnitsText(int index, std::string& text) const {
+  const CStatus& binding = Binding(index);
+  if (!binding.HasParameter()) {
+    text.clear();
+    return true;
+  }
+  if (device_ == nullptr) return false;
+  return device_->GetParameterUnitsText(binding.ParameterId(), text) == 0;
+}
+
+bool CTabCard::ShowUnitsText(int index, unsigned labelId) {
+  auto* label = Control<QLabel>(static_cast<int>(labelId));
+  if (label == nullptr) return false;
+  std::string text;
+  if (!GetUnitsText(index, text)) return false;
+  const QString shown = FromWindows1252(text);
+  if (label->text() != shown) label->setText(shown);
+  return true;
+}
+
+void CTabCard::InvalidateControl(unsigned controlId, bool /*erase*/) {
+  if (QWidget* control = Control(static_cast<int>(controlId))) control->repaint();
+}
+
+void CTabCard::SetControlTextFor(QWidget* control, const std::string& text) {
+  if (auto* edit = qobject_cast<QLineEdit*>(control)) {
+    const QString shown = ShownText(text, false);
+    if (edit->text() == shown) return;
+    {
+      const QSignalBlocker blocker(edit);
+      edit->setText(shown);
+    }
+    const auto handler = textHandlers_.find(edit);
+    if (handler != textHandlers_.end()) handler->second();
+    return;
+  }
+  if (auto* plain = qobject_cast<QPlainTextEdit*>(control)) {
+    const QString shown = ShownText(text, true);
+    if (plain->toPlainText() == shown) return;
+    const QSignalBlocker blocker(plain);
+    plain->setPlainText(shown);
+    return;
+  }
+  if (auto* combo = qobject_cast<QComboBox*>(control)) {
+    const QSignalBlocker blocker(combo);
+    if (combo->isEditable()) {
+      combo->setEditText(FromWindows1252(text));
+    } else {
+      combo->setCurrentIndex(combo->findText(FromWindows1252(text), Qt::MatchExactly));
+    }
+    return;
+  }
+  if (auto* label = qobject_cast<QLabel*>(control)) {
+    label->setText(FromWindows1252(text));
+  } else if (auto* button = qobject_cast<QAbstractButton*>(control)) {
+    button->setText(FromWindows1252(text));
+  }
+}
+
+void CTabCard::WatchTextEdit(unsigned controlId, int index) {
+  WatchTextEdit(controlId, [this, index] { OnBindingChanged(index); });
+}
+
+void CTabCard::WatchTextEdit(unsigned controlId, std::function<void()> handler) {
+  QWidget* control = Control(static_cast<int>(controlId));
+  if (control == nullptr) return;
+  textHandlers_[control] = handler;
+  if (auto* edit = qobject_cast<QLineEdit*>(control)) {
+    connect(edit, &QLineEdit::textEdited, this, [handler] { handler(); });
+  } else if (auto* plain = qobject_cast<QPlainTextEdit*>(control)) {
+    connect(plain, &QPlainTextEdit::textChanged, this, [handler] { handler(); });
+  }
+}
+
+void CTabCard::WatchSelection(unsigned controlId, int index) {
+  if (auto* combo = Control<QComboBox>(static_cast<int>(controlId))) {
+    connect(combo, &QComboBox::activated, this, [this, index] { OnChoiceChanged(index); });
+  }
+}
+
+void CTabCard::WatchClick(unsigned controlId, std::function<void()> handler) {
+  if (auto* button = Control<QAbstractButton>(static_cast<int>(controlId))) {
+    connect(button, &QAbstractButton::clicked, this, [handler] { handler(); });
+  }
+}
+
+// ---------------------------------------------------------------------------------------
+// Keys, units popup and help
+
+bool CTabCard::eventFilter(QObject* watched, QEvent* event) {
+  if (PreTranslateMessage(watched, event)) return true;
+  return QWidget::eventFilter(watched, event);
+}
+
+bool CTabCard::PreTranslateMessage(QObject* target, QEvent* event) {
+  if (sheet_ == nullptr) return false;
+  auto* widget = qobject_cast<QWidget*>(target);
+  if (event->type() == QEvent::MouseButtonRelease) {
+    auto* mouse = static_cast<QMouseEvent*>(event);
+    if (mouse->button() != Qt::RightButton || widget == nullptr) return false;
+    for (auto& binding : bindings_) {
+      QWidget* first = Control(static_cast<int>(binding->FirstControl()));
+      if (first == nullptr || (widget != first && !first->isAncestorOf(widget))) continue;
+      if (ShowEnumMenu(mouse->globalPosition().toPoint(), binding->ParameterId())) return true;
+    }
+    return false;
+  }
+  if (event->type() != QEvent::KeyPress) return false;
+  auto* key = static_cast<QKeyEvent*>(event);
+  const bool ctrl = (key->modifiers() & Qt::ControlModifier) != 0;
+  switch (key->key()) {
+    case Qt::Key_Escape:
+      sheet_->OnReject();
+      return true;
+    case Qt::Key_Pause:
+    case Qt::Key_Cancel:
+      if (!ctrl && key->key() == Qt::Key_Pause) return false;
+      sheet_->OnReject();
+      return true;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+      // Ctrl+Enter is the line break of a multi-line edit.
+      if (ctrl) return false;
+      sheet_->OnAccept();
+      return true;
+    case Qt::Key_F1:
+      if (key->modifiers() != Qt::NoModifier) return false;
+      OnHelpInfo(ControlIdOf(widget));
+      return true;
+    default: return false;
+  }
+}
+
+bool CTabCard::ShowEnumMenu(QPoint globalPos, uint16_t parameterId) {
+  if (modified_) return false;
+  if (globalPos.x() == -1) globalPos = mapToGlobal(QPoint(5, 5));
+  const kiv::LanguageLibrary* library = kiv::LanguageLibrary::Current();
+  const KivMenu* menu = library != nullptr ? library->Menu(kUnitsMenu) : nullptr;
+  if (menu == nullptr || device_ == nullptr) return false;
+  QWidget* owner = window();
+  uint16_t unitsId = 0;
+  if (device_->GetUnitsParameterId(parameterId, unitsId) == CDevObj::kNoSuchParameter || unitsId == 0) return false;
+  std::vector<std::string> texts;
+  if (device_->GetParameterChoiceTexts(unitsId, texts) == CDevObj::kNoSuchParameter) return false;
+  std::string current;
+  device_->ReadParameterText(unitsId, current, 0, kUnitsCallerTag);
+  if (CKivApp::Instance() == nullptr) return false;
+  kiv::MenuBuilder builder([](uint32_t command) { RouteCommand(command); }, library);
+  QMenu* popup = builder.BuildPopup(*menu, owner);
+  if (popup == nullptr) return false;
+  const int count = std::min(static_cast<int>(texts.size()), kMaxUnitsItems);
+  for (int i = 0; i < count; ++i) {
+    const uint32_t command = kFirstUnitsCommand + static_cast<uint32_t>(i);
+    QAction* action = popup->addAction(FromWindows1252(texts[static_cast<size_t>(i)]));
+    action->setProperty(kiv::MenuBuilder::kCommandProperty, command);
+    action->setData(command);
+    action->setCheckable(true);
+    action->setChecked(texts[static_cast<size_t>(i)] == current);
+    connect(action, &QAction::triggered, popup, [command] { RouteCommand(command); });
+  }
+  file_commands::SetChoiceTarget(unitsId, device_, this, nullptr);
+  if (unitsMenu_) unitsMenu_->deleteLater();
+  unitsMenu_ = popup;
+  popup->popup(globalPos);
+  return true;
+}
+
+uint32_t CTabCard::HelpTopicFor(int controlId, bool helpMode) const {
+  const CTabSheet* sheet = sheet_;
+  using T = CTabSheet::Topic;
+  static const std::map<int, T> kTopics = {
+      {1054, T::kTopicDamping},           {1950, T::kTopicPassword},
+      {1172, T::kTopicDetailStatus},      {1061, T::kTopicUpperRangeLimit},
+      {1062, T::kTopicLowerRangeLimit},   {1370, T::kTopicExcitationCurrent},
+      {1864, T::kTopicPvHigh},            {1865, T::kTopicPvLow},
+      {1531, T::kTopicCalExcitationCurrent}, {1488, T::kTopicPresetValue},
+      {1066, T::kTopicSensorType},        {1056, T::kTopicConformity},
+      {1065, T::kTopicEngineeringUnits},  {1522, T::kTopicDigitalInput},
+      {1521, T::kTopicDigitalOutput},     {1407, T::kTopicContactType1},
+      {1410, T::kTopicContactType2},      {1569, T::kTopicAlarmLow1},
+      {1600, T::kTopicAlarmHigh1},        {1389, T::kTopicPulseUnits},
+      {1375, T::kTopicPulseWidthSelection}, {1573, T::kTopicPulseWidthValue},
+      {1318, T::kTopicOutputSelection},   {1046, T::kTopicPvType},
+      {1376, T::kTopicDetectorSensorType}, {1404, T::kTopicDiameterSize},
+      {1371, T::kTopicRangeFunction},
+  };
+  // The Low PV control has its own topic on F1, the card's topic in help mode.
+  if (controlId == 1865 && helpMode) return helpId_;
+  if (auto topic = kTopics.find(controlId); topic != kTopics.end()) return sheet->HelpTopic(topic->second);
+  if (controlId == 1496 || controlId == 1570 || (controlId >= 2000 && controlId <= 2035)) return helpId_;
+  // The second alarm and failsafe controls of the DIDO/Alarm cards have fixed topics.
+  const bool alarmCard = helpId_ == 329 || helpId_ == 330 || helpId_ == 331;
+  switch (controlId) {
+    case 1517: return alarmCard ? 3210 : helpId_;
+    case 1551: return alarmCard ? 3220 : helpId_;
+    case 1552: return alarmCard ? 3190 : helpId_;
+    case 1553: return alarmCard ? 3200 : helpId_;
+    case 1605:
+    case 1870:
+    case 1992:
+    case 1999: return helpMode ? helpId_ : static_cast<uint32_t>(controlId);
+    default: return static_cast<uint32_t>(controlId);
+  }
+}
+
+void CTabCard::OnHelpInfo(int controlId) {
+  if (sheet_ == nullptr) return;
+  ShowHelpContext(sheet_->GetHelpBase() + HelpTopicFor(controlId, false));
+}
+
+void CTabCard::OnHelp() {
+  uint32_t topic = helpId_;
+  // The Device Info cards take the sheet's own topic.
+  if (sheet_ != nullptr && (helpId_ == 180 || helpId_ == 188 || helpId_ == 197 || helpId_ == 244)) {
+    topic = sheet_->HelpTopicDeviceInfo();
+  }
+  ShowHelpContext(kHelpBase + topic);
+}
+
+uint32_t CTabCard::OnHelpHitTest(QPoint point) const {
+  QWidget* child = childAt(point);
+  const int id = child != nullptr ? ControlIdOf(child) : -1;
+  if (child == nullptr || !child->isVisible() || id == -1 || id > kLastHelpControlId) return kHelpBase + helpId_;
+  if (sheet_ == nullptr) return 0;
+  return sheet_->GetHelpBase() + HelpTopicFor(id, true);
+}
+
+bool CTabCard::OnCommandHelp(uint32_t requestId) {
+  if (requestId == kHelpCommand) return true;
+  QWidget* focus = QApplication::focusWidget();
+  if (focus == nullptr || (focus != this && !isAncestorOf(focus))) return false;
+  const int id = ControlIdOf(focus);
+  if (id <= 0) return false;
+  ShowHelpContext((sheet_ != nullptr ? sheet_->GetHelpBase() : 0) + static_cast<uint32_t>(id));
+  return true;
+}
+
+CTabCard::HelpSink CTabCard::SetHelpSink(HelpSink sink) {
+  HelpSink previous = std::move(HelpSinkHolder());
+  HelpSinkHolder() = std::move(sink);
+  return previous;
+}
+
+void CTabCard::ShowHelpContext(uint32_t context) {
+  if (HelpSinkHolder()) {
+    HelpSinkHolder()(context);
+  } else {
+    AskHelp(context);
+  }
+}

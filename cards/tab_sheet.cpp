@@ -1,0 +1,446 @@
+#include "cards/tab_sheet.h"
+
+#include <QApplication>
+#include <QCursor>
+#include <QMenu>
+#include <QPushButton>
+#include <QResizeEvent>
+#include <QTabBar>
+#include <QTabWidget>
+
+#include "app/kiv_app.h"
+#include "app/kiv_doc.h"
+#include "app/main_frame.h"
+#include "app/message_service.h"
+#include "cards/tab_card.h"
+#include "core/dev_obj.h"
+#include "core/exceptions.h"
+#include "core/host.h"
+#include "framework/language_library.h"
+#include "framework/menu_builder.h"
+#include "framework/text_codec.h"
+
+namespace {
+
+constexpr unsigned kStrOk = 59152;
+constexpr unsigned kStrCancel = 59153;
+constexpr unsigned kStrHelp = 59154;
+constexpr unsigned kStrWizard = 59158;
+constexpr unsigned kStrGenericConfirm = 30976;
+constexpr unsigned kStrOnlineConfirm = 30948;
+constexpr unsigned kStrOfflineConfirm = 30949;
+constexpr unsigned kHelpDeviceFailure = 30932;
+constexpr unsigned kStrUnlinearized = 32449;
+constexpr unsigned kStrWizardRefused = 164;
+constexpr uint16_t kOutput = 97;
+constexpr uint16_t kNoticeWrite = 0x1000;
+// Button geometry at the sheet's right edge.
+constexpr int kButtonRightOffset = 95;
+constexpr int kButtonWidth = 88;
+constexpr int kButtonHeight = 23;
+constexpr int kButtonTop = 7;
+constexpr int kButtonStep = 30;
+
+std::string String(unsigned id) { return Host().LoadString(id); }
+
+CTabSheet::WizardRunner& WizardRunnerHolder() {
+  static CTabSheet::WizardRunner runner;
+  return runner;
+}
+
+void RouteCommand(uint32_t command) {
+  CKivApp* app = CKivApp::Instance();
+  if (app == nullptr) return;
+  if (app->MainFrame() != nullptr) {
+    app->MainFrame()->OnCommand(command);
+  } else {
+    app->OnCommand(command);
+  }
+}
+
+}  // namespace
+
+CTabSheet::CTabSheet(uint16_t captionId, CKivView* view, int firstPage, bool online)
+    : QWidget(view), view_(view), captionId_(captionId), online_(online), firstPage_(firstPage) {
+  setObjectName(QStringLiteral("TabSheet%1").arg(captionId));
+  setWindowTitle(Caption());
+  tabs_ = new QTabWidget(this);
+  tabs_->setObjectName(QStringLiteral("tabs"));
+  connect(tabs_, &QTabWidget::currentChanged, this, &CTabSheet::OnTabChangeRequested);
+}
+
+CTabSheet::~CTabSheet() {
+  BeginTeardown();
+  if (waitCount_ > 0) {
+    // A sheet destroyed while waiting gives the cursor and the mouse back.
+    if (cursorSet_) QApplication::restoreOverrideCursor();
+    releaseMouse();
+  }
+  if (contextMenu_) delete contextMenu_.data();
+  // The cards belong to the device sheets; take them out of the tab widget first so that
+  // it does not delete them.
+  while (tabs_->count() > 0) {
+    QWidget* page = tabs_->widget(0);
+    tabs_->removeTab(0);
+    page->setParent(nullptr);
+  }
+}
+
+QString CTabSheet::Caption() const { return FromWindows1252(String(captionId_)); }
+
+CDevObj* CTabSheet::GetDeviceObject() const {
+  if (view_ == nullptr || view_->GetDocument() == nullptr) return nullptr;
+  return view_->GetDocument()->Device();
+}
+
+// ---------------------------------------------------------------------------------------
+// Pages
+
+void CTabSheet::AddPage(CTabCard* card) {
+  if (card == nullptr || GetPageIndex(card) >= 0) return;
+  card->SetSheet(this);
+  const bool first = tabs_->count() == 0;
+  changingPage_ = true;
+  tabs_->addTab(card, card->Caption());
+  changingPage_ = false;
+  if (first) {
+    currentIndex_ = -1;
+    // The framework shows the first page at once.
+    const int index = firstPage_ >= 0 && firstPage_ < tabs_->count() ? firstPage_ : 0;
+    OnTabChangeRequested(index);
+  }
+}
+
+void CTabSheet::RemovePage(CTabCard* card) {
+  const int index = GetPageIndex(card);
+  if (index < 0) return;
+  const bool active = index == currentIndex_;
+  changingPage_ = true;
+  tabs_->removeTab(index);
+  card->setParent(this);
+  card->hide();
+  changingPage_ = false;
+  if (tearingDown_) {
+    currentIndex_ = -1;
+  } else if (active) {
+    currentIndex_ = -1;
+    if (tabs_->count() > 0) OnTabChangeRequested(std::min(index, tabs_->count() - 1));
+  } else if (index < currentIndex_) {
+    --currentIndex_;
+  }
+}
+
+int CTabSheet::GetPageCount() const { return tabs_->count(); }
+
+CTabCard* CTabSheet::GetPage(int index) const { return qobject_cast<CTabCard*>(tabs_->widget(index)); }
+
+int CTabSheet::GetPageIndex(const CTabCard* card) const {
+  for (int i = 0; i < tabs_->count(); ++i) {
+    if (tabs_->widget(i) == card) return i;
+  }
+  return -1;
+}
+
+CTabCard* CTabSheet::GetActivePage() const { return currentIndex_ >= 0 ? GetPage(currentIndex_) : nullptr; }
+
+int CTabSheet::GetActiveIndex() const { return currentIndex_; }
+
+bool CTabSheet::SetActivePage(int index) {
+  if (index < 0 || index >= tabs_->count()) return false;
+  if (index == currentIndex_) return true;
+  CTabCard* old = GetActivePage();
+  if (old != nullptr && !old->OnKillActive()) return false;
+  CTabCard* card = GetPage(index);
+  try {
+    card->EnsureCreated();
+  } catch (const std::exception& fault) {
+    Host().MessageBox(fault.what(), mb::kOk | mb::kIconError, 0);
+    return false;
+  }
+  currentIndex_ = index;
+  if (tabs_->currentIndex() != index) {
+    changingPage_ = true;
+    tabs_->setCurrentIndex(index);
+    changingPage_ = false;
+  }
+  card->OnSetActive();
+  return true;
+}
+
+void CTabSheet::BeginTeardown() {
+  tearingDown_ = true;
+  disconnect(tabs_, nullptr, this, nullptr);
+}
+
+void CTabSheet::OnTabChangeRequested(int index) {
+  if (changingPage_ || tearingDown_ || index < 0) return;
+  if (!SetActivePage(index) && currentIndex_ >= 0 && tabs_->currentIndex() != currentIndex_) {
+    // The card refused to let go: the tab goes back.
+    changingPage_ = true;
+    tabs_->setCurrentIndex(currentIndex_);
+    changingPage_ = false;
+  }
+}
+
+bool CTabSheet::IsOnGenericCard() const {
+  const CTabCard* card = GetActivePage();
+  return card != nullptr && card->IsGenericCard();
+}
+
+// ---------------------------------------------------------------------------------------
+// Buttons
+
+bool CTabSheet::MakeButtons(bool wizardEnabled) {
+  struct Spec {
+    unsigned text;
+    int command;
+    bool enabled;
+  };
+  const Spec specs[4] = {{kStrOk, kCmdOk, false},
+                         {kStrCancel, kCmdCancel, true},
+                         {kStrHelp, kCmdHelp, true},
+                         {kStrWizard, kCmdWizard, wizardEnabled}};
+  for (int i = 0; i < 4; ++i) {
+    const QString text = FromWindows1252(String(specs[i].text));
+    if (text.isEmpty()) return false;
+    if (!buttons_[i]) buttons_[i] = new QPushButton(text, this);
+    QPushButton* button = buttons_[i];
+    button->setObjectName(QStringLiteral("button%1").arg(specs[i].command));
+    button->setProperty("ctrlId", specs[i].command);
+    button->setAutoDefault(false);
+    button->setEnabled(specs[i].enabled);
+    const int command = specs[i].command;
+    disconnect(button, nullptr, this, nullptr);
+    connect(button, &QPushButton::clicked, this, [this, command] {
+      switch (command) {
+        case kCmdOk: OnAccept(); break;
+        case kCmdCancel: OnReject(); break;
+        case kCmdHelp: OnHelpButton(); break;
+        case kCmdWizard: RunFlowWizard(); break;
+        default: break;
+      }
+    });
+    button->show();
+  }
+  PlaceButtons();
+  return true;
+}
+
+void CTabSheet::PlaceButtons() {
+  const int width = this->width();
+  int top = kButtonTop;
+  for (const auto& button : buttons_) {
+    if (button) button->setGeometry(width - kButtonRightOffset, top, kButtonWidth, kButtonHeight);
+    top += kButtonStep;
+  }
+  // The cards take the room left of the buttons.
+  tabs_->setGeometry(0, 0, std::max(0, width - kButtonRightOffset - 7), height());
+}
+
+void CTabSheet::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  PlaceButtons();
+}
+
+QPushButton* CTabSheet::Button(int command) const {
+  switch (command) {
+    case kCmdOk: return buttons_[0];
+    case kCmdCancel: return buttons_[1];
+    case kCmdHelp: return buttons_[2];
+    case kCmdWizard: return buttons_[3];
+    default: return nullptr;
+  }
+}
+
+void CTabSheet::EnableOkButton(bool enable) {
+  if (buttons_[0]) buttons_[0]->setEnabled(enable);
+}
+
+void CTabSheet::EnableWizardButton(bool enable) {
+  if (buttons_[3]) buttons_[3]->setEnabled(enable);
+}
+
+// ---------------------------------------------------------------------------------------
+// Accept, reject, wizard, help, context menu
+
+void CTabSheet::OnAccept() {
+  CKivApp* app = CKivApp::Instance();
+  CTabCard* card = GetActivePage();
+  if (app == nullptr || card == nullptr || !card->IsModified()) return;
+  card->OnOK();
+  unsigned question = 0;
+  if (card->IsGenericCard()) {
+    if ((!online_ && app->settings.offlineWrites) || (online_ && app->settings.onlineWrites)) {
+      question = kStrGenericConfirm;
+    }
+  } else if (online_) {
+    if (app->settings.onlineWrites) question = kStrOnlineConfirm;
+  } else if (app->settings.offlineWrites) {
+    question = kStrOfflineConfirm;
+  }
+  if (question != 0) {
+    // The generic question is filed under the online question's help id.
+    const unsigned helpId = question == kStrGenericConfirm ? kStrOnlineConfirm : question;
+    if (Host().MessageBox(String(question), mb::kYesNo | mb::kIconQuestion, helpId) != mb::kIdYes) return;
+  }
+  if (!card->AcceptChanges()) return;
+  if (IsElvixSheet()) EnableWizardButton(true);
+}
+
+void CTabSheet::OnReject() {
+  if (CTabCard* card = GetActivePage()) card->OnCancel();
+}
+
+void CTabSheet::SetWizardRunner(WizardRunner runner) { WizardRunnerHolder() = std::move(runner); }
+
+void CTabSheet::RunFlowWizard() {
+  CDevObj* device = GetDeviceObject();
+  if (device != nullptr && device->ValueTextEquals(kOutput, kStrUnlinearized)) {
+    // This refusal has the caption "?" of its own.
+    kiv::MessageService::MessageBox(this, QStringLiteral("?"), FromWindows1252(String(kStrWizardRefused)),
+                                    mb::kOk | mb::kIconError, kStrWizardRefused);
+    return;
+  }
+  if (!WizardRunnerHolder()) return;
+  try {
+    WizardRunnerHolder()(*this);
+  } catch (const CExceptionBase& fault) {
+    fault.ReportError();
+  } catch (const std::exception& fault) {
+    Host().MessageBox(fault.what(), mb::kOk | mb::kIconExclamation, 0);
+  }
+  runningWizard_ = nullptr;
+  RefreshCards();
+}
+
+void CTabSheet::OnHelpButton() {
+  if (CTabCard* card = GetActivePage()) card->OnHelp();
+}
+
+int CTabSheet::OnSelectCard(int index) {
+  if (index < 0 || index >= GetPageCount()) return 0;
+  SetActivePage(index);
+  return 1;
+}
+
+QMenu* CTabSheet::OnContextMenu(QPoint globalPos) {
+  if (IsAnyCardModified()) return nullptr;
+  if (globalPos == QPoint(-1, -1)) globalPos = mapToGlobal(QPoint(5, 5));
+  const kiv::LanguageLibrary* library = kiv::LanguageLibrary::Current();
+  const KivMenu* menu = library != nullptr ? library->Menu(kContextMenu) : nullptr;
+  if (menu == nullptr) return nullptr;
+  kiv::MenuBuilder builder([](uint32_t command) { RouteCommand(command); }, library);
+  QMenu* popup = builder.BuildPopup(*menu, window());
+  if (popup == nullptr) return nullptr;
+  if (contextMenu_) contextMenu_->deleteLater();
+  contextMenu_ = popup;
+  popup->popup(globalPos);
+  return popup;
+}
+
+// ---------------------------------------------------------------------------------------
+// Wait state
+
+int CTabSheet::SetWaitState(bool begin) {
+  if (begin) {
+    if (waitCount_ == 0) {
+      savedFocus_ = QApplication::focusWidget();
+      if (savedFocus_) savedFocus_->clearFocus();
+      QApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
+      cursorSet_ = true;
+      if (isVisible()) grabMouse();
+    }
+    ++waitCount_;
+  } else {
+    --waitCount_;
+    if (waitCount_ == 0) {
+      if (savedFocus_) savedFocus_->setFocus();
+      savedFocus_ = nullptr;
+      if (cursorSet_) QApplication::restoreOverrideCursor();
+      cursorSet_ = false;
+      releaseMouse();
+    }
+    if (waitCount_ < 0) waitCount_ = 0;
+  }
+  return waitCount_;
+}
+
+bool CTabSheet::event(QEvent* event) {
+  if (event->type() == QEvent::ContextMenu) {
+    auto* menuEvent = static_cast<QContextMenuEvent*>(event);
+    OnContextMenu(menuEvent->reason() == QContextMenuEvent::Keyboard ? QPoint(-1, -1) : menuEvent->globalPos());
+    return true;
+  }
+  return QWidget::event(event);
+}
+
+// ---------------------------------------------------------------------------------------
+// Device sheet services
+
+uint32_t CTabSheet::HelpTopic(Topic /*topic*/) const { return 0; }
+
+void CTabSheet::RefreshCards() {
+  if (CTabCard* card = GetActivePage()) card->ReadAll();
+}
+
+bool CTabSheet::IsAnyCardModified() const {
+  for (int i = 0; i < GetPageCount(); ++i) {
+    CTabCard* card = GetPage(i);
+    if (card == nullptr) break;
+    if (card->IsModified()) return true;
+  }
+  return false;
+}
+
+bool CTabSheet::IsOnCalibrationCard() const {
+  const CTabCard* card = GetActivePage();
+  return card != nullptr && card->IsCalibrationCard();
+}
+
+void CTabSheet::WriteNvm() {
+  if (!online_) return;
+  if (CTabCard* card = GetActivePage()) card->WriteCommand(parm_id::kWriteNonVolatile, 0, 0);
+}
+
+void CTabSheet::BaseDeviceNotify(uint16_t parameterId, uint16_t status, uint16_t callerTag) {
+  if (callerTag == kTagWizard) {
+    if (runningWizard_) runningWizard_(parameterId, status, callerTag);
+    return;
+  }
+  if (status & kNoticeWrite) {
+    SetWaitState(false);
+    if ((status & 0x00FF) != 0) {
+      CDevObj* device = GetDeviceObject();
+      if (device == nullptr) return;
+      std::string text;
+      device->FormatDeviceError(parameterId, status, text);
+      Host().Beep();
+      Host().MessageBox(text, mb::kOk | mb::kIconExclamation, kHelpDeviceFailure);
+    }
+    RefreshCards();
+  } else if (online_) {
+    CTabCard::CountPendingReads(0);
+  }
+}
+
+void CTabSheet::OnDeviceNotify(uint16_t parameterId, uint16_t status, uint16_t callerTag) {
+  BaseDeviceNotify(parameterId, status, callerTag);
+}
+
+bool CTabSheet::GetTagText(std::string& tag) const {
+  tag.clear();
+  return false;
+}
+
+bool CTabSheet::GetDeviceTypeText(std::string& type) const {
+  type.clear();
+  return false;
+}
+
+void CTabSheet::RemoveGroupsByOptions(bool expertGroup) {
+  CKivApp* app = CKivApp::Instance();
+  if (app == nullptr) return;
+  if (expertGroup && !app->settings.detailFlowEnabled) RemoveExpertCards();
+  if (!app->settings.calibrationEnabled || !online_) RemoveCalibrationCards();
+  if (!app->settings.statusScan || !online_) RemoveStatusCard();
+}
