@@ -1,0 +1,387 @@
+// The Tamrel against the simulated transmitter behind the interface box: the upload decoded
+// from a kind-2 image, the download's frames byte for byte with its skips and branches (scratch
+// pad refused, the two latching forms, unknown values left out, the store repeated, the box
+// switched to the downloaded communication mode), and the Sensor Type write with its database
+// re-read. Time is the fake clock.
+
+#include <gtest/gtest.h>
+
+#include "catalogue/dev_obj_gen.h"
+#include "catalogue/range_parameters.h"
+#include "models/pressure_temperature_mv/tamrel_device.h"
+#include "models/pressure_temperature_mv/tamrel_download.h"
+#include "tests/catalogue/catalogue_fixture.h"
+#include "tests/core/devobj/test_dev_obj.h"
+#include "tests/core/sequence/sequence_fixture.h"
+#include "tests/sim/tamrel_device.h"
+
+namespace {
+
+Bytes Number(double x) {
+  uint8_t bytes[3] = {};
+  EncodeThreeByteNumber(x, bytes);
+  return Bytes(bytes, bytes + 3);
+}
+
+Bytes Join(std::initializer_list<Bytes> parts) {
+  Bytes all;
+  for (const Bytes& part : parts) all.insert(all.end(), part.begin(), part.end());
+  return all;
+}
+
+Bytes Text(const std::string& text) { return Bytes(text.begin(), text.end()); }
+
+class TamrelWireTest : public SequenceTest {
+ protected:
+  void SetUp() override {
+    SequenceTest::SetUp();
+    host.strings = CatalogueStrings();
+  }
+  void TearDown() override {
+    online.reset();
+    SequenceTest::TearDown();
+  }
+
+  void MakeBox(InterfaceBox::Mode mode) {
+    UseDevice(2, 5);
+    for (unsigned i = 0; i < 8; ++i) device->SetByte(1 + i, static_cast<uint8_t>("TT-301  "[i]));
+    tamrel = std::make_unique<TamrelDevice>(*device);
+    box.SetMode(mode);
+    tamrel->Attach(box, &clock);
+    MakeBoxLink();
+  }
+
+  void PollTick() {
+    clock.Advance(165);
+    Settle();
+    online->Poll();
+    Settle();
+    link->ServiceLink();
+  }
+
+  // Polls until a notice for id arrives (bounded); its result, or -1.
+  int UntilNotice(uint16_t id, int maxTicks = 20000) {
+    for (int i = 0; i < maxTicks; ++i) {
+      for (const Notice& notice : sink.notices) {
+        if (notice.id == id) return notice.status & op_status::kResultMask;
+      }
+      PollTick();
+    }
+    return -1;
+  }
+
+  // Uploads the device as the application does: the identification object runs the upload,
+  // then a fresh Tamrel object (keeping the loaded image) decodes itself. The upload's result.
+  int Upload() {
+    online.reset();
+    sink.notices.clear();
+    int result = -1;
+    {
+      CDevObjGen ident(&sink, link.get(), false);
+      EXPECT_EQ(ident.WriteParameterCommand(94, 0, 0, 94), 0);
+      for (int i = 0; i < 20000 && sink.notices.empty(); ++i) {
+        clock.Advance(165);
+        Settle();
+        ident.Poll();
+        Settle();
+        link->ServiceLink();
+      }
+      if (!sink.notices.empty()) result = sink.notices.back().status & op_status::kResultMask;
+    }
+    sink.notices.clear();
+    online = std::make_unique<CDevObjTamrel>(&sink, 14, link.get(), true);
+    for (int i = 0; i < 12; ++i) PollTick();
+    return result;
+  }
+
+  CParameter* P(uint16_t id) { return online->GetParameter(id); }
+
+  // The document's values: "TT-301", T/C K linear with fault detect and 60 Hz, range 0..0.5
+  // of the limit, 1.5 s damping, scratch pad "BOILER 2", cold junction 25, Sorvane latching,
+  // NAMUR enabled, the analog mode byte 0x21.
+  void FillDocument(CDevObjTamrel& doc) {
+    doc.GetParameter(0)->SetValueTextEx("TT-301", 3);
+    doc.GetParameter(98)->SetChoiceEx(0, 3);
+    doc.GetParameter(95)->SetChoiceEx(0, 3);
+    doc.GetParameter(96)->SetChoiceEx(1, 3);
+    doc.GetParameter(97)->SetChoiceEx(0, 3);
+    doc.GetParameter(21)->SetChoiceEx(1, 3);
+    doc.GetParameter(1)->SetNumberEx(0.0, 3);
+    doc.GetParameter(9)->SetNumberEx(0.5, 3);
+    doc.GetParameter(13)->SetNumberEx(1.5, 3);
+    doc.GetParameter(34)->SetValueTextEx("BOILER 2", 3);
+    doc.GetParameter(102)->SetNumberEx(25.0, 3);
+    doc.GetParameter(633)->SetChoiceEx(0, 3);
+    doc.GetParameter(628)->SetChoiceEx(1, 3);
+    doc.GetParameter(629)->SetChoiceEx(0, 3);
+    doc.GetParameter(23)->SetChoiceEx(1, 3);   // 0x20
+    doc.GetParameter(25)->SetChoiceEx(0, 3);
+    doc.GetParameter(50)->SetChoiceEx(1, 3);   // 0x01
+    doc.GetParameter(101)->SetChoiceEx(0, 3);  // analog
+  }
+
+  // Builds the online object from the document and runs the download; its result.
+  int Download(CDevObjTamrel& doc) {
+    online.reset();
+    sink.notices.clear();
+    online = std::make_unique<CDevObjTamrel>(&sink, 14, link.get(), true);
+    online->CopyFrom(doc);
+    tamrel->ClearRequests();
+    link->downloadActive = true;
+    EXPECT_EQ(online->WriteParameterText(93, "", 0, 3), 0);
+    return UntilNotice(93);
+  }
+
+  static Bytes ScratchPart(uint8_t part, const std::string& text) {
+    std::string padded = text;
+    padded.resize(32, ' ');
+    return Join({{0xB1, part}, Text(padded.substr((part - 6) * 8, 8))});
+  }
+
+  // Requests 1-14 of the document above (the box is analog, the device analog: no 15). NAMUR
+  // is a Pellix setting: a Sorvane's is unavailable and left out.
+  std::vector<Bytes> FullSequence() const {
+    return {Join({{0x41}, Text("TT-301  ")}),
+            {0xB1, 0x05, 0x00, 0x41, 0xFF, 0xFF, 0xFF},
+            Join({{0x11}, Number(0.0), Number(0.5)}),
+            {0x31, 9},
+            ScratchPart(6, "BOILER 2"),
+            ScratchPart(7, "BOILER 2"),
+            ScratchPart(8, "BOILER 2"),
+            ScratchPart(9, "BOILER 2"),
+            Join({{0xB1, 0x00}, Number(25.0)}),
+            {0x66},
+            {0xB1, 0x04, 0x21, 0xFF, 0xFF, 0xFF, 0xFF},
+            {0x91}};
+  }
+
+  RecordingSink sink;
+  std::unique_ptr<TamrelDevice> tamrel;
+  std::unique_ptr<CDevObjTamrel> online;
+};
+
+// ---- Upload --------------------------------------------------------------------------------
+
+TEST_F(TamrelWireTest, UploadDecodesEveryDeviceValueFromTheKind2Image) {
+  MakeBox(InterfaceBox::Mode::Analog);
+  device->SetByte(59, 0xD1);  // external CJ, fault detect, linear, RTD - PT100D
+  device->SetByte(48, 0x01);  // 50 Hz
+  device->SetByte(15, 0x89);  // 1.5 s
+  device->SetByte(64, 'g');   // non-latching
+  device->SetByte(79, 0x01);  // Pellix
+  device->SetByte(78, 0x00);
+  device->SetByte(74, 0xFF);
+  device->Normalise();
+  ASSERT_EQ(Upload(), 0);
+  struct Case {
+    uint16_t id;
+    int16_t choice;
+  };
+  for (const Case& c : {Case{21, 10}, {95, 1}, {96, 1}, {97, 0}, {98, 1}, {628, 0}, {633, 1},
+                        {629, 1}, {630, 0}, {51, 13}, {114, 13}}) {
+    int16_t choice = -1;
+    EXPECT_EQ(P(c.id)->GetChoiceEx(choice, 1), 0) << c.id;
+    EXPECT_EQ(choice, c.choice) << c.id;
+  }
+  double damping = 0;
+  EXPECT_EQ(P(13)->GetNumberEx(damping, 1), 0);
+  EXPECT_DOUBLE_EQ(damping, 1.5);
+  std::string tag;
+  EXPECT_EQ(P(0)->GetValueTextEx(tag, 1), 0);
+  EXPECT_EQ(tag, "TT-301");
+  // The range limits follow the range code of byte 21.
+  const bool carried = (device->Byte(21) & 0x2F) == 0x2F;
+  EXPECT_EQ(P(26)->GetStatusRaw(), carried ? PARM_VALID : PARM_UNKNOWN);
+  // A kind-2 image has byte 78, so High and Low PV are not available.
+  EXPECT_EQ(P(99)->GetStatusRaw() & PARM_UNAVAILABLE, PARM_UNAVAILABLE);
+  EXPECT_EQ(P(35)->GetName(), "Process Temp");
+  EXPECT_EQ(P(43)->GetName(), "External CJT");
+  EXPECT_EQ(P(46)->GetStatusRaw(), PARM_VALID);
+}
+
+// ---- Download ------------------------------------------------------------------------------
+
+TEST_F(TamrelWireTest, DownloadWritesTheWholeConfigurationAndEndsAfterTheStore) {
+  MakeBox(InterfaceBox::Mode::Analog);
+  CDevObjTamrel doc;
+  FillDocument(doc);
+  ASSERT_EQ(Download(doc), 0);
+  EXPECT_EQ(tamrel->Requests(), FullSequence());
+  EXPECT_EQ(link->GetState(), 0);
+  EXPECT_FALSE(link->longPostDownloadWait);
+  // The device holds the configuration.
+  EXPECT_EQ(device->Byte(59), 0x41);
+  EXPECT_EQ(device->Byte(15), 9);
+  EXPECT_EQ(device->Byte(64), 'f');
+  auto* download = dynamic_cast<CTamrelParmDownload*>(P(93));
+  ASSERT_NE(download, nullptr);
+  EXPECT_FALSE(download->ScratchPadRefused());
+  EXPECT_EQ(download->GetExpectedSeconds(), 60u);
+}
+
+TEST_F(TamrelWireTest, PellixTakesTheLatchingByteAsATableWrite) {
+  MakeBox(InterfaceBox::Mode::Analog);
+  CDevObjTamrel doc;
+  FillDocument(doc);
+  doc.GetParameter(633)->SetChoiceEx(1, 3);
+  ASSERT_EQ(Download(doc), 0);
+  std::vector<Bytes> expected = FullSequence();
+  expected[9] = {0xA1, 0xA0, 0x00, 0x66};
+  expected.insert(expected.begin() + 10, Bytes{0xA1, 0xA0, 0x08, 0x01});
+  EXPECT_EQ(tamrel->Requests(), expected);
+}
+
+TEST_F(TamrelWireTest, RefusedScratchPadSendsNoFurtherBlocks) {
+  MakeBox(InterfaceBox::Mode::Analog);
+  tamrel->StatusTimes({0xB1, 0x06}, TamrelDevice::kStatusNotValid, 1);
+  CDevObjTamrel doc;
+  FillDocument(doc);
+  ASSERT_EQ(Download(doc), 0);
+  std::vector<Bytes> expected = FullSequence();
+  expected.erase(expected.begin() + 5, expected.begin() + 8);
+  EXPECT_EQ(tamrel->Requests(), expected);
+  auto* download = dynamic_cast<CTamrelParmDownload*>(P(93));
+  EXPECT_TRUE(download->ScratchPadRefused());
+}
+
+TEST_F(TamrelWireTest, UnknownValuesAreLeftOutAndTheStoreIsStillReached) {
+  MakeBox(InterfaceBox::Mode::Analog);
+  CDevObjTamrel doc;
+  FillDocument(doc);
+  doc.GetParameter(34)->ResetValue();
+  doc.GetParameter(13)->ResetValue();
+  doc.GetParameter(1)->ResetValue();
+  doc.GetParameter(628)->ResetValue();
+  ASSERT_EQ(doc.GetParameter(13)->GetStatusRaw(), PARM_UNKNOWN);
+  ASSERT_EQ(Download(doc), 0);
+  std::vector<Bytes> expected = FullSequence();
+  expected.erase(expected.begin() + 9);                       // latching
+  expected.erase(expected.begin() + 2, expected.begin() + 8);  // range, damping, pad
+  EXPECT_EQ(tamrel->Requests(), expected);
+}
+
+struct RefusalCase {
+  Bytes prefix;
+  int16_t tamrelType;
+  int result;
+};
+
+class TamrelRefusalTest : public TamrelWireTest, public ::testing::WithParamInterface<RefusalCase> {};
+
+TEST_P(TamrelRefusalTest, ToleratedRefusalsGoOnOthersEndTheDownload) {
+  const RefusalCase& c = GetParam();
+  MakeBox(InterfaceBox::Mode::Analog);
+  tamrel->StatusTimes(c.prefix, TamrelDevice::kStatusNotValid, 1);
+  CDevObjTamrel doc;
+  FillDocument(doc);
+  doc.GetParameter(633)->SetChoiceEx(c.tamrelType, 3);
+  EXPECT_EQ(Download(doc), c.result);
+  const std::vector<Bytes> requests = tamrel->Requests();
+  EXPECT_EQ(requests.back() == Bytes{0x91}, c.result == 0);
+  EXPECT_EQ(link->GetState(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Requests, TamrelRefusalTest,
+    ::testing::Values(RefusalCase{{0x66}, 0, 0},                  // latching
+                      RefusalCase{{0xA1, 0xA0, 0x08}, 1, 0},      // NAMUR (Pellix)
+                      RefusalCase{{0xB1, 0x04}, 1, 0},            // mode byte on a Pellix
+                      RefusalCase{{0xB1, 0x04}, 0, 107},          // mode byte on a Sorvane
+                      RefusalCase{{0x31}, 0, 107},                // damping
+                      RefusalCase{{0x41}, 0, 107}));              // tag
+
+TEST_F(TamrelWireTest, StillStoringSendsTheStoreAgain) {
+  MakeBox(InterfaceBox::Mode::Analog);
+  tamrel->StoringTimes(3);
+  CDevObjTamrel doc;
+  FillDocument(doc);
+  ASSERT_EQ(Download(doc), 0);
+  const std::vector<Bytes> requests = tamrel->Requests();
+  EXPECT_EQ(std::count(requests.begin(), requests.end(), Bytes{0x91}), 4);
+  EXPECT_EQ(requests.back(), Bytes{0x91});
+}
+
+TEST_F(TamrelWireTest, AStoreThatNeverEndsEndsTheDownloadBusy) {
+  MakeBox(InterfaceBox::Mode::Analog);
+  tamrel->StoringTimes(1000);
+  CDevObjTamrel doc;
+  FillDocument(doc);
+  EXPECT_EQ(Download(doc), 109);
+  const std::vector<Bytes> requests = tamrel->Requests();
+  EXPECT_EQ(std::count(requests.begin(), requests.end(), Bytes{0x91}),
+            CTamrelParmDownload::kStoreRepeatLimit + 1);
+  EXPECT_EQ(link->GetState(), 0);
+}
+
+TEST_F(TamrelWireTest, AnAnalogBoxFollowsADeviceSwitchedToTessel) {
+  MakeBox(InterfaceBox::Mode::Analog);
+  CDevObjTamrel doc;
+  FillDocument(doc);
+  doc.GetParameter(101)->SetChoiceEx(1, 3);  // Tessel
+  doc.GetParameter(25)->SetChoiceEx(0, 3);   // 4 Byte
+  online.reset();
+  sink.notices.clear();
+  online = std::make_unique<CDevObjTamrel>(&sink, 14, link.get(), true);
+  online->CopyFrom(doc);
+  tamrel->ClearRequests();
+  link->downloadActive = true;
+  ASSERT_EQ(online->WriteParameterText(93, "", 0, 3), 0);
+  // Request 15 goes out after the store; its reply asks for the long quiet time and sets the
+  // box mode the link expects.
+  for (int i = 0; i < 20000 && !link->longPostDownloadWait; ++i) PollTick();
+  ASSERT_TRUE(link->longPostDownloadWait);
+  std::vector<Bytes> expected = FullSequence();
+  expected[10] = {0xB1, 0x04, 0x25, 0xFF, 0xFF, 0xFF, 0xFF};
+  expected.push_back({0xB1, 0x0B});
+  EXPECT_EQ(tamrel->Requests(), expected);
+  EXPECT_EQ(link->GetModemMode(), 2);
+  const uint32_t finalReply = clock.Tick();
+  ASSERT_EQ(UntilNotice(93), 0);
+  // The 15000 ms quiet time after the last send (the reply came at most the analog box's
+  // 2200 ms gap after it), then the second of settling once the box's mode agrees.
+  EXPECT_GE(clock.Tick() - finalReply, 15000u - 2200u + 1000u);
+  EXPECT_FALSE(link->longPostDownloadWait);
+  EXPECT_EQ(link->GetState(), 0);
+}
+
+// ---- Sensor Type write with the database re-read ---------------------------------------------
+
+TEST_F(TamrelWireTest, SensorTypeWriteReadsTheDatabaseAgain) {
+  MakeBox(InterfaceBox::Mode::Analog);
+  device->SetByte(59, 0x41);  // T/C - K, fault detect
+  device->SetByte(48, 0x00);
+  device->Normalise();
+  ASSERT_EQ(Upload(), 0);
+  tamrel->ClearRequests();
+  sink.notices.clear();
+  ASSERT_EQ(online->WriteParameterText(21, "RTD - PT100D", 0, 21), 0);
+  ASSERT_EQ(UntilNotice(21), 0);
+  const std::vector<Bytes> requests = tamrel->Requests();
+  ASSERT_FALSE(requests.empty());
+  EXPECT_EQ(requests.front(), (Bytes{0xB1, 0x05, 0x00, 0x51, 0xFF, 0xFF, 0xFF}));
+  // The database was read again after the write.
+  EXPECT_GT(requests.size(), 1u);
+  EXPECT_EQ(device->Byte(59), 0x51);
+  int16_t choice = 0;
+  EXPECT_EQ(P(21)->GetChoiceEx(choice, 1), 0);
+  EXPECT_EQ(choice, 10);
+  for (uint16_t id : {1, 5, 9, 26, 30, 46}) EXPECT_NE(P(id)->GetStatusRaw(), PARM_UNREAD) << id;
+  EXPECT_EQ(link->GetState(), 0);
+}
+
+TEST_F(TamrelWireTest, SensorTypeWriteRefusedByTheDeviceKeepsTheOldSensor) {
+  MakeBox(InterfaceBox::Mode::Analog);
+  device->SetByte(59, 0x41);
+  device->Normalise();
+  ASSERT_EQ(Upload(), 0);
+  tamrel->StatusTimes({0xB1, 0x05}, TamrelDevice::kStatusNotValid, 1);
+  sink.notices.clear();
+  ASSERT_EQ(online->WriteParameterText(21, "RTD - PT100D", 0, 21), 0);
+  EXPECT_EQ(UntilNotice(21), 107);
+  int16_t choice = 0;
+  EXPECT_EQ(P(21)->GetChoiceEx(choice, 1), 0);
+  EXPECT_EQ(choice, 1);
+  EXPECT_EQ(link->GetState(), 0);
+}
+
+}  // namespace
