@@ -344,6 +344,59 @@ TEST_F(TamrelWireTest, AnAnalogBoxFollowsADeviceSwitchedToTessel) {
   EXPECT_EQ(link->GetState(), 0);
 }
 
+TEST_F(TamrelWireTest, ABoxThatNeverFollowsEndsTheWaitAfterAMinute) {
+  MakeBox(InterfaceBox::Mode::Analog);
+  CDevObjTamrel doc;
+  FillDocument(doc);
+  doc.GetParameter(101)->SetChoiceEx(1, 3);
+  online.reset();
+  sink.notices.clear();
+  online = std::make_unique<CDevObjTamrel>(&sink, 14, link.get(), true);
+  online->CopyFrom(doc);
+  link->downloadActive = true;
+  ASSERT_EQ(online->WriteParameterText(93, "", 0, 3), 0);
+  for (int i = 0; i < 20000 && !link->longPostDownloadWait; ++i) PollTick();
+  ASSERT_TRUE(link->longPostDownloadWait);
+  // The box keeps reporting the analog mode.
+  int result = -1;
+  for (int i = 0; i < 2000 && result < 0; ++i) {
+    link->SetModemMode(1);
+    PollTick();
+    for (const Notice& notice : sink.notices) {
+      if (notice.id == 93) result = notice.status & op_status::kResultMask;
+    }
+  }
+  EXPECT_EQ(result, 100);
+  EXPECT_EQ(link->GetState(), 0);
+}
+
+TEST_F(TamrelWireTest, ExpectedDurationFollowsTheBoxMode) {
+  MakeBox(InterfaceBox::Mode::Tessel4);
+  online = std::make_unique<CDevObjTamrel>(&sink, 14, link.get(), true);
+  EXPECT_EQ(P(93)->GetExpectedSeconds(), 36u);
+}
+
+TEST_F(TamrelWireTest, OutputWriteSendsTheConfigurationAndReadsTheDatabaseAgain) {
+  MakeBox(InterfaceBox::Mode::Analog);
+  device->SetByte(59, 0x01);  // T/C - K, linear
+  device->SetByte(48, 0x01);
+  device->Normalise();
+  ASSERT_EQ(Upload(), 0);
+  tamrel->ClearRequests();
+  sink.notices.clear();
+  ASSERT_EQ(online->WriteParameterText(97, "Unlinearized", 0, 97), 0);
+  ASSERT_EQ(UntilNotice(97), 0);
+  const std::vector<Bytes> requests = tamrel->Requests();
+  ASSERT_GT(requests.size(), 1u);
+  EXPECT_EQ(requests.front(), (Bytes{0xB1, 0x05, 0x01, 0x21, 0xFF, 0xFF, 0xFF}));
+  EXPECT_EQ(device->Byte(59), 0x21);
+  // The units follow: an unlinearized thermocouple reads in millivolts.
+  int16_t units = 0;
+  EXPECT_EQ(P(51)->GetChoiceEx(units, 1), 0);
+  EXPECT_EQ(units, 17);
+  EXPECT_EQ(P(35)->GetName(), "Raw Sensor Output");
+}
+
 // ---- Sensor Type write with the database re-read ---------------------------------------------
 
 TEST_F(TamrelWireTest, SensorTypeWriteReadsTheDatabaseAgain) {
