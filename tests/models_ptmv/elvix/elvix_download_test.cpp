@@ -1,0 +1,221 @@
+// The Elvix download against the simulated transmitter behind the interface box: the
+// frames in order, the requests left out for values that cannot be read, the end with 120,
+// the store repeated while the device is busy, and the quiet time after the final reply.
+// Time is the fake clock.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "catalogue/parameter_groups_support.h"
+#include "models/pressure_temperature_mv/elvix_device.h"
+#include "tests/catalogue/catalogue_fixture.h"
+#include "tests/core/devobj/test_dev_obj.h"
+#include "tests/core/sequence/sequence_fixture.h"
+#include "tests/sim/elvix_device.h"
+
+namespace {
+
+Bytes Number(double x) {
+  uint8_t bytes[3] = {};
+  wire::PutDeviceNumber(x, bytes);
+  return Bytes(bytes, bytes + 3);
+}
+
+Bytes Join(std::initializer_list<Bytes> parts) {
+  Bytes all;
+  for (const Bytes& part : parts) all.insert(all.end(), part.begin(), part.end());
+  return all;
+}
+
+class ElvixDownloadTest : public SequenceTest {
+ protected:
+  void SetUp() override {
+    SequenceTest::SetUp();
+    host.strings = CatalogueStrings();
+  }
+  void TearDown() override {
+    online.reset();
+    SequenceTest::TearDown();
+  }
+
+  void MakeBox(InterfaceBox::Mode mode) {
+    UseDevice(3, 7);
+    elvix = std::make_unique<ElvixDevice>(*device);
+    box.SetMode(mode);
+    elvix->Attach(box, &clock);
+    MakeBoxLink();
+  }
+
+  // A document with every value requests 1-23 and 58 need; the flow inputs as built.
+  static void FillDocument(CDevObjElvix& doc) {
+    doc.GetParameter(103)->SetChoiceEx(2, 3);  // superheated steam
+    doc.GetParameter(104)->SetChoiceEx(0, 3);
+    doc.GetParameter(105)->SetChoiceEx(1, 3);
+    doc.GetParameter(106)->SetChoiceEx(1, 3);  // 0x40
+    for (uint16_t id : {95, 96, 97}) doc.GetParameter(id)->SetChoiceEx(1, 3);
+    doc.GetParameter(98)->SetChoiceEx(1, 3);
+    doc.GetParameter(21)->SetChoiceEx(10, 3);  // 0x11
+    doc.GetParameter(29)->SetNumberEx(1000.0, 3);
+    doc.GetParameter(0)->SetValueTextEx("FT-7", 3);
+    for (uint16_t pv = 1; pv <= 4; ++pv) {
+      doc.GetParameter(pv)->SetNumberEx(0.0, 3);
+      doc.GetParameter(static_cast<uint16_t>(8 + pv))->SetNumberEx(0.5, 3);
+      doc.GetParameter(static_cast<uint16_t>(12 + pv))->SetNumberEx(0.0, 3);
+    }
+    doc.GetParameter(17)->SetChoiceEx(1, 3);  // 0x80
+    doc.GetParameter(34)->SetValueTextEx("PAD", 3);
+    doc.GetParameter(102)->SetNumberEx(1.0, 3);
+    doc.GetParameter(51)->SetChoiceEx(0, 3);
+    doc.GetParameter(52)->SetChoiceEx(0, 3);
+    doc.GetParameter(53)->SetChoiceEx(13, 3);
+    doc.GetParameter(54)->SetChoiceEx(0, 3);
+    doc.GetParameter(135)->SetChoiceEx(1, 3);
+    doc.GetParameter(116)->SetChoiceEx(3, 3);
+    doc.GetParameter(101)->SetChoiceEx(0, 3);
+    doc.GetParameter(50)->SetChoiceEx(1, 3);  // 0xC0
+  }
+
+  int Download(CDevObjElvix& doc, int maxTicks = 40000) {
+    online.reset();
+    online = std::make_unique<CDevObjElvix>(&sink, link.get(), true);
+    online->CopyFrom(doc);
+    elvix->ClearRequests();
+    link->downloadActive = true;
+    EXPECT_EQ(online->WriteParameterText(93, "", 0, 3), 0);
+    for (int i = 0; i < maxTicks && sink.notices.empty(); ++i) PollTick();
+    if (sink.notices.empty()) return -1;
+    EXPECT_EQ(sink.notices.back().id, 93);
+    return sink.notices.back().status & op_status::kResultMask;
+  }
+
+  void PollTick() {
+    clock.Advance(165);
+    Settle();
+    online->Poll();
+    Settle();
+    link->ServiceLink();
+  }
+
+  // The transmitter bytes of each request (after 00, the count and the kind).
+  std::vector<Bytes> Sent() const { return elvix->Requests(); }
+
+  static bool Contains(const std::vector<Bytes>& sent, const Bytes& frame) {
+    return std::find(sent.begin(), sent.end(), frame) != sent.end();
+  }
+
+  RecordingSink sink;
+  std::unique_ptr<ElvixDevice> elvix;
+  std::unique_ptr<CDevObjElvix> online;
+};
+
+TEST_F(ElvixDownloadTest, SendsTheConfigurationInOrderAndLeavesOutWhatCannotBeRead) {
+  MakeBox(InterfaceBox::Mode::Analog);
+  CDevObjElvix doc;
+  FillDocument(doc);
+  ASSERT_EQ(Download(doc), 0);
+  // Superheated steam at the standard subtype: the compensation mode and failsafes are
+  // not offered (choice 0 in the block), no flow coefficient applies (requests 30-57 left
+  // out), the Units Tag and cutoffs have no value, the design pressure is not used, and the
+  // design density goes where the design temperature goes.
+  const Bytes blank(8, ' ');
+  const std::vector<Bytes> expected = {
+      {0xB1, 0x1A, 0x02, 0x00},
+      {0xB1, 0x05, 0x01, 0x80 | 0x40 | 0x20 | 0x11, 0xFF, 0xFF, 0xFF},
+      Join({{0xF1, 0x43}, Number(1000.0)}),
+      Join({{0x41}, Bytes{'F', 'T', '-', '7', ' ', ' ', ' ', ' '}}),
+      Join({{0x11}, Number(0.0), Number(0.5)}),
+      Join({{0xF1, 0x05}, Number(0.0), Number(0.5)}),
+      Join({{0xF1, 0x06}, Number(0.0), Number(0.5)}),
+      Join({{0xF1, 0x07}, Number(0.0), Number(0.5)}),
+      {0x31, 0x80},
+      {0xF1, 0x0D, 0x00},
+      {0xF1, 0x0E, 0x00},
+      {0xF1, 0x0F, 0x00},
+      Join({{0xB1, 0x06}, Bytes{'P', 'A', 'D', ' ', ' ', ' ', ' ', ' '}}),
+      Join({{0xB1, 0x07}, blank}),
+      Join({{0xB1, 0x08}, blank}),
+      Join({{0xB1, 0x09}, blank}),
+      Join({{0xB1, 0x00}, Number(1.0)}),
+      Join({{0xB1, 0x22, 0x06}, Number(0.5), {0xFF, 0xFF, 0xFF}}),
+      {0xF1, 0x4D, 0x00},
+      {0xF1, 0x4E, 0x00},
+      {0xF1, 0x4F, 0x00},
+      {0xB1, 0x18, 0x01},
+      {0xB1, 0xE0, 0x03},
+      Join({{0xB1, 0x1B, 0x01}, Number(0.0)}),
+      Join({{0xB1, 0x1B, 0x02}, Number(0.0)}),
+      {0xB1, 0x04, 0x13, 0xC0, 0xFF, 0xFF, 0xFF},
+      {0x91},
+      {0xB1, 0x0B}};
+  EXPECT_EQ(Sent(), expected);
+  EXPECT_EQ(link->GetState(), 0);
+}
+
+TEST_F(ElvixDownloadTest, UnreadableRequiredValueEndsWith120) {
+  MakeBox(InterfaceBox::Mode::Analog);
+  CDevObjElvix doc;
+  FillDocument(doc);
+  doc.GetParameter(98)->ResetValue();  // Line Filter
+  EXPECT_EQ(Download(doc), 120);
+  const std::vector<Bytes> sent = Sent();
+  ASSERT_EQ(sent.size(), 1u);
+  EXPECT_EQ(sent[0][0], 0xB1);
+  EXPECT_EQ(link->GetState(), 0);
+}
+
+TEST_F(ElvixDownloadTest, UnreadableAlgorithmSkipsOnlyTheAlgorithmBlock) {
+  MakeBox(InterfaceBox::Mode::Analog);
+  CDevObjElvix doc;
+  FillDocument(doc);
+  doc.GetParameter(103)->ResetValue();
+  ASSERT_EQ(Download(doc), 0);
+  const std::vector<Bytes> sent = Sent();
+  ASSERT_FALSE(sent.empty());
+  EXPECT_EQ(sent[0][1], 0x05);  // the input block comes first
+  EXPECT_EQ(sent.back(), (Bytes{0xB1, 0x0B}));
+}
+
+TEST_F(ElvixDownloadTest, BusyStoreThroughTheBoxIsSentAgain) {
+  MakeBox(InterfaceBox::Mode::Analog);
+  CDevObjElvix doc;
+  FillDocument(doc);
+  elvix->StoringTimes(2);
+  ASSERT_EQ(Download(doc), 0);
+  const std::vector<Bytes> sent = Sent();
+  const auto stores = std::count(sent.begin(), sent.end(), Bytes{0x91});
+  EXPECT_EQ(stores, 3);
+}
+
+TEST_F(ElvixDownloadTest, FinalReplyAsksForQuietTime) {
+  struct Case { uint8_t status; bool longWait; bool shortWait; };
+  const Case cases[] = {{0x00, true, false}, {0x50, false, true}};
+  for (const Case& c : cases) {
+    MakeBox(InterfaceBox::Mode::Analog);
+    CDevObjElvix doc;
+    FillDocument(doc);
+    elvix->SetFinalStatus(c.status);
+    online = std::make_unique<CDevObjElvix>(&sink, link.get(), true);
+    online->CopyFrom(doc);
+    link->downloadActive = true;
+    ASSERT_EQ(online->WriteParameterText(93, "", 0, 3), 0);
+    for (int i = 0; i < 40000 && !link->longPostDownloadWait && !link->shortPostDownloadWait; ++i) {
+      PollTick();
+    }
+    EXPECT_EQ(link->longPostDownloadWait, c.longWait);
+    EXPECT_EQ(link->shortPostDownloadWait, c.shortWait);
+    for (int i = 0; i < 40000 && sink.notices.empty(); ++i) PollTick();
+    ASSERT_FALSE(sink.notices.empty());
+    EXPECT_EQ(sink.notices.back().status & op_status::kResultMask, 0);
+    online.reset();
+    sink.notices.clear();
+    link.reset();
+  }
+}
+
+TEST_F(ElvixDownloadTest, OfflineDownloadIsRefused) {
+  CDevObjElvix doc;
+  EXPECT_EQ(doc.GetParameter(93)->SetValueText("", 0), 101);
+}
+
+}  // namespace
