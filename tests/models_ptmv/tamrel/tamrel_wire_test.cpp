@@ -120,8 +120,8 @@ class TamrelWireTest : public SequenceTest {
     doc.GetParameter(101)->SetChoiceEx(0, 3);  // analog
   }
 
-  // Builds the online object from the document and runs the download; its result.
-  int Download(CDevObjTamrel& doc) {
+  // Builds the online object from the document and writes the Download command.
+  void StartDownload(CDevObjTamrel& doc) {
     online.reset();
     sink.notices.clear();
     online = std::make_unique<CDevObjTamrel>(&sink, 14, link.get(), true);
@@ -129,6 +129,11 @@ class TamrelWireTest : public SequenceTest {
     tamrel->ClearRequests();
     link->downloadActive = true;
     EXPECT_EQ(online->WriteParameterText(93, "", 0, 3), 0);
+  }
+
+  // Runs the download of the document; its result.
+  int Download(CDevObjTamrel& doc) {
+    StartDownload(doc);
     return UntilNotice(93);
   }
 
@@ -319,13 +324,7 @@ TEST_F(TamrelWireTest, AnAnalogBoxFollowsADeviceSwitchedToTessel) {
   FillDocument(doc);
   doc.GetParameter(101)->SetChoiceEx(1, 3);  // Tessel
   doc.GetParameter(25)->SetChoiceEx(0, 3);   // 4 Byte
-  online.reset();
-  sink.notices.clear();
-  online = std::make_unique<CDevObjTamrel>(&sink, 14, link.get(), true);
-  online->CopyFrom(doc);
-  tamrel->ClearRequests();
-  link->downloadActive = true;
-  ASSERT_EQ(online->WriteParameterText(93, "", 0, 3), 0);
+  StartDownload(doc);
   // Request 15 goes out after the store; its reply asks for the long quiet time and sets the
   // box mode the link expects.
   for (int i = 0; i < 20000 && !link->longPostDownloadWait; ++i) PollTick();
@@ -349,12 +348,7 @@ TEST_F(TamrelWireTest, ABoxThatNeverFollowsEndsTheWaitAfterAMinute) {
   CDevObjTamrel doc;
   FillDocument(doc);
   doc.GetParameter(101)->SetChoiceEx(1, 3);
-  online.reset();
-  sink.notices.clear();
-  online = std::make_unique<CDevObjTamrel>(&sink, 14, link.get(), true);
-  online->CopyFrom(doc);
-  link->downloadActive = true;
-  ASSERT_EQ(online->WriteParameterText(93, "", 0, 3), 0);
+  StartDownload(doc);
   for (int i = 0; i < 20000 && !link->longPostDownloadWait; ++i) PollTick();
   ASSERT_TRUE(link->longPostDownloadWait);
   // The box keeps reporting the analog mode.
