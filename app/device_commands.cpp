@@ -2,13 +2,20 @@
 
 #include <new>
 
+#include <QMdiArea>
+
 #include "app/comm_dialogs.h"
+#include "app/file_commands.h"
 #include "app/generic_dialog.h"
 #include "app/kiv_app.h"
+#include "app/kiv_doc.h"
+#include "app/kiv_view.h"
 #include "app/main_frame.h"
 #include "app/message_service.h"
+#include "app/modem_diag_dialog.h"
 #include "app/view_tag_dialog.h"
 #include "catalogue/dev_obj_gen.h"
+#include "catalogue/generic_device.h"
 #include "core/comm_obj.h"
 #include "core/dev_obj.h"
 #include "core/host.h"
@@ -44,6 +51,16 @@ int RunWithSink(CKivApp& app, CGenericDialog& dialog) {
   device_commands::ApplicationSink().Clear();
   if (result == kiv::MessageService::kNotShown) Ask(app, kStrNoMemory, mb::kIconExclamation);
   return result;
+}
+
+// Runs the download dialog on the source (the generic one for a generic device).
+int RunDownloadDialog(CKivApp& app, CDevObj& source, bool generic) {
+  if (generic) {
+    CGenericDownloadProgressDialog dialog(&source, app.MainFrame());
+    return RunWithSink(app, dialog);
+  }
+  CDownloadProgressDialog dialog(&source, app.MainFrame());
+  return RunWithSink(app, dialog);
 }
 
 }  // namespace
@@ -90,11 +107,52 @@ const Documents& GetDocuments() { return DocumentHooks(); }
 
 bool OnCommand(CKivApp& app, uint32_t command) {
   switch (command) {
-    case kCmdUpload: OnUpload(app); return true;
-    case kCmdTagId: OnTagId(app); return true;
-    case kCmdGenericDevice: OnGenericDevice(app); return true;
+    case kCmdUpload:
+    case kCmdTagId:
+    case kCmdGenericDevice:
+    case kCmdModemDiagnostics:
+    case kCmdAboutModem: break;
     default: return false;
   }
+  // A disabled command is not run: a device object built while the interface is not
+  // usable is not attached to the link, and its upload could only fail.
+  if (!IsCommandEnabled(app, command)) return true;
+  switch (command) {
+    case kCmdUpload: OnUpload(app); break;
+    case kCmdTagId: OnTagId(app); break;
+    case kCmdGenericDevice: OnGenericDevice(app); break;
+    case kCmdModemDiagnostics: OnModemDiagnostics(app); break;
+    case kCmdAboutModem: app.OnAboutModem(); break;
+    default: break;
+  }
+  return true;
+}
+
+std::optional<bool> CommandState(CKivApp& app, uint32_t command) {
+  switch (command) {
+    case kCmdUpload:
+    case kCmdTagId:
+    case kCmdGenericDevice:
+    case kCmdModemDiagnostics:
+    case kCmdAboutModem: return IsCommandEnabled(app, command);
+    case file_commands::kCmdExport:
+    case file_commands::kCmdImportExisting: return file_commands::IsCommandEnabled(app, command);
+    case CKivView::kCmdDownload:
+    case CKivView::kCmdWriteNvm:
+    case CKivView::kCmdPvMonitor:
+    case CKivDoc::kCmdCompareWindow: {
+      // Commands of the active device window: none is active, nothing would run them.
+      QMdiArea* area = app.MainFrame() ? app.MainFrame()->MdiArea() : nullptr;
+      if (device_window::ViewOf(area ? area->activeSubWindow() : nullptr) == nullptr) return false;
+      return file_commands::IsCommandEnabled(app, command);
+    }
+    default: return std::nullopt;
+  }
+}
+
+void OnModemDiagnostics(CKivApp& app) {
+  CModemDiagDlg dialog(app.MainFrame(), app.Link());
+  if (dialog.DoModal() == kiv::MessageService::kNotShown) Ask(app, kStrNoMemory, mb::kIconExclamation);
 }
 
 bool IsCommandEnabled(CKivApp& app, uint32_t command) {
@@ -247,19 +305,22 @@ void OpenGenericDevice(CKivApp& app) {
   CreateDeviceDocument(app, kGenericTypeName, true);
 }
 
+bool Download(CKivApp& app, CDevObj& source, bool generic) {
+  app.SetDownloadInProgress(true);
+  const bool done = app.OnlineDocument() ? DownloadOnline(app, source, generic) : DownloadOffline(app, source, generic);
+  app.SetDownloadInProgress(false);
+  return done;
+}
+
 bool DownloadOffline(CKivApp& app, CDevObj& source, bool generic) {
   if (!CheckLine(app)) return false;
   app.SetIdentificationDevice(nullptr);
   CCommObj* link = app.Link();
-  if (link) link->downloadActive = true;
-  int result = dlg::kIdCancel;
-  if (generic) {
-    CGenericDownloadProgressDialog dialog(&source, app.MainFrame());
-    result = RunWithSink(app, dialog);
-  } else {
-    CDownloadProgressDialog dialog(&source, app.MainFrame());
-    result = RunWithSink(app, dialog);
+  if (link) {
+    link->downloadActive = true;
+    link->emptyReadCount = 0;
   }
+  const int result = RunDownloadDialog(app, source, generic);
   if (result == dlg::kIdOk) app.Beep();
   if (link) {
     // The pacing state of the download ends with it.
@@ -270,6 +331,39 @@ bool DownloadOffline(CKivApp& app, CDevObj& source, bool generic) {
     link->emptyReadCount = 0;
   }
   return result == dlg::kIdOk;
+}
+
+bool DownloadOnline(CKivApp& app, CDevObj& source, bool generic) {
+  const Documents& documents = GetDocuments();
+  const uint16_t onlineType = documents.releaseOnline ? documents.releaseOnline(&source) : 0;
+  if (onlineType == 0) return false;
+  CCommObj* link = app.Link();
+  if (link) {
+    link->downloadActive = true;
+    link->emptyReadCount = 0;
+  }
+  const bool downloaded = RunDownloadDialog(app, source, generic) == dlg::kIdOk;
+  if (documents.restoreOnline) documents.restoreOnline(onlineType, source, downloaded);
+  if (link) {
+    // The 10000 ms extension stays as the download left it.
+    link->downloadActive = false;
+    link->quietAsked = false;
+    link->extra2000 = false;
+    link->emptyReadCount = 0;
+  }
+  return downloaded;
+}
+
+void InstallDeviceFactory() {
+  if (!CKivDoc::HasDeviceFactory(kGenericType)) {
+    CKivDoc::RegisterDeviceFactory(
+        kGenericType, [](CStatusSink* sink, int /*languageCode*/, CCommObj* link, bool /*online*/) {
+          return std::unique_ptr<CDevObj>(new (std::nothrow) CGenDevObj(sink, link, false));
+        });
+  }
+  CDownloadProgressDialog::SetDeviceFactory([](uint16_t deviceType, CStatusSink* sink, CCommObj* link) {
+    return CKivDoc::NewDevice(deviceType, sink, Host().LanguageCode(), link, true);
+  });
 }
 
 bool SetStatusScan(CKivApp& app, bool on) {

@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include <QPointer>
@@ -77,15 +78,34 @@ struct Documents {
   std::function<CDevObj*(bool& hasDocument)> onlineDevice;
   // The device-type code of the first device document in window order; 0 when none.
   std::function<uint16_t()> firstDeviceType;
+  // Before a download while the online document is open: its view closes its PV
+  // monitors and the document lets go of its device object (the sheet goes first).
+  // Answers the online document's device-type code; 0 (nothing done) when there is no
+  // online document or view, or when the source is the online document's own object.
+  std::function<uint16_t(const CDevObj* source)> releaseOnline;
+  // After that download: the online document is brought back by its device-type code:
+  // refreshed in place with its current card, or for the generic device a fresh generic
+  // device object that takes the source's values when the download succeeded.
+  std::function<void(uint16_t deviceType, CDevObj& source, bool downloaded)> restoreOnline;
 };
 void SetDocuments(Documents documents);
 const Documents& GetDocuments();
 
-// Runs a device command; false when it is not one of them.
+// Runs a device command (Upload, Tag ID, Generic, Modem Diagnostics, About Modem); false
+// when it is not one of them. A command that is disabled now is not run (a shortcut key
+// reaches here whatever the menu shows).
 bool OnCommand(CKivApp& app, uint32_t command);
 // Upload, Tag ID and Generic: the link's port status is 0; Modem Diagnostics and About
 // Modem also need the direct interface not connected.
 bool IsCommandEnabled(CKivApp& app, uint32_t command);
+// The enabled state the main frame gives a menu item or toolbar button of this command:
+// the device commands above, and the commands of the active device window (Download,
+// Write to NVM, PV Monitor, Compare to window) by the view's and document's rules, off
+// when no device window is active; Export and Import to an existing device. No value for
+// any other command (the frame leaves it alone).
+std::optional<bool> CommandState(CKivApp& app, uint32_t command);
+// The Modem Diagnostics dialog; "Insufficient Memory..." when it cannot be shown.
+void OnModemDiagnostics(CKivApp& app);
 
 // Upload: with an online document, asks to refresh it; otherwise a new online document.
 void OnUpload(CKivApp& app);
@@ -108,10 +128,23 @@ bool CheckLine(CKivApp& app);
 // it cannot be built.
 bool RenewIdentificationDevice(CKivApp& app);
 
+// The download of a device document (its device object; generic: the document is of the
+// generic device type): the application's download-in-progress flag is set meanwhile;
+// with an online document open DownloadOnline, else DownloadOffline. True on OK.
+bool Download(CKivApp& app, CDevObj& source, bool generic);
 // Download of a document's device object with the download dialog (generic: the generic
-// download dialog). Online: the online document's device object is deleted first by
-// the caller's document hooks. Answers true on OK.
+// download dialog), after the line check; the identification device object is deleted
+// first. Answers true on OK.
 bool DownloadOffline(CKivApp& app, CDevObj& source, bool generic);
+// The same while the online document is open: the online document lets go of its device
+// object for the download (releaseOnline; false when it cannot) and is brought back
+// afterwards (restoreOnline). True on OK.
+bool DownloadOnline(CKivApp& app, CDevObj& source, bool generic);
+
+// Enters the device classes of the device documents (CKivDoc::NewDevice) as the download
+// dialogs' factory, built online over the link with the application's language code, and
+// the generic device class for its type code when no class is entered for it yet.
+void InstallDeviceFactory();
 
 // The periodic Detail Status read of the online document: on when asked and the
 // StatusScan option is on. True with no online document, false without a device object.

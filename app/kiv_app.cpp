@@ -4,6 +4,8 @@
 #include <QCursor>
 #include <QDir>
 #include <QGuiApplication>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QMessageBox>
 #include <QScreen>
 #include <algorithm>
@@ -19,6 +21,7 @@
 #include "app/file_commands.h"
 #include "app/kiv_view.h"
 #include "app/journal.h"
+#include "app/kiv_doc.h"
 #include "app/journal_view.h"
 #include "app/main_frame.h"
 #include "app/message_service.h"
@@ -342,6 +345,30 @@ bool CKivApp::OnUpdateDiagnostics() {
     }
   }
   return enabled;
+}
+
+bool CKivApp::FindStatusScanTarget(StatusScanTarget& target) {
+  QMdiArea* area = mainFrame_ ? mainFrame_->MdiArea() : nullptr;
+  for (CKivDoc* document : device_window::Documents(area)) {
+    if (!document->IsOnline() || document->Device() == nullptr || document->DeviceType() == doc_res::kGenericType) {
+      continue;
+    }
+    target.device = document->Device();
+    target.statusBits = document->StatusScanBits();
+    return true;
+  }
+  return false;
+}
+
+QMdiSubWindow* CKivApp::FindOnlineFrame() {
+  CKivDoc* document = device_window::FindOnlineDoc(mainFrame_ ? mainFrame_->MdiArea() : nullptr);
+  CKivView* view = document != nullptr ? document->GetDeviceView() : nullptr;
+  return view != nullptr ? qobject_cast<QMdiSubWindow*>(view->parentWidget()) : nullptr;
+}
+
+void CKivApp::ShowDiagnosticsOf(QMdiSubWindow* frame) {
+  CKivView* view = device_window::ViewOf(frame);
+  if (view != nullptr && view->Sheet() != nullptr) view->Sheet()->ShowDiagnostics();
 }
 
 void CKivApp::OnDiagnostics() {
@@ -775,12 +802,13 @@ bool CKivApp::OnCommand(uint32_t command) {
   constexpr uint32_t kCmdOptions = 32790;
   switch (command) {
     case kCmdAbout: OnAbout(); return true;
-    case kCmdAboutModem: OnAboutModem(); return true;
     case CMainFrame::kCmdTipOfTheDay: OnTipOfTheDay(); return true;
     case kCmdOptions: OnOptions(); return true;
     case device_commands::kCmdUpload:
     case device_commands::kCmdTagId:
-    case device_commands::kCmdGenericDevice: return device_commands::OnCommand(*this, command);
+    case device_commands::kCmdGenericDevice:
+    case device_commands::kCmdModemDiagnostics:
+    case kCmdAboutModem: return device_commands::OnCommand(*this, command);
     default: return file_commands::OnCommand(*this, command);
   }
 }

@@ -278,11 +278,11 @@ class CKivApp : public QObject, public KivHost {
     CDevObj* device = nullptr;
     uint16_t statusBits = 0;  // the status bits of its last device notice
   };
-  virtual bool FindStatusScanTarget(StatusScanTarget& /*target*/) { return false; }
+  virtual bool FindStatusScanTarget(StatusScanTarget& target);
   // The frame of the online device document; nullptr when none is open.
-  virtual QMdiSubWindow* FindOnlineFrame() { return nullptr; }
+  virtual QMdiSubWindow* FindOnlineFrame();
   // Shows the Detail Status card of the device document in that frame.
-  virtual void ShowDiagnosticsOf(QMdiSubWindow* /*frame*/) {}
+  virtual void ShowDiagnosticsOf(QMdiSubWindow* frame);
 
  private:
   void SetDefaultFolders();

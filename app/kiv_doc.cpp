@@ -111,6 +111,13 @@ void CKivDoc::RegisterDeviceFactory(uint16_t deviceType, DeviceFactory factory) 
 
 bool CKivDoc::HasDeviceFactory(uint16_t deviceType) { return Factories().count(deviceType) != 0; }
 
+std::unique_ptr<CDevObj> CKivDoc::NewDevice(uint16_t deviceType, CStatusSink* sink, int languageCode, CCommObj* link,
+                                            bool online) {
+  const auto factory = Factories().find(deviceType);
+  if (factory == Factories().end() || !factory->second) return nullptr;
+  return factory->second(sink, languageCode, link, online);
+}
+
 void CKivDoc::Serialize(CArchive& archive) {
   if (archive.IsStoring()) {
     if (!device_) throw CArchiveException(CArchiveException::kGeneric, "The document holds no device.");

@@ -112,6 +112,10 @@ class CKivDoc : public QObject {
   // device models do this at start-up. An empty factory removes the entry.
   static void RegisterDeviceFactory(uint16_t deviceType, DeviceFactory factory);
   static bool HasDeviceFactory(uint16_t deviceType);
+  // A device object of the class entered for the device-type code, built with these
+  // arguments; nullptr when no class is entered for the code or it cannot be built.
+  static std::unique_ptr<CDevObj> NewDevice(uint16_t deviceType, CStatusSink* sink, int languageCode,
+                                            CCommObj* link, bool online);
 
   // --- The file ------------------------------------------------------------------------
   // Writes or reads the "Contents" archive. Reading builds everything aside and takes it

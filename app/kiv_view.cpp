@@ -541,13 +541,40 @@ void InstallApplicationHooks(CKivApp& app) {
     const std::vector<CKivDoc*> all = Documents(area());
     return all.empty() ? 0 : all.front()->DeviceType();
   };
+  documents.releaseOnline = [area](const CDevObj* source) -> uint16_t {
+    CKivDoc* document = FindOnlineDoc(area());
+    CKivView* view = document != nullptr ? document->GetDeviceView() : nullptr;
+    // The source's own object must live through the download.
+    if (view == nullptr || document->Device() == source) return 0;
+    view->ClosePvMonitors();
+    const uint16_t type = document->DeviceType();
+    document->ClearDevice(nullptr);
+    return type;
+  };
+  documents.restoreOnline = [area, application](uint16_t deviceType, CDevObj& source, bool downloaded) {
+    CKivDoc* document = FindOnlineDoc(area());
+    if (document == nullptr) return;
+    if (deviceType != doc_res::kGenericType) {
+      document->RefreshFromView(true);
+      return;
+    }
+    // A generic device reads nothing at an upload: a fresh object takes the values
+    // that were downloaded.
+    std::unique_ptr<CDevObj> device = CKivDoc::NewDevice(doc_res::kGenericType, &device_commands::ApplicationSink(),
+                                                         Host().LanguageCode(), application->Link(), true);
+    if (!device) return;
+    if (downloaded) *device = source;
+    document->SetDevice(std::move(device), doc_res::kGenericType);
+    document->UpdateAllViews(nullptr, doc_res::kHintCreateSheet);
+  };
   device_commands::SetDocuments(std::move(documents));
+  device_commands::InstallDeviceFactory();
   CKivDoc::uploadForRefresh = [application](std::string& typeName) {
     return device_commands::UploadForRefresh(*application, typeName);
   };
   CKivDoc::downloadDocument = [application](CKivDoc& document) {
     if (document.Device() != nullptr) {
-      device_commands::DownloadOffline(*application, *document.Device(), document.DeviceType() == doc_res::kGenericType);
+      device_commands::Download(*application, *document.Device(), document.DeviceType() == doc_res::kGenericType);
     }
   };
 }

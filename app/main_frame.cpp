@@ -20,6 +20,7 @@
 #include <QToolButton>
 #include <exception>
 
+#include "app/device_commands.h"
 #include "app/help.h"
 #include "app/kiv_app.h"
 #include "app/message_service.h"
@@ -490,8 +491,17 @@ void CMainFrame::OnIdle() {
   OnUpdateModePane();
   OnUpdateBatteryPane();
   const bool manual = OperatorManualEnabled();
+  CKivApp* application = CKivApp::Instance();
   for (QAction* action : findChildren<QAction*>()) {
-    if (CommandOf(action) == kCmdOperatorManual) action->setEnabled(manual);
+    const uint32_t command = CommandOf(action);
+    if (command == kCmdOperatorManual) {
+      action->setEnabled(manual);
+    } else if (application != nullptr && command != 0) {
+      // The device commands and the active device window's commands.
+      if (const std::optional<bool> enabled = device_commands::CommandState(*application, command)) {
+        action->setEnabled(*enabled);
+      }
+    }
   }
   if (CKivApp* app = CKivApp::Instance()) {
     const bool diagnostics = app->OnUpdateDiagnostics();

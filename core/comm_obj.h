@@ -194,6 +194,11 @@ class CCommObj {
   short TransactionState() const { return transactionState_; }
   short DirectStateWord() const { return directState_; }
   short BoxStateWord() const { return boxState_; }
+  // The box values as last read, whatever the box state (GetModemMode and
+  // GetModemStatusWord answer 0 and -1 while the box is not usable): the Modem
+  // Diagnostics dialog shows them as they stand.
+  short KeptModemMode() const { return modemMode_; }
+  uint16_t KeptModemStatusWord() const { return modemStatusWord_; }
   bool DirectPresent() const { return directPresent_; }
   bool BoxPresent() const { return boxPresent_; }
   bool Abandoned() const { return abandoned_; }

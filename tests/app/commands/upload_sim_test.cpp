@@ -80,13 +80,15 @@ class UploadSimTest : public CommandsTest {
     ASSERT_TRUE(StartApp());
     ASSERT_TRUE(app.Link()->IsModemConnected());
   }
-  // The kind-7 transmitter behind the direct interface, usable.
+  // The kind-7 transmitter behind the direct interface, usable: the interface counts as
+  // connected from the first service tick but is usable (port status 0) only after three,
+  // and a device object built before then is not attached to the link.
   void StartWithDirect() {
     device = std::make_unique<DeviceImage>(7, 11);
     direct = std::make_unique<DirectDeviceImage>(*device);
     sim.SetResponder(direct.get());
     ASSERT_TRUE(StartApp());
-    ASSERT_TRUE(MainTicksUntil([this] { return app.Link()->IsDirectConnected(); }, 20));
+    ASSERT_TRUE(MainTicksUntil([this] { return app.Link()->GetPortStatus() == 0; }, 20));
   }
 
   SimTransport sim{&clock};
@@ -141,10 +143,8 @@ TEST_F(UploadSimTest, UploadOverATesselBoxAsksNoLoopQuestion) {
   EXPECT_EQ(documents.created, (std::vector<RecordedDocuments::Created>{{"Elvix", true}}));
 }
 
-// Disabled: inside the application the kind-7 sequence fails at its first item (Tag ID)
-// although the same upload passes in the catalogue's direct test; the link's behaviour
-// under the application is being looked into.
-TEST_F(UploadSimTest, DISABLED_UploadOverTheDirectInterfaceIdentifiesTheTemperatureTransmitter) {
+// The kind-7 sequence over the direct interface once it is usable.
+TEST_F(UploadSimTest, UploadOverTheDirectInterfaceIdentifiesTheTemperatureTransmitter) {
   StartWithDirect();
   script.steps.push_back(DriveStep());
   app.OnCommand(device_commands::kCmdUpload);
