@@ -276,22 +276,65 @@ CTamrelParmPellixWriteProtect::CTamrelParmPellixWriteProtect(CDevObj* owner, CCo
   if (!Online()) m_status = PARM_UNAVAILABLE;
 }
 
+template <class Base>
+CTamrelPasswordParm<Base>::CTamrelPasswordParm(CDevObj* owner, CCommObj* link,
+                                               uint16_t languageCode, const std::string& initial)
+    : CTemperatureModelParm<Base>(owner, link, languageCode) {
+  this->m_valueText = initial;
+  this->m_pendingText = initial;
+  this->m_status = this->Online() ? PARM_VALID : PARM_UNAVAILABLE;
+}
+
+template <class Base>
+CTamrelPasswordParm<Base>::~CTamrelPasswordParm() {
+  CTamrelPasswordParm<Base>::PushToLink();
+}
+
+template <class Base>
+DeviceResult CTamrelPasswordParm<Base>::PushToLink() {
+  if (this->m_link != nullptr && this->m_status == PARM_VALID &&
+      this->m_valueText != kUnknownValueText) {
+    this->m_link->SetCachedText(this->m_valueText, PARM_VALID, this->m_id);
+  }
+  return kDone;
+}
+
+template class CTamrelPasswordParm<CParmPassword>;
+template class CTamrelPasswordParm<CParmChangedPassword>;
+
 CTamrelParmPassword::CTamrelParmPassword(CDevObj* owner, CCommObj* link, uint16_t languageCode,
                                          const std::string& initial)
-    : CTemperatureModelParm(owner, link, languageCode) {
-  m_valueText = initial;
-  m_pendingText = initial;
-  m_status = Online() ? PARM_VALID : PARM_UNAVAILABLE;
+    : CTamrelPasswordParm(owner, link, languageCode, initial) {}
+
+DeviceResult CTamrelParmPassword::DecodeFromUpload() {
+  if (m_link == nullptr || !m_link->IsDatabaseLoaded()) {
+    m_cacheChecked = false;
+    return kDone;
+  }
+  if (m_cacheChecked) return kDone;
+  CParameter* tag = FindParameter(catalogue_id::kTagId);
+  std::string tagText;
+  if (tag == nullptr || tag->GetStatusRaw() != PARM_VALID || tag->GetValueTextEx(tagText, 3) != kDone) {
+    return kDone;
+  }
+  m_cacheChecked = true;
+  std::string cachedTag;
+  std::string cached;
+  short status = 0;
+  const bool same = m_link->GetCachedText(&cachedTag, &status, catalogue_id::kTagId) == 0 &&
+                    cachedTag == tagText;
+  m_valueText.clear();
+  if (same && m_link->GetCachedText(&cached, &status, m_id) == 0 && status == PARM_VALID) {
+    m_valueText = cached;
+  }
+  NotifyChanged();
+  return kDone;
 }
 
 CTamrelParmChangedPassword::CTamrelParmChangedPassword(CDevObj* owner, CCommObj* link,
                                                        uint16_t languageCode,
                                                        const std::string& initial)
-    : CTemperatureModelParm(owner, link, languageCode) {
-  m_valueText = initial;
-  m_pendingText = initial;
-  m_status = Online() ? PARM_VALID : PARM_UNAVAILABLE;
-}
+    : CTamrelPasswordParm(owner, link, languageCode, initial) {}
 
 // The hardware variant is what the device reports; a document may choose it.
 CTamrelParmType::CTamrelParmType(CDevObj* owner, CCommObj* link, uint16_t languageCode,

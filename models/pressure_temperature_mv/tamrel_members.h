@@ -107,8 +107,6 @@ KIV_TAMREL_VALUE(CTamrelParmSvUnits, CParmSvUnits, int16_t)
 KIV_TAMREL_VALUE(CTamrelParmCriticalStatusLatching, CParmCriticalStatusLatching, int16_t)
 KIV_TAMREL_VALUE(CTamrelParmNamurConfiguration, CParmNamurConfiguration, int16_t)
 KIV_TAMREL_VALUE(CTamrelParmPellixWriteProtect, CParmPellixWriteProtect, int16_t)
-KIV_TAMREL_VALUE(CTamrelParmPassword, CParmPassword, const std::string&)
-KIV_TAMREL_VALUE(CTamrelParmChangedPassword, CParmChangedPassword, const std::string&)
 KIV_TAMREL_VALUE(CTamrelParmType, CParmTamrelType, int16_t)
 
 // ---- Live values and commands --------------------------------------------------------------
@@ -133,6 +131,37 @@ KIV_TAMREL_LIVE(CTamrelParmResetCorrect, CParmResetCorrect)
 #undef KIV_TAMREL_LIVE
 
 // ---- Classes with Tamrel behaviour -----------------------------------------------------------
+
+// The passwords live in the link's value cache only (the device never reports them): the
+// current password comes back for the same device (equal cached tag) once the image is
+// loaded, else it is empty; both leave a valid text in the cache when they go.
+template <class Base>
+class CTamrelPasswordParm : public CTemperatureModelParm<Base> {
+ public:
+  CTamrelPasswordParm(CDevObj* owner, CCommObj* link, uint16_t languageCode,
+                      const std::string& initial);
+  ~CTamrelPasswordParm() override;
+  // A valid text under the parameter's id.
+  DeviceResult PushToLink() override;
+};
+
+class CTamrelParmPassword : public CTamrelPasswordParm<CParmPassword> {
+ public:
+  CTamrelParmPassword(CDevObj* owner, CCommObj* link, uint16_t languageCode,
+                      const std::string& initial);
+  // Once per loaded image, when Tag ID is valid: the cached password of the same device, or
+  // the empty text.
+  DeviceResult DecodeFromUpload() override;
+
+ private:
+  bool m_cacheChecked = false;
+};
+
+class CTamrelParmChangedPassword : public CTamrelPasswordParm<CParmChangedPassword> {
+ public:
+  CTamrelParmChangedPassword(CDevObj* owner, CCommObj* link, uint16_t languageCode,
+                             const std::string& initial);
+};
 
 // Damping in seconds: ten steps, device codes 0, 3, ..., 27 in the low 7 bits of the damping
 // byte; written as 00 03 02 31 code (no conformity bit).

@@ -406,4 +406,46 @@ TEST_F(TamrelMembersTest, DetailStatusFlag14HoldsTheOutputMode) {
                        "Output Mode"}));
 }
 
+// ---- Passwords ------------------------------------------------------------------------------
+
+TEST_F(TamrelMembersTest, PasswordComesBackFromTheCacheOnlyForTheSameTag) {
+  MakeOnline();
+  SetImage(15, {0x00});
+  link->SetCachedText("TT-7", PARM_VALID, 0);
+  link->SetCachedText("AB12", PARM_VALID, 631);
+  // While the tag is unread the password waits.
+  P(631)->DecodeFromUpload();
+  EXPECT_EQ(TamrelPeek::Text(P(631)), "");
+  SetText(0, "TT-7");
+  P(631)->DecodeFromUpload();
+  EXPECT_EQ(TamrelPeek::Text(P(631)), "AB12");
+  EXPECT_EQ(P(631)->GetStatusRaw(), PARM_VALID);
+
+  tamrel.reset();
+  tamrel = std::make_unique<CDevObjTamrel>(nullptr, 14, link.get(), true);
+  link->SetCachedText("TT-7", PARM_VALID, 0);
+  SetText(0, "TT-9");
+  P(631)->DecodeFromUpload();
+  EXPECT_EQ(TamrelPeek::Text(P(631)), "");
+}
+
+TEST_F(TamrelMembersTest, PasswordsLeaveTheirTextsInTheCache) {
+  MakeOnline();
+  SetText(631, "PW01");
+  SetText(632, "PW02");
+  tamrel.reset();
+  std::string text;
+  short status = 0;
+  ASSERT_EQ(link->GetCachedText(&text, &status, 631), 0);
+  EXPECT_EQ(text, "PW01");
+  ASSERT_EQ(link->GetCachedText(&text, &status, 632), 0);
+  EXPECT_EQ(text, "PW02");
+  // A new password nobody typed ("?????") is not left there.
+  link->SetCachedText("?????", PARM_UNAVAILABLE, 632);
+  tamrel = std::make_unique<CDevObjTamrel>(nullptr, 14, link.get(), true);
+  tamrel.reset();
+  ASSERT_EQ(link->GetCachedText(&text, &status, 632), 0);
+  EXPECT_EQ(status, PARM_UNAVAILABLE);
+}
+
 }  // namespace
