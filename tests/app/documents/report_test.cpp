@@ -5,6 +5,8 @@
 #include <QPainter>
 #include <QPdfWriter>
 #include <QPrintDialog>
+#include <QPrintPreviewDialog>
+#include <QPrintPreviewWidget>
 #include <QPrinter>
 
 #include "tests/app/documents/values_fixture.h"
@@ -220,6 +222,50 @@ TEST_F(ReportTest, OneRowMoreThanAPageHoldsGivesTwoPages) {
       EXPECT_LE(item.at.y(), kHeight);
     }
   }
+}
+
+TEST_F(ReportTest, LayoutFollowsTheResolutionAndSmallPagesStillPrintEveryRow) {
+  auto values = std::make_unique<ValueDevice>();
+  for (int i = 0; i < 3; ++i) values->Add(static_cast<uint16_t>(100 + i), "P" + std::to_string(i), "v");
+  CKivView* view = OpenValues(std::move(values))->GetDeviceView();
+  struct Case {
+    int width, height, dpi;
+  };
+  for (const Case& c : {Case{kWidth, kHeight, 600}, Case{kWidth / 2, kHeight / 2, 300}, Case{800, 1000, 600}}) {
+    SCOPED_TRACE(c.dpi);
+    RecordingDevice device(c.width, c.height, c.dpi);
+    view->OnBeginPrinting(device);
+    const CKivView::ReportLayout& layout = view->Layout();
+    const int expected = std::max(1, (c.height - 2206 * c.dpi / 600) / (layout.rowHeight - 1));
+    EXPECT_EQ(layout.linesPerPage, expected);
+    EXPECT_EQ(layout.pageCount, (3 + expected - 1) / expected);
+    EXPECT_EQ(layout.valueChars, (c.width / 2 - c.width / 7) / layout.bodyCharWidth);
+    view->OnEndPrinting();
+  }
+}
+
+TEST_F(ReportTest, PreviewPaintsThePagesThroughThePrintProtocol) {
+  auto values = std::make_unique<ValueDevice>();
+  values->Add(0, "Tag ID", "PT-1");
+  CKivDoc* document = OpenValues(std::move(values));
+  int painted = 0;
+  script->steps.push_back([&](QDialog& dialog) {
+    auto counter = QObject::connect(static_cast<QPrintPreviewDialog*>(&dialog), &QPrintPreviewDialog::paintRequested,
+                                    [&painted](QPrinter* printer) {
+                                      EXPECT_EQ(printer->resolution(), 600);
+                                      ++painted;
+                                    });
+    auto* preview = dialog.findChild<QPrintPreviewWidget*>();
+    ASSERT_NE(preview, nullptr);
+    preview->updatePreview();
+    EXPECT_GE(preview->pageCount(), 1);
+    QObject::disconnect(counter);
+    dialog.done(QDialog::Rejected);
+  });
+  EXPECT_TRUE(document->GetDeviceView()->OnCommand(CKivView::kCmdPrintPreview));
+  EXPECT_EQ(script->dialogs.size(), 1u);
+  EXPECT_GE(painted, 1);
+  EXPECT_FALSE(document->GetDeviceView()->HasReportFonts());
 }
 
 // A Velmor device with a calibration record (ids 683-704) after a few ordinary rows.
