@@ -9,6 +9,7 @@
 #include <QPrintPreviewWidget>
 #include <QPrinter>
 
+#include "core/comm_obj.h"
 #include "tests/app/documents/values_fixture.h"
 #include "tests/app/recording_device.h"
 
@@ -356,6 +357,8 @@ TEST_F(ReportTest, PrintsToPdf) {
   CKivDoc* document = OpenValues(std::move(device));
   CKivView* view = document->GetDeviceView();
   const std::string pdf = Path("report.pdf");
+  ASSERT_NE(app->Link(), nullptr);
+  app->Link()->boxChecksEnabled = false;
   {
     QPdfWriter writer(QString::fromStdString(pdf));
     writer.setResolution(600);
@@ -365,6 +368,8 @@ TEST_F(ReportTest, PrintsToPdf) {
   }
   EXPECT_EQ(PdfPageCount(ReadFile(pdf)), 2);
   EXPECT_FALSE(view->HasReportFonts());
+  // Preparing a page lets the link's interface-box checks run again.
+  EXPECT_TRUE(app->Link()->boxChecksEnabled);
 }
 
 TEST_F(ReportTest, PrintCommandPrintsThroughTheDialog) {
