@@ -10,6 +10,8 @@
 #include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QRadioButton>
+#include <QRegularExpression>
+#include <QRegularExpressionValidator>
 #include <QVariant>
 #include <algorithm>
 #include <map>
@@ -810,8 +812,14 @@ void CTabCard::LimitTextLength(int index) {
   for (unsigned id : binding.ControlIds()) {
     QWidget* control = Control(static_cast<int>(id));
     if (auto* edit = qobject_cast<QLineEdit*>(control)) {
-      // A length of 0 would refuse every character; the control keeps its own limit.
-      if (length > 0) edit->setMaxLength(length);
+      // The limit holds for what the user types; a text the program puts in is shown
+      // whole (a longer value, or "?????", is not cut). A length of 0 sets no limit.
+      if (length > 0) {
+        const QRegularExpression pattern(QStringLiteral("^.{0,%1}$").arg(length),
+                                         QRegularExpression::DotMatchesEverythingOption);
+        edit->setValidator(new QRegularExpressionValidator(pattern, edit));
+      }
+      edit->setProperty("maxChars", static_cast<int>(length));
     } else if (control != nullptr) {
       control->setProperty("maxChars", static_cast<int>(length));
     }
@@ -940,7 +948,12 @@ bool CTabCard::PreTranslateMessage(QObject* target, QEvent* event) {
     case Qt::Key_Return:
     case Qt::Key_Enter:
       // Ctrl+Enter is the line break of a multi-line edit.
-      if (ctrl) return false;
+      if (ctrl) {
+        auto* plain = qobject_cast<QPlainTextEdit*>(widget);
+        if (plain == nullptr || plain->isReadOnly()) return false;
+        plain->textCursor().insertText(QStringLiteral("\n"));
+        return true;
+      }
       sheet_->OnAccept();
       return true;
     case Qt::Key_F1:
@@ -1040,7 +1053,9 @@ void CTabCard::OnHelp() {
 uint32_t CTabCard::OnHelpHitTest(QPoint point) const {
   QWidget* child = childAt(point);
   const int id = child != nullptr ? ControlIdOf(child) : -1;
-  if (child == nullptr || !child->isVisible() || id == -1 || id > kLastHelpControlId) return kHelpBase + helpId_;
+  if (child == nullptr || !child->isVisibleTo(this) || id == -1 || id > kLastHelpControlId) {
+    return kHelpBase + helpId_;
+  }
   if (sheet_ == nullptr) return 0;
   return sheet_->GetHelpBase() + HelpTopicFor(id, true);
 }

@@ -13,7 +13,9 @@
 #include <string>
 #include <vector>
 
+#include "app/file_commands.h"
 #include "app/kiv_doc.h"
+#include "framework/text_codec.h"
 #include "app/kiv_view.h"
 #include "app/message_service.h"
 #include "cards/device_info_page.h"
