@@ -38,6 +38,11 @@
 #include "platform/registry.h"
 #include "platform/system.h"
 
+// The device sheets of the cards module, when the program is linked with it (weak: the
+// application's tests run without it).
+void KivInstallDeviceSheets() __attribute__((weak));
+void KivApplyOptionsToSheets(CKivApp& app) __attribute__((weak));
+
 namespace {
 
 CKivApp* g_instance = nullptr;
@@ -169,6 +174,7 @@ bool CKivApp::InitInstance(const QStringList& arguments) {
   kiv::display::RegisterPluginControls();
   compare_window::InstallDocumentHooks();
   pv_monitor::InstallViewFactories();
+  if (KivInstallDeviceSheets) KivInstallDeviceSheets();
 
   // 7. Document templates.
   if (!RegisterDocumentTemplates()) return false;
@@ -839,6 +845,10 @@ void CKivApp::ShowTipAtStartup() {
 }
 
 void CKivApp::OnOptions() { RunOptionsCommand(*this); }
+
+void CKivApp::ApplyOptionsToSheets() {
+  if (KivApplyOptionsToSheets) KivApplyOptionsToSheets(*this);
+}
 
 void CKivApp::ReopenPort() {
   if (!link_) return;

@@ -184,7 +184,7 @@ class CKivApp : public QObject, public KivHost {
   void ReopenPort();
   // After the Options dialog, whatever its result: every device sheet adds or removes its
   // calibration, status and expert cards by the options (filled in with the device views).
-  virtual void ApplyOptionsToSheets() {}
+  virtual void ApplyOptionsToSheets();
 
   // --- Settings --------------------------------------------------------------------
   void ReadPathSettings();
