@@ -396,38 +396,38 @@ DeviceResult CParmSetOutput549::Commit() { return CParameter::Commit(); }
 CParmClearOutput550::CParmClearOutput550()
     : CMagflowCommand(id::kClearOutput550, 57023, {0x00, 0x03, 0x02, 0xF7, 0x21}) {}
 
-CParmJumpCalibration::CParmJumpCalibration(uint16_t parameterId, uint16_t nameString, uint8_t item)
+CHolvinTrimValue::CHolvinTrimValue(uint16_t parameterId, uint16_t nameString, uint8_t item)
     : CMagflowCommand(parameterId, nameString, {0x00, 0x05, 0x02, 0xF1, item}), m_item(item) {
   m_kind = PARM_COUNT;
 }
 
-DeviceResult CParmJumpCalibration::GetMaxTextLength(uint16_t& length) {
+DeviceResult CHolvinTrimValue::GetMaxTextLength(uint16_t& length) {
   length = 5;
   return kDone;
 }
 
-int CParmJumpCalibration::GetLimits(std::vector<double>& out) {
+int CHolvinTrimValue::GetLimits(std::vector<double>& out) {
   out = {static_cast<double>(m_lowest), static_cast<double>(m_highest)};
   return 2;
 }
 
-bool CParmJumpCalibration::IsValidCommand(int32_t value) { return value >= m_lowest && value <= m_highest; }
+bool CHolvinTrimValue::IsValidCommand(int32_t value) { return value >= m_lowest && value <= m_highest; }
 
-bool CParmJumpCalibration::IsValidText(std::string& text) { return IsValidCommand(TextToLong(text)); }
+bool CHolvinTrimValue::IsValidText(std::string& text) { return IsValidCommand(TextToLong(text)); }
 
-DeviceResult CParmJumpCalibration::EncodeWord(uint16_t value, uint8_t* destination) {
+DeviceResult CHolvinTrimValue::EncodeWord(uint16_t value, uint8_t* destination) {
   destination[0] = static_cast<uint8_t>(value >> 8);
   destination[1] = static_cast<uint8_t>(value & 0xFF);
   return kDone;
 }
 
-DeviceResult CParmJumpCalibration::BuildWriteRequest1() {
+DeviceResult CHolvinTrimValue::BuildWriteRequest1() {
   CMagflowCommand::BuildWriteRequest1();
   EncodeWord(static_cast<uint16_t>(m_commandArgument & 0xFFFF), &m_request[5]);
   return kDone;
 }
 
-DeviceResult CParmJumpCalibration::DecodeFromUpload() {
+DeviceResult CHolvinTrimValue::DecodeFromUpload() {
   if (m_link == nullptr) return kDone;
   constexpr short kAnalogMode = 1;
   const bool analog = m_link->IsModemConnected() && m_link->GetModemMode() == kAnalogMode;
@@ -440,9 +440,9 @@ DeviceResult CParmJumpCalibration::DecodeFromUpload() {
 }
 
 CParmCorrect0PctJumpCalibration551::CParmCorrect0PctJumpCalibration551()
-    : CParmJumpCalibration(id::kCorrect0PctJump551, 57028, 0x31) {}
+    : CHolvinTrimValue(id::kCorrect0PctJump551, 57028, 0x31) {}
 CParmCorrect100PctJumpCalibration552::CParmCorrect100PctJumpCalibration552()
-    : CParmJumpCalibration(id::kCorrect100PctJump552, 57029, 0x35) {}
+    : CHolvinTrimValue(id::kCorrect100PctJump552, 57029, 0x35) {}
 
 CParmRunRtdCalibration::CParmRunRtdCalibration()
     : CMagflowChoice(id::kRunRtdCalibration, 59167, 59190, {0, 1, 2}, 3) {

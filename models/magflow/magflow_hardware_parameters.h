@@ -181,7 +181,7 @@ class CParmClearOutput550 : public CMagflowCommand {
 
 // The 0 % and 100 % trim values (551, 552): a signed 16-bit argument, available only while
 // the interface box runs the loop in analog mode.
-class CParmJumpCalibration : public CMagflowCommand {
+class CHolvinTrimValue : public CMagflowCommand {
  public:
   DeviceResult GetMaxTextLength(uint16_t& length) override;
   int GetLimits(std::vector<double>& out) override;
@@ -192,16 +192,16 @@ class CParmJumpCalibration : public CMagflowCommand {
   DeviceResult DecodeFromUpload() override;
 
  protected:
-  CParmJumpCalibration(uint16_t id, uint16_t nameString, uint8_t item);
+  CHolvinTrimValue(uint16_t id, uint16_t nameString, uint8_t item);
   uint8_t m_item;
   int32_t m_lowest = -32768;
   int32_t m_highest = 32767;
 };
-class CParmCorrect0PctJumpCalibration551 : public CParmJumpCalibration {
+class CParmCorrect0PctJumpCalibration551 : public CHolvinTrimValue {
  public:
   CParmCorrect0PctJumpCalibration551();
 };
-class CParmCorrect100PctJumpCalibration552 : public CParmJumpCalibration {
+class CParmCorrect100PctJumpCalibration552 : public CHolvinTrimValue {
  public:
   CParmCorrect100PctJumpCalibration552();
 };
