@@ -31,8 +31,9 @@ CDeviceInfoPage::CDeviceInfoPage(CKivView* view, uint32_t helpId, uint32_t capti
 
 bool CDeviceInfoPage::OnInitDialog() {
   CTabCard::OnInitDialog();
-  // Notes is a multi-line control whose text carries CR CR LF at its soft line breaks;
-  // here the control wraps by itself and its text holds the hard breaks only.
+  // Notes is a multi-line control that wraps its lines; the text the binding takes from
+  // it carries CR CR LF where the control wrapped (soft line breaks) and CR LF at the
+  // user's own line breaks.
   if (auto* notes = Control<QPlainTextEdit>(kNotesControl)) notes->setLineWrapMode(QPlainTextEdit::WidgetWidth);
   WatchTextEdit(kTagControl, kTagBinding);
   WatchTextEdit(kTypeControl, kTypeBinding);

@@ -10,6 +10,9 @@
 #include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QRadioButton>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTextLayout>
 #include <QRegularExpression>
 #include <QRegularExpressionValidator>
 #include <QVariant>
@@ -60,8 +63,23 @@ CTabCard::HelpSink& HelpSinkHolder() {
 std::string ControlText(QWidget* control) {
   if (auto* edit = qobject_cast<QLineEdit*>(control)) return ToWindows1252(edit->text());
   if (auto* text = qobject_cast<QPlainTextEdit*>(control)) {
-    QString value = text->toPlainText();
-    value.replace(QLatin1Char('\n'), QStringLiteral("\r\n"));
+    // Hard line breaks are CR LF; where the control wrapped a line on screen it gives
+    // CR CR LF (a soft line break), as the stored Notes texts carry them.
+    QString value;
+    const QTextDocument* document = text->document();
+    for (QTextBlock block = document->begin(); block.isValid(); block = block.next()) {
+      if (block != document->begin()) value += QStringLiteral("\r\n");
+      const QTextLayout* layout = block.layout();
+      if (layout == nullptr || layout->lineCount() < 2) {
+        value += block.text();
+        continue;
+      }
+      for (int i = 0; i < layout->lineCount(); ++i) {
+        if (i > 0) value += QStringLiteral("\r\r\n");
+        const QTextLine line = layout->lineAt(i);
+        value += block.text().mid(line.textStart(), line.textLength());
+      }
+    }
     return ToWindows1252(value);
   }
   if (auto* combo = qobject_cast<QComboBox*>(control)) {

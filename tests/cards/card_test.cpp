@@ -494,3 +494,31 @@ TEST_F(GeneralTest, NoUnitsPopupOnAModifiedCardOrWithoutUnits) {
 
 }  // namespace
 }  // namespace kivtest
+
+namespace kivtest {
+namespace {
+
+TEST_F(DeviceInfoTest, NotesTextCarriesSoftAndHardLineBreaks) {
+  auto* notes = card->Control<QPlainTextEdit>(CDeviceInfoPage::kNotesControl);
+  Sheet()->window()->show();
+  notes->setFixedWidth(120);
+  notes->setFocus();
+  QTest::keyClicks(notes, QStringLiteral("first"));
+  QTest::keyClick(notes, Qt::Key_Return, Qt::ControlModifier);
+  QTest::keyClicks(notes, QStringLiteral("a long line of notes that the control has to wrap"));
+  QCoreApplication::processEvents();
+  script->answers = {mb::kIdYes};
+  Sheet()->OnAccept();
+  Poll();
+  std::string value;
+  Device()->ReadParameterText(56, value, 0, 0);
+  ASSERT_EQ(value.rfind("first\r\na long", 0), 0u) << value;
+  EXPECT_NE(value.find("\r\r\n"), std::string::npos) << value;
+  // Loading the stored text shows the user's breaks only.
+  card->UpdateControl(false, -1);
+  EXPECT_EQ(notes->toPlainText(),
+            QStringLiteral("first\na long line of notes that the control has to wrap"));
+}
+
+}  // namespace
+}  // namespace kivtest
