@@ -114,8 +114,10 @@ bool CKivDoc::HasDeviceFactory(uint16_t deviceType) { return Factories().count(d
 std::unique_ptr<CDevObj> CKivDoc::NewDevice(uint16_t deviceType, CStatusSink* sink, int languageCode, CCommObj* link,
                                             bool online) {
   const auto factory = Factories().find(deviceType);
-  if (factory == Factories().end() || !factory->second) return nullptr;
-  return factory->second(sink, languageCode, link, online);
+  if (factory != Factories().end() && factory->second) return factory->second(sink, languageCode, link, online);
+  // The device models enter their classes with the core; an online device keeps the
+  // database image of the upload that identified it.
+  return ::CreateDevice(deviceType, sink, link, online, languageCode);
 }
 
 void CKivDoc::Serialize(CArchive& archive) {
@@ -399,10 +401,8 @@ uint16_t CKivDoc::CreateDevice(CKivView* view, const std::string& typeName) {
     if (name == "NULL" || code == doc_res::kNoType) break;
     if (name != typeName) continue;
     if (!Host().HasApplication()) return doc_res::kNoType;
-    const auto factory = Factories().find(code);
-    if (factory == Factories().end()) break;
     summary_.m_deviceType = code;
-    device_ = factory->second(&sink_, Host().LanguageCode(), online_ ? Link() : nullptr, online_);
+    device_ = NewDevice(code, &sink_, Host().LanguageCode(), online_ ? Link() : nullptr, online_);
     if (!device_) break;
     for (int i = 0; i < 3; ++i) device_->Poll();
     modified_ = true;

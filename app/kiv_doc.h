@@ -108,12 +108,15 @@ class CKivDoc : public QObject {
   static int OpenCount();
 
   // --- Device classes ------------------------------------------------------------------
-  // Enters the class that builds devices of a device-type code (32004..32011); the
-  // device models do this at start-up. An empty factory removes the entry.
+  // Enters an application-side class that builds devices of a device-type code
+  // (32004..32011), ahead of the device models' own factories (core/device_classes.h,
+  // entered by RegisterDeviceModels at start-up). An empty factory removes the entry.
   static void RegisterDeviceFactory(uint16_t deviceType, DeviceFactory factory);
+  // Whether an application-side class is entered for the code.
   static bool HasDeviceFactory(uint16_t deviceType);
-  // A device object of the class entered for the device-type code, built with these
-  // arguments; nullptr when no class is entered for the code or it cannot be built.
+  // A device object of the class entered here for the device-type code, else of the
+  // device model entered with the core (::CreateDevice, online as the keep flag), built
+  // with these arguments; nullptr when neither knows the code or it cannot be built.
   static std::unique_ptr<CDevObj> NewDevice(uint16_t deviceType, CStatusSink* sink, int languageCode,
                                             CCommObj* link, bool online);
 

@@ -2,9 +2,17 @@
 #include <QApplication>
 
 #include "app/kiv_app.h"
+#ifdef KIV_HAS_DEVICE_MODELS
+#include "models/registry/device_models.h"
+#endif
 
 int main(int argc, char* argv[]) {
   QApplication application(argc, argv);
+#ifdef KIV_HAS_DEVICE_MODELS
+  // The transmitter models reach the documents, the upload and the download through the
+  // device-class and device-type registries.
+  RegisterDeviceModels();
+#endif
   CKivApp kiv;
   return kiv.Run(QApplication::arguments());
 }

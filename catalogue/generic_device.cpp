@@ -243,4 +243,4 @@ CGenDevObj::CGenDevObj(CStatusSink* sink, CCommObj* link, bool keep) : CDevObj(s
 
 CGenDevObj::~CGenDevObj() = default;
 
-bool RegisterGenericDeviceClasses() { return RegisterDeviceClass(CGenDevObj::kRuntimeClass); }
+bool RegisterGenericDeviceClasses() { return RegisterDeviceType<CGenDevObj>(device_document::kTypeGeneric); }

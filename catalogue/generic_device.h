@@ -76,5 +76,6 @@ class CGenDevObj : public CDevObj {
 // Marks every table entry (ids 141 to 440) of the device object unread.
 void MarkGenericTableUnread(CDevObj& device);
 
-// Enters CGenDevObj in the device-class registry (for programs that link statically).
+// Enters CGenDevObj in the device-class registry (for programs that link statically)
+// and its factory for device type 32007.
 bool RegisterGenericDeviceClasses();

@@ -1,5 +1,7 @@
 #include "core/device_classes.h"
 
+#include <map>
+#include <new>
 #include <string>
 
 namespace device_document {
@@ -115,4 +117,36 @@ void LoadDeviceObject(CArchive& archive, std::unique_ptr<CDevObj>& target,
                                 "' where a device object is expected.");
   }
   target.reset(static_cast<CDevObj*>(object.release()));
+}
+
+namespace {
+
+std::map<uint16_t, DeviceFactoryFn>& DeviceFactories() {
+  static std::map<uint16_t, DeviceFactoryFn> factories;
+  return factories;
+}
+
+}  // namespace
+
+bool RegisterDeviceFactory(uint16_t typeCode, DeviceFactoryFn factory) {
+  if (typeCode < device_document::kFirstDeviceType || typeCode > device_document::kLastDeviceType) return false;
+  if (factory) {
+    DeviceFactories()[typeCode] = std::move(factory);
+  } else {
+    DeviceFactories().erase(typeCode);
+  }
+  return true;
+}
+
+bool HasDeviceFactory(uint16_t typeCode) { return DeviceFactories().count(typeCode) != 0; }
+
+std::unique_ptr<CDevObj> CreateDevice(uint16_t typeCode, CStatusSink* sink, CCommObj* link, bool keep,
+                                      int languageCode) {
+  const auto entry = DeviceFactories().find(typeCode);
+  if (entry == DeviceFactories().end() || !entry->second) return nullptr;
+  try {
+    return entry->second(sink, link, keep, languageCode);
+  } catch (const std::bad_alloc&) {
+    return nullptr;
+  }
 }

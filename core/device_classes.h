@@ -16,6 +16,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string_view>
 
@@ -34,6 +35,13 @@ constexpr uint16_t kTypeArvo = 32004;    // pressure transmitter
 constexpr uint16_t kTypeTamrel = 32005;  // temperature transmitter
 constexpr uint16_t kTypeElvix = 32006;   // multivariable transmitter
 constexpr uint16_t kTypeZorvik = 32011;  // newer pressure transmitter
+// The other device-type codes of the documents' type list (32004-32011).
+constexpr uint16_t kTypeGeneric = 32007;    // generic device
+constexpr uint16_t kTypeFenwa = 32008;      // magnetic flow meter
+constexpr uint16_t kTypeFenwaSV = 32009;    // single-variable magnetic flow meter
+constexpr uint16_t kTypeVelmor = 32010;     // second temperature transmitter
+constexpr uint16_t kFirstDeviceType = 32004;
+constexpr uint16_t kLastDeviceType = 32011;
 // The version this program writes.
 constexpr int kCurrentVersion = 3;
 
@@ -118,4 +126,45 @@ std::unique_ptr<T> ReadDeviceObject(CArchive& archive) {
   std::unique_ptr<CDevObj> object;
   LoadDeviceObject(archive, object, &T::kRuntimeClass);
   return std::unique_ptr<T>(static_cast<T*>(object.release()));
+}
+
+// --- Device factories by device-type code ----------------------------------------------
+// Besides its runtime class (which loading uses), a device model enters a factory for its
+// device-type code, so that the documents, the upload and the download can build a device
+// of that type without naming the class. The model's Register...() function does both.
+
+class CCommObj;
+class CStatusSink;
+
+// Builds a device object of one device type: (status sink or none, link or none, keep
+// flag, language code). The keep flag is handed to the link when the object attaches
+// itself: set, the database image of the last upload stays loaded for the new object.
+using DeviceFactoryFn = std::function<std::unique_ptr<CDevObj>(CStatusSink* sink, CCommObj* link, bool keep,
+                                                               int languageCode)>;
+
+// Enters the factory of a device-type code (32004-32011), replacing an earlier one; an
+// empty factory removes the entry. False (nothing entered) for a code outside the list.
+bool RegisterDeviceFactory(uint16_t typeCode, DeviceFactoryFn factory);
+bool HasDeviceFactory(uint16_t typeCode);
+// A new device object of that device type built by its factory; nullptr when no factory
+// is entered for the code (the model is not part of this program) or the object cannot
+// be allocated.
+std::unique_ptr<CDevObj> CreateDevice(uint16_t typeCode, CStatusSink* sink, CCommObj* link, bool keep,
+                                      int languageCode);
+
+// The factory of a device class T whose constructor takes (status sink, link, keep flag);
+// the language code is the application's, which the parameters take themselves.
+template <class T>
+DeviceFactoryFn DeviceFactoryOf() {
+  return [](CStatusSink* sink, CCommObj* link, bool keep, int /*languageCode*/) {
+    return std::unique_ptr<CDevObj>(new T(sink, link, keep));
+  };
+}
+
+// Enters device class T in the runtime-class registry and its factory for the
+// device-type code; true when both were accepted.
+template <class T>
+bool RegisterDeviceType(uint16_t typeCode) {
+  const bool entered = RegisterDeviceClass(T::kRuntimeClass);
+  return RegisterDeviceFactory(typeCode, DeviceFactoryOf<T>()) && entered;
 }

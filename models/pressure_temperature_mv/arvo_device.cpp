@@ -139,7 +139,7 @@ CDevObjZorvik::CDevObjZorvik(CStatusSink* sink, CCommObj* link, bool keep)
     : CPressureDevObj(sink, link, keep, true) {}
 
 bool RegisterPressureDeviceClasses() {
-  const bool arvo = RegisterDeviceClass(CDevObjArvo::kRuntimeClass);
-  const bool zorvik = RegisterDeviceClass(CDevObjZorvik::kRuntimeClass);
+  const bool arvo = RegisterDeviceType<CDevObjArvo>(device_document::kTypeArvo);
+  const bool zorvik = RegisterDeviceType<CDevObjZorvik>(device_document::kTypeZorvik);
   return arvo && zorvik;
 }

@@ -46,5 +46,6 @@ class CDevObjZorvik : public CPressureDevObj {
 };
 
 // Enters CDevObjArvo and CDevObjZorvik in the device-class registry (for programs that link
-// the models statically). True when both were accepted.
+// the models statically) and their factories for device types 32004 and 32011. True when
+// both were accepted.
 bool RegisterPressureDeviceClasses();

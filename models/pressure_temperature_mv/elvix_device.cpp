@@ -297,4 +297,4 @@ CDevObj* CDevObjElvix::CopyFromDevice(const CDevObj& other) {
   return this;
 }
 
-bool RegisterElvixDeviceClass() { return RegisterDeviceClass(CDevObjElvix::kRuntimeClass); }
+bool RegisterElvixDeviceClass() { return RegisterDeviceType<CDevObjElvix>(device_document::kTypeElvix); }

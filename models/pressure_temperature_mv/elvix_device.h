@@ -40,5 +40,6 @@ class CDevObjElvix : public CDevObj {
   void Build(uint16_t languageCode);
 };
 
-// Enters CDevObjElvix in the device-class registry (for programs that link statically).
+// Enters CDevObjElvix in the device-class registry (for programs that link statically)
+// and its factory for device type 32006.
 bool RegisterElvixDeviceClass();

@@ -104,4 +104,4 @@ void CDevObjTamrel::GetPvFlags(uint32_t flags[4]) {
   flags[1] = flags[2] = flags[3] = 0;
 }
 
-bool RegisterTamrelDeviceClass() { return RegisterDeviceClass(CDevObjTamrel::kRuntimeClass); }
+bool RegisterTamrelDeviceClass() { return RegisterDeviceType<CDevObjTamrel>(device_document::kTypeTamrel); }

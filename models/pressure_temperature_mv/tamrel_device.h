@@ -34,5 +34,6 @@ class CDevObjTamrel : public CDevObj {
   void Build(uint16_t languageCode);
 };
 
-// Enters CDevObjTamrel in the device-class registry (for programs that link statically).
+// Enters CDevObjTamrel in the device-class registry (for programs that link statically)
+// and its factory for device type 32005.
 bool RegisterTamrelDeviceClass();

@@ -148,4 +148,4 @@ CDevObj* CDevObjVelmor::CopyFromDevice(const CDevObj& other) {
   return this;
 }
 
-bool RegisterVelmorDeviceClass() { return RegisterDeviceClass(CDevObjVelmor::kRuntimeClass); }
+bool RegisterVelmorDeviceClass() { return RegisterDeviceType<CDevObjVelmor>(device_document::kTypeVelmor); }

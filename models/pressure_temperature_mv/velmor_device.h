@@ -39,5 +39,6 @@ class CDevObjVelmor : public CDevObj {
   void AddAt(CParameter* parameter, uint16_t slot);
 };
 
-// Enters CDevObjVelmor in the device-class registry (for programs that link statically).
+// Enters CDevObjVelmor in the device-class registry (for programs that link statically)
+// and its factory for device type 32010.
 bool RegisterVelmorDeviceClass();

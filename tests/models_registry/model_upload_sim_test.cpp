@@ -1,0 +1,243 @@
+// The application's Upload against the transmitter simulator with the program's device
+// models: the type the upload identifies builds the online document's device object of
+// that model, on the application's link, keeping the database image that the parameters
+// then take their values from. The communication dialogs run scripted on the fake clock.
+
+#include <fcntl.h>
+#include <poll.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+
+#include "app/kiv_doc.h"
+#include "app/kiv_view.h"
+#include "catalogue/identity_parameters.h"
+#include "core/comm_obj.h"
+#include "core/device_classes.h"
+#include "core/parameter.h"
+#include "models/pressure_temperature_mv/arvo_device.h"
+#include "models/pressure_temperature_mv/elvix_device.h"
+#include "models/pressure_temperature_mv/tamrel_device.h"
+#include "models/pressure_temperature_mv/velmor_device.h"
+#include "models/registry/device_models.h"
+#include "platform/serial_posix.h"
+#include "tests/app/commands/commands_fixture.h"
+#include "tests/sim/device_image.h"
+#include "tests/sim/identity_writes.h"
+#include "tests/sim/interface_box.h"
+#include "tests/sim/sim_transport.h"
+
+namespace kivtest {
+namespace {
+
+using namespace std::chrono_literals;
+
+// The program's port on the simulator's terminal; each write waits until the simulator
+// has taken the bytes in.
+class SimPort : public PosixSerialPort {
+ public:
+  explicit SimPort(SimTransport& sim) : sim_(sim) {}
+  long Write(const uint8_t* data, size_t size) override {
+    const long n = PosixSerialPort::Write(data, size);
+    if (n > 0) written += static_cast<size_t>(n);
+    sim_.WaitForReceived(written, 2s);
+    return n;
+  }
+  std::atomic<size_t> written{0};
+
+ private:
+  SimTransport& sim_;
+};
+
+constexpr const char* kTag = "FT-204  ";
+
+class ModelUploadTest : public CommandsTest {
+ protected:
+  void SetUp() override {
+    CommandsTest::SetUp();
+    ASSERT_TRUE(RegisterDeviceModels());
+    Machine().SetString(MachineKey("Options"), "Linkbox", sim.SlavePath());
+    watch = ::open(sim.SlavePath().c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(watch, 0);
+    clock.SetSleepHook([this](uint32_t) { Settle(); });
+    app.makeLink = [this] { return std::make_unique<CCommObj>(std::make_unique<SimPort>(sim)); };
+  }
+  void TearDown() override {
+    if (app.IsStarted()) {
+      // The online document closes without its save question.
+      if (CKivDoc* online = Online()) device_window::Close(online);
+      app.ExitInstance();
+    }
+    clock.SetSleepHook(nullptr);
+    sim.SetResponder(nullptr);
+    box.SetTransmitter(nullptr);
+    box.SetStream(nullptr);
+    if (watch >= 0) ::close(watch);
+    CommandsTest::TearDown();
+  }
+  void Settle() {
+    sim.WaitIdle(2s);
+    pollfd fd = {watch, POLLIN, 0};
+    ::poll(&fd, 1, 0);
+  }
+  void BeforeTick() override { Settle(); }
+
+  // The application with its own device windows (no recorded stand-ins).
+  bool StartWithDocuments() { return app.InitInstance({"kiv", "-Embedding"}); }
+
+  // A kind-k transmitter tagged kTag behind the interface box in analog mode.
+  void StartWithBox(int kind, uint8_t extendedType = 0x07) {
+    device = std::make_unique<DeviceImage>(kind, 17);
+    device->SetExtendedType(extendedType);
+    for (unsigned i = 0; i < 8; ++i) device->SetByte(1 + i, static_cast<uint8_t>(kTag[i]));
+    writes = std::make_unique<IdentityWrites>(*device);
+    box.SetMode(InterfaceBox::Mode::Analog);
+    writes->Attach(box, &clock);
+    sim.SetResponder(&box);
+    ASSERT_TRUE(StartWithDocuments());
+    ASSERT_TRUE(app.Link()->IsModemConnected());
+  }
+  // The kind-7 transmitter behind the direct interface, once the interface is usable.
+  void StartWithDirect() {
+    device = std::make_unique<DeviceImage>(7, 11);
+    direct = std::make_unique<DirectDeviceImage>(*device);
+    sim.SetResponder(direct.get());
+    ASSERT_TRUE(StartWithDocuments());
+    ASSERT_TRUE(MainTicksUntil([this] { return app.Link()->GetPortStatus() == 0; }, 20));
+  }
+
+  CKivDoc* Online() const {
+    return app.MainFrame() ? device_window::FindOnlineDoc(app.MainFrame()->MdiArea()) : nullptr;
+  }
+  int DocumentCount() const { return static_cast<int>(device_window::Documents(app.MainFrame()->MdiArea()).size()); }
+
+  // Main-timer ticks (the device view polls the document) until the tag is valid; its text.
+  std::string TagAfterPolls(CKivDoc& document) {
+    CDevObj* object = document.Device();
+    uint16_t status = 0;
+    const bool valid = MainTicksUntil(
+        [&] { return object->GetParameterStatus(catalogue_id::kTagId, status) == 0 && status == PARM_VALID; }, 60);
+    if (!valid) return "not valid, status " + std::to_string(status);
+    std::string text;
+    EXPECT_EQ(object->ReadParameterText(catalogue_id::kTagId, text, 0, 3), 0);
+    return text;
+  }
+
+  // Upload, answering the loop question when the line asks it.
+  void Upload(bool loopQuestion) {
+    if (loopQuestion) script.answers.push_back(mb::kIdOk);
+    script.steps.push_back(DriveStep());
+    app.OnCommand(device_commands::kCmdUpload);
+  }
+
+  SimTransport sim{&clock};
+  InterfaceBox box;
+  std::unique_ptr<DeviceImage> device;
+  std::unique_ptr<DirectDeviceImage> direct;
+  std::unique_ptr<IdentityWrites> writes;
+  int watch = -1;
+};
+
+template <class T>
+bool HoldsA(CKivDoc* document) {
+  return document != nullptr && dynamic_cast<T*>(document->Device()) != nullptr;
+}
+
+TEST_F(ModelUploadTest, AnalogBoxPressureTransmitterBecomesAnOnlineArvo) {
+  StartWithBox(1);
+  Upload(true);
+  EXPECT_EQ(script.MessageTexts(), (std::vector<QString>{"Put loop in Manual...\nTrips Secured???"}));
+  CKivDoc* document = Online();
+  ASSERT_NE(document, nullptr);
+  EXPECT_TRUE(HoldsA<CDevObjArvo>(document));
+  EXPECT_FALSE(HoldsA<CDevObjZorvik>(document));
+  EXPECT_EQ(document->DeviceType(), device_document::kTypeArvo);
+  EXPECT_TRUE(document->IsOnline());
+  EXPECT_TRUE(app.OnlineDocument());
+  EXPECT_EQ(document->GetTitle(), "FT-204 (Arvo) - ONLINE");
+  EXPECT_EQ(document->Device()->GetLink(), app.Link());
+  EXPECT_EQ(document->Device()->GetStatusSink(), &document->StatusSink());
+  // The device object kept the image of the upload and takes the tag from it.
+  EXPECT_TRUE(app.Link()->IsDatabaseLoaded());
+  EXPECT_EQ(TagAfterPolls(*document), "FT-204");
+  EXPECT_EQ(DocumentCount(), 1);
+}
+
+TEST_F(ModelUploadTest, DirectInterfaceTemperatureTransmitterBecomesAnOnlineVelmor) {
+  StartWithDirect();
+  Upload(false);
+  for (const QString& text : script.MessageTexts()) ADD_FAILURE() << text.toStdString();
+  CKivDoc* document = Online();
+  ASSERT_NE(document, nullptr);
+  EXPECT_TRUE(HoldsA<CDevObjVelmor>(document));
+  EXPECT_EQ(document->DeviceType(), device_document::kTypeVelmor);
+  EXPECT_EQ(document->Device()->GetLink(), app.Link());
+  EXPECT_TRUE(app.Link()->IsDatabaseLoaded());
+  const std::string tag = TagAfterPolls(*document);
+  EXPECT_NE(tag.rfind("not valid", 0), 0u) << tag;
+  EXPECT_NE(tag, "?????");
+}
+
+// The other transmitters behind the box, each identified by its image.
+TEST_F(ModelUploadTest, EachBoxKindSelectsItsModel) {
+  struct Case {
+    int kind;
+    uint8_t extendedType;
+    uint16_t code;
+    const char* className;
+  };
+  const Case cases[] = {
+      {1, 16, device_document::kTypeZorvik, "CDevObjZorvik"},
+      {2, 0x07, device_document::kTypeTamrel, "CDevObjTamrel"},
+      {3, 0x07, device_document::kTypeElvix, "CDevObjElvix"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.className);
+    TearDown();
+    SetUp();
+    StartWithBox(c.kind, c.extendedType);
+    Upload(true);
+    CKivDoc* document = Online();
+    ASSERT_NE(document, nullptr);
+    ASSERT_NE(document->Device(), nullptr);
+    EXPECT_STREQ(document->Device()->GetRuntimeClass()->className, c.className);
+    EXPECT_EQ(document->DeviceType(), c.code);
+    EXPECT_EQ(TagAfterPolls(*document), "FT-204");
+  }
+}
+
+// Upload again with the online document open refreshes it in place: still one document,
+// a new device object of the same model.
+TEST_F(ModelUploadTest, RefreshRebuildsTheSameModelInPlace) {
+  StartWithBox(1);
+  Upload(true);
+  CKivDoc* document = Online();
+  ASSERT_TRUE(HoldsA<CDevObjArvo>(document));
+  script.messages.clear();
+  script.answers = {mb::kIdYes};
+  script.steps.push_back(DriveStep());
+  app.OnCommand(device_commands::kCmdUpload);
+  ASSERT_EQ(script.messages.size(), 1u);
+  EXPECT_EQ(script.messages[0].helpId, 31069u);
+  EXPECT_EQ(Online(), document);
+  EXPECT_EQ(DocumentCount(), 1);
+  EXPECT_TRUE(HoldsA<CDevObjArvo>(document));
+  EXPECT_EQ(TagAfterPolls(*document), "FT-204");
+}
+
+// A magnetic-flow meter is identified, but the program has no model for it: the document
+// is not made and the user is told which type failed.
+TEST_F(ModelUploadTest, MagneticFlowMeterHasNoModelYet) {
+  StartWithBox(4);
+  Upload(true);
+  ASSERT_EQ(script.messages.size(), 2u);
+  EXPECT_EQ(script.messages[1].text, QStringLiteral("Failed to create device type FENWA 3000."));
+  EXPECT_EQ(script.messages[1].helpId, 31040u);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(Online(), nullptr);
+  EXPECT_EQ(DocumentCount(), 0);
+}
+
+}  // namespace
+}  // namespace kivtest
