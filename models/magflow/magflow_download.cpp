@@ -1,0 +1,496 @@
+#include "models/magflow/magflow_download.h"
+
+#include <string>
+
+#include "catalogue/parameter_groups_support.h"
+#include "core/comm_obj.h"
+#include "core/dev_obj.h"
+#include "models/magflow/magflow_block_support.h"
+#include "models/magflow/magflow_units_parameters.h"
+
+using namespace parm_result;
+namespace id = magflow_id;
+using Pair = CFenwaParmDownload::Pair;
+
+namespace {
+
+constexpr DeviceResult kSkip = CFenwaParmDownload::kSkipPair;
+constexpr DeviceResult kReadBackFailed = kDataInaccessible;  // 112
+
+constexpr uint16_t kScratchPad = 34;
+constexpr uint16_t kDamping = 13;
+constexpr uint16_t kLrvPv2 = 2, kUrvPv2 = 10, kDampingPv2 = 14, kEngUnitsPv2 = 52;
+
+// The pairs of the Fenwa, Garrox and Holvin chains in order.
+constexpr Pair kFenwaPairs[] = {
+    Pair::kTag, Pair::kRange, Pair::kDamping, Pair::kScratch0, Pair::kScratch1, Pair::kScratch2,
+    Pair::kScratch3, Pair::kReadFunctions, Pair::kNone, Pair::kFunctions, Pair::kDetector, Pair::kSpans,
+    Pair::kUnits, Pair::kSpecificGravity, Pair::kFailsafe, Pair::kDisplay, Pair::kPulse, Pair::kPreset,
+    Pair::kModeBlock, Pair::kStore, Pair::kEnd};
+constexpr Pair kGarroxPairs[] = {
+    Pair::kTag, Pair::kRange, Pair::kDamping, Pair::kScratch0, Pair::kScratch1, Pair::kScratch2,
+    Pair::kScratch3, Pair::kReadFunctions, Pair::kReadModes, Pair::kFunctions, Pair::kDetector, Pair::kSpans,
+    Pair::kUnits, Pair::kSpecificGravity, Pair::kFailsafe, Pair::kDisplay, Pair::kPulse, Pair::kPreset,
+    Pair::kRestart, Pair::kAlarms, Pair::kShortPreset, Pair::kPulseWidth, Pair::kAnalogOutput,
+    Pair::kUserCoefficient, Pair::kModeBlock, Pair::kStore, Pair::kEnd};
+constexpr Pair kHolvinPairs[] = {
+    Pair::kTag, Pair::kRange, Pair::kDamping, Pair::kScratch0, Pair::kScratch1, Pair::kScratch2,
+    Pair::kScratch3, Pair::kReadFunctions, Pair::kReadModes, Pair::kFunctions, Pair::kDetector, Pair::kSpans,
+    Pair::kUnits, Pair::kNone, Pair::kFailsafe, Pair::kDisplay, Pair::kPulse, Pair::kPreset, Pair::kRestart,
+    Pair::kAlarms, Pair::kShortPreset, Pair::kPulseWidth, Pair::kAnalogOutput, Pair::kUserCoefficient,
+    Pair::kReadPv2, Pair::kNone, Pair::kNone, Pair::kNone, Pair::kNone, Pair::kNone, Pair::kRangePv2, Pair::kNone,
+    Pair::kNone, Pair::kDampingPv2, Pair::kNone, Pair::kNone, Pair::kUnitsPv2, Pair::kNone, Pair::kNone,
+    Pair::kModeBlock, Pair::kStore, Pair::kEnd};
+
+// One request under construction: head bytes, then fields in order. The first problem
+// wins: 231 for a missing parameter, the frame's own code for a value that cannot be read.
+class Frame {
+ public:
+  Frame(const CParameter& self, ParmFrame& out, DeviceResult unreadable, std::initializer_list<uint8_t> head)
+      : self_(self), out_(out), unreadable_(unreadable) {
+    for (uint8_t b : head) frame_[at_++] = b;
+  }
+  // The parameter's EncodeNumber of its raw number; `width` bytes are reserved.
+  Frame& Number(uint16_t which, int width = 3) {
+    CParameter* p = Find(which);
+    double x = 0.0;
+    if (p != nullptr && Read(p->GetNumberEx(x, 3) == kDone)) p->EncodeNumber(x, &frame_[at_]);
+    at_ += width;
+    return *this;
+  }
+  // Raw URV minus raw LRV through the URV's encoder.
+  Frame& Span(uint16_t lrv, uint16_t urv) {
+    CParameter* lower = Find(lrv);
+    CParameter* upper = Find(urv);
+    double l = 0.0;
+    double u = 0.0;
+    if (lower != nullptr && upper != nullptr && Read(lower->GetNumberEx(l, 3) == kDone) &&
+        Read(upper->GetNumberEx(u, 3) == kDone)) {
+      upper->EncodeNumber(u - l, &frame_[at_]);
+    }
+    at_ += 3;
+    return *this;
+  }
+  Frame& Text(uint16_t which) {
+    CParameter* p = Find(which);
+    std::string text;
+    if (p != nullptr && Read(p->GetValueTextEx(text, 3) == kDone)) {
+      p->EncodeText(text, &frame_[at_]);
+      // The tag sent is remembered for the check that the same device is still connected.
+      p->SetAuxText(text);
+    }
+    at_ += 8;
+    return *this;
+  }
+  Frame& TextPart(uint16_t which, int part) {
+    CParameter* p = Find(which);
+    std::string text;
+    if (p != nullptr && Read(p->GetValueTextEx(text, 3) == kDone)) p->EncodeTextPart(part, text, &frame_[at_]);
+    at_ += 8;
+    return *this;
+  }
+  // One byte: `base` OR the choice codes; `orZero` ids that cannot be read add nothing.
+  Frame& Codes(std::initializer_list<uint16_t> ids, std::initializer_list<uint16_t> orZero = {},
+               uint8_t base = 0) {
+    uint8_t byte = base;
+    for (uint16_t which : ids) byte |= Code(which, false);
+    for (uint16_t which : orZero) byte |= Code(which, true);
+    frame_[at_++] = byte;
+    return *this;
+  }
+  // One byte: the coded numbers ORed with the choice codes.
+  Frame& Coded(std::initializer_list<uint16_t> numbers, std::initializer_list<uint16_t> codes = {},
+               bool zeroWhenUnreadable = false) {
+    uint8_t byte = 0;
+    for (uint16_t which : numbers) {
+      CParameter* p = Find(which);
+      double x = 0.0;
+      uint8_t code = 0;
+      if (p != nullptr) {
+        if (p->GetNumberEx(x, 3) == kDone) {
+          p->EncodeCodedNumber(x, &code);
+        } else if (!zeroWhenUnreadable) {
+          Read(false);
+        }
+      }
+      byte |= code;
+    }
+    for (uint16_t which : codes) byte |= Code(which, false);
+    frame_[at_++] = byte;
+    return *this;
+  }
+  Frame& Byte(uint8_t value) {
+    frame_[at_++] = value;
+    return *this;
+  }
+  Frame& Bytes(const uint8_t* bytes, int count) {
+    for (int i = 0; i < count; ++i) frame_[at_++] = bytes[i];
+    return *this;
+  }
+  DeviceResult Done() {
+    if (result_ == kDone) out_ = frame_;
+    return result_;
+  }
+
+ private:
+  CParameter* Find(uint16_t which) {
+    CParameter* p = MagflowPartner(self_, which);
+    if (p == nullptr && result_ == kDone) result_ = kMissingParameter;
+    return p;
+  }
+  bool Read(bool ok) {
+    if (!ok && result_ == kDone) result_ = unreadable_;
+    return ok;
+  }
+  uint8_t Code(uint16_t which, bool orZero) {
+    CParameter* p = Find(which);
+    int16_t choice = 0;
+    uint8_t code = 0;
+    if (p == nullptr) return 0;
+    if (p->GetChoiceEx(choice, 3) != kDone) {
+      if (!orZero) Read(false);
+      return 0;
+    }
+    p->EncodeChoice(choice, &code);
+    return code;
+  }
+
+  const CParameter& self_;
+  ParmFrame& out_;
+  ParmFrame frame_{};
+  DeviceResult unreadable_;
+  size_t at_ = 0;
+  DeviceResult result_ = kDone;
+};
+
+// The reply of a read-back: the status check, or 112 when it fails.
+DeviceResult CheckReadBack(CParameter& self) {
+  return self.CheckReplyStatus() == kDone ? kDone : kReadBackFailed;
+}
+
+}  // namespace
+
+CFenwaParmDownload::CFenwaParmDownload(CDevObj* owner, CCommObj* link, uint16_t languageCode) {
+  CommandForm(owner, link, languageCode);
+  m_access = PARM_WRITABLE;
+  m_writeStepCount = static_cast<uint16_t>(2 * PairCount() + 1);
+}
+
+CGarroxParmDownload::CGarroxParmDownload(CDevObj* owner, CCommObj* link, uint16_t languageCode)
+    : CFenwaParmDownload(owner, link, languageCode) {
+  m_model = Model::kGarrox;
+  m_writeStepCount = static_cast<uint16_t>(2 * PairCount() + 1);
+}
+
+CHolvinParmDownload::CHolvinParmDownload(CDevObj* owner, CCommObj* link, uint16_t languageCode)
+    : CGarroxParmDownload(owner, link, languageCode) {
+  m_model = Model::kHolvin;
+  m_writeStepCount = static_cast<uint16_t>(2 * PairCount() + 1);
+}
+
+int CFenwaParmDownload::PairCount() const {
+  switch (m_model) {
+    case Model::kFenwa: return static_cast<int>(std::size(kFenwaPairs));
+    case Model::kGarrox: return static_cast<int>(std::size(kGarroxPairs));
+    default: return static_cast<int>(std::size(kHolvinPairs));
+  }
+}
+
+Pair CFenwaParmDownload::PairAt(int k) const {
+  if (k < 1 || k > PairCount()) return Pair::kNone;
+  switch (m_model) {
+    case Model::kFenwa: return kFenwaPairs[k - 1];
+    case Model::kGarrox: return kGarroxPairs[k - 1];
+    default: return kHolvinPairs[k - 1];
+  }
+}
+
+bool CFenwaParmDownload::Pv2Present() const {
+  for (uint16_t b : m_block4) {
+    if (b == 255) return false;
+  }
+  return (m_block4[0] & 0x03) == 3 && (m_block4[1] & 0x40) != 0 && (m_block4[2] & 0x40) != 0;
+}
+
+unsigned CFenwaParmDownload::GetExpectedSeconds() {
+  const unsigned extra = m_model == Model::kFenwa ? 0 : m_model == Model::kGarrox ? 1 : 2;
+  if (m_link != nullptr && m_link->IsModemConnected()) {
+    const short mode = m_link->GetModemMode();
+    if (mode == MODEM_MODE_TESSEL4 || mode == MODEM_MODE_TESSEL6) return 54 + 6 * extra;
+  }
+  return 90 + 10 * extra;
+}
+
+DeviceResult CFenwaParmDownload::WriteTick() {
+  if (m_writeState != PARM_OP_RUNNING) return kDone;
+  if (m_step == 0) return Commit();
+  if (m_step == m_writeStepCount) return WaitReady();
+  return (m_step & 1) ? WriteSend() : WriteReceive();
+}
+
+DeviceResult CFenwaParmDownload::WriteReceive() {
+  if (m_link == nullptr) {
+    m_writeState = kOffline;
+    return kDone;
+  }
+  if (m_link->GetState() != LINK_REPLY_READY) return 1;
+  DeviceResult parsed = static_cast<DeviceResult>(m_link->Receive(m_reply.data()));
+  if (parsed == kDone) parsed = BuildWriteStep();
+  if (parsed == kDone) {
+    // After the last reply the step becomes the wait for the box.
+    ++m_step;
+    return 1;
+  }
+  if (parsed == kSendAgain && PairAt(m_step / 2) == Pair::kStore) {
+    --m_step;
+    return 1;
+  }
+  m_writeState = parsed;
+  NotifyChanged();
+  m_link->SetBusy(0);
+  return kDone;
+}
+
+DeviceResult CFenwaParmDownload::Build(int k) { return BuildPair(PairAt(k)); }
+DeviceResult CFenwaParmDownload::Parse(int k) { return ParsePair(PairAt(k)); }
+
+DeviceResult CFenwaParmDownload::BuildPair(Pair pair) {
+  const bool fenwa = m_model == Model::kFenwa;
+  switch (pair) {
+    case Pair::kTag:
+      return Frame(*this, m_request, kIncompleteData, {0x00, 0x0A, 0x02, 0x41}).Text(id::kTagId).Done();
+    case Pair::kRange:
+      return Frame(*this, m_request, kSkip, {0x00, 0x08, 0x02, 0x11})
+          .Number(id::kLowerRangeValue)
+          .Span(id::kLowerRangeValue, id::kUpperRangeValue)
+          .Done();
+    case Pair::kDamping:
+      return Frame(*this, m_request, kSkip, {0x00, 0x03, 0x02, 0x31}).Coded({kDamping}).Done();
+    case Pair::kScratch0: case Pair::kScratch1: case Pair::kScratch2: case Pair::kScratch3: {
+      const int part = static_cast<int>(pair) - static_cast<int>(Pair::kScratch0);
+      return Frame(*this, m_request, kSkip, {0x00, 0x0B, 0x02, 0xB1, static_cast<uint8_t>(0x06 + part)})
+          .TextPart(kScratchPad, part)
+          .Done();
+    }
+    case Pair::kReadFunctions:
+      FillFrame(m_request, {0x00, 0x03, 0x05, 0xB0, 0x23});
+      return kDone;
+    case Pair::kReadModes:
+      FillFrame(m_request, {0x00, 0x03, 0x03, 0xB0, 0x3B});
+      return kDone;
+    case Pair::kFunctions:
+      return Frame(*this, m_request, kIncompleteData, {0x00, 0x07, 0x02, 0xB1, 0x23})
+          .Codes({id::kDopType, id::kCardType}, {}, 0x03)
+          .Codes({id::kRangeFunction, id::kTotalizerFunction})
+          .Codes({id::kDigitalInputConfiguration, id::kDigitalOutputConfiguration})
+          .Byte(0x00)
+          .Done();
+    case Pair::kDetector:
+      return Frame(*this, m_request, kIncompleteData, {0x00, 0x08, 0x05, 0xB1, 0x25})
+          .Number(id::kExcitationCurrent)
+          .Codes({id::kSensorType}, {id::kNumberOfDummies})
+          .Codes({id::kDetectorDiameterSize})
+          .Done();
+    case Pair::kSpans: {
+      int16_t mode = 0;
+      int16_t units = 0;
+      if (DeviceResult r = MagflowPartnerChoice(*this, id::kUnitsMode, 3, mode)) return r;
+      if (DeviceResult r = MagflowPartnerChoice(*this, id::kEngUnitsPv1, 3, units)) return r;
+      const uint8_t unitsByte = mode == 0 ? static_cast<uint8_t>((units << 4) | 0x01) : 0x01;
+      return BuildSpanGroupRequest(*this, m_request, unitsByte);
+    }
+    case Pair::kUnits:
+      return Frame(*this, m_request, kIncompleteData, {0x00, 0x05, 0x02, 0xB1, 0x18})
+          .Codes({id::kEngUnitsPv1, id::kUnitsMode})
+          .Byte(0x00)
+          .Done();
+    case Pair::kSpecificGravity:
+      return Frame(*this, m_request, kIncompleteData, {0x00, 0x07, 0x02, 0xB1, 0x2F})
+          .Number(id::kSpecificGravity)
+          .Byte(0x00)
+          .Done();
+    case Pair::kFailsafe:
+      if (fenwa) {
+        return Frame(*this, m_request, kIncompleteData, {0x00, 0x05, 0x02, 0xB1, 0x27})
+            .Codes({id::kFailsafeOutputPulse, id::kFailsafeOutputCurrent}, {id::kContactType1})
+            .Byte(0x00)
+            .Done();
+      }
+      return Frame(*this, m_request, kIncompleteData, {0x00, 0x05, 0x02, 0xB1, 0x27})
+          .Codes({id::kFailsafeOutputPulse, id::kFailsafeOutputCurrent}, {id::kContactType1, id::kContactType2})
+          .Byte(0x00)
+          .Done();
+    case Pair::kDisplay:
+      // The Fenwa meter has no alarm hardware: its alarm limits are never available and go
+      // out as 0.
+      return Frame(*this, m_request, kIncompleteData, {0x00, 0x08, 0x02, 0xB1, 0x26})
+          .Codes({id::kFlowRateDisplay})
+          .Coded({id::kRangeHysteresis})
+          .Coded({id::kHighAlarm1Limit}, {}, fenwa)
+          .Coded({id::kLowAlarm1Limit}, {}, fenwa)
+          .Coded({id::kLowFlowCutoffValue}, {id::kLowFlowCutoffEnable})
+          .Done();
+    case Pair::kPulse: {
+      if (m_pulseBlockFlag == 0) return kSkip;
+      const DeviceResult r = Frame(*this, m_request, kIncompleteData, {0x00, 0x09, 0x02, 0xB1, 0x24})
+                                 .Codes({id::kPulseEngineeringUnits})
+                                 .Number(id::kPulseWeight)
+                                 .Codes({id::kPulseWidth})
+                                 .Coded({id::kPulseDropoutPercentage})
+                                 .Done();
+      if (r == kDone) m_pulseWidthCode = m_request[9];
+      return r;
+    }
+    case Pair::kPreset:
+      if (m_presetFlag == 0) return kSkip;
+      if (fenwa) {
+        return Frame(*this, m_request, kIncompleteData, {0x00, 0x07, 0x02, 0xB1, 0x20})
+            .Number(id::kPresetValue)
+            .Byte(0x00)
+            .Done();
+      }
+      return Frame(*this, m_request, kIncompleteData, {0x00, 0x09, 0x02, 0xB1, 0x35})
+          .Number(id::kPresetValue, 5)
+          .Byte(0x00)
+          .Done();
+    case Pair::kRestart:
+      if (m_presetFlag == 0) return kSkip;
+      return Frame(*this, m_request, kIncompleteData, {0x00, 0x09, 0x02, 0xB1, 0x32})
+          .Number(id::kRestartValue, 5)
+          .Byte(0x00)
+          .Done();
+    case Pair::kAlarms:
+      if ((m_block23Third & 0x0F) != 0x0E) return kSkip;
+      return Frame(*this, m_request, kIncompleteData, {0x00, 0x07, 0x02, 0xB1, 0x3A})
+          .Coded({id::kHighAlarm1Limit})
+          .Coded({id::kHighAlarm2Limit})
+          .Coded({id::kLowAlarm1Limit})
+          .Coded({id::kLowAlarm2Limit})
+          .Done();
+    case Pair::kShortPreset: {
+      if ((m_block23Third & 0x0F) != 0x0F) return kSkip;
+      // The first three bytes of the preset's encoding.
+      ParmFrame scratch{};
+      const DeviceResult r = Frame(*this, scratch, kIncompleteData, {}).Number(id::kPresetValue, 5).Done();
+      if (r != kDone) return r;
+      FillFrame(m_request, {0x00, 0x07, 0x02, 0xB1, 0x20, scratch[0], scratch[1], scratch[2], 0x00});
+      return kDone;
+    }
+    case Pair::kPulseWidth:
+      if (m_presetFlag == 0 || m_pulseWidthCode != 255) return kSkip;
+      return Frame(*this, m_request, kIncompleteData, {0x00, 0x07, 0x02, 0xB1, 0x34})
+          .Number(id::kPulseWidthValue)
+          .Byte(0x00)
+          .Done();
+    case Pair::kAnalogOutput:
+      return Frame(*this, m_request, kIncompleteData, {0x00, 0x05, 0x02, 0xB1, 0x33})
+          .Codes({id::kAnalogOutputSelection528})
+          .Byte(0x00)
+          .Done();
+    case Pair::kUserCoefficient:
+      return Frame(*this, m_request, kIncompleteData, {0x00, 0x07, 0x02, 0xB1, 0x28})
+          .Number(id::kUserCoefficient)
+          .Byte(0x00)
+          .Done();
+    case Pair::kReadPv2:
+      FillFrame(m_request, {0x00, 0x03, 0x07, 0xB0, 0x04});
+      return kDone;
+    case Pair::kRangePv2:
+      if (!Pv2Present()) return kSkip;
+      return Frame(*this, m_request, kSkip, {0x00, 0x09, 0x02, 0xF1, 0x05})
+          .Number(kLrvPv2)
+          .Span(kLrvPv2, kUrvPv2)
+          .Done();
+    case Pair::kDampingPv2:
+      if (!Pv2Present()) return kSkip;
+      return Frame(*this, m_request, kSkip, {0x00, 0x04, 0x02, 0xF1, 0x0D}).Coded({kDampingPv2}).Done();
+    case Pair::kUnitsPv2:
+      if (!Pv2Present()) return kSkip;
+      return Frame(*this, m_request, kSkip, {0x00, 0x04, 0x02, 0xF1, 0x4D}).Codes({kEngUnitsPv2}).Done();
+    case Pair::kModeBlock:
+      return Frame(*this, m_request, kSkip, {0x00, 0x08, 0x02, 0xB1, 0x04})
+          .Codes({id::kFailsafeLumacMode, id::kTesselMode, id::kPvType, id::kCommunicationMode})
+          .Byte(0xFF)
+          .Byte(0xFF)
+          .Byte(0xFF)
+          .Byte(0xFF)
+          .Done();
+    case Pair::kStore:
+      FillFrame(m_request, {0x00, 0x02, 0x03, 0x91});
+      return kDone;
+    case Pair::kEnd:
+      FillFrame(m_request, {0x00, 0x03, 0x00, 0xB1, 0x0B});
+      return kDone;
+    case Pair::kNone:
+      return kSkip;
+  }
+  return kNoSuchStep;
+}
+
+DeviceResult CFenwaParmDownload::ParsePair(Pair pair) {
+  switch (pair) {
+    case Pair::kReadFunctions: {
+      if (DeviceResult r = CheckReadBack(*this)) return r;
+      if ((m_reply[3] & 0x38) == 0) m_pulseBlockFlag = 0;
+      if ((m_reply[4] & 0x0F) == 0) m_presetFlag = 0;
+      m_block23Third = m_reply[5];
+      return kDone;
+    }
+    case Pair::kReadModes:
+      return CheckReadBack(*this);
+    case Pair::kReadPv2: {
+      if (DeviceResult r = CheckReadBack(*this)) return r;
+      for (int i = 0; i < 3; ++i) m_block4[i] = m_reply[static_cast<size_t>(3 + i)];
+      return kDone;
+    }
+    case Pair::kStore:
+      return CParmDownload::ParseWriteReply7();
+    case Pair::kEnd:
+      return ParseEnd();
+    default:
+      return CheckReplyStatus();
+  }
+}
+
+DeviceResult CFenwaParmDownload::ParseEnd() {
+  if (m_link == nullptr) return kOffline;
+  m_link->longPostDownloadWait = false;
+  m_link->shortPostDownloadWait = false;
+  if (!m_link->IsModemConnected()) {
+    return (m_reply[2] & 0x0E) == 0x02 ? kDone : kInvalidOperation;
+  }
+  const uint8_t r0 = m_reply[0];
+  const uint8_t r1 = m_reply[1];
+  if (r0 == 5) {
+    m_link->longPostDownloadWait = true;
+  } else if (r0 == 0 && r1 == 2) {
+    switch (m_reply[2] & 0x70) {
+      case 0x00: m_link->longPostDownloadWait = true; break;
+      case 0x50: m_link->shortPostDownloadWait = true; break;
+      default: return kInvalidOperation;
+    }
+  } else if (r0 == 0 && (r1 == 4 || r1 == 6)) {
+    m_link->longPostDownloadWait = true;
+  }
+  MatchBoxMode();
+  return kDone;
+}
+
+#define KIV_MAGFLOW_DOWNLOAD_PAIR(n)                                                    \
+  DeviceResult CFenwaParmDownload::BuildWriteRequest##n() { return Build(n); }        \
+  DeviceResult CFenwaParmDownload::ParseWriteReply##n() { return Parse(n); }
+KIV_MAGFLOW_DOWNLOAD_PAIR(1) KIV_MAGFLOW_DOWNLOAD_PAIR(2) KIV_MAGFLOW_DOWNLOAD_PAIR(3)
+KIV_MAGFLOW_DOWNLOAD_PAIR(4) KIV_MAGFLOW_DOWNLOAD_PAIR(5) KIV_MAGFLOW_DOWNLOAD_PAIR(6)
+KIV_MAGFLOW_DOWNLOAD_PAIR(7) KIV_MAGFLOW_DOWNLOAD_PAIR(8) KIV_MAGFLOW_DOWNLOAD_PAIR(9)
+KIV_MAGFLOW_DOWNLOAD_PAIR(10) KIV_MAGFLOW_DOWNLOAD_PAIR(11) KIV_MAGFLOW_DOWNLOAD_PAIR(12)
+KIV_MAGFLOW_DOWNLOAD_PAIR(13) KIV_MAGFLOW_DOWNLOAD_PAIR(14) KIV_MAGFLOW_DOWNLOAD_PAIR(15)
+KIV_MAGFLOW_DOWNLOAD_PAIR(16) KIV_MAGFLOW_DOWNLOAD_PAIR(17) KIV_MAGFLOW_DOWNLOAD_PAIR(18)
+KIV_MAGFLOW_DOWNLOAD_PAIR(19) KIV_MAGFLOW_DOWNLOAD_PAIR(20) KIV_MAGFLOW_DOWNLOAD_PAIR(21)
+KIV_MAGFLOW_DOWNLOAD_PAIR(22) KIV_MAGFLOW_DOWNLOAD_PAIR(23) KIV_MAGFLOW_DOWNLOAD_PAIR(24)
+KIV_MAGFLOW_DOWNLOAD_PAIR(25) KIV_MAGFLOW_DOWNLOAD_PAIR(26) KIV_MAGFLOW_DOWNLOAD_PAIR(27)
+KIV_MAGFLOW_DOWNLOAD_PAIR(28) KIV_MAGFLOW_DOWNLOAD_PAIR(29) KIV_MAGFLOW_DOWNLOAD_PAIR(30)
+KIV_MAGFLOW_DOWNLOAD_PAIR(31) KIV_MAGFLOW_DOWNLOAD_PAIR(32) KIV_MAGFLOW_DOWNLOAD_PAIR(33)
+KIV_MAGFLOW_DOWNLOAD_PAIR(34) KIV_MAGFLOW_DOWNLOAD_PAIR(35) KIV_MAGFLOW_DOWNLOAD_PAIR(36)
+KIV_MAGFLOW_DOWNLOAD_PAIR(37) KIV_MAGFLOW_DOWNLOAD_PAIR(38) KIV_MAGFLOW_DOWNLOAD_PAIR(39)
+KIV_MAGFLOW_DOWNLOAD_PAIR(40) KIV_MAGFLOW_DOWNLOAD_PAIR(41) KIV_MAGFLOW_DOWNLOAD_PAIR(42)
+#undef KIV_MAGFLOW_DOWNLOAD_PAIR
