@@ -14,6 +14,7 @@
 #include "tests/app/app_fixture.h"
 #include "tests/sim/direct_interface.h"
 #include "tests/sim/sim_transport.h"
+#include "tests/support/sim_counting_port.h"
 
 namespace kivtest {
 namespace {
@@ -195,18 +196,6 @@ TEST_F(AppTest, LanguageCodeComesFromTheLocale) {
   }
 }
 
-// The system's port on the simulator's terminal, counting what the link writes so the test
-// can let the simulator catch up.
-class CountingPort : public PosixSerialPort {
- public:
-  long Write(const uint8_t* data, size_t size) override {
-    const long n = PosixSerialPort::Write(data, size);
-    if (n > 0) written += static_cast<size_t>(n);
-    return n;
-  }
-  std::atomic<size_t> written{0};
-};
-
 int OpenDescriptorsOn(const std::string& path) {
   int count = 0;
   for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
@@ -223,7 +212,7 @@ TEST_F(AppTest, ExitRunsInOrderAndClosesThePort) {
   Machine().SetString(MachineKey("Options"), "Linkbox", sim.SlavePath());
   const int watch = ::open(sim.SlavePath().c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
   ASSERT_GE(watch, 0);
-  CountingPort* port = nullptr;
+  SimCountingPort* port = nullptr;
   clock.SetSleepHook([&](uint32_t) {
     if (port) sim.WaitForReceived(port->written, 2s);
     sim.WaitIdle(2s);
@@ -233,7 +222,7 @@ TEST_F(AppTest, ExitRunsInOrderAndClosesThePort) {
 
   TestApp app;
   app.makeLink = [&] {
-    auto owned = std::make_unique<CountingPort>();
+    auto owned = std::make_unique<SimCountingPort>();
     port = owned.get();
     return std::make_unique<CCommObj>(std::move(owned));
   };

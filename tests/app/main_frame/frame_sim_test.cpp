@@ -13,23 +13,12 @@
 #include "tests/app/app_fixture.h"
 #include "tests/sim/direct_interface.h"
 #include "tests/sim/sim_transport.h"
+#include "tests/support/sim_counting_port.h"
 
 namespace kivtest {
 namespace {
 
 using namespace std::chrono_literals;
-
-// The system's port on the simulator's terminal, counting what the link writes so the test
-// can let the simulator catch up.
-class CountingPort : public PosixSerialPort {
- public:
-  long Write(const uint8_t* data, size_t size) override {
-    const long n = PosixSerialPort::Write(data, size);
-    if (n > 0) written += static_cast<size_t>(n);
-    return n;
-  }
-  std::atomic<size_t> written{0};
-};
 
 class FrameSimTest : public AppTest {
  protected:
@@ -42,7 +31,7 @@ class FrameSimTest : public AppTest {
     // Every wait of the link on the fake clock lets the simulator answer first.
     clock.SetSleepHook([this](uint32_t) { CatchUp(); });
     app.makeLink = [this] {
-      auto owned = std::make_unique<CountingPort>();
+      auto owned = std::make_unique<SimCountingPort>();
       port = owned.get();
       return std::make_unique<CCommObj>(std::move(owned));
     };
@@ -74,7 +63,7 @@ class FrameSimTest : public AppTest {
   SimTransport sim;
   DirectInterface device;
   int watch = -1;
-  CountingPort* port = nullptr;
+  SimCountingPort* port = nullptr;
   TestApp app;
 };
 

@@ -16,19 +16,14 @@
 #include "core/status_sink.h"
 #include "platform/clock.h"
 #include "tests/sim/test_device.h"
+#include "tests/support/accepting_parameter.h"
+#include "tests/support/recording_sink.h"
 
-class ScriptedParameter : public CParameter {
+class ScriptedParameter : public AcceptingParameter {
  public:
   ScriptedParameter(CDevObj* owner, CCommObj* link, uint16_t id, uint16_t kind,
-                    uint16_t status) {
-    m_id = id;
-    m_kind = kind;
-    m_status = status;
-    m_access = PARM_READABLE | PARM_WRITABLE;
-    m_name = "Parameter " + std::to_string(id);
-    if (status == PARM_VALID && kind == PARM_NUMERIC) m_number = 0;
-    AttachTo(owner, link, 14);
-  }
+                    uint16_t status)
+      : AcceptingParameter(owner, link, id, kind, status) {}
 
   // One read request per entry: (address, count). Sets the read step count to match.
   void SetReads(std::vector<std::pair<uint8_t, uint8_t>> requests) {
@@ -51,19 +46,6 @@ class ScriptedParameter : public CParameter {
   using CParameter::m_period;
   using CParameter::m_waitTick;
 
-  bool IsValidCommand(int32_t) override { return true; }
-  bool IsValidFlags(const ParmFlags&) override { return true; }
-  bool IsValidChoice(int16_t) override { return true; }
-  bool IsValidNumber(double&) override { return true; }
-  bool IsValidText(std::string&) override { return true; }
-  DeviceResult ToDisplay(double internal, double& display) override {
-    display = internal;
-    return 0;
-  }
-  DeviceResult ToInternal(double display, double& internal) override {
-    internal = display;
-    return 0;
-  }
   DeviceResult Commit() override {
     ++commits;
     m_number = m_pendingNumber;
@@ -167,22 +149,4 @@ class TestDevObj : public CDevObj {
   }
 
   double readTarget = 0;
-};
-
-struct Notice {
-  uint16_t id;
-  uint16_t status;
-  uint16_t tag;
-  bool operator==(const Notice&) const = default;
-};
-
-inline std::ostream& operator<<(std::ostream& out, const Notice& n) {
-  return out << "{id " << n.id << ", status 0x" << std::hex << n.status << std::dec << ", tag "
-             << n.tag << "}";
-}
-
-class RecordingSink : public CStatusSink {
- public:
-  void Notify(uint16_t id, uint16_t status, uint16_t tag) override { notices.push_back({id, status, tag}); }
-  std::vector<Notice> notices;
 };

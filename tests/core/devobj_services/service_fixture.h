@@ -21,18 +21,13 @@
 #include "core/status_sink.h"
 #include "framework/archive/archive.h"
 #include "platform/clock.h"
+#include "tests/support/accepting_parameter.h"
+#include "tests/support/recording_sink.h"
 
-class ServiceParameter : public CParameter {
+class ServiceParameter : public AcceptingParameter {
  public:
-  ServiceParameter(CDevObj* owner, CCommObj* link, uint16_t id, uint16_t kind, uint16_t status) {
-    m_id = id;
-    m_kind = kind;
-    m_status = status;
-    m_access = PARM_READABLE | PARM_WRITABLE;
-    m_name = "Parameter " + std::to_string(id);
-    if (kind == PARM_NUMERIC && status == PARM_VALID) m_number = 0;
-    AttachTo(owner, link, 14);
-  }
+  ServiceParameter(CDevObj* owner, CCommObj* link, uint16_t id, uint16_t kind, uint16_t status)
+      : AcceptingParameter(owner, link, id, kind, status) {}
 
   using CParameter::m_access;
   using CParameter::m_changed;
@@ -105,19 +100,6 @@ class ServiceParameter : public CParameter {
   // A scripted parameter's operations are finished by the test, not by the step machine.
   DeviceResult Step() override { return answer ? DeviceResult{0} : CParameter::Step(); }
 
-  bool IsValidCommand(int32_t) override { return true; }
-  bool IsValidFlags(const ParmFlags&) override { return true; }
-  bool IsValidChoice(int16_t) override { return true; }
-  bool IsValidNumber(double&) override { return true; }
-  bool IsValidText(std::string&) override { return true; }
-  DeviceResult ToDisplay(double internal, double& display) override {
-    display = internal;
-    return 0;
-  }
-  DeviceResult ToInternal(double display, double& internal) override {
-    internal = display;
-    return 0;
-  }
   DeviceResult ParseValueText(const std::string& text) override {
     m_pendingText = text;
     return 0;
@@ -202,24 +184,6 @@ class SampleDevice : public ServiceDevObj {
 
 inline const CRuntimeClass SampleDevice::kRuntimeClass = {"CDevObjVelmor", 1, &SampleDevice::Create,
                                                           &CDevObj::kRuntimeClass};
-
-struct Notice {
-  uint16_t id;
-  uint16_t status;
-  uint16_t tag;
-  bool operator==(const Notice&) const = default;
-};
-
-inline std::ostream& operator<<(std::ostream& out, const Notice& n) {
-  return out << "{id " << n.id << ", status 0x" << std::hex << n.status << std::dec << ", tag "
-             << n.tag << "}";
-}
-
-class RecordingSink : public CStatusSink {
- public:
-  void Notify(uint16_t id, uint16_t status, uint16_t tag) override { notices.push_back({id, status, tag}); }
-  std::vector<Notice> notices;
-};
 
 // The program's string table (language/strings.tsv), for tests that check exact texts.
 inline std::map<unsigned, std::string> LoadStringTable() {

@@ -2,128 +2,32 @@
 // opens the terminal by its path as it would open a real port. Time is the fake clock; the
 // simulator catches up whenever the link sleeps and before every service tick.
 
-#include <fcntl.h>
-#include <poll.h>
-#include <sys/ioctl.h>
-#include <unistd.h>
-
-#include <atomic>
-#include <chrono>
-#include <memory>
+#include <vector>
 
 #include <gtest/gtest.h>
 
-#include "core/comm_obj.h"
-#include "core/host_stub.h"
-#include "platform/clock.h"
-#include "platform/serial_posix.h"
 #include "tests/sim/direct_interface.h"
-#include "tests/sim/sim_transport.h"
+#include "tests/support/sim_link_fixture.h"
 
 namespace {
-
-using Bytes = std::vector<uint8_t>;
-using namespace std::chrono_literals;
 
 const Bytes kRequest = {0x0B, 0x05, 0x06, 0x08, 0x1E};
 const Bytes kTimeoutReply = {0x30, 0x03, 0x33};
 
-// The system's port, counting what the link writes so the test can wait until the
-// simulator has taken all of it in.
-class CountingPort : public PosixSerialPort {
- public:
-  long Write(const uint8_t* data, size_t size) override {
-    long n = PosixSerialPort::Write(data, size);
-    if (n > 0) written += static_cast<size_t>(n);
-    return n;
-  }
-  std::atomic<size_t> written{0};
-};
-
-class LinkSimTest : public ::testing::Test {
+class LinkSimTest : public SimLinkTest {
  protected:
-  void SetUp() override {
-    sim.SetResponder(&device);
-    host.optionStrings["Linkbox"] = sim.SlavePath();
-    // Opened before the link takes the terminal exclusively: lets the test see what waits.
-    watch = ::open(sim.SlavePath().c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-    ASSERT_GE(watch, 0);
-    clock.SetSleepHook([this](uint32_t) { Settle(); });
-  }
-
-  void TearDown() override {
-    link.reset();
-    port = nullptr;
-    clock.SetSleepHook(nullptr);
-    sim.SetResponder(nullptr);
-    if (watch >= 0) ::close(watch);
-  }
-
-  // Lets the simulator answer what it has been sent and the kernel hand its bytes over, so
-  // the link sees on the line what a real device would have sent by now.
-  void Settle() {
-    if (port) {
-      ASSERT_TRUE(sim.WaitForReceived(port->written, 2s));
-    }
-    ASSERT_TRUE(sim.WaitIdle(2s));
-    // The kernel moves bytes from the simulator's side to the program's side in a worker;
-    // a poll on the program's side finishes that move, so what the simulator sent is then
-    // waiting to be read.
-    pollfd fd = {watch, POLLIN, 0};
-    ::poll(&fd, 1, 0);
-  }
-
-  void MakeLink() {
-    auto owned = std::make_unique<CountingPort>();
-    port = owned.get();
-    link = std::make_unique<CCommObj>(std::move(owned));
-  }
+  void SetUp() override { StartSim(&device); }
 
   void MakeReadyLink() {
     MakeLink();
     ASSERT_TRUE(link->DirectPresent());
     for (int i = 0; i < 3; ++i) Tick();
     ASSERT_EQ(link->AttachDevice(false), 0);
-    Settle();
-    sim.ClearReceived();
-    port->written = 0;
+    ClearReceived();
     device.ClearRecord();
   }
 
-  void Tick(uint32_t ms = 165) {
-    clock.Advance(ms);
-    Settle();
-    link->ServiceLink();
-  }
-
-  short SendRequest(Bytes frame) {
-    frame.resize(256, 0);
-    link->SetBusy(1);
-    short result = link->Send(frame.data());
-    if (result != 0) link->SetBusy(0);
-    Settle();  // the device takes the request in before the clock moves on
-    return result;
-  }
-
-  short ReceiveReply(Bytes* reply) {
-    uint8_t out[256] = {};
-    short result = link->Receive(out);
-    if (result == 0) {
-      reply->assign(out, out + out[1]);
-      link->SetBusy(0);
-    }
-    return result;
-  }
-
-  HostStub host;
-  ScopedHost scopedHost{host};
-  FakeClock clock{100000};
-  ScopedClock scopedClock{&clock};
   DirectInterface device;
-  SimTransport sim{&clock};
-  int watch = -1;
-  CountingPort* port = nullptr;  // owned by the link
-  std::unique_ptr<CCommObj> link;
 };
 
 TEST_F(LinkSimTest, ConstructionProbesAndFindsDirectInterface) {

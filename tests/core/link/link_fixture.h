@@ -11,8 +11,7 @@
 #include "core/host_stub.h"
 #include "platform/clock.h"
 #include "platform/fake_port.h"
-
-using Bytes = std::vector<uint8_t>;
+#include "tests/support/link_requests.h"
 
 inline const Bytes kProbe = {0x18, 0x06, 0x06, 0x55, 0xAA, 0x23};
 inline const Bytes kProbeAnswer = {0x05, 0x2A, 0x55};
@@ -50,24 +49,10 @@ class FakeLinkTest : public ::testing::Test {
   }
 
   // Sends a request the way a parameter does; answers Send's result.
-  short SendRequest(Bytes frame) {
-    frame.resize(256, 0);
-    link->SetBusy(1);
-    short result = link->Send(frame.data());
-    if (result != 0) link->SetBusy(0);
-    return result;
-  }
+  short SendRequest(Bytes frame) { return SendLinkRequest(*link, std::move(frame)); }
 
   // Collects the reply; the bytes handed back, trimmed to the reply's own length byte.
-  short ReceiveReply(Bytes* reply) {
-    uint8_t out[256] = {};
-    short result = link->Receive(out);
-    if (result == 0) {
-      reply->assign(out, out + out[1]);
-      link->SetBusy(0);
-    }
-    return result;
-  }
+  short ReceiveReply(Bytes* reply) { return ReceiveLinkReply(*link, reply); }
 
   HostStub host;
   ScopedHost scopedHost{host};

@@ -4,41 +4,18 @@
 // in, so the simulator stamps each frame with the exact tick at which it was written, and
 // every fake sleep lets the simulator answer first.
 
-#include <fcntl.h>
-#include <poll.h>
-#include <unistd.h>
-
-#include <atomic>
 #include <chrono>
-#include <memory>
 #include <vector>
 
 #include <gtest/gtest.h>
 
-#include "core/comm_obj.h"
-#include "core/host_stub.h"
-#include "platform/clock.h"
-#include "platform/serial_posix.h"
 #include "tests/sim/interface_box.h"
-#include "tests/sim/sim_transport.h"
+#include "tests/support/sim_link_fixture.h"
 
-using Bytes = std::vector<uint8_t>;
 using namespace std::chrono_literals;
 
-class SettlingPort : public PosixSerialPort {
- public:
-  explicit SettlingPort(SimTransport& sim) : sim_(sim) {}
-  long Write(const uint8_t* data, size_t size) override {
-    long n = PosixSerialPort::Write(data, size);
-    if (n > 0) written += static_cast<size_t>(n);
-    sim_.WaitForReceived(written, 2s);
-    return n;
-  }
-  std::atomic<size_t> written{0};
-
- private:
-  SimTransport& sim_;
-};
+// The port that waits after every write until the simulator has taken the bytes in.
+using SettlingPort = SimCountingPort;
 
 // A frame as the simulator received it, with the tick of its first byte.
 struct StampedFrame {
@@ -46,39 +23,16 @@ struct StampedFrame {
   uint32_t tick = 0;
 };
 
-class BoxLinkTest : public ::testing::Test {
+class BoxLinkTest : public SimLinkTest {
  protected:
   void SetUp() override {
-    sim.SetResponder(&box);
-    host.optionStrings["Linkbox"] = sim.SlavePath();
     host.strings = {{10001, "Modem ROM Failure!"},
                     {10002, "Modem RAM Failure!"},
                     {10003, "Reserved Bit %1 Set"},
                     {10004, "Modem Battery is Low!"},
                     {10005, "Unknown Command Number from the Modem!"}};
-    watch = ::open(sim.SlavePath().c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-    ASSERT_GE(watch, 0);
-    clock.SetSleepHook([this](uint32_t) { Settle(); });
-  }
-
-  void TearDown() override {
-    link.reset();
-    port = nullptr;
-    clock.SetSleepHook(nullptr);
-    sim.SetResponder(nullptr);
-    if (watch >= 0) ::close(watch);
-  }
-
-  void Settle() {
-    ASSERT_TRUE(sim.WaitIdle(2s));
-    pollfd fd = {watch, POLLIN, 0};
-    ::poll(&fd, 1, 0);
-  }
-
-  void MakeLink() {
-    auto owned = std::make_unique<SettlingPort>(sim);
-    port = owned.get();
-    link = std::make_unique<CCommObj>(std::move(owned));
+    portSettlesOnWrite = true;
+    StartSim(&box);
   }
 
   // A link whose box answered its initialisation, with the record cleared.
@@ -88,33 +42,16 @@ class BoxLinkTest : public ::testing::Test {
     ClearRecord();
   }
 
-  // Forgets what the simulator received so far.
+  // Forgets what the simulator and the box received so far.
   void ClearRecord() {
-    Settle();
-    sim.ClearReceived();
-    port->written = 0;
+    ClearReceived();
     box.ClearRecord();
-  }
-
-  void Tick(uint32_t ms = 165) {
-    clock.Advance(ms);
-    Settle();
-    link->ServiceLink();
   }
 
   // Sends unprompted bytes and lets them arrive.
   void SendFromBox(const Bytes& bytes) {
     sim.Send(bytes);
     Settle();
-  }
-
-  short SendRequest(Bytes frame) {
-    frame.resize(256, 0);
-    link->SetBusy(1);
-    short result = link->Send(frame.data());
-    if (result != 0) link->SetBusy(0);
-    Settle();
-    return result;
   }
 
   // Splits what the simulator received into box frames (bytes that cannot start a frame,
@@ -140,13 +77,5 @@ class BoxLinkTest : public ::testing::Test {
     return frames;
   }
 
-  HostStub host;
-  ScopedHost scopedHost{host};
-  FakeClock clock{100000};
-  ScopedClock scopedClock{&clock};
   InterfaceBox box;
-  SimTransport sim{&clock};
-  int watch = -1;
-  SettlingPort* port = nullptr;  // owned by the link
-  std::unique_ptr<CCommObj> link;
 };
