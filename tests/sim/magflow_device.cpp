@@ -1,0 +1,80 @@
+#include "tests/sim/magflow_device.h"
+
+void MagflowDevice::Attach(InterfaceBox& box, Clock* clock) {
+  identity_.Attach(box, clock);
+  box.SetTransmitter([this](const Bytes& request) { return BoxReply(request); });
+}
+
+MagflowDevice::Bytes MagflowDevice::Reply(Bytes reply) {
+  reply.push_back(InterfaceBox::Xor(reply));
+  return reply;
+}
+
+std::optional<MagflowDevice::Bytes> MagflowDevice::BoxReply(const Bytes& request) {
+  std::unique_lock<std::mutex> lock(mutex_);
+  requests_.push_back(request);
+  if (request.empty()) return std::nullopt;
+  const uint8_t sub = request.size() >= 2 ? request[1] : 0;
+  if (refuseCommand_ != 0 && request[0] == refuseCommand_ && sub == refuseSub_) return Reply({refuseStatus_});
+  switch (request[0]) {
+    case 0x91:
+      if (storing_ > 0) {
+        --storing_;
+        return Reply({0x00, 0x01});
+      }
+      return Reply({0x00, 0x00});
+    case 0x11: case 0x31: case 0x41: case 0xF1: return Reply({0x00});
+    case 0xB0:
+      if (sub == 0x23) return Reply({0x00, function_[0], function_[1], function_[2]});
+      if (sub == 0x3B) return Reply({0x00, 0x00});
+      if (sub == 0x04) return Reply({0x00, block4_[0], block4_[1], block4_[2], 0x00, 0x00});
+      break;
+    case 0xB1:
+      if (sub == 0x0B) return Reply({finalStatus_});
+      return Reply({0x00});
+    default: break;
+  }
+  lock.unlock();
+  return identity_.BoxReply(request);
+}
+
+void MagflowDevice::SetFunctionBlock(uint8_t d1, uint8_t d2, uint8_t d3) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  function_[0] = d1;
+  function_[1] = d2;
+  function_[2] = d3;
+}
+
+void MagflowDevice::SetBlock4(uint8_t b1, uint8_t b2, uint8_t b3) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  block4_[0] = b1;
+  block4_[1] = b2;
+  block4_[2] = b3;
+}
+
+void MagflowDevice::StoringTimes(int n) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  storing_ = n;
+}
+
+void MagflowDevice::SetFinalStatus(uint8_t status) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  finalStatus_ = status;
+}
+
+void MagflowDevice::RefuseWith(uint8_t command, uint8_t sub, uint8_t status) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  refuseCommand_ = command;
+  refuseSub_ = sub;
+  refuseStatus_ = status;
+}
+
+std::vector<MagflowDevice::Bytes> MagflowDevice::Requests() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return requests_;
+}
+
+void MagflowDevice::ClearRequests() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  requests_.clear();
+}

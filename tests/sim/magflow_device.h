@@ -1,0 +1,53 @@
+#pragma once
+// A magnetic flow meter behind the interface box, as its download talks to it: every write
+// is accepted and recorded; the block reads 0x23, 0x3B and 0x04 answer the bytes the test
+// sets; the store answers "still storing" as often as scripted; the end-of-download
+// request answers with a chosen status. Identification items and identity requests are
+// answered by the image and IdentityWrites.
+
+#include <cstdint>
+#include <mutex>
+#include <optional>
+#include <vector>
+
+#include "tests/sim/device_image.h"
+#include "tests/sim/identity_writes.h"
+#include "tests/sim/interface_box.h"
+
+class MagflowDevice {
+ public:
+  using Bytes = std::vector<uint8_t>;
+
+  explicit MagflowDevice(DeviceImage& image) : identity_(image) {}
+
+  void Attach(InterfaceBox& box, Clock* clock);
+  std::optional<Bytes> BoxReply(const Bytes& request);
+
+  // The three data bytes block 0x23 reads back (board, functions, contact functions).
+  void SetFunctionBlock(uint8_t d1, uint8_t d2, uint8_t d3);
+  // The three data bytes block 4 reads back (Holvin: whether PV2 exists).
+  void SetBlock4(uint8_t b1, uint8_t b2, uint8_t b3);
+  // The next n stores are answered "still storing".
+  void StoringTimes(int n);
+  // The status byte the end-of-download request is answered with.
+  void SetFinalStatus(uint8_t status);
+  // Requests of this command and sub-address are answered with this status byte.
+  void RefuseWith(uint8_t command, uint8_t sub, uint8_t status);
+
+  std::vector<Bytes> Requests() const;
+  void ClearRequests();
+
+ private:
+  static Bytes Reply(Bytes reply);
+
+  IdentityWrites identity_;
+  mutable std::mutex mutex_;
+  uint8_t function_[3] = {0x48, 0x11, 0x00};
+  uint8_t block4_[3] = {0x03, 0x40, 0x40};
+  int storing_ = 0;
+  uint8_t finalStatus_ = 0;
+  uint8_t refuseCommand_ = 0;
+  uint8_t refuseSub_ = 0;
+  uint8_t refuseStatus_ = 0;
+  std::vector<Bytes> requests_;
+};
