@@ -11,6 +11,9 @@
 #include "app/main_frame.h"
 #include "cards/device_info_page.h"
 #include "cards/general_page.h"
+#include "cards/magflow_calibration_cards.h"
+#include "cards/magflow_config_cards.h"
+#include "cards/magflow_service_cards.h"
 #include "cards/tab_card.h"
 
 namespace {
@@ -170,6 +173,27 @@ void RegisterStandardCards() {
   RegisterCard<CElvixGeneralPage>("CElvixGeneralPage");
   RegisterCard<CFenwaGeneralPage>("CFenwaGeneralPage");
   RegisterCard<CGarroxGeneralPage>("CGarroxGeneralPage");
+  RegisterCard<CFenwaCurCalPage>("CFenwaCurCalPage");
+  RegisterCard<CGarroxCurCalPage>("CGarroxCurCalPage");
+  RegisterCard<CHolvinCurCalPage>("CHolvinCurCalPage");
+  RegisterCard<CFenwaInputCalPage>("CFenwaInputCalPage");
+  RegisterCard<CGarroxInputCalPage>("CGarroxInputCalPage");
+  RegisterCard<CHolvinInputCalPage>("CHolvinInputCalPage");
+  RegisterCard<CFenwaDigCheckPage>("CFenwaDigCheckPage");
+  RegisterCard<CGarroxDigCheckPage>("CGarroxDigCheckPage");
+  RegisterCard<CHolvinDigCheckPage>("CHolvinDigCheckPage");
+  RegisterCard<CFenwaDidoAlarmPage>("CFenwaDidoAlarmPage");
+  RegisterCard<CGarroxDidoAlarmPage>("CGarroxDidoAlarmPage");
+  RegisterCard<CPulseConfigPage>("CPulseConfigPage");
+  RegisterCard<CGarroxPulseConfigPage>("CGarroxPulseConfigPage");
+  RegisterCard<CFenwaRangeDetectPage>("CFenwaRangeDetectPage");
+  RegisterCard<CGarroxRangeDetectPage>("CGarroxRangeDetectPage");
+  RegisterCard<CHolvinRangeDetectPage>("CHolvinRangeDetectPage");
+  RegisterCard<CFenwaSpecFuncPage>("CFenwaSpecFuncPage");
+  RegisterCard<CGarroxSpecFuncPage>("CGarroxSpecFuncPage");
+  RegisterCard<CFenwaTotalPage>("CFenwaTotalPage");
+  RegisterCard<CGarroxTotalPage>("CGarroxTotalPage");
+  RegisterCard<CHolvinTotalPage>("CHolvinTotalPage");
 }
 
 std::unique_ptr<CTabSheet> CreateDeviceSheet(uint16_t deviceType, CKivView& view, bool online) {
