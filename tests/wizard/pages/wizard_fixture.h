@@ -109,6 +109,13 @@ class WizardTest : public DialogTest {
     return QStringLiteral("<none>");
   }
 
+  // The messages shown so far, one a line (for failure reports).
+  std::string Messages() const {
+    std::string all;
+    for (const QString& text : script.MessageTexts()) all += text.toStdString() + "\n";
+    return all;
+  }
+
   std::unique_ptr<DialogApp> app;
   std::filesystem::path tables;
   std::unique_ptr<CDevObjElvix> device;
