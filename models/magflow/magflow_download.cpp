@@ -281,8 +281,10 @@ DeviceResult CFenwaParmDownload::BuildPair(Pair pair) {
     case Pair::kFunctions:
       return Frame(*this, m_request, kIncompleteData, {0x00, 0x07, 0x02, 0xB1, 0x23})
           .Codes({id::kDopType, id::kCardType}, {}, 0x03)
-          .Codes({id::kRangeFunction, id::kTotalizerFunction})
-          .Codes({id::kDigitalInputConfiguration, id::kDigitalOutputConfiguration})
+          // A totalizer or contact function the meter's boards do not offer is unavailable
+          // and goes out as code 0 (not installed, not used).
+          .Codes({id::kRangeFunction}, {id::kTotalizerFunction})
+          .Codes({}, {id::kDigitalInputConfiguration, id::kDigitalOutputConfiguration})
           .Byte(0x00)
           .Done();
     case Pair::kDetector:

@@ -1,0 +1,192 @@
+// The magnetic-flow download against the simulated meter behind the interface box: the
+// pairs in order, the read-backs that leave pairs out, the repeated store and the end.
+// Time is the fake clock.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "models/magflow/magflow_device.h"
+#include "models/magflow/magflow_download.h"
+#include "tests/catalogue/catalogue_fixture.h"
+#include "tests/core/devobj/test_dev_obj.h"
+#include "tests/core/sequence/sequence_fixture.h"
+#include "tests/sim/magflow_device.h"
+
+namespace {
+
+class MagflowDownloadTest : public SequenceTest {
+ protected:
+  void SetUp() override {
+    SequenceTest::SetUp();
+    host.strings = CatalogueStrings();
+  }
+  void TearDown() override {
+    online.reset();
+    SequenceTest::TearDown();
+  }
+
+  void MakeBox(int kind) {
+    UseDevice(kind, 11);
+    meter = std::make_unique<MagflowDevice>(*device);
+    box.SetMode(InterfaceBox::Mode::Analog);
+    meter->Attach(box, &clock);
+    MakeBoxLink();
+  }
+
+  // The values every pair of a download needs.
+  static void Fill(CDevObj& doc) {
+    auto choose = [&doc](uint16_t id, int16_t c) {
+      if (CParameter* p = doc.GetParameter(id)) p->SetChoiceEx(c, 3);
+    };
+    auto set = [&doc](uint16_t id, double x) {
+      if (CParameter* p = doc.GetParameter(id)) p->SetNumberEx(x, 3);
+    };
+    // DIDO hardware (Garrox, Holvin), a display and an output card with the preset
+    // totalizer: the contact, pulse, failsafe, alarm and preset settings exist.
+    choose(526, 1);
+    choose(479, 1);
+    choose(481, 1);
+    choose(482, 0);
+    choose(483, 2);
+    doc.GetParameter(0)->SetValueTextEx("FT-1", 3);
+    doc.GetParameter(34)->SetValueTextEx("PAD", 3);
+    for (uint16_t id : {1, 2}) set(id, 0.0);
+    for (uint16_t id : {9, 10, 473}) set(id, 0.5);
+    for (uint16_t id : {13, 14}) set(id, 1.0);
+    for (uint16_t id : {493, 507, 511, 487, 489, 506, 517, 520, 521, 522, 529, 530}) set(id, 1.0);
+    for (uint16_t id : {508, 509}) set(id, 10.0);
+    choose(21, 0);
+    choose(51, 0);
+    choose(52, 39);
+    for (uint16_t id : {23, 25, 50, 101}) choose(id, 0);
+  }
+
+  int Download(CDevObj& doc, std::unique_ptr<CDevObj> fresh, int maxTicks = 4000) {
+    online = std::move(fresh);
+    online->CopyFrom(doc);
+    meter->ClearRequests();
+    link->downloadActive = true;
+    EXPECT_EQ(online->WriteParameterText(93, "", 0, 3), 0);
+    for (int i = 0; i < maxTicks && sink.notices.empty(); ++i) {
+      clock.Advance(165);
+      Settle();
+      online->Poll();
+      Settle();
+      link->ServiceLink();
+    }
+    if (sink.notices.empty()) return -1;
+    EXPECT_EQ(sink.notices.back().id, 93);
+    return sink.notices.back().status & op_status::kResultMask;
+  }
+
+  // Command and sub-address of each request.
+  std::vector<Bytes> Heads() const {
+    std::vector<Bytes> heads;
+    for (const Bytes& r : meter->Requests()) heads.push_back(Bytes(r.begin(), r.begin() + std::min<size_t>(2, r.size())));
+    return heads;
+  }
+
+  RecordingSink sink;
+  std::unique_ptr<MagflowDevice> meter;
+  std::unique_ptr<CDevObj> online;
+};
+
+TEST_F(MagflowDownloadTest, FenwaSendsItsPairsInOrder) {
+  MakeBox(4);
+  CDevObjFenwa doc;
+  Fill(doc);
+  ASSERT_EQ(Download(doc, std::make_unique<CDevObjFenwa>(&sink, link.get(), true)), 0);
+  const std::vector<Bytes> expected = {
+      {0x41, 'F'},  {0x11, 0x00}, {0x31, 0x06}, {0xB1, 0x06}, {0xB1, 0x07}, {0xB1, 0x08}, {0xB1, 0x09},
+      {0xB0, 0x23}, {0xB1, 0x23}, {0xB1, 0x25}, {0xB1, 0x22}, {0xB1, 0x18}, {0xB1, 0x2F}, {0xB1, 0x27},
+      {0xB1, 0x26}, {0xB1, 0x24}, {0xB1, 0x20}, {0xB1, 0x04}, {0x91},       {0xB1, 0x0B}};
+  EXPECT_EQ(Heads(), expected);
+  // The units and spans: volume mode, index 0.
+  const std::vector<Bytes> sent = meter->Requests();
+  EXPECT_EQ(sent[10][2], 0x01);
+  EXPECT_EQ(sent[11], (Bytes{0xB1, 0x18, 0x00, 0x00}));
+  EXPECT_EQ(link->GetState(), 0);
+}
+
+TEST_F(MagflowDownloadTest, ReadBackLeavesOutThePulseAndPresetBlocks) {
+  MakeBox(4);
+  meter->SetFunctionBlock(0x40, 0x10, 0x00);
+  CDevObjFenwa doc;
+  Fill(doc);
+  ASSERT_EQ(Download(doc, std::make_unique<CDevObjFenwa>(&sink, link.get(), true)), 0);
+  const std::vector<Bytes> heads = Heads();
+  EXPECT_EQ(std::count(heads.begin(), heads.end(), Bytes{0xB1, 0x24}), 0);
+  EXPECT_EQ(std::count(heads.begin(), heads.end(), Bytes{0xB1, 0x20}), 0);
+  EXPECT_EQ(heads.back(), (Bytes{0xB1, 0x0B}));
+}
+
+TEST_F(MagflowDownloadTest, StoreIsSentAgainWhileStoring) {
+  MakeBox(4);
+  meter->StoringTimes(2);
+  CDevObjFenwa doc;
+  Fill(doc);
+  ASSERT_EQ(Download(doc, std::make_unique<CDevObjFenwa>(&sink, link.get(), true)), 0);
+  const std::vector<Bytes> heads = Heads();
+  EXPECT_EQ(std::count(heads.begin(), heads.end(), Bytes{0x91}), 3);
+}
+
+TEST_F(MagflowDownloadTest, UnreadableExcitationCurrentEndsWith111) {
+  MakeBox(4);
+  CDevObjFenwa doc;
+  Fill(doc);
+  doc.GetParameter(493)->SetNumberEx(PARM_NO_VALUE, 3);
+  doc.GetParameter(493)->ResetValue();
+  EXPECT_EQ(Download(doc, std::make_unique<CDevObjFenwa>(&sink, link.get(), true)), 111);
+  EXPECT_EQ(Heads().back(), (Bytes{0xB1, 0x23}));
+  EXPECT_EQ(link->GetState(), 0);
+}
+
+TEST_F(MagflowDownloadTest, GarroxAlarmBlockFollowsTheReadBack) {
+  struct Case {
+    uint8_t third;
+    bool alarms;
+    bool shortPreset;
+  };
+  for (const Case& c : {Case{0x0E, true, false}, Case{0x0F, false, true}, Case{0x01, false, false}}) {
+    SCOPED_TRACE(int(c.third));
+    MakeBox(5);
+    meter->SetFunctionBlock(0x48, 0x11, c.third);
+    CDevObjFenwaSV doc;
+    Fill(doc);
+    ASSERT_EQ(Download(doc, std::make_unique<CDevObjFenwaSV>(&sink, link.get(), true)), 0);
+    const std::vector<Bytes> heads = Heads();
+    EXPECT_EQ(std::count(heads.begin(), heads.end(), Bytes{0xB1, 0x3A}), c.alarms ? 1 : 0);
+    EXPECT_EQ(std::count(heads.begin(), heads.end(), Bytes{0xB1, 0x20}), c.shortPreset ? 1 : 0);
+    EXPECT_EQ(std::count(heads.begin(), heads.end(), Bytes{0xB0, 0x3B}), 1);
+    online.reset();
+    sink.notices.clear();
+    TearDown();
+    SetUp();
+  }
+}
+
+TEST_F(MagflowDownloadTest, HolvinSecondPvFramesOnlyWhenBlock4ShowsIt) {
+  for (bool present : {true, false}) {
+    SCOPED_TRACE(present);
+    MakeBox(6);
+    meter->SetBlock4(present ? 0x03 : 0x01, 0x40, 0x40);
+    CDevObjFenwaMV doc;
+    Fill(doc);
+    ASSERT_EQ(Download(doc, std::make_unique<CDevObjFenwaMV>(&sink, link.get(), true)), 0);
+    const std::vector<Bytes> heads = Heads();
+    const auto pv2 = std::count_if(heads.begin(), heads.end(), [](const Bytes& h) { return h[0] == 0xF1; });
+    EXPECT_EQ(pv2, present ? 3 : 0);
+    EXPECT_EQ(std::count(heads.begin(), heads.end(), Bytes{0xB1, 0x2F}), 0);
+    if (present) {
+      const std::vector<Bytes> sent = meter->Requests();
+      EXPECT_NE(std::find(sent.begin(), sent.end(), Bytes{0xF1, 0x4D, 0x11}), sent.end());
+    }
+    online.reset();
+    sink.notices.clear();
+    TearDown();
+    SetUp();
+  }
+}
+
+}  // namespace
