@@ -170,8 +170,13 @@ void CBaseCurCalPage::OnParamNotify(uint16_t parameterId, uint16_t status) {
   CTabCard::OnParamNotify(parameterId, status);
   if (Sheet() == nullptr) return;
   if (parameterId == excitationCurrentId_ && (status & kNoticeChanged) != 0 && checkState_ == kCurrentWritten) {
-    // The current is set: the direction follows.
+    // The current is set: the direction follows. It is the direction the radio pair shows:
+    // the refresh that follows every write has read the device's last direction into the
+    // member meanwhile, which must not replace the technician's choice.
     Sheet()->SetWaitState(false);
+    CCardExchange dx(true);
+    PlainRadio(*this, dx, kForwardRadio, checkDirection_);
+    if (checkDirection_ < 0) checkDirection_ = 0;
     checkState_ = WriteChoice(setCheckModeId_, checkDirection_, 0) ? kDirectionWritten : kCheckIdle;
   } else if (parameterId == setCheckModeId_ && checkState_ == kDirectionWritten) {
     Sheet()->SetWaitState(false);
