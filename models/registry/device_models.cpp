@@ -11,6 +11,10 @@
 #include "models/pressure_temperature_mv/velmor_device.h"
 #endif
 
+#ifdef KIV_HAS_MODELS_MAGFLOW
+#include "models/magflow/magflow_device.h"
+#endif
+
 bool RegisterDeviceModels() {
   bool all = true;
   // The identification device (no device type of its own) and the generic device 32007.
@@ -23,12 +27,10 @@ bool RegisterDeviceModels() {
   all = RegisterVelmorDeviceClass() && all;
   all = RegisterElvixDeviceClass() && all;
 #endif
-  // ---- Magnetic-flow models (models/magflow) ----------------------------------------
-  // Not yet part of the program: CDevObjFenwa (device type 32008), CDevObjFenwaSV (32009)
-  // and CDevObjFenwaMV (loading only, no device type). Their registration function, which
-  // must enter the three runtime classes and the two factories (RegisterDeviceType), is
-  // called here under KIV_HAS_MODELS_MAGFLOW once it exists. Until then an upload of such
-  // a device gives "Failed to create device type %1." and a document naming one of the
-  // classes is refused as holding a class this program does not have.
+#ifdef KIV_HAS_MODELS_MAGFLOW
+  // Magnetic flow 32008 (CDevObjFenwa) and 32009 (CDevObjFenwaSV); CDevObjFenwaMV is loaded
+  // from documents only.
+  all = RegisterMagflowDeviceClasses() && all;
+#endif
   return all;
 }

@@ -29,12 +29,12 @@ class RecordingSink : public CStatusSink {
 
 struct TypeCase {
   uint16_t code;
-  const char* className;  // nullptr: no device model in this program
+  const char* className;
 };
 
 constexpr TypeCase kTypes[] = {
     {32004, "CDevObjArvo"},   {32005, "CDevObjTamrel"}, {32006, "CDevObjElvix"},
-    {32007, "CGenDevObj"},    {32008, nullptr},         {32009, nullptr},
+    {32007, "CGenDevObj"},    {32008, "CDevObjFenwa"},  {32009, "CDevObjFenwaSV"},
     {32010, "CDevObjVelmor"}, {32011, "CDevObjZorvik"},
 };
 
@@ -46,16 +46,10 @@ class DeviceTypesTest : public ::testing::Test {
   RecordingSink sink;
 };
 
-TEST_F(DeviceTypesTest, EveryCodeBuildsItsClassOrNothing) {
+TEST_F(DeviceTypesTest, EveryCodeBuildsItsClass) {
   for (const TypeCase& type : kTypes) {
     SCOPED_TRACE(type.code);
     std::unique_ptr<CDevObj> device = CreateDevice(type.code, &sink, nullptr, false, 14);
-    if (type.className == nullptr) {
-      // The magnetic-flow models are not part of the program yet: no factory, no object.
-      EXPECT_FALSE(HasDeviceFactory(type.code));
-      EXPECT_EQ(device, nullptr);
-      continue;
-    }
     EXPECT_TRUE(HasDeviceFactory(type.code));
     ASSERT_NE(device, nullptr);
     EXPECT_STREQ(device->GetRuntimeClass()->className, type.className);
@@ -66,22 +60,12 @@ TEST_F(DeviceTypesTest, EveryCodeBuildsItsClassOrNothing) {
   }
 }
 
-// Each model's class is entered for loading, including those no device type builds; the
-// magnetic-flow classes are absent and a document naming one is refused by name.
+// Each model's class is entered for loading, including those no device type builds.
 TEST_F(DeviceTypesTest, ModelClassesAreAvailableForLoading) {
   for (const char* name : {"CDevObjGen", "CDevObjArvo", "CDevObjZorvik", "CDevObjTamrel", "CDevObjVelmor",
-                           "CDevObjElvix", "CGenDevObj"}) {
+                           "CDevObjElvix", "CGenDevObj", "CDevObjFenwa", "CDevObjFenwaSV", "CDevObjFenwaMV"}) {
     EXPECT_NE(FindDeviceClass(name), nullptr) << name;
     EXPECT_NE(CreateDeviceObject(name), nullptr) << name;
-  }
-  for (const char* name : {"CDevObjFenwa", "CDevObjFenwaSV", "CDevObjFenwaMV"}) {
-    EXPECT_EQ(FindDeviceClass(name), nullptr) << name;
-    try {
-      CreateDeviceObject(name);
-      ADD_FAILURE() << name << " was built";
-    } catch (const CArchiveException& error) {
-      EXPECT_NE(std::string(error.what()).find(name), std::string::npos) << error.what();
-    }
   }
 }
 
@@ -142,6 +126,7 @@ TEST_F(DocumentTypesTest, TypeNamesSelectTheModels) {
       {"Arvo", "CDevObjArvo"},     {"Tamrel", "CDevObjTamrel"},
       {"Elvix", "CDevObjElvix"},   {"GENERIC", "CGenDevObj"},
       {"Velmor", "CDevObjVelmor"}, {"Brevalt Pressure Transmitter", "CDevObjZorvik"},
+      {"FENWA 3000", "CDevObjFenwa"}, {"FENWA Plus", "CDevObjFenwaSV"},
   };
   for (const auto& [typeName, className] : names) {
     SCOPED_TRACE(typeName);
@@ -173,10 +158,15 @@ TEST_F(DocumentTypesTest, ApplicationFactoryComesBeforeTheModel) {
   EXPECT_STREQ(device->GetRuntimeClass()->className, "CDevObjArvo");
 }
 
-// A magnetic-flow type name: the document cannot build the device, says so and closes.
-TEST_F(DocumentTypesTest, MagneticFlowTypeFailsToCreateTheDocument) {
-  for (const char* typeName : {"FENWA 3000", "FENWA Plus"}) {
+// A type name the document cannot build a device for (the names match exactly, case
+// included; a model whose factory is missing): it says so, beeps and the document closes.
+TEST_F(DocumentTypesTest, TypeWithoutADeviceFailsToCreateTheDocument) {
+  const std::pair<const char*, uint16_t> cases[] = {{"Fenwa 3000", 0}, {"arvo", 0}, {"Tamrel", 32005}};
+  for (const auto& [typeName, removed] : cases) {
     SCOPED_TRACE(typeName);
+    if (removed != 0) {
+      ASSERT_TRUE(RegisterDeviceFactory(removed, nullptr));
+    }
     script->messages.clear();
     script->beeps = 0;
     CKivDoc* document = device_window::CreateDocument(Area(), typeName, false);
@@ -188,6 +178,7 @@ TEST_F(DocumentTypesTest, MagneticFlowTypeFailsToCreateTheDocument) {
     QCoreApplication::processEvents();
     EXPECT_TRUE(device_window::Documents(Area()).empty());
   }
+  ASSERT_TRUE(RegisterDeviceModels());
 }
 
 }  // namespace

@@ -36,6 +36,8 @@ constexpr ModelCase kModels[] = {
     {"GENERIC", 32007, "CGenDevObj", kGenericFirstIndex},
     {"Velmor", 32010, "CDevObjVelmor", catalogue_id::kTagId},
     {"Brevalt Pressure Transmitter", 32011, "CDevObjZorvik", catalogue_id::kTagId},
+    {"FENWA 3000", 32008, "CDevObjFenwa", catalogue_id::kTagId},
+    {"FENWA Plus", 32009, "CDevObjFenwaSV", catalogue_id::kTagId},
 };
 
 class DocumentRoundTripTest : public AppTest {

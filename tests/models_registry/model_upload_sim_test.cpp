@@ -180,32 +180,36 @@ TEST_F(ModelUploadTest, DirectInterfaceTemperatureTransmitterBecomesAnOnlineVelm
 }
 
 // The other transmitters behind the box, each identified by its image.
-TEST_F(ModelUploadTest, EachBoxKindSelectsItsModel) {
-  struct Case {
-    int kind;
-    uint8_t extendedType;
-    uint16_t code;
-    const char* className;
-  };
-  const Case cases[] = {
-      {1, 16, device_document::kTypeZorvik, "CDevObjZorvik"},
-      {2, 0x07, device_document::kTypeTamrel, "CDevObjTamrel"},
-      {3, 0x07, device_document::kTypeElvix, "CDevObjElvix"},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.className);
-    TearDown();
-    SetUp();
-    StartWithBox(c.kind, c.extendedType);
-    Upload(true);
-    CKivDoc* document = Online();
-    ASSERT_NE(document, nullptr);
-    ASSERT_NE(document->Device(), nullptr);
-    EXPECT_STREQ(document->Device()->GetRuntimeClass()->className, c.className);
-    EXPECT_EQ(document->DeviceType(), c.code);
-    EXPECT_EQ(TagAfterPolls(*document), "FT-204");
-  }
+struct BoxCase {
+  int kind;
+  uint8_t extendedType;
+  uint16_t code;
+  const char* className;
+};
+
+class BoxKindTest : public ModelUploadTest, public ::testing::WithParamInterface<BoxCase> {};
+
+TEST_P(BoxKindTest, SelectsItsModel) {
+  const BoxCase& c = GetParam();
+  StartWithBox(c.kind, c.extendedType);
+  Upload(true);
+  CKivDoc* document = Online();
+  ASSERT_NE(document, nullptr);
+  ASSERT_NE(document->Device(), nullptr);
+  EXPECT_STREQ(document->Device()->GetRuntimeClass()->className, c.className);
+  EXPECT_EQ(document->DeviceType(), c.code);
+  EXPECT_EQ(TagAfterPolls(*document), "FT-204");
 }
+
+INSTANTIATE_TEST_SUITE_P(Kinds, BoxKindTest,
+                         ::testing::Values(BoxCase{1, 16, device_document::kTypeZorvik, "CDevObjZorvik"},
+                                           BoxCase{2, 0x07, device_document::kTypeTamrel, "CDevObjTamrel"},
+                                           BoxCase{3, 0x07, device_document::kTypeElvix, "CDevObjElvix"},
+                                           BoxCase{4, 0x07, device_document::kTypeFenwa, "CDevObjFenwa"},
+                                           BoxCase{5, 0x07, device_document::kTypeFenwaSV, "CDevObjFenwaSV"}),
+                         [](const ::testing::TestParamInfo<BoxCase>& info) {
+                           return std::string(info.param.className + 7);  // without "CDevObj"
+                         });
 
 // Upload again with the online document open refreshes it in place: still one document,
 // a new device object of the same model.
@@ -224,19 +228,6 @@ TEST_F(ModelUploadTest, RefreshRebuildsTheSameModelInPlace) {
   EXPECT_EQ(DocumentCount(), 1);
   EXPECT_TRUE(HoldsA<CDevObjArvo>(document));
   EXPECT_EQ(TagAfterPolls(*document), "FT-204");
-}
-
-// A magnetic-flow meter is identified, but the program has no model for it: the document
-// is not made and the user is told which type failed.
-TEST_F(ModelUploadTest, MagneticFlowMeterHasNoModelYet) {
-  StartWithBox(4);
-  Upload(true);
-  ASSERT_EQ(script.messages.size(), 2u);
-  EXPECT_EQ(script.messages[1].text, QStringLiteral("Failed to create device type FENWA 3000."));
-  EXPECT_EQ(script.messages[1].helpId, 31040u);
-  QCoreApplication::processEvents();
-  EXPECT_EQ(Online(), nullptr);
-  EXPECT_EQ(DocumentCount(), 0);
 }
 
 }  // namespace
