@@ -9,12 +9,24 @@
 #include "app/kiv_doc.h"
 #include "app/kiv_view.h"
 #include "app/main_frame.h"
+#include "cards/calibration_pages.h"
+#include "cards/detail_status_page.h"
+#include "cards/configure_page.h"
 #include "cards/device_info_page.h"
+#include "cards/elvix_configure_page.h"
+#include "cards/flow_configure_page.h"
+#include "cards/flow_pages.h"
 #include "cards/general_page.h"
+#include "cards/holvin_cards.h"
 #include "cards/magflow_calibration_cards.h"
 #include "cards/magflow_config_cards.h"
 #include "cards/magflow_service_cards.h"
+#include "cards/generic_page.h"
+#include "cards/local_meter_page.h"
 #include "cards/tab_card.h"
+#include "cards/tamrel_config_page.h"
+#include "cards/velmor_cards.h"
+#include "cards/velmor_configure_page.h"
 
 namespace {
 
@@ -173,6 +185,22 @@ void RegisterStandardCards() {
   RegisterCard<CElvixGeneralPage>("CElvixGeneralPage");
   RegisterCard<CFenwaGeneralPage>("CFenwaGeneralPage");
   RegisterCard<CGarroxGeneralPage>("CGarroxGeneralPage");
+  RegisterCard<CVelmorGeneralPage>("CVelmorGeneralPage");
+  RegisterCard<CVelmorInCal>("CVelmorInCal");
+  RegisterCard<CVelmorOutCal>("CVelmorOutCal");
+  RegisterCard<CTamrelConfigPage>("CTamrelConfigPage");
+  RegisterCard<CHolvinIout2CalPage>("CHolvinIout2CalPage");
+  RegisterCard<CHolvinIoutConfPage>("CHolvinIoutConfPage");
+  RegisterCard<CHolvinMassCalcPage>("CHolvinMassCalcPage");
+  RegisterCard<CArvoConfigurePage>("CArvoConfigurePage");
+  RegisterCard<CTamrelConfigurePage>("CTamrelConfigurePage");
+  RegisterCard<CVelmorConfigurePage>("CVelmorConfigurePage");
+  RegisterCard<CElvixConfigure1Page>("CElvixConfigure1Page");
+  RegisterCard<CElvixConfigure2Page>("CElvixConfigure2Page");
+  RegisterCard<CElvixConfigure3Page>("CElvixConfigure3Page");
+  RegisterCard<CElvixConfigure4Page>("CElvixConfigure4Page");
+  RegisterCard<CFenwaConfigurePage>("CFenwaConfigurePage");
+  RegisterCard<CGarroxConfigurePage>("CGarroxConfigurePage");
   RegisterCard<CFenwaCurCalPage>("CFenwaCurCalPage");
   RegisterCard<CGarroxCurCalPage>("CGarroxCurCalPage");
   RegisterCard<CHolvinCurCalPage>("CHolvinCurCalPage");
@@ -194,6 +222,24 @@ void RegisterStandardCards() {
   RegisterCard<CFenwaTotalPage>("CFenwaTotalPage");
   RegisterCard<CGarroxTotalPage>("CGarroxTotalPage");
   RegisterCard<CHolvinTotalPage>("CHolvinTotalPage");
+  RegisterCard<CCalibrationPage>("CCalibrationPage");
+  RegisterCard<CElvixCalibration1Page>("CElvixCalibration1Page");
+  RegisterCard<CElvixCalibration2Page>("CElvixCalibration2Page");
+  RegisterCard<CElvixCalibration3Page>("CElvixCalibration3Page");
+  RegisterCard<CElvixCalibration4Page>("CElvixCalibration4Page");
+  RegisterCard<COutputCalibrationPage>("COutputCalibrationPage");
+  RegisterCard<CFenwaOutputCalibrationPage>("CFenwaOutputCalibrationPage");
+  RegisterCard<CElvixOutputCalibration1Page>("CElvixOutputCalibration1Page");
+  RegisterCard<CElvixOutputCalibration2Page>("CElvixOutputCalibration2Page");
+  RegisterCard<CElvixOutputCalibration3Page>("CElvixOutputCalibration3Page");
+  RegisterCard<CElvixOutputCalibration4Page>("CElvixOutputCalibration4Page");
+  RegisterCard<CDetailStatusPage>("CDetailStatusPage");
+  RegisterCard<CGenericPage>("CGenericPage");
+  RegisterCard<CAlgorithmPage>("CAlgorithmPage");
+  RegisterCard<CDynamicPage>("CDynamicPage");
+  RegisterCard<CSetupPage>("CSetupPage");
+  RegisterCard<CLocalMeterPage>("CLocalMeterPage");
+  RegisterCard<CDisplayPage>("CDisplayPage");
 }
 
 std::unique_ptr<CTabSheet> CreateDeviceSheet(uint16_t deviceType, CKivView& view, bool online) {

@@ -79,6 +79,8 @@ INSTANTIATE_TEST_SUITE_P(
         CardSetCase{32007, true, true, true, true, {"CGenericPage"}}));
 
 TEST_F(CardTest, OnlyRegisteredCardsArePages) {
+  // The card classes of the other card modules are taken out of the registry.
+  for (const std::string& name : StandInNames()) cards::RegisterCardFactory(name, nullptr);
   ASSERT_NE(OpenSheet(32004, true), nullptr);
   EXPECT_EQ(PageNames(), (Names{"CDeviceInfoPage", "CGeneralPage"}));
   EXPECT_EQ(Sheet()->GetActiveIndex(), 0);
