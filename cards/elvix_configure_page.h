@@ -1,0 +1,112 @@
+#pragma once
+// The Elvix configure cards of PV1 (differential pressure), PV2 (absolute or gauge
+// pressure) and PV4 (flow), template 238: range values, span, damping, units, sensor
+// limits, and by PV the conformity and SV units (PV1), the atmospheric offset (PV2) or the
+// low-flow cutoff pair (PV4). CBaseElvixConfigurePage holds the members, the exchange and
+// the handlers; each PV's class creates the same twelve bindings with that PV's own
+// parameter ids and hides what does not belong to its PV. (PV3 uses the temperature card
+// of configure_page.h.)
+
+#include <string>
+
+#include "cards/tab_card.h"
+
+class CBaseElvixConfigurePage : public CTabCard {
+  Q_OBJECT
+
+ public:
+  static constexpr uint32_t kTemplate = 238;
+  enum : unsigned {
+    kLrlEdit = 1062,
+    kLrlUnits = 1195,
+    kUrlEdit = 1061,
+    kUrlUnits = 1194,
+    kLrvEdit = 1052,
+    kLrvUnits = 1189,
+    kUrvEdit = 1053,
+    kUrvUnits = 1191,
+    kSpanEdit = 1055,
+    kSpanUnits = 1190,
+    kDampingEdit = 1054,
+    kDampingUnits = 1220,
+    kUnitsList = 1065,
+    kSvUnitsList = 1248,
+    kSvUnitsLabel = 1287,
+    kConformityList = 1056,
+    kConformityLabel = 1213,
+    kOffsetEdit = 2615,
+    kOffsetUnits = 2645,
+    kOffsetLabel = 1854,
+    kCutoffLowEdit = 1314,
+    kCutoffLowUnits = 1305,
+    kCutoffLowLabel = 1855,
+    kCutoffHighEdit = 1315,
+    kCutoffHighUnits = 1307,
+    kCutoffHighLabel = 1856,
+    kCutoffGroup = 1857,
+  };
+  // Bindings, in creation order.
+  enum : int {
+    kUnitsBinding,
+    kUrlBinding,
+    kLrlBinding,
+    kConformityBinding,
+    kOffsetBinding,
+    kUrvBinding,
+    kLrvBinding,
+    kSpanBinding,
+    kDampingBinding,
+    kSvUnitsBinding,
+    kCutoffLowBinding,
+    kCutoffHighBinding,
+    kBindingCount
+  };
+  struct Ids {
+    uint16_t units, url, lrl, conformity, offset, urv, lrv, span, damping, svUnits, cutoffLow, cutoffHigh;
+  };
+
+  bool OnInitDialog() override;
+  void ExchangeControl(CCardExchange& dx, int controlId) override;
+
+  const std::string& ConformityLabelText() const { return conformityLabel_; }
+
+ protected:
+  CBaseElvixConfigurePage(CKivView* view, uint32_t helpId, uint32_t captionId, const Ids& ids);
+  void HideControls(std::initializer_list<unsigned> controls);
+
+ private:
+  std::string units_;
+  std::string url_;
+  std::string lrl_;
+  std::string conformity_;
+  std::string offset_;
+  std::string urv_;
+  std::string lrv_;
+  std::string span_;
+  std::string damping_;
+  std::string svUnits_;
+  std::string cutoffLow_;
+  std::string cutoffHigh_;
+  std::string conformityLabel_;
+};
+
+class CElvixConfigure1Page : public CBaseElvixConfigurePage {
+  Q_OBJECT
+ public:
+  CElvixConfigure1Page(CKivView* view, uint32_t helpId, uint32_t captionId);
+  bool OnInitDialog() override;
+};
+
+class CElvixConfigure2Page : public CBaseElvixConfigurePage {
+  Q_OBJECT
+ public:
+  CElvixConfigure2Page(CKivView* view, uint32_t helpId, uint32_t captionId);
+  bool OnInitDialog() override;
+};
+
+class CElvixConfigure4Page : public CBaseElvixConfigurePage {
+  Q_OBJECT
+ public:
+  CElvixConfigure4Page(CKivView* view, uint32_t helpId, uint32_t captionId);
+  bool OnInitDialog() override;
+};

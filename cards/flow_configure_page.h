@@ -1,0 +1,102 @@
+#pragma once
+// The magnetic-flow Configure card (template 246): range values, the second range (URV 2,
+// Span 2), sensor limits, damping, engineering units, units mode, SV units, specific
+// gravity and, on the Garrox, the user coefficient. CBaseFenwaConfigurePage holds the
+// members, the exchange and the handlers; each model's class creates the same thirteen
+// bindings with its own parameter ids (705 where the model lacks the setting). The Holvin
+// configure cards are further members of this family.
+
+#include <string>
+
+#include "cards/tab_card.h"
+
+class CBaseFenwaConfigurePage : public CTabCard {
+  Q_OBJECT
+
+ public:
+  static constexpr uint32_t kTemplate = 246;
+  enum : unsigned {
+    kLrlEdit = 1062,
+    kLrlUnits = 1195,
+    kUrlEdit = 1061,
+    kUrlUnits = 1194,
+    kLrvEdit = 1052,
+    kLrvUnits = 1189,
+    kUrvEdit = 1053,
+    kUrvUnits = 1191,
+    kSpanEdit = 1055,
+    kSpanUnits = 1190,
+    kUrv2Edit = 1476,
+    kSpan2Edit = 1475,
+    kDampingEdit = 1054,
+    kDampingUnits = 1220,
+    kUnitsList = 1065,
+    kUnitsModeList = 1373,
+    kSvUnitsList = 1248,
+    kSpecificGravityEdit = 1468,
+    kUserCoefficientEdit = 1568,
+    kUserCoefficientLabel = 1595,
+  };
+  // Bindings, in creation order.
+  enum : int {
+    kUnitsBinding,
+    kUrlBinding,
+    kLrlBinding,
+    kUrv2Binding,
+    kUrvBinding,
+    kLrvBinding,
+    kSpanBinding,
+    kDampingBinding,
+    kUnitsModeBinding,
+    kSpecificGravityBinding,
+    kSpan2Binding,
+    kUserCoefficientBinding,
+    kSvUnitsBinding,
+    kBindingCount
+  };
+  struct Ids {
+    uint16_t units, url, lrl, urv2, urv, lrv, span, damping, unitsMode, specificGravity, span2, userCoefficient,
+        svUnits;
+  };
+
+  bool OnInitDialog() override;
+  void ExchangeControl(CCardExchange& dx, int controlId) override;
+
+  const std::string& UnitsModeLabelText() const { return unitsModeLabel_; }
+  const std::string& ConformityLabelText() const { return conformityLabel_; }
+
+ protected:
+  CBaseFenwaConfigurePage(CKivView* view, uint32_t helpId, uint32_t captionId, const Ids& ids);
+  void HideControls(std::initializer_list<unsigned> controls);
+
+ private:
+  std::string units_;
+  std::string url_;
+  std::string lrl_;
+  std::string urv2_;
+  std::string urv_;
+  std::string lrv_;
+  std::string span_;
+  std::string damping_;
+  std::string unitsMode_;
+  std::string specificGravity_;
+  std::string span2_;
+  std::string userCoefficient_;
+  std::string svUnits_;
+  std::string unitsModeLabel_;
+  std::string conformityLabel_;
+};
+
+class CFenwaConfigurePage : public CBaseFenwaConfigurePage {
+  Q_OBJECT
+ public:
+  CFenwaConfigurePage(CKivView* view, uint32_t helpId, uint32_t captionId);
+  bool OnInitDialog() override;
+};
+
+class CGarroxConfigurePage : public CBaseFenwaConfigurePage {
+  Q_OBJECT
+ public:
+  CGarroxConfigurePage(CKivView* view, uint32_t helpId, uint32_t captionId);
+  bool OnInitDialog() override;
+};
