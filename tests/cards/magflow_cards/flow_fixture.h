@@ -57,6 +57,8 @@ class FlowParm : public CParameter {
   std::vector<std::string>* log = nullptr;
 
   bool ReadRunning() const { return readState_ == PARM_OP_RUNNING; }
+  // The value changed on the device (as a read of a partner parameter reports it).
+  void MarkChanged() { changed_ = true; }
 
   // The device's answer to the running read: the value (result 0) or a failure code.
   void FinishRead(DeviceResult result = 0, bool changed = true) {
