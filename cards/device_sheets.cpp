@@ -18,15 +18,12 @@
 #include "cards/flow_pages.h"
 #include "cards/general_page.h"
 #include "cards/holvin_cards.h"
-#include "cards/holvin_cards.h"
 #include "cards/magflow_calibration_cards.h"
 #include "cards/magflow_config_cards.h"
 #include "cards/magflow_service_cards.h"
 #include "cards/generic_page.h"
 #include "cards/local_meter_page.h"
 #include "cards/tab_card.h"
-#include "cards/tamrel_config_page.h"
-#include "cards/velmor_cards.h"
 #include "cards/tamrel_config_page.h"
 #include "cards/velmor_cards.h"
 #include "cards/velmor_configure_page.h"
@@ -188,13 +185,6 @@ void RegisterStandardCards() {
   RegisterCard<CElvixGeneralPage>("CElvixGeneralPage");
   RegisterCard<CFenwaGeneralPage>("CFenwaGeneralPage");
   RegisterCard<CGarroxGeneralPage>("CGarroxGeneralPage");
-  RegisterCard<CVelmorGeneralPage>("CVelmorGeneralPage");
-  RegisterCard<CVelmorInCal>("CVelmorInCal");
-  RegisterCard<CVelmorOutCal>("CVelmorOutCal");
-  RegisterCard<CTamrelConfigPage>("CTamrelConfigPage");
-  RegisterCard<CHolvinIout2CalPage>("CHolvinIout2CalPage");
-  RegisterCard<CHolvinIoutConfPage>("CHolvinIoutConfPage");
-  RegisterCard<CHolvinMassCalcPage>("CHolvinMassCalcPage");
   RegisterCard<CVelmorGeneralPage>("CVelmorGeneralPage");
   RegisterCard<CVelmorInCal>("CVelmorInCal");
   RegisterCard<CVelmorOutCal>("CVelmorOutCal");
