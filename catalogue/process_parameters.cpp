@@ -568,17 +568,8 @@ DeviceResult CParmWriteToNonVolatileMemory::ParseWriteReply1() {
 }
 
 DeviceResult CParmWriteToNonVolatileMemory::WriteReceive() {
-  if (m_link == nullptr) {
-    m_writeState = kOffline;
-    return kDone;
-  }
-  if (m_link->GetState() != LINK_REPLY_READY) return 1;
-  const short received = m_link->Receive(m_reply.data());
-  if (received != 0) {
-    m_writeState = static_cast<ParmOpState>(received);
-    m_link->SetBusy(0);
-    return kDone;
-  }
+  DeviceResult answer = kDone;
+  if (!CollectReply(m_writeState, answer)) return answer;
   const DeviceResult parsed = BuildWriteStep();
   m_link->SetBusy(0);
   if (parsed == kDone) {

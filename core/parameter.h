@@ -304,6 +304,12 @@ class CParameter : public CObject {
   void SetNoResponseFlag();
   // The interface box's check of its last response (echo, XOR, box status): 0 or a code.
   DeviceResult CheckBoxResponse();
+  // The first half of a receive step: collects the reply to the request just sent into
+  // m_reply. True when it is there to be parsed. Otherwise false, with `answer` set to what
+  // the step returns: 1 while no reply has come; kDone when there is no link (`state` set
+  // to kOffline) or when the link's receive failed (`state` set to its code, the link let
+  // go).
+  bool CollectReply(ParmOpState& state, DeviceResult& answer);
 
   std::string m_auxText;
   std::string m_valueText;

@@ -170,44 +170,47 @@ DeviceResult CParameter::WriteSend() {
   return SendStep(m_link, m_step, m_writeState, m_request, [this] { return BuildWriteStep(); });
 }
 
-DeviceResult CParameter::ReadReceive() {
+bool CParameter::CollectReply(ParmOpState& state, DeviceResult& answer) {
   if (m_link == nullptr) {
-    m_readState = kOffline;
-    return kDone;
+    state = kOffline;
+    answer = kDone;
+    return false;
   }
-  if (m_link->GetState() != LINK_REPLY_READY) return 1;
+  if (m_link->GetState() != LINK_REPLY_READY) {
+    answer = 1;
+    return false;
+  }
   const short received = m_link->Receive(m_reply.data());
   if (received != 0) {
-    m_readState = static_cast<ParmOpState>(received);
-  } else {
-    const DeviceResult parsed = BuildReadStep();
-    if (parsed == kDone) {
-      if (m_step < m_readStepCount) {
-        ++m_step;
-        return 1;  // the link stays reserved for the next request
-      }
-      m_readState = PARM_OP_DONE;
-      NotifyChanged();
-    } else {
-      m_readState = parsed;
+    state = static_cast<ParmOpState>(received);
+    m_link->SetBusy(0);
+    answer = kDone;
+    return false;
+  }
+  return true;
+}
+
+DeviceResult CParameter::ReadReceive() {
+  DeviceResult answer = kDone;
+  if (!CollectReply(m_readState, answer)) return answer;
+  const DeviceResult parsed = BuildReadStep();
+  if (parsed == kDone) {
+    if (m_step < m_readStepCount) {
+      ++m_step;
+      return 1;  // the link stays reserved for the next request
     }
+    m_readState = PARM_OP_DONE;
+    NotifyChanged();
+  } else {
+    m_readState = parsed;
   }
   m_link->SetBusy(0);
   return kDone;
 }
 
 DeviceResult CParameter::WriteReceive() {
-  if (m_link == nullptr) {
-    m_writeState = kOffline;
-    return kDone;
-  }
-  if (m_link->GetState() != LINK_REPLY_READY) return 1;
-  const short received = m_link->Receive(m_reply.data());
-  if (received != 0) {
-    m_writeState = static_cast<ParmOpState>(received);
-    m_link->SetBusy(0);
-    return kDone;
-  }
+  DeviceResult answer = kDone;
+  if (!CollectReply(m_writeState, answer)) return answer;
   const DeviceResult parsed = BuildWriteStep();
   if (parsed == kDone) {
     if (m_step < m_writeStepCount) {

@@ -31,17 +31,8 @@ DeviceResult CVelmorParmDownload::WriteTick() {
 }
 
 DeviceResult CVelmorParmDownload::WriteReceive() {
-  if (m_link == nullptr) {
-    m_writeState = kOffline;
-    return kDone;
-  }
-  if (m_link->GetState() != LINK_REPLY_READY) return 1;
-  const short received = m_link->Receive(m_reply.data());
-  if (received != 0) {
-    m_writeState = static_cast<ParmOpState>(received);
-    m_link->SetBusy(0);
-    return kDone;
-  }
+  DeviceResult answer = kDone;
+  if (!CollectReply(m_writeState, answer)) return answer;
   const DeviceResult parsed = BuildWriteStep();
   if (parsed != kDone) {
     m_writeState = parsed;
