@@ -69,6 +69,21 @@ void CopyFrame(ParmFrame& frame, const uint8_t* bytes, size_t count) {
   std::memcpy(frame.data(), bytes, count);
 }
 
+// A text parameter's value from the loaded image: when all `length` bytes from `at` are
+// present, decode(first byte) sets the text and the value is valid; otherwise the text is
+// the unknown-value text and the value unknown.
+template <class Decode>
+void DecodeImageText(const CCommObj& link, unsigned at, unsigned length, std::string& text,
+                     uint16_t& status, Decode decode) {
+  if (link.TestDatabaseBits(at, length)) {
+    decode(link.GetDatabaseByte(at));
+    status = PARM_VALID;
+  } else {
+    text = kUnknownValueText;
+    status = PARM_UNKNOWN;
+  }
+}
+
 }  // namespace
 
 void TrimTrailingWhiteSpace(std::string& text) {
@@ -214,13 +229,8 @@ bool CParmTagId::IsValidText(std::string& text) { return text.size() <= kTagLeng
 
 DeviceResult CParmTagId::DecodeFromUpload() {
   if (!ImageReady(m_status, m_link)) return kDone;
-  if (m_link->TestDatabaseBits(kImageTag, kTagLength)) {
-    DecodeText(m_link->GetDatabaseByte(kImageTag), m_valueText);
-    m_status = PARM_VALID;
-  } else {
-    m_valueText = kUnknownValueText;
-    m_status = PARM_UNKNOWN;
-  }
+  DecodeImageText(*m_link, kImageTag, kTagLength, m_valueText, m_status,
+                  [this](const uint8_t* b) { DecodeText(b, m_valueText); });
   NotifyChanged();
   return kDone;
 }
@@ -259,13 +269,8 @@ DeviceResult CParmFirmwareVersion::FormatValueText(std::string& out) {
 
 DeviceResult CParmFirmwareVersion::DecodeFromUpload() {
   if (!ImageReady(m_status, m_link)) return kDone;
-  if (m_link->TestDatabaseBits(kImageRevision, 1)) {
-    DecodeRevisionText(*m_link->GetDatabaseByte(kImageRevision), m_valueText);
-    m_status = PARM_VALID;
-  } else {
-    m_valueText = kUnknownValueText;
-    m_status = PARM_UNKNOWN;
-  }
+  DecodeImageText(*m_link, kImageRevision, 1, m_valueText, m_status,
+                  [this](const uint8_t* b) { DecodeRevisionText(*b, m_valueText); });
   NotifyChanged();
   return kDone;
 }
@@ -308,14 +313,10 @@ DeviceResult CParmSerialNumber::FormatValueText(std::string& out) {
 
 DeviceResult CParmSerialNumber::DecodeFromUpload() {
   if (!ImageReady(m_status, m_link)) return kDone;
-  if (m_link->TestDatabaseBits(kImageSerial, kSerialLength)) {
-    const uint8_t* b = m_link->GetDatabaseByte(kImageSerial);
-    DecodeVersionText(b[0], b[1], b[2], b[3], b[4], m_valueText);
-    m_status = PARM_VALID;
-  } else {
-    m_valueText = kUnknownValueText;
-    m_status = PARM_UNKNOWN;
-  }
+  DecodeImageText(*m_link, kImageSerial, kSerialLength, m_valueText, m_status,
+                  [this](const uint8_t* b) {
+                    DecodeVersionText(b[0], b[1], b[2], b[3], b[4], m_valueText);
+                  });
   NotifyChanged();
   return kDone;
 }
@@ -571,16 +572,13 @@ bool CParmScratchPad::IsValidText(std::string& text) { return text.size() <= kSc
 
 DeviceResult CParmScratchPad::DecodeFromUpload() {
   if (!ImageReady(m_status, m_link)) return kDone;
-  if (m_link->TestDatabaseBits(kImageScratchPad, kScratchPadLength)) {
-    for (int part = 0; part < 4; ++part) {
-      DecodeText8(part, m_link->GetDatabaseByte(kImageScratchPad + part * kScratchPadPart),
-                  m_valueText);
-    }
-    m_status = PARM_VALID;
-  } else {
-    m_valueText = kUnknownValueText;
-    m_status = PARM_UNKNOWN;
-  }
+  DecodeImageText(*m_link, kImageScratchPad, kScratchPadLength, m_valueText, m_status,
+                  [this](const uint8_t*) {
+                    for (int part = 0; part < 4; ++part) {
+                      DecodeText8(part, m_link->GetDatabaseByte(kImageScratchPad + part * kScratchPadPart),
+                                  m_valueText);
+                    }
+                  });
   NotifyChanged();
   return kDone;
 }
