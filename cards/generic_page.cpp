@@ -226,6 +226,15 @@ void CGenericPage::OnKeyDown(int key) {
 void CGenericPage::OnSheetKeyDown(int key) { OnKeyDown(key); }
 
 void CGenericPage::keyPressEvent(QKeyEvent* event) {
-  OnKeyDown(event->key());
-  CTabCard::keyPressEvent(event);
+  switch (event->key()) {
+    case Qt::Key_PageUp:
+    case Qt::Key_PageDown:
+    case Qt::Key_Up:
+    case Qt::Key_Down:
+      // Handled here; the sheet must not page the grid a second time.
+      OnKeyDown(event->key());
+      event->accept();
+      return;
+    default: CTabCard::keyPressEvent(event);
+  }
 }
