@@ -192,6 +192,7 @@ void RegisterStandardCards() {
   RegisterCard<CHolvinIout2CalPage>("CHolvinIout2CalPage");
   RegisterCard<CHolvinIoutConfPage>("CHolvinIoutConfPage");
   RegisterCard<CHolvinMassCalcPage>("CHolvinMassCalcPage");
+  RegisterHolvinConfigureCards();
   RegisterCard<CArvoConfigurePage>("CArvoConfigurePage");
   RegisterCard<CTamrelConfigurePage>("CTamrelConfigurePage");
   RegisterCard<CVelmorConfigurePage>("CVelmorConfigurePage");

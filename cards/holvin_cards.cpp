@@ -5,6 +5,7 @@
 #include <charconv>
 
 #include "cards/card_text.h"
+#include "cards/device_sheets.h"
 #include "core/host.h"
 #include "core/number_text.h"
 #include "framework/text_codec.h"
@@ -323,3 +324,72 @@ CHolvinMassCalcPage::CHolvinMassCalcPage(CKivView* view, uint32_t helpId, uint32
 }
 
 bool CHolvinMassCalcPage::OnInitDialog() { return CBaseMassCalcPage::OnInitDialog(); }
+
+// ---------------------------------------------------------------------------------------
+// Holvin configure cards
+
+namespace {
+constexpr uint16_t kNo = CStatus::kNoParameter;
+// Hidden on every card: the second range, the units mode and the specific gravity.
+#define KIV_HOLVIN_HIDDEN_1 1476, 1477, 1475, 1478, 1373, 1656, 1468, 1655
+// Besides, from the mass card on: the user coefficient.
+#define KIV_HOLVIN_HIDDEN_2 KIV_HOLVIN_HIDDEN_1, 1568, 1595
+// Besides, on the temperature and density cards: the SV units and the damping.
+#define KIV_HOLVIN_HIDDEN_3 KIV_HOLVIN_HIDDEN_2, 1248, 1657, 1693, 1220, 1054
+}  // namespace
+
+CHolvinConfigure1Page::CHolvinConfigure1Page(CKivView* view, uint32_t helpId, uint32_t captionId)
+    : CBaseFenwaConfigurePage(view, helpId, captionId, {51, 26, 30, kNo, 9, 1, 5, 13, kNo, kNo, kNo, 522, 114}) {}
+
+bool CHolvinConfigure1Page::OnInitDialog() {
+  CBaseFenwaConfigurePage::OnInitDialog();
+  HideControls({KIV_HOLVIN_HIDDEN_1});
+  return true;
+}
+
+CHolvinConfigure2Page::CHolvinConfigure2Page(CKivView* view, uint32_t helpId, uint32_t captionId)
+    : CBaseFenwaConfigurePage(view, helpId, captionId, {52, 27, 31, kNo, 10, 2, 6, 14, kNo, kNo, kNo, kNo, 555}) {}
+
+bool CHolvinConfigure2Page::OnInitDialog() {
+  CBaseFenwaConfigurePage::OnInitDialog();
+  HideControls({KIV_HOLVIN_HIDDEN_2});
+  return true;
+}
+
+CHolvinConfigure3Page::CHolvinConfigure3Page(CKivView* view, uint32_t helpId, uint32_t captionId)
+    : CBaseFenwaConfigurePage(view, helpId, captionId, {53, 28, 32, kNo, 11, 3, 7, kNo, kNo, kNo, kNo, kNo, kNo}) {}
+
+bool CHolvinConfigure3Page::OnInitDialog() {
+  CBaseFenwaConfigurePage::OnInitDialog();
+  HideControls({KIV_HOLVIN_HIDDEN_3});
+  return true;
+}
+
+CHolvinConfigure4Page::CHolvinConfigure4Page(CKivView* view, uint32_t helpId, uint32_t captionId)
+    : CBaseFenwaConfigurePage(view, helpId, captionId, {54, 29, 33, kNo, 12, 4, 8, kNo, kNo, kNo, kNo, kNo, kNo}) {}
+
+bool CHolvinConfigure4Page::OnInitDialog() {
+  CBaseFenwaConfigurePage::OnInitDialog();
+  HideControls({KIV_HOLVIN_HIDDEN_3});
+  return true;
+}
+
+#undef KIV_HOLVIN_HIDDEN_3
+#undef KIV_HOLVIN_HIDDEN_2
+#undef KIV_HOLVIN_HIDDEN_1
+
+namespace {
+template <typename Card>
+void RegisterWithOwnIds(const char* name) {
+  cards::RegisterCardFactory(name, [](CKivView* view, uint32_t, uint32_t) {
+    return std::unique_ptr<CTabCard>(std::make_unique<Card>(view, Card::kHelpId, Card::kCaptionId));
+  });
+}
+}  // namespace
+
+void cards::RegisterHolvinConfigureCards() {
+  RegisterWithOwnIds<CHolvinConfigure1Page>("CHolvinConfigure1Page");
+  RegisterWithOwnIds<CHolvinConfigure2Page>("CHolvinConfigure2Page");
+  RegisterWithOwnIds<CHolvinConfigure3Page>("CHolvinConfigure3Page");
+  RegisterWithOwnIds<CHolvinConfigure4Page>("CHolvinConfigure4Page");
+}

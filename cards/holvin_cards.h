@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <string>
 
+#include "cards/flow_configure_page.h"
 #include "cards/tab_card.h"
 
 // The I(out) 2 calibration card: the second output's own output mode (549/550), its zero
@@ -166,3 +167,48 @@ class CHolvinMassCalcPage : public CBaseMassCalcPage {
   CHolvinMassCalcPage(CKivView* view, uint32_t helpId, uint32_t captionId);
   bool OnInitDialog() override;
 };
+
+// The Holvin configure cards of the four process variables (volume flow, mass flow,
+// temperature, density): the magnetic-flow configure family with the PV's own parameter
+// ids, hiding what the PV lacks. The factories give each its help id and caption.
+class CHolvinConfigure1Page : public CBaseFenwaConfigurePage {
+  Q_OBJECT
+ public:
+  static constexpr uint32_t kHelpId = 338;
+  static constexpr uint32_t kCaptionId = 32927;  // "VolConf"
+  CHolvinConfigure1Page(CKivView* view, uint32_t helpId, uint32_t captionId);
+  bool OnInitDialog() override;
+};
+
+class CHolvinConfigure2Page : public CBaseFenwaConfigurePage {
+  Q_OBJECT
+ public:
+  static constexpr uint32_t kHelpId = 339;
+  static constexpr uint32_t kCaptionId = 32924;  // "MassConf"
+  CHolvinConfigure2Page(CKivView* view, uint32_t helpId, uint32_t captionId);
+  bool OnInitDialog() override;
+};
+
+class CHolvinConfigure3Page : public CBaseFenwaConfigurePage {
+  Q_OBJECT
+ public:
+  static constexpr uint32_t kHelpId = 340;
+  static constexpr uint32_t kCaptionId = 32925;  // "TempConf"
+  CHolvinConfigure3Page(CKivView* view, uint32_t helpId, uint32_t captionId);
+  bool OnInitDialog() override;
+};
+
+class CHolvinConfigure4Page : public CBaseFenwaConfigurePage {
+  Q_OBJECT
+ public:
+  static constexpr uint32_t kHelpId = 341;
+  static constexpr uint32_t kCaptionId = 32926;  // "DensConf"
+  CHolvinConfigure4Page(CKivView* view, uint32_t helpId, uint32_t captionId);
+  bool OnInitDialog() override;
+};
+
+namespace cards {
+// Enters the four Holvin configure cards in the card registry; each factory builds its
+// card with the card's own help id and caption.
+void RegisterHolvinConfigureCards();
+}  // namespace cards

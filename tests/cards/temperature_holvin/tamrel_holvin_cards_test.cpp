@@ -4,6 +4,8 @@
 // calibration card's range check, writes and mode texts).
 #include <QDialog>
 #include <QPushButton>
+#include <functional>
+#include <type_traits>
 
 #include "cards/holvin_cards.h"
 #include "cards/tamrel_config_page.h"
@@ -224,6 +226,61 @@ TEST_F(Iout2CalTest, ModeAndCorrectionsWriteTheirParameters) {
   card->OnSpanCorrect();
   EXPECT_EQ(Writes().size(), writes);
   EXPECT_EQ(Messages().back(), Text(61713));
+}
+
+}  // namespace
+}  // namespace kivtest
+
+namespace kivtest {
+namespace {
+
+// Every control a Holvin configure card hides is bound to nothing (705), every control of
+// its bindings that it shows is bound to a parameter.
+TEST_F(HolvinCardTest, ConfigureCardsBindTheirPvAndHideWhatItLacks) {
+  using Make = std::function<std::unique_ptr<CTabCard>(CKivView*)>;
+  struct Case {
+    const char* name;
+    uint32_t help;
+    const char* caption;
+    std::vector<uint16_t> ids;
+    Make make;
+  };
+  auto make = [](auto tag) -> Make {
+    using Card = typename decltype(tag)::type;
+    return [](CKivView* v) { return std::unique_ptr<CTabCard>(std::make_unique<Card>(v, Card::kHelpId, Card::kCaptionId)); };
+  };
+  constexpr uint16_t n = 705;
+  const Case cases[] = {
+      {"CHolvinConfigure1Page", 338, "VolConf", {51, 26, 30, n, 9, 1, 5, 13, n, n, n, 522, 114},
+       make(std::type_identity<CHolvinConfigure1Page>{})},
+      {"CHolvinConfigure2Page", 339, "MassConf", {52, 27, 31, n, 10, 2, 6, 14, n, n, n, n, 555},
+       make(std::type_identity<CHolvinConfigure2Page>{})},
+      {"CHolvinConfigure3Page", 340, "TempConf", {53, 28, 32, n, 11, 3, 7, n, n, n, n, n, n},
+       make(std::type_identity<CHolvinConfigure3Page>{})},
+      {"CHolvinConfigure4Page", 341, "DensConf", {54, 29, 33, n, 12, 4, 8, n, n, n, n, n, n},
+       make(std::type_identity<CHolvinConfigure4Page>{})},
+  };
+  for (const Case& c : cases) {
+    ASSERT_TRUE(cards::HasCardFactory(c.name)) << c.name;
+    // The factory gives the card its own help id and caption.
+    ownCard.reset();
+    ownCard = c.make(view.get());
+    ASSERT_NE(ownCard, nullptr) << c.name;
+    CTabCard* card = ownCard.get();
+    Sheet()->AddPage(card);
+    Sheet()->SetActivePage(Sheet()->GetPageIndex(card));
+    EXPECT_EQ(card->HelpId(), c.help) << c.name;
+    EXPECT_EQ(card->Caption().toStdString(), c.caption) << c.name;
+    ASSERT_EQ(card->BindingCount(), 13) << c.name;
+    for (int i = 0; i < 13; ++i) {
+      const CStatus& binding = card->Binding(i);
+      EXPECT_EQ(binding.ParameterId(), c.ids[static_cast<size_t>(i)]) << c.name << " binding " << i;
+      QWidget* control = card->Control(static_cast<int>(binding.FirstControl()));
+      ASSERT_NE(control, nullptr) << c.name << " binding " << i;
+      EXPECT_EQ(control->isHidden(), !binding.HasParameter()) << c.name << " binding " << i;
+    }
+  }
+  ownCard.reset();
 }
 
 }  // namespace
