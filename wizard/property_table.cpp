@@ -118,17 +118,9 @@ std::string FindFileNoCase(const std::string& directory, const std::string& file
 }
 
 // Parser states of the table grammar.
-enum class ParseState {
-  kVersion,     // waiting for "version:"
-  kName,        // waiting for "name:"
-  kFirstSection,  // waiting for "property:"
-  kHeader1,
-  kHeader2,
-  kHeader3,
-  kValue1,
-  kValue2,
-  kValue3,
-};
+// Where the section reader stands: before the first section, among a section's column
+// headers, or among its values.
+enum class SectionState { kFirstSection, kHeader, kValue };
 
 }  // namespace
 
@@ -332,90 +324,72 @@ uint16_t CDatabase::Load(const std::string& tableName) {
 }
 
 void CDatabase::ReadTable(CTableReader& reader) {
-  ParseState state = ParseState::kVersion;
+  ReadKeywordsAndSections(reader, {{"version:", &m_version}, {"name:", &m_name}}, 3);
+}
+
+void CDatabase::ReadKeywordsAndSections(CTableReader& reader,
+                                        std::initializer_list<HeaderKeyword> keywords,
+                                        int maxColumns) {
+  const HeaderKeyword* nextKeyword = keywords.begin();
+  SectionState state = SectionState::kFirstSection;
+  int header = 0;  // the column header awaited in kHeader
   std::string sectionName;
   std::unique_ptr<CTableSection> section;
   int columns = 0;
   CTableRow row;
+  int valueIndex = 0;  // the cell awaited in kValue
 
   const auto beginSection = [&](const std::string& field) {
     if (section) StoreSection(sectionName, std::move(section));
     sectionName = KeywordValue(field);
     section = std::make_unique<CTableSection>();
     columns = 0;
-    state = ParseState::kHeader1;
-  };
-  const auto header = [&](int index, const std::string& field) {
-    section->m_headers[index] = KeywordValue(field);
-    columns = index + 1;
+    header = 0;
+    state = SectionState::kHeader;
   };
   const auto value = [&](int index, std::string field) {
     CleanField(field);
     row.m_values[index] = field;
-    if (columns == index + 1) {
+    valueIndex = index + 1;
+    if (columns == valueIndex) {
       section->m_rows.push_back(row);
       row = CTableRow();
-      state = ParseState::kValue1;
-    } else {
-      state = index == 0 ? ParseState::kValue2 : ParseState::kValue3;
+      valueIndex = 0;
     }
+    state = SectionState::kValue;
   };
 
   std::string field;
   while (reader.ReadField(field)) {
     LowerField(field);
     if (field.empty()) continue;
+    if (nextKeyword != keywords.end()) {
+      if (field.find(nextKeyword->text) != std::string::npos) {
+        *nextKeyword->value = KeywordValue(field);
+        ++nextKeyword;
+      }
+      continue;
+    }
     const bool hasColon = field.find(':') != std::string::npos;
     switch (state) {
-      case ParseState::kVersion:
-        if (field.find("version:") != std::string::npos) {
-          m_version = KeywordValue(field);
-          state = ParseState::kName;
-        }
-        break;
-      case ParseState::kName:
-        if (field.find("name:") != std::string::npos) {
-          m_name = KeywordValue(field);
-          state = ParseState::kFirstSection;
-        }
-        break;
-      case ParseState::kFirstSection:
+      case SectionState::kFirstSection:
         if (field.find("property:") != std::string::npos) beginSection(field);
         break;
-      case ParseState::kHeader1:
+      case SectionState::kHeader:
         if (hasColon) {
-          header(0, field);
-          state = ParseState::kHeader2;
-        }
-        break;
-      case ParseState::kHeader2:
-        if (hasColon) {
-          header(1, field);
-          state = ParseState::kHeader3;
-        } else {
+          section->m_headers[header] = KeywordValue(field);
+          columns = ++header;
+          if (header == maxColumns) state = SectionState::kValue;
+        } else if (header > 0) {
           value(0, field);
         }
         break;
-      case ParseState::kHeader3:
-        if (hasColon) {
-          header(2, field);
-          state = ParseState::kValue1;
-        } else {
-          value(0, field);
-        }
-        break;
-      case ParseState::kValue1:
-        if (field.find("property:") != std::string::npos) {
+      case SectionState::kValue:
+        if (valueIndex == 0 && field.find("property:") != std::string::npos) {
           beginSection(field);
         } else {
-          value(0, field);
+          value(valueIndex, field);
         }
-        break;
-      case ParseState::kValue2:
-        value(1, field);
-        break;
-      case ParseState::kValue3:
-        value(2, field);
         break;
     }
   }

@@ -15,6 +15,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <map>
 #include <memory>
 #include <string>
@@ -208,6 +209,18 @@ class CDatabase : public CObject {
   // Splits the open reader's fields into the version, the name and the sections. Table
   // kinds with a different header block override it.
   virtual void ReadTable(CTableReader& reader);
+
+  // A keyword of a table's header block and the member that takes its value.
+  struct HeaderKeyword {
+    const char* text;
+    CStringX* value;
+  };
+  // Reads a table: the header keywords, each awaited in turn (fields before it are passed
+  // over), then the sections. "property: <name>" starts a section; up to maxColumns (1 to
+  // 3) fields with a colon name its columns, and its values then fill rows of that many
+  // columns until the next "property:".
+  void ReadKeywordsAndSections(CTableReader& reader, std::initializer_list<HeaderKeyword> keywords,
+                               int maxColumns);
   // Clears what a Load fills, before it reads.
   virtual void ResetContents();
 
