@@ -20,6 +20,10 @@ CLocalIndicatorPage::CLocalIndicatorPage(uint32_t templateId, const Controls& co
 
 bool CLocalIndicatorPage::OnInitDialog() {
   CTabCard::OnInitDialog();
+  // Both lists get their entries now: a list whose value is already known would otherwise
+  // stay empty until a device notice, and an offline document never gets one.
+  FillCombo(kHardware);
+  FillCombo(kUnits);
   WatchSelection(static_cast<unsigned>(controls_.hardwareList), kHardware);
   WatchSelection(static_cast<unsigned>(controls_.unitsList), kUnits);
   WatchTextEdit(static_cast<unsigned>(controls_.lowerEdit), kLower);

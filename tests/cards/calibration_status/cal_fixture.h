@@ -4,6 +4,7 @@
 // the ids these cards bind, and sheets whose other cards are stand-ins.
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
