@@ -5,36 +5,19 @@
 #include <QMouseEvent>
 #include <cstdlib>
 
+#include "tests/support/qt_environment.h"
+
 namespace kiv::graph::test {
+
+// One QApplication for the whole test program, deleted when the tests end.
+QApplication& App() { return kivtest::SharedApplication("graph_tests"); }
 
 namespace {
 
-QApplication* g_app = nullptr;
-
-// One QApplication for the whole test program, deleted when the tests end.
-class QtEnvironment : public ::testing::Environment {
- public:
-  void SetUp() override { App(); }
-  void TearDown() override {
-    delete g_app;
-    g_app = nullptr;
-  }
-};
-
 const ::testing::Environment* const g_environment =
-    ::testing::AddGlobalTestEnvironment(new QtEnvironment);
+    ::testing::AddGlobalTestEnvironment(new kivtest::QtEnvironment(&App));
 
 }  // namespace
-
-QApplication& App() {
-  if (!g_app) {
-    static int argc = 1;
-    static char name[] = "graph_tests";
-    static char* argv[] = {name, nullptr};
-    g_app = new QApplication(argc, argv);
-  }
-  return *g_app;
-}
 
 std::string Show(const Variant& value) {
   struct Visitor {
