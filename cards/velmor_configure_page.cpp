@@ -86,8 +86,10 @@ bool CVelmorConfigurePage::OnInitDialog() {
 
 bool CVelmorConfigurePage::OnSetActive() {
   acceptRefused_ = false;
-  if (!CTabCard::OnSetActive()) return false;
+  // The model's range limits load the sensor table of the device's sensor type too, so
+  // the reads of the activation can meet the same table failures as the copy.
   try {
+    if (!CTabCard::OnSetActive()) return false;
     LoadSensorTable();
   } catch (const std::exception& fault) {
     Report(fault);
