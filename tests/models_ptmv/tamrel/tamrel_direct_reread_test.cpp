@@ -1,0 +1,258 @@
+// The Tamrel on the two lines the wire tests leave out: the download through the direct
+// interface (no interface box, so the communication-mode request is never sent and the
+// download ends with the store), and the Sensor Type and Output writes whose database
+// re-read cannot start (the link's sequence machine is not idle: 107) or fails (100), with the
+// written value kept in both cases. Time is the fake clock.
+
+#include <gtest/gtest.h>
+
+#include <mutex>
+
+#include "catalogue/dev_obj_gen.h"
+#include "models/pressure_temperature_mv/tamrel_device.h"
+#include "tests/catalogue/catalogue_fixture.h"
+#include "tests/core/devobj/test_dev_obj.h"
+#include "tests/core/sequence/sequence_fixture.h"
+#include "tests/sim/direct_interface.h"
+#include "tests/sim/tamrel_device.h"
+
+namespace {
+
+// The direct interface with a transmitter behind it that takes the requests of a Tessel-style
+// download: the program writes each request's first n bytes (n its byte 1) and every such
+// piece is answered "done" ([10][04][00][sum]). The probe gets the interface's answer.
+class DirectDownloadTarget : public SimResponder {
+ public:
+  Bytes BytesArrived(const Bytes& bytes, SimOutput&) override {
+    std::lock_guard<std::mutex> lock(mutex_);
+    pending_.insert(pending_.end(), bytes.begin(), bytes.end());
+    Bytes answer;
+    while (pending_.size() >= 2) {
+      const size_t length = pending_[1];
+      if (length < 2) {
+        pending_.erase(pending_.begin());
+        continue;
+      }
+      if (pending_.size() < length) break;
+      const Bytes frame(pending_.begin(), pending_.begin() + static_cast<long>(length));
+      pending_.erase(pending_.begin(), pending_.begin() + static_cast<long>(length));
+      const Bytes reply = frame == DirectInterface::kProbe
+                              ? DirectInterface::kProbeAnswer
+                              : DirectInterface::MakeReply(DirectInterface::kStatusOk, {0x00});
+      if (frame != DirectInterface::kProbe) frames_.push_back(frame);
+      answer.insert(answer.end(), reply.begin(), reply.end());
+    }
+    return answer;
+  }
+  std::vector<Bytes> Frames() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return frames_;
+  }
+
+ private:
+  mutable std::mutex mutex_;
+  Bytes pending_;
+  std::vector<Bytes> frames_;
+};
+
+class TamrelLinesTest : public SequenceTest {
+ protected:
+  void SetUp() override {
+    SequenceTest::SetUp();
+    host.strings = CatalogueStrings();
+  }
+  void TearDown() override {
+    online.reset();
+    sim.SetResponder(nullptr);
+    SequenceTest::TearDown();
+  }
+
+  void MakeBox() {
+    UseDevice(2, 5);
+    for (unsigned i = 0; i < 8; ++i) device->SetByte(1 + i, static_cast<uint8_t>("TT-301  "[i]));
+    device->SetByte(59, 0x41);  // T/C - K, fault detect
+    device->SetByte(48, 0x00);
+    device->Normalise();
+    tamrel = std::make_unique<TamrelDevice>(*device);
+    box.SetMode(InterfaceBox::Mode::Analog);
+    tamrel->Attach(box, &clock);
+    MakeBoxLink();
+  }
+
+  void PollTick() {
+    clock.Advance(165);
+    Settle();
+    online->Poll();
+    Settle();
+    link->ServiceLink();
+  }
+
+  int UntilNotice(uint16_t id, int maxTicks = 20000) {
+    for (int i = 0; i < maxTicks; ++i) {
+      for (const Notice& notice : sink.notices) {
+        if (notice.id == id) return notice.status & op_status::kResultMask;
+      }
+      PollTick();
+    }
+    return -1;
+  }
+
+  int Upload() {
+    online.reset();
+    sink.notices.clear();
+    int result = -1;
+    {
+      CDevObjGen ident(&sink, link.get(), false);
+      EXPECT_EQ(ident.WriteParameterCommand(94, 0, 0, 94), 0);
+      for (int i = 0; i < 20000 && sink.notices.empty(); ++i) {
+        clock.Advance(165);
+        Settle();
+        ident.Poll();
+        Settle();
+        link->ServiceLink();
+      }
+      if (!sink.notices.empty()) result = sink.notices.back().status & op_status::kResultMask;
+    }
+    sink.notices.clear();
+    online = std::make_unique<CDevObjTamrel>(&sink, 14, link.get(), true);
+    for (int i = 0; i < 12; ++i) PollTick();
+    return result;
+  }
+
+  CParameter* P(uint16_t id) { return online->GetParameter(id); }
+
+  RecordingSink sink;
+  std::unique_ptr<TamrelDevice> tamrel;
+  std::unique_ptr<CDevObjTamrel> online;
+};
+
+// ---- Download through the direct interface -----------------------------------------------------
+
+TEST_F(TamrelLinesTest, DirectDownloadEndsWithTheStoreAndNeverSendsTheModeRequest) {
+  DirectDownloadTarget target;
+  sim.SetResponder(&target);
+  MakeLink();
+  for (int i = 0; i < 3; ++i) Tick();
+  ASSERT_TRUE(link->IsDirectConnected());
+  // A configuration that switches the device to Tessel: through a box the mode request and
+  // the wait for the box would follow; the direct interface has no box to follow.
+  CDevObjTamrel doc;
+  doc.GetParameter(0)->SetValueTextEx("TT-301", 3);
+  doc.GetParameter(98)->SetChoiceEx(0, 3);
+  doc.GetParameter(95)->SetChoiceEx(0, 3);
+  doc.GetParameter(96)->SetChoiceEx(1, 3);
+  doc.GetParameter(97)->SetChoiceEx(0, 3);
+  doc.GetParameter(21)->SetChoiceEx(1, 3);
+  doc.GetParameter(1)->SetNumberEx(0.0, 3);
+  doc.GetParameter(9)->SetNumberEx(0.5, 3);
+  doc.GetParameter(13)->SetNumberEx(1.5, 3);
+  doc.GetParameter(34)->SetValueTextEx("BOILER 2", 3);
+  doc.GetParameter(102)->SetNumberEx(25.0, 3);
+  doc.GetParameter(633)->SetChoiceEx(0, 3);
+  doc.GetParameter(628)->SetChoiceEx(1, 3);
+  doc.GetParameter(629)->SetChoiceEx(0, 3);
+  doc.GetParameter(23)->SetChoiceEx(1, 3);
+  doc.GetParameter(25)->SetChoiceEx(0, 3);
+  doc.GetParameter(50)->SetChoiceEx(1, 3);
+  doc.GetParameter(101)->SetChoiceEx(1, 3);  // Tessel
+  online = std::make_unique<CDevObjTamrel>(&sink, 14, link.get(), true);
+  online->CopyFrom(doc);
+  link->downloadActive = true;
+  ASSERT_EQ(online->WriteParameterText(93, "", 0, 3), 0);
+  ASSERT_EQ(UntilNotice(93), 0);
+
+  const std::vector<Bytes> frames = target.Frames();
+  // Twelve requests (no NAMUR on a Sorvane, request 10 never sent), each cut to its byte 1.
+  ASSERT_EQ(frames.size(), 12u);
+  EXPECT_EQ(Bytes(frames[0].begin(), frames[0].begin() + 4), (Bytes{0x00, 0x0A, 0x02, 0x41}));
+  EXPECT_EQ(frames[1], (Bytes{0x00, 0x08, 0x02, 0xB1, 0x05, 0x00, 0x41, 0xFF}));
+  EXPECT_EQ(frames[9], (Bytes{0x00, 0x02}));  // latching, Sorvane form: 00 02 02 67
+  EXPECT_EQ(Bytes(frames[10].begin(), frames[10].begin() + 5),
+            (Bytes{0x00, 0x08, 0x02, 0xB1, 0x04}));
+  // The store comes last; the mode request (00 03 00 B1 0B) never goes out.
+  EXPECT_EQ(frames.back(), (Bytes{0x00, 0x02}));
+  for (const Bytes& frame : frames) EXPECT_NE(frame, (Bytes{0x00, 0x03, 0x00})) << frame.size();
+  EXPECT_FALSE(link->longPostDownloadWait);
+  EXPECT_FALSE(link->shortPostDownloadWait);
+  EXPECT_EQ(link->GetState(), 0);
+}
+
+// ---- The re-read write when the database sequence cannot run ---------------------------------
+
+struct RereadCase {
+  const char* name;
+  uint16_t id;
+  const char* text;
+  Bytes request;   // what the device receives first
+  int16_t choice;  // the choice written
+  uint8_t byte59;  // the configuration byte the device holds afterwards
+};
+
+class TamrelRereadTest : public TamrelLinesTest, public ::testing::WithParamInterface<RereadCase> {
+ protected:
+  // The write's frame has gone out and been answered: its value is committed.
+  void WriteUntilAnswered(const RereadCase& c) {
+    tamrel->ClearRequests();
+    sink.notices.clear();
+    ASSERT_EQ(online->WriteParameterText(c.id, c.text, 0, c.id), 0);
+    for (int i = 0; i < 200 && tamrel->Requests().empty(); ++i) PollTick();
+    ASSERT_EQ(tamrel->Requests().size(), 1u);
+    EXPECT_EQ(tamrel->Requests().front(), c.request);
+  }
+};
+
+TEST_P(TamrelRereadTest, SequenceNotIdleEndsWith107AndKeepsTheValue) {
+  const RereadCase& c = GetParam();
+  MakeBox();
+  ASSERT_EQ(Upload(), 0);
+  int16_t before = -1;
+  ASSERT_EQ(P(c.id)->GetChoiceEx(before, 1), 0);
+  ASSERT_NE(before, c.choice);
+  // The link's last database sequence has finished but nobody has taken its result yet.
+  link->StartSequence(1);
+  for (int i = 0; i < 4000 && link->GetSequenceState(false) == SEQUENCE_RUNNING; ++i) {
+    clock.Advance(165);
+    Settle();
+    link->ServiceLink();
+  }
+  ASSERT_EQ(link->GetSequenceState(false), SEQUENCE_DONE);
+  const size_t itemsBefore = device->Requests().size();
+
+  WriteUntilAnswered(c);
+  EXPECT_EQ(UntilNotice(c.id), 107);
+  // Nothing more was asked of the device: no re-read started.
+  EXPECT_EQ(tamrel->Requests().size(), 1u);
+  EXPECT_EQ(device->Requests().size(), itemsBefore);
+  EXPECT_EQ(device->Byte(59), c.byte59);
+  int16_t after = -1;
+  EXPECT_EQ(P(c.id)->GetChoiceEx(after, 1), 0);
+  EXPECT_EQ(after, c.choice);
+  EXPECT_EQ(link->GetState(), 0);
+  // The sequence's own result is still there for whoever asked for it.
+  EXPECT_EQ(link->GetSequenceState(true), SEQUENCE_DONE);
+}
+
+TEST_P(TamrelRereadTest, FailedReReadEndsWith100AndKeepsTheValue) {
+  const RereadCase& c = GetParam();
+  MakeBox();
+  ASSERT_EQ(Upload(), 0);
+  WriteUntilAnswered(c);
+  // The device stops answering its database items once the write is through.
+  box.Silent(true);
+  EXPECT_EQ(UntilNotice(c.id), 100);
+  box.Silent(false);
+  int16_t after = -1;
+  EXPECT_EQ(P(c.id)->GetChoiceEx(after, 1), 0);
+  EXPECT_EQ(after, c.choice);
+  EXPECT_EQ(link->GetSequenceState(false), SEQUENCE_IDLE);
+  EXPECT_EQ(link->GetState(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Writes, TamrelRereadTest,
+    ::testing::Values(
+        RereadCase{"SensorType", 21, "RTD - PT100D", {0xB1, 0x05, 0x00, 0x51, 0xFF, 0xFF, 0xFF}, 10, 0x51},
+        RereadCase{"Output", 97, "Unlinearized", {0xB1, 0x05, 0x00, 0x61, 0xFF, 0xFF, 0xFF}, 1, 0x61}),
+    [](const ::testing::TestParamInfo<RereadCase>& info) { return std::string(info.param.name); });
+
+}  // namespace
