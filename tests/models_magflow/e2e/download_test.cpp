@@ -1,0 +1,259 @@
+// A whole download of each magnetic-flow model through the simulated box: the requests the
+// meter records are the download's request list for the document's values, byte for byte,
+// and an upload afterwards shows the values that were downloaded.
+
+#include <algorithm>
+#include <cstdio>
+
+#include "tests/models_magflow/e2e/magflow_e2e_fixture.h"
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+class MagflowFullDownloadTest : public MagflowE2eTest {
+ protected:
+  // The document's values, set raw as a loaded document holds them.
+  static void Fill(CDevObj& doc) {
+    auto choose = [&doc](uint16_t id, int16_t c) {
+      if (CParameter* p = doc.GetParameter(id)) {
+        ASSERT_EQ(p->SetChoiceEx(c, 3), 0) << "id " << id;
+      }
+    };
+    auto set = [&doc](uint16_t id, double x) {
+      if (CParameter* p = doc.GetParameter(id)) {
+        ASSERT_EQ(p->SetNumberEx(x, 3), 0) << "id " << id;
+      }
+    };
+    ASSERT_EQ(doc.GetParameter(0)->SetValueTextEx("FT-1", 3), 0);
+    ASSERT_EQ(doc.GetParameter(34)->SetValueTextEx("PAD", 3), 0);
+    choose(526, 3);  // DODO hardware (Garrox, Holvin)
+    choose(479, 1);
+    choose(481, 1);
+    choose(482, 0);
+    choose(483, 2);
+    // The DIDO configurations exist only with a hardware DIDO Config (not on a Fenwa).
+    if (doc.GetParameter(526) != nullptr) {
+      choose(484, 2);
+      choose(485, 1);
+    }
+    choose(21, doc.GetParameter(549) ? 4 : 0);  // Holvin offers QEX alone
+    choose(470, 0);
+    choose(471, 8);
+    choose(135, 0);
+    choose(51, 2);
+    set(1, 0.0);
+    set(9, 0.75);
+    set(13, 2.0);
+    set(493, 250.0);
+    set(517, 1.0);
+    choose(504, 2);
+    choose(476, 1);
+    choose(519, 1);
+    choose(505, 3);
+    choose(480, 1);
+    set(507, 12.0);
+    set(508, 100.0);
+    set(509, -10.0);
+    set(511, 5.0);
+    choose(510, 1);
+    choose(486, 85);
+    set(487, 1.5);
+    choose(488, 3);
+    set(489, 5.0);
+    set(506, 123456.0);
+    set(521, 42.0);
+    set(522, 1.0);  // user coefficient (Garrox, Holvin)
+    for (uint16_t id : {23, 25, 101}) choose(id, 0);
+    choose(50, doc.GetParameter(549) ? 0 : 1);
+  }
+
+  static std::string Dump(const std::vector<Bytes>& frames) {
+    std::string out;
+    char hex[4];
+    for (const Bytes& f : frames) {
+      for (uint8_t b : f) {
+        std::snprintf(hex, sizeof hex, "%02X ", b);
+        out += hex;
+      }
+      out += "\n";
+    }
+    return out;
+  }
+
+  // Downloads the document through a fresh online object of its class; the final code.
+  // A meter whose card has the pulse block and the preset (block 23 reads 48 11 00).
+  void MakeDownloadMeter(int kind, uint32_t seed) {
+    MakeMeter(kind, seed, InterfaceBox::Mode::Analog);
+    device->SetByte(152, 0x48);
+    device->SetByte(153, 0x11);
+    device->SetByte(154, 0x00);
+    device->SetByte(115, 0x16);  // DODO hardware
+  }
+
+  template <class Device>
+  int Download(Device& doc, int maxTicks = 4000) {
+    dev.reset();
+    sink.notices.clear();
+    dev = std::make_unique<Device>(&sink, link.get(), true);
+    dev->CopyFrom(doc);
+    keeper->ClearRequests();
+    link->downloadActive = true;
+    EXPECT_EQ(dev->WriteParameterText(93, "", 0, 3), 0);
+    for (int i = 0; i < maxTicks && sink.notices.empty(); ++i) Polls(1);
+    link->downloadActive = false;
+    if (sink.notices.empty()) return -1;
+    if ((sink.notices.back().status & op_status::kResultMask) != 0) ADD_FAILURE() << Dump(keeper->Requests());
+    EXPECT_EQ(sink.notices.back().id, 93);
+    return sink.notices.back().status & op_status::kResultMask;
+  }
+
+  // The frames every model sends first (pairs 1-8), with the document's values.
+  static std::vector<Bytes> CommonHead() {
+    return {
+        {0x41, 'F', 'T', '-', '1', ' ', ' ', ' ', ' '},
+        {0x11, 0x00, 0x00, 0x00, 0x40, 0xC0, 0x00},  // LRV 0, span 0.75
+        {0x31, 0x09},                                // 2 s
+        {0xB1, 0x06, 'P', 'A', 'D', ' ', ' ', ' ', ' ', ' '},
+        {0xB1, 0x07, ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '},
+        {0xB1, 0x08, ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '},
+        {0xB1, 0x09, ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '},
+        {0xB0, 0x23},
+    };
+  }
+  // Pairs 10-13: card and functions, detector, units and spans, units.
+  // The DIDO configurations are never available on a Fenwa (no hardware DIDO Config), so
+  // its download sends them as code 0.
+  static std::vector<Bytes> CommonBlocks(uint8_t sensorByte, uint8_t didoByte) {
+    return {
+        {0xB1, 0x23, 0x4B, 0x02, didoByte, 0x00},          // display only | open collector | 03; B; DI/DO
+        {0xB1, 0x25, 0x48, 0xFA, 0x00, sensorByte, 0x08},  // 250 mA; sensor; 100 mm
+        // Volume, index 2; span 0.75; the second span: with a single range the second upper
+        // range value is not available and the upper range value stands in for it.
+        {0xB1, 0x22, 0x21, 0x40, 0xC0, 0x00, 0x40, 0xC0, 0x00},
+        {0xB1, 0x18, 0x02, 0x00},
+    };
+  }
+  static void Append(std::vector<Bytes>& to, const std::vector<Bytes>& more) { to.insert(to.end(), more.begin(), more.end()); }
+
+  // What an upload after the download shows.
+  template <class Device>
+  void ExpectReUploaded(uint8_t functionsByte, bool dido = true) {
+    ASSERT_NO_FATAL_FAILURE(Upload());
+    Build<Device>();
+    EXPECT_EQ(Text(0), "FT-1");
+    EXPECT_DOUBLE_EQ(Raw(1), 0.0);
+    EXPECT_DOUBLE_EQ(Raw(9), 0.75);
+    EXPECT_DOUBLE_EQ(Raw(13), 2.0);
+    EXPECT_DOUBLE_EQ(Raw(493), 250.0);
+    EXPECT_EQ(Choice(471), 8);
+    EXPECT_EQ(Choice(135), 0);
+    EXPECT_EQ(Choice(51), 2);
+    EXPECT_EQ(Choice(479), 1);
+    EXPECT_EQ(Choice(481), 1);
+    EXPECT_EQ(Choice(483), 2);
+    if (dido) {
+      EXPECT_EQ(Choice(484), 2);
+      EXPECT_EQ(Choice(485), 1);
+    }
+    EXPECT_EQ(Choice(505), 3);
+    EXPECT_EQ(Choice(480), 1);
+    EXPECT_DOUBLE_EQ(Raw(507), 12.0);
+    EXPECT_DOUBLE_EQ(Raw(511), 5.0);
+    EXPECT_EQ(Choice(510), 1);
+    EXPECT_EQ(Choice(486), 85);
+    EXPECT_DOUBLE_EQ(Raw(487), 1.5);
+    EXPECT_EQ(Choice(488), 3);
+    EXPECT_DOUBLE_EQ(Raw(489), 5.0);
+    EXPECT_EQ(device->Byte(152), functionsByte);
+  }
+};
+
+TEST_F(MagflowFullDownloadTest, FenwaRequestsAreItsRequestListAndAReUploadShowsThem) {
+  MakeDownloadMeter(4, 41);
+  CDevObjFenwa doc;
+  Fill(doc);
+  ASSERT_EQ(Download(doc), 0);
+  std::vector<Bytes> expected = CommonHead();
+  Append(expected, CommonBlocks(0x00, 0x00));
+  Append(expected, {
+                       {0xB1, 0x2F, 0x41, 0x80, 0x00, 0x00},  // specific gravity 1
+                       {0xB1, 0x27, 0x0F, 0x00},              // LKG | closed | LKG
+                       // Flow, 12 %, the alarm limits (not available on a Fenwa: code 0), off | 5.
+                       {0xB1, 0x26, 0x01, 0x12, 0x00, 0x00, 0x85},
+                       {0xB1, 0x24, 0x0F, 0x41, 0xC0, 0x00, 0x03, 0x05},
+                       {0xB1, 0x20, 0x12, 0x34, 0x56, 0x00},        // preset 123456
+                       {0xB1, 0x04, 0x01, 0xFF, 0xFF, 0xFF, 0xFF},  // single range, analog
+                       {0x91},
+                       {0xB1, 0x0B},
+                   });
+  EXPECT_EQ(keeper->Requests(), expected);
+  EXPECT_EQ(link->GetState(), 0);
+  ExpectReUploaded<CDevObjFenwa>(0x4B, false);
+  EXPECT_EQ(Choice(21), 0);
+  EXPECT_EQ(Choice(50), 1);
+}
+
+TEST_F(MagflowFullDownloadTest, GarroxRequestsAreItsRequestListAndAReUploadShowsThem) {
+  MakeDownloadMeter(5, 42);
+  CDevObjFenwaSV doc;
+  Fill(doc);
+  ASSERT_EQ(Download(doc), 0);
+  std::vector<Bytes> expected = CommonHead();
+  expected.push_back({0xB0, 0x3B});
+  Append(expected, CommonBlocks(0x00, 0x21));
+  const std::vector<Bytes> sent = keeper->Requests();
+  Append(expected, {
+                       {0xB1, 0x2F, 0x41, 0x80, 0x00, 0x00},
+                       {0xB1, 0x27, 0x0F, 0x00},
+                       {0xB1, 0x26, 0x01, 0x12, 0x64, 0xF6, 0x85},
+                       {0xB1, 0x24, 0x0F, 0x41, 0xC0, 0x00, 0x03, 0x05},
+                       {0xB1, 0x35, 0x00, 0x00, 0x12, 0x34, 0x56, 0x00},  // ten digits
+                       {0xB1, 0x32, 0x00, 0x00, 0x00, 0x00, 0x42, 0x00},  // restart 42
+                   });
+  expected.push_back({0xB1, 0x33, 0x00, 0x00});              // analog output "Auto"
+  expected.push_back({0xB1, 0x28, 0x41, 0x80, 0x00, 0x00});  // user coefficient 1
+  Append(expected, {
+                       {0xB1, 0x04, 0x01, 0xFF, 0xFF, 0xFF, 0xFF},
+                       {0x91},
+                       {0xB1, 0x0B},
+                   });
+  EXPECT_EQ(sent, expected) << Dump(sent);
+  ExpectReUploaded<CDevObjFenwaSV>(0x4B);
+  EXPECT_DOUBLE_EQ(Raw(506), 123456.0);
+  EXPECT_DOUBLE_EQ(Raw(521), 42.0);
+}
+
+TEST_F(MagflowFullDownloadTest, HolvinRequestsAreItsRequestListAndAReUploadShowsThem) {
+  MakeDownloadMeter(6, 43);
+  device->SetByte(32, 0x01);  // block 4 shows no PV2: no F1 frames
+  CDevObjFenwaMV doc;
+  Fill(doc);
+  ASSERT_EQ(Download(doc), 0);
+  std::vector<Bytes> expected = CommonHead();
+  expected.push_back({0xB0, 0x3B});
+  Append(expected, CommonBlocks(0x07, 0x21));
+  const std::vector<Bytes> sent = keeper->Requests();
+  Append(expected, {
+                       {0xB1, 0x27, 0x0F, 0x00},
+                       {0xB1, 0x26, 0x01, 0x12, 0x64, 0xF6, 0x85},
+                       {0xB1, 0x24, 0x0F, 0x41, 0xC0, 0x00, 0x03, 0x05},
+                       {0xB1, 0x35, 0x00, 0x00, 0x12, 0x34, 0x56, 0x00},
+                       {0xB1, 0x32, 0x00, 0x00, 0x00, 0x00, 0x42, 0x00},
+                   });
+  expected.push_back({0xB1, 0x33, 0x00, 0x00});              // analog output "Auto"
+  expected.push_back({0xB1, 0x28, 0x41, 0x80, 0x00, 0x00});  // user coefficient 1
+  Append(expected, {
+                       {0xB0, 0x04},
+                       // The modes byte ORs each parameter's own code: the Holvin PV Type
+                       // "PV 1" is coded 80.
+                       {0xB1, 0x04, 0x80, 0xFF, 0xFF, 0xFF, 0xFF},
+                       {0x91},
+                       {0xB1, 0x0B},
+                   });
+  EXPECT_EQ(sent, expected) << Dump(sent);
+  ExpectReUploaded<CDevObjFenwaMV>(0x4B);
+  EXPECT_EQ(Choice(21), 4);
+}
+
+}  // namespace

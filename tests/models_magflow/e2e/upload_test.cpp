@@ -1,0 +1,202 @@
+// Upload of the three magnetic-flow kinds through the simulated box, on the analog path and
+// in a Tessel mode, into the real device class: each parameter of a representative set
+// shows what its image bytes say, worked out here from the bytes; a byte the upload did not
+// bring leaves its parameter unknown.
+
+#include "tests/models_magflow/e2e/magflow_e2e_fixture.h"
+
+namespace {
+
+using magflow_e2e::Bcd2;
+using magflow_e2e::DeviceNumber;
+using magflow_e2e::FlowAt1ms;
+
+struct UploadCase {
+  int kind;
+  InterfaceBox::Mode mode;
+  const char* name;
+};
+
+class MagflowUploadTest : public MagflowE2eTest, public ::testing::WithParamInterface<UploadCase> {
+ protected:
+  // The image bytes of the representative set.
+  void Configure() {
+    const int kind = device->Kind();
+    const char tag[] = "FT-204  ";
+    for (unsigned i = 0; i < 8; ++i) device->SetByte(1 + i, static_cast<uint8_t>(tag[i]));
+    const uint8_t bytes[][2] = {
+        {9, 0x00},   {10, 0x00},  {11, 0x00},                  // lower range value 0
+        {12, 0x40},  {13, 0xC0},  {14, 0x00},                  // span 0.75
+        {15, 0x09},                                            // damping code 9
+        {59, uint8_t(kind == 6 ? 0x27 : 0x22)},                // 2 dummies, QCX (Holvin QEX)
+        {60, 0x08},                                            // 100 mm
+        {61, 0x40},  {62, 0x80},  {63, 0x00},                  // second span 0.5
+        {115, 0x16},                                           // hardware DODO
+        {152, 0x48},                                           // display only, open collector
+        {153, uint8_t(kind == 6 ? 0x01 : 0x21)},               // range, totalizer functions
+        {154, 0x21},                                           // DI config 2, DO config 1
+        {158, 0x0F},                                           // pulse units 85
+        {159, 0x41}, {160, 0xC0}, {161, 0x00},                 // pulse weight 1.5
+        {162, 0x03},                                           // pulse width code 3
+        {163, 0x05},                                           // dropout 05 %
+        {174, 0x48}, {175, 0xFA}, {176, 0x00},                 // excitation 250 mA
+        {179, 0x01}, {180, 0x12}, {181, 0x64}, {182, 0xF6}, {183, 0x85},
+        {184, 0x01},                                           // contact 00, current 1
+        {188, 0x02},                                           // volume, index 2
+    };
+    for (const auto& b : bytes) device->SetByte(b[0], b[1]);
+    // Kind 6 answers its first block-25 read from 64-71: the excitation current and the
+    // dummies/sensor byte are data 3-6 there too.
+    if (kind == 6) {
+      for (unsigned i = 0; i < 3; ++i) device->SetByte(67 + i, device->Byte(174 + i));
+      device->SetByte(70, device->Byte(59));
+    }
+  }
+
+  // A number parameter: the value from its bytes when they came, else unknown.
+  void ExpectNumber(uint16_t id, bool present, double expected, double shown = NAN) {
+    SCOPED_TRACE("id " + std::to_string(id));
+    if (!present) {
+      EXPECT_EQ(Status(id), PARM_UNKNOWN);
+      return;
+    }
+    EXPECT_EQ(Status(id), PARM_VALID);
+    EXPECT_NEAR(Raw(id), expected, std::fabs(expected) * 1e-6 + 1e-9);
+    if (!std::isnan(shown)) {
+      EXPECT_NEAR(Shown(id), shown, std::fabs(shown) * 1e-6 + 1e-9);
+    }
+  }
+  void ExpectChoice(uint16_t id, bool present, int16_t expected, const char* text = nullptr) {
+    SCOPED_TRACE("id " + std::to_string(id));
+    if (!present) {
+      EXPECT_EQ(Status(id), PARM_UNKNOWN);
+      return;
+    }
+    EXPECT_EQ(Status(id), PARM_VALID);
+    EXPECT_EQ(Choice(id), expected);
+    if (text != nullptr) {
+      EXPECT_EQ(Text(id), text);
+    }
+  }
+};
+
+TEST_P(MagflowUploadTest, DecodedValuesFollowTheImageBytes) {
+  const UploadCase& c = GetParam();
+  MakeMeter(c.kind, 31 + c.kind, c.mode);
+  Configure();
+  ASSERT_NO_FATAL_FAILURE(Upload());
+  const bool fenwa = c.kind == 4;
+  const bool holvin = c.kind == 6;
+  if (c.kind == 4) Build<CDevObjFenwa>();
+  if (c.kind == 5) Build<CDevObjFenwaSV>();
+  if (c.kind == 6) Build<CDevObjFenwaMV>();
+
+  // Tag.
+  if (Present(1, 8)) {
+    EXPECT_EQ(Status(0), PARM_VALID);
+    EXPECT_EQ(Text(0), "FT-204");
+  }
+
+  // Detector: 100 mm; 2 dummies with QCX (Holvin: QEX, no dummies); the range limit
+  // follows from them.
+  ASSERT_TRUE(Present(59) && Present(60));
+  const uint8_t b59 = device->Byte(59);
+  const double mm = 100.0;
+  ExpectChoice(471, true, device->Byte(60), "100.0");
+  EXPECT_DOUBLE_EQ(Shown(471), mm);
+  const int dummies = b59 >> 4;
+  const int sensorCode = b59 & 0x0F;
+  ExpectChoice(21, true, sensorCode == 2 ? 2 : 4, sensorCode == 2 ? "QCX" : "QEX");
+  const double url = FlowAt1ms(mm) * (holvin ? 1 : dummies + 1);
+  ExpectNumber(26, true, url);
+  if (!holvin) ExpectChoice(470, true, static_cast<int16_t>(dummies), "2");
+
+  // Range: the values are held as fractions of the range limit and shown in l/h.
+  const bool range = Present(9, 6);
+  const double lrv = DeviceNumber(device->Byte(9), device->Byte(10), device->Byte(11));
+  const double span = DeviceNumber(device->Byte(12), device->Byte(13), device->Byte(14));
+  ExpectNumber(1, range, lrv);
+  ExpectNumber(9, range, lrv + span, (lrv + span) * url * 1000.0);
+  if (range) {
+    EXPECT_NEAR(Shown(5), span * url * 1000.0, 1e-3);
+  }
+
+  // Units: byte 188 (Fenwa: mode in the top bits and index below; Garrox, Holvin: the
+  // combined index), here volume flow, index 2.
+  const bool units = Present(188);
+  ExpectChoice(135, units, 0, "Volume Flow");
+  ExpectChoice(51, units, 2, "l/h");
+
+  // Damping: code 9 is 2 s on every model.
+  ExpectNumber(13, Present(15), 2.0);
+
+  // Excitation current.
+  ExpectNumber(493, Present(174, 3), DeviceNumber(device->Byte(174), device->Byte(175), device->Byte(176)));
+
+  // Card and functions from bytes 152-154.
+  const bool functions = Present(152, 3);
+  ExpectChoice(479, functions, 1, "Display Only");
+  ExpectChoice(481, functions, 1, "Open Collector");
+  ExpectChoice(483, functions, 1, "A: Normal Add");
+  ExpectChoice(482, functions, holvin ? 0 : 2);
+  if (fenwa) {
+    // The DIDO configurations follow the hardware DIDO Config, which a Fenwa lacks.
+    EXPECT_EQ(Status(484), PARM_UNAVAILABLE);
+    EXPECT_EQ(Status(485), PARM_UNAVAILABLE);
+  } else {
+    ExpectChoice(484, functions, device->Byte(154) >> 4);
+    ExpectChoice(485, functions, device->Byte(154) & 0x0F);
+  }
+
+  // Pulse block 158-163 (the card is open collector, so the pulse settings are available).
+  ExpectChoice(486, Present(158), 85);
+  ExpectNumber(487, Present(159, 3), DeviceNumber(device->Byte(159), device->Byte(160), device->Byte(161)));
+  ExpectChoice(488, Present(162), device->Byte(162));
+  ExpectNumber(489, Present(163), Bcd2(device->Byte(163)));
+
+  // Flow display block 179-183: hysteresis BCD, alarm limits signed bytes, cutoff.
+  ExpectChoice(480, Present(179), 1, "Flow");
+  ExpectNumber(507, Present(180), Bcd2(device->Byte(180)));
+  ExpectChoice(510, Present(183), 1);
+  ExpectNumber(511, Present(183), Bcd2(device->Byte(183) & 0x7F));
+  if (fenwa) {
+    // Without hardware DIDO Config the alarm limits are not available on a Fenwa.
+    EXPECT_EQ(Status(508), PARM_UNAVAILABLE);
+    EXPECT_EQ(Status(509), PARM_UNAVAILABLE);
+  } else {
+    ASSERT_TRUE(Present(115));
+    ExpectChoice(526, true, 3, "DODO");
+    ExpectNumber(508, Present(181), static_cast<int8_t>(device->Byte(181)));
+    ExpectNumber(509, Present(182), static_cast<int8_t>(device->Byte(182)));
+  }
+
+  // Contact and failsafe byte 184: bits 4-5 clear is "Normally Closed".
+  const bool contacts = Present(184);
+  ExpectChoice(505, contacts, device->Byte(184) & 0x03);
+  if (!fenwa) ExpectChoice(476, contacts, 1, "Normally Closed");
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, MagflowUploadTest,
+                         ::testing::Values(UploadCase{4, InterfaceBox::Mode::Analog, "FenwaAnalog"},
+                                           UploadCase{5, InterfaceBox::Mode::Analog, "GarroxAnalog"},
+                                           UploadCase{6, InterfaceBox::Mode::Analog, "HolvinAnalog"},
+                                           UploadCase{4, InterfaceBox::Mode::Tessel6, "FenwaTessel6"},
+                                           UploadCase{5, InterfaceBox::Mode::Tessel6, "GarroxTessel6"},
+                                           UploadCase{6, InterfaceBox::Mode::Tessel6, "HolvinTessel6"}),
+                         [](const ::testing::TestParamInfo<UploadCase>& info) { return std::string(info.param.name); });
+
+// The Holvin's Tessel stream leaves out the pulse weight's last two bytes, the pulse width
+// and the dropout: those parameters stay unknown.
+TEST_F(MagflowE2eTest, HolvinTesselStreamLeavesItsMissingBytesUnknown) {
+  MakeMeter(6, 77, InterfaceBox::Mode::Tessel6);
+  device->SetByte(152, 0x48);
+  ASSERT_NO_FATAL_FAILURE(Upload());
+  Build<CDevObjFenwaMV>();
+  for (int n : {160, 161, 162, 163}) EXPECT_FALSE(link->Database().IsPresent(n)) << n;
+  for (uint16_t id : {487, 488, 489}) EXPECT_EQ(Status(id), PARM_UNKNOWN) << "id " << id;
+  std::string text;
+  EXPECT_EQ(dev->ReadParameterText(488, text, 0, 3), 0);
+  EXPECT_EQ(text, "?????");
+}
+
+}  // namespace
