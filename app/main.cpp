@@ -5,6 +5,9 @@
 #ifdef KIV_HAS_DEVICE_MODELS
 #include "models/registry/device_models.h"
 #endif
+#ifdef KIV_HAS_WIZARD_PAGES
+#include "wizard/pages/wizard_install.h"
+#endif
 
 int main(int argc, char* argv[]) {
   QApplication application(argc, argv);
@@ -12,6 +15,10 @@ int main(int argc, char* argv[]) {
   // The transmitter models reach the documents, the upload and the download through the
   // device-class and device-type registries.
   RegisterDeviceModels();
+#endif
+#ifdef KIV_HAS_WIZARD_PAGES
+  // The Elvix device sheet's Wizard button runs the flow-compensation wizard.
+  InstallFlowWizard();
 #endif
   CKivApp kiv;
   return kiv.Run(QApplication::arguments());
