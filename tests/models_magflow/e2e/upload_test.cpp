@@ -200,3 +200,31 @@ TEST_F(MagflowE2eTest, HolvinTesselStreamLeavesItsMissingBytesUnknown) {
 }
 
 }  // namespace
+
+namespace {
+
+// What the Totalizer card relies on: reading Pulse Output (490) from the meter also gives
+// Active Range (491) its value and its changed mark, so the card shows the range.
+TEST_F(MagflowE2eTest, PulseOutputReadMarksTheActiveRangeChanged) {
+  MakeMeter(4, 90, InterfaceBox::Mode::Analog);
+  ASSERT_NO_FATAL_FAILURE(Upload());
+  Build<CDevObjFenwa>();
+  // Block 2D now answers range 1 and 50 %.
+  device->SetByte(170, 0x01);
+  device->SetByte(171, 0x46);
+  device->SetByte(172, 0xC8);
+  device->SetByte(173, 0x00);
+  dev->GetParameter(491)->GetStatus(1);  // forget the mark of the upload
+  sink.notices.clear();
+  double x = 0;
+  const DeviceResult started = dev->ReadParameterNumber(490, x, 2, 7);
+  ASSERT_TRUE(started == 0 || started == 3) << started;
+  for (int i = 0; i < 200 && sink.notices.empty(); ++i) Polls(1);
+  ASSERT_FALSE(sink.notices.empty());
+  EXPECT_EQ(sink.notices.back().id, 490);
+  EXPECT_NEAR(Raw(490), magflow_e2e::DeviceNumber(0x46, 0xC8, 0x00), 1e-9);
+  EXPECT_EQ(Choice(491), 1);
+  EXPECT_NE(dev->GetParameter(491)->GetStatus(0) & PARM_CHANGED, 0);
+}
+
+}  // namespace
