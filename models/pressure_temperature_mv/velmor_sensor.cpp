@@ -7,6 +7,7 @@
 #include "catalogue/velmor_sensor_parameters.h"
 #include "core/comm_obj.h"
 #include "core/dev_obj.h"
+#include "core/exceptions.h"
 #include "core/host.h"
 #include "core/stringx.h"
 #include "wizard/sensor_table.h"
@@ -207,7 +208,25 @@ DeviceResult CVelmorRangeLimit<Base>::DecodeFromUpload() {
 template <class Base>
 DeviceResult CVelmorRangeLimit<Base>::Recalc() {
   double computed = 0.0;
-  if (ComputeSensorLimit(computed) == kDone && computed != this->m_number) {
+  DeviceResult answer = 1;
+  try {
+    answer = ComputeSensorLimit(computed);
+  } catch (const CDatabaseException& e) {
+    // A custom sensor file that cannot be read: the recalculation runs on every step of the
+    // device object's poll, so the failure must not leave it. The limit stays as it is and
+    // the failure is logged once for each sensor name.
+    std::string name;
+    if (CParameter* sensor = this->FindParameter(group_id::kSensorType638)) {
+      sensor->GetValueTextEx(name, 3);
+    }
+    if (name != m_unreadableSensor) {
+      m_unreadableSensor = name;
+      Host().AppendLog(e.what());
+    }
+    return kDone;
+  }
+  m_unreadableSensor.clear();
+  if (answer == kDone && computed != this->m_number) {
     this->m_number = computed;
     this->m_status = PARM_VALID;
     this->NotifyChanged();

@@ -84,6 +84,8 @@ class CVelmorRangeLimit : public CVelmorParm<Base> {
 
   bool m_upper;
   unsigned m_imageByte;
+  // The custom sensor whose file could not be read at the last recalculation (logged once).
+  std::string m_unreadableSensor;
 };
 
 class CVelmorParmUpperRangeLimit : public CVelmorRangeLimit<CParmUpperRangeLimit> {

@@ -1,0 +1,383 @@
+// The Velmor against the simulated transmitter on the direct interface (pseudo-terminal, fake
+// clock): the download's frames and what they change in the device, read back by an upload;
+// the Sensor Type write with its database re-read (started, refused while the sequence is not
+// idle, failed); and the range limits of a custom sensor from its definition file.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "catalogue/dev_obj_gen.h"
+#include "tests/core/devobj/test_dev_obj.h"
+#include "tests/core/sequence/sequence_fixture.h"
+#include "tests/models_ptmv/velmor/velmor_fixture.h"
+#include "tests/sim/velmor_device.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+float SingleAt(const DeviceImage& image, unsigned at) {
+  const uint32_t bits = static_cast<uint32_t>(image.Byte(at)) << 24 |
+                        static_cast<uint32_t>(image.Byte(at + 1)) << 16 |
+                        static_cast<uint32_t>(image.Byte(at + 2)) << 8 | image.Byte(at + 3);
+  float x = 0.0f;
+  std::memcpy(&x, &bits, 4);
+  return x;
+}
+
+class VelmorWireTest : public SequenceTest {
+ protected:
+  void SetUp() override {
+    SequenceTest::SetUp();
+    host.strings = CatalogueStrings();
+    UseDevice(7, 31);
+    for (unsigned i = 0; i < 8; ++i) device->SetByte(1 + i, static_cast<uint8_t>("TT-7    "[i]));
+    SetSingle(292, -50.0f);  // LRV
+    SetSingle(288, 400.0f);  // URV
+    device->SetByte(59, 0x00);   // thermocouple
+    device->SetByte(308, 0x07);  // "ThermocoupleK"
+    device->SetByte(48, 0x00);   // line filter
+    device->SetByte(310, 0x00);  // input gain
+    device->Normalise();
+    velmorSim = std::make_unique<VelmorDevice>(*device);
+    sim.SetResponder(velmorSim.get());
+    MakeLink();
+    for (int i = 0; i < 3; ++i) Tick();
+    ASSERT_TRUE(link->IsDirectConnected());
+  }
+  void TearDown() override {
+    online.reset();
+    sim.SetResponder(nullptr);
+    SequenceTest::TearDown();
+  }
+
+  void SetSingle(unsigned at, float x) {
+    const Bytes bytes = Single(x);
+    for (unsigned i = 0; i < 4; ++i) device->SetByte(at + i, bytes[i]);
+  }
+
+  void PollTick() {
+    clock.Advance(165);
+    Settle();
+    online->Poll();
+    Settle();
+    link->ServiceLink();
+  }
+
+  int UntilNotice(uint16_t id, int maxTicks = 20000) {
+    for (int i = 0; i < maxTicks; ++i) {
+      for (const Notice& notice : sink.notices) {
+        if (notice.id == id) return notice.status & op_status::kResultMask;
+      }
+      PollTick();
+    }
+    return -1;
+  }
+
+  // The identification object reads the database image, then a fresh Velmor object decodes
+  // itself from it. The upload's result.
+  int Upload() {
+    online.reset();
+    sink.notices.clear();
+    int result = -1;
+    {
+      CDevObjGen ident(&sink, link.get(), false);
+      EXPECT_EQ(ident.WriteParameterCommand(94, 0, 0, 94), 0);
+      for (int i = 0; i < 20000 && sink.notices.empty(); ++i) {
+        clock.Advance(165);
+        Settle();
+        ident.Poll();
+        Settle();
+        link->ServiceLink();
+      }
+      if (!sink.notices.empty()) result = sink.notices.back().status & op_status::kResultMask;
+    }
+    sink.notices.clear();
+    online = std::make_unique<CDevObjVelmor>(&sink, 14, link.get(), true);
+    for (int i = 0; i < 12; ++i) PollTick();
+    return result;
+  }
+
+  CParameter* P(uint16_t id) { return online->GetParameter(id); }
+  double NumberOf(uint16_t id) {
+    double x = 0.0;
+    EXPECT_EQ(P(id)->GetNumberEx(x, 1), 0) << id;
+    return x;
+  }
+  // The item requests the image answered from index `from` on (write frames left out).
+  std::vector<Bytes> ItemRequestsFrom(size_t from) const {
+    std::vector<Bytes> items;
+    const auto requests = device->Requests();
+    for (size_t i = from; i < requests.size(); ++i) {
+      const Bytes& frame = requests[i].first;
+      if (frame.size() == 5 && frame[1] == 0x05) items.push_back(frame);
+    }
+    return items;
+  }
+
+  RecordingSink sink;
+  std::unique_ptr<VelmorDevice> velmorSim;
+  std::unique_ptr<CDevObjVelmor> online;
+};
+
+TEST_F(VelmorWireTest, UploadDecodesTheImageThroughTheDirectInterface) {
+  ASSERT_EQ(Upload(), 0);
+  std::string tag;
+  ASSERT_EQ(P(0)->GetValueTextEx(tag, 1), 0);
+  EXPECT_EQ(tag, "TT-7");
+  EXPECT_DOUBLE_EQ(NumberOf(1), -50.0);
+  EXPECT_DOUBLE_EQ(NumberOf(9), 400.0);
+  int16_t sensorClass = -1;
+  ASSERT_EQ(P(21)->GetChoiceEx(sensorClass, 1), 0);
+  EXPECT_EQ(sensorClass, 0);
+}
+
+// ---- Download: the frames on the wire and the device afterwards -------------------------------
+
+TEST_F(VelmorWireTest, DownloadWritesEveryFrameAndAnUploadReadsTheValuesBack) {
+  ASSERT_EQ(Upload(), 0);
+  // The document's values, put in place as the application copies them.
+  const auto setNumber = [this](uint16_t id, double x) {
+    Peek::Number(P(id)) = x;
+    Peek::Status(P(id)) = PARM_VALID;
+  };
+  const auto setChoice = [this](uint16_t id, int16_t c) {
+    Peek::Choice(P(id)) = c;
+    Peek::Status(P(id)) = PARM_VALID;
+  };
+  Peek::Text(P(0)) = "TT-1";
+  Peek::Status(P(0)) = PARM_VALID;
+  for (uint16_t id : {634, 635, 636, 637, 13, 26, 30}) setNumber(id, 1.0);
+  setNumber(1, 0.0);
+  setNumber(9, 150.0);
+  for (uint16_t id = 645; id <= 679; ++id) setNumber(id, id - 640.0);
+  setChoice(24, 1);
+  setChoice(96, 1);
+  setChoice(21, 0);
+  Peek::Text(P(638)) = "ThermocoupleK";
+  Peek::Status(P(638)) = PARM_VALID;
+  setChoice(98, 1);
+  setChoice(644, 1);
+  velmorSim->ClearWrites();
+  ASSERT_EQ(online->WriteParameterCommand(93, 0, 0, 93), 0);
+  ASSERT_EQ(UntilNotice(93), 0);
+
+  const std::vector<Bytes> writes = velmorSim->Writes();
+  const Bytes heads[] = {{0x13, 12, 6},  {0x11, 12, 8},  {0x11, 12, 16}, {0x11, 6, 24},
+                         {0x11, 12, 0},  {0x11, 6, 26},  {0x17, 20, 0},  {0x12, 8, 96},
+                         {0x12, 8, 100}, {0x12, 8, 104}, {0x12, 8, 108}, {0x12, 8, 112},
+                         {0x12, 8, 116}, {0x12, 8, 120}, {0x12, 20, 0},  {0x12, 20, 16},
+                         {0x12, 20, 32}, {0x12, 20, 48}, {0x12, 20, 64}, {0x13, 12, 14},
+                         {0x12, 20, 80}};
+  ASSERT_EQ(writes.size(), std::size(heads));
+  for (size_t k = 0; k < writes.size(); ++k) {
+    EXPECT_EQ(Bytes(writes[k].begin(), writes[k].begin() + 3), heads[k]) << "request " << k + 1;
+  }
+  EXPECT_EQ(writes[0], Sealed({0x13, 12, 6, 'T', 'T', '-', '1', ' ', ' ', ' ', ' '}));
+  EXPECT_EQ(writes[4], Sealed(Concat({{0x11, 12, 0}, Single(0.0f), Single(150.0f)})));
+  EXPECT_EQ(writes[3], Sealed({0x11, 6, 24, 0x01, 0x03}));
+  EXPECT_EQ(link->GetState(), 0);
+
+  // The device holds the new tag and range; a fresh upload shows them.
+  EXPECT_EQ(SingleAt(*device, 292), 0.0f);
+  EXPECT_EQ(SingleAt(*device, 288), 150.0f);
+  ASSERT_EQ(Upload(), 0);
+  std::string tag;
+  ASSERT_EQ(P(0)->GetValueTextEx(tag, 1), 0);
+  EXPECT_EQ(tag, "TT-1");
+  EXPECT_DOUBLE_EQ(NumberOf(1), 0.0);
+  EXPECT_DOUBLE_EQ(NumberOf(9), 150.0);
+  int16_t direction = -1;
+  ASSERT_EQ(P(24)->GetChoiceEx(direction, 1), 0);
+  EXPECT_EQ(direction, 1);
+}
+
+TEST_F(VelmorWireTest, DownloadRefusedByTheDeviceStopsAtTheFirstFrame) {
+  ASSERT_EQ(Upload(), 0);
+  Peek::Text(P(0)) = "TT-1";
+  Peek::Status(P(0)) = PARM_VALID;
+  velmorSim->WriteReplyTimes(0x20, 0x00, 1);  // the interface reports no response
+  velmorSim->ClearWrites();
+  ASSERT_EQ(online->WriteParameterCommand(93, 0, 0, 93), 0);
+  EXPECT_EQ(UntilNotice(93), 105);
+  EXPECT_EQ(velmorSim->Writes().size(), 1u);
+  EXPECT_EQ(link->GetState(), 0);
+}
+
+// ---- Sensor Type write: the database read again ------------------------------------------------
+
+TEST_F(VelmorWireTest, SensorTypeWriteReadsTheDatabaseAgainBeforeItEnds) {
+  ASSERT_EQ(Upload(), 0);
+  // Switched to an RTD, the device resets its range: the re-read must bring that in.
+  SetSingle(292, 0.0f);
+  SetSingle(288, 100.0f);
+  const size_t before = device->Requests().size();
+  velmorSim->ClearWrites();
+  ASSERT_EQ(online->WriteParameterChoice(21, 1, 0, 21), 0);
+  ASSERT_EQ(UntilNotice(21), 0);
+
+  const std::vector<Bytes> writes = velmorSim->Writes();
+  ASSERT_EQ(writes.size(), 1u);
+  // The sensor byte: class 1 (0x20) with the K thermocouple's code 7 and 50 Hz; the gain 0.
+  EXPECT_EQ(writes[0], Sealed({0x11, 0x06, 0x1A, 0x27, 0x00}));
+  EXPECT_EQ(device->Byte(59) & 0x60, 0x20);
+  // The whole kind-7 list was read again, from its first item.
+  const std::vector<Bytes> items = ItemRequestsFrom(before);
+  ASSERT_FALSE(items.empty());
+  const auto& first = device_kinds::ItemsOf(7)[0].request;
+  EXPECT_EQ(items.front(), Bytes(first, first + 5));
+  EXPECT_EQ(items.size(), device_kinds::ItemsOf(7).size());
+  // Before the write reported success, the range came back from the device.
+  EXPECT_DOUBLE_EQ(NumberOf(1), 0.0);
+  EXPECT_DOUBLE_EQ(NumberOf(9), 100.0);
+  for (uint16_t id : {1, 5, 9, 26, 30, 46}) EXPECT_NE(P(id)->GetStatusRaw(), PARM_UNREAD) << id;
+  int16_t sensorClass = -1;
+  ASSERT_EQ(P(21)->GetChoiceEx(sensorClass, 1), 0);
+  EXPECT_EQ(sensorClass, 1);
+  EXPECT_EQ(link->GetSequenceState(false), SEQUENCE_IDLE);
+  EXPECT_EQ(link->GetState(), 0);
+}
+
+TEST_F(VelmorWireTest, SensorTypeWriteWithTheSequenceNotIdleEndsWith107) {
+  ASSERT_EQ(Upload(), 0);
+  link->StartSequence(1);
+  for (int i = 0; i < 4000 && link->GetSequenceState(false) == SEQUENCE_RUNNING; ++i) Tick();
+  ASSERT_EQ(link->GetSequenceState(false), SEQUENCE_DONE);
+  const size_t before = device->Requests().size();
+  velmorSim->ClearWrites();
+  ASSERT_EQ(online->WriteParameterChoice(21, 1, 0, 21), 0);
+  EXPECT_EQ(UntilNotice(21), 107);
+  EXPECT_EQ(velmorSim->Writes().size(), 1u);
+  EXPECT_TRUE(ItemRequestsFrom(before).empty());
+  // The written class stays (the device took it).
+  int16_t sensorClass = -1;
+  ASSERT_EQ(P(21)->GetChoiceEx(sensorClass, 1), 0);
+  EXPECT_EQ(sensorClass, 1);
+  EXPECT_EQ(link->GetState(), 0);
+  EXPECT_EQ(link->GetSequenceState(true), SEQUENCE_DONE);
+}
+
+TEST_F(VelmorWireTest, SensorTypeWriteWhoseReReadFailsEndsWith100) {
+  ASSERT_EQ(Upload(), 0);
+  const auto& first = device_kinds::ItemsOf(7)[0].request;
+  device->NoAnswer(Bytes(first, first + 5));
+  ASSERT_EQ(online->WriteParameterChoice(21, 1, 0, 21), 0);
+  EXPECT_EQ(UntilNotice(21), 100);
+  int16_t sensorClass = -1;
+  ASSERT_EQ(P(21)->GetChoiceEx(sensorClass, 1), 0);
+  EXPECT_EQ(sensorClass, 1);
+  EXPECT_EQ(link->GetSequenceState(false), SEQUENCE_IDLE);
+  EXPECT_EQ(link->GetState(), 0);
+}
+
+// ---- Custom sensor: the range limits from its definition file ---------------------------------
+
+class VelmorCustomSensorTest : public VelmorFixture {
+ protected:
+  void SetUp() override {
+    VelmorFixture::SetUp();
+    folder = fs::temp_directory_path() /
+             ("kiv_velmor_sensor_" + std::to_string(::getpid()) + "_" +
+              ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    host.optionStrings["SensorPath"] = folder.string() + "/";
+    MakeOffline();
+  }
+  void TearDown() override {
+    VelmorFixture::TearDown();
+    fs::remove_all(folder);
+  }
+
+  // A sensor file with segments segments; limits -100, 0, 300, 400, 500, 600, 700;
+  // segment 1: 2x + 10; segment 2: 0.001x^2 + x + 5; segment 3: 0.5x^3 - 7; the others 9999.
+  void WriteSensor(const std::string& name, int segments) {
+    std::ofstream out(folder / (name + ".txt"), std::ios::binary);
+    out << "Version: 1\r\nName: " << name << "\r\nSensor ID: 7\r\nSensor Type: RTD\r\n"
+        << "Number of Segments: " << segments << "\r\nConfiguration: 4-wire\r\n"
+        << "Property: Sensor Configuration\r\nLabel:\tValue:\r\n";
+    const double limits[] = {-100, 0, 300, 400, 500, 600, 700};
+    for (int i = 0; i < 7; ++i) out << "Segment " << i + 1 << "(limit)\t" << limits[i] << "\r\n";
+    const double coefficients[6][4] = {{0, 0, 2, 10},        {0, 0.001, 1, 5},
+                                       {0.5, 0, 0, -7},      {0, 0, 0, 9999},
+                                       {0, 0, 0, 9999},      {0, 0, 0, 9999}};
+    for (int k = 0; k < 6; ++k) {
+      for (int j = 0; j < 4; ++j) {
+        out << "Segment " << k + 1 << "(" << static_cast<char>('a' + j) << ")\t"
+            << coefficients[k][j] << "\r\n";
+      }
+    }
+    out << "DL Curve A\t0\r\nDL Curve B\t0\r\nDL Curve C\t0\r\nDL Curve D\t0\r\n";
+  }
+
+  double Limit(uint16_t id) {
+    P(id)->Recalc();
+    return Peek::Number(P(id));
+  }
+
+  fs::path folder;
+};
+
+struct CustomCase {
+  int segments;
+  double upper;  // the last segment's polynomial at its upper boundary
+};
+
+class VelmorCustomLimitTest : public VelmorCustomSensorTest,
+                              public ::testing::WithParamInterface<CustomCase> {};
+
+TEST_P(VelmorCustomLimitTest, LimitsComeFromTheSegmentsOfTheFile) {
+  const CustomCase& c = GetParam();
+  WriteSensor("Probe Nine", c.segments);
+  SetText(638, "Probe Nine");
+  EXPECT_DOUBLE_EQ(Limit(26), c.upper);
+  EXPECT_EQ(P(26)->GetStatusRaw(), PARM_VALID);
+  // The lower limit is segment 1 at its lower boundary whatever the count: 2 * -100 + 10.
+  EXPECT_DOUBLE_EQ(Limit(30), -190.0);
+  EXPECT_TRUE(host.messages.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Segments, VelmorCustomLimitTest,
+                         ::testing::Values(CustomCase{1, 10.0},      // 2 * 0 + 10
+                                           CustomCase{2, 395.0},     // 90 + 300 + 5
+                                           CustomCase{3, 32000000.0}));  // 0.5 * 400^3 - 7 = 31999993, to five digits
+
+TEST_F(VelmorCustomSensorTest, ChangedFileReachesTheLimitOnTheNextRecalculation) {
+  WriteSensor("Probe Nine", 1);
+  SetText(638, "Probe Nine");
+  EXPECT_DOUBLE_EQ(Limit(26), 10.0);
+  WriteSensor("Probe Nine", 2);
+  EXPECT_DOUBLE_EQ(Limit(26), 395.0);
+}
+
+TEST_F(VelmorCustomSensorTest, CustomNameAndUnknownTextLeaveNoComputedLimit) {
+  SetNumber(26, 123.0);
+  SetText(638, "Custom");
+  EXPECT_DOUBLE_EQ(Limit(26), 123.0);
+  SetText(638, "?????");
+  EXPECT_EQ(Limit(26), 1.1e38);
+  EXPECT_EQ(P(26)->GetStatusRaw(), PARM_UNKNOWN);
+}
+
+// A sensor name that is no built-in sensor and has no file: the limits cannot be computed.
+// The device object's poll goes on (the limits keep their values) and the failure is logged
+// once for the name, not on every step.
+TEST_F(VelmorCustomSensorTest, MissingSensorFileKeepsTheLimitsAndIsLoggedOnce) {
+  SetNumber(26, 850.0);
+  SetNumber(30, -40.0);
+  SetText(638, "No Such Probe");
+  for (int i = 0; i < 5; ++i) EXPECT_NO_THROW(velmor->Poll());
+  EXPECT_DOUBLE_EQ(Peek::Number(P(26)), 850.0);
+  EXPECT_DOUBLE_EQ(Peek::Number(P(30)), -40.0);
+  ASSERT_EQ(host.log.size(), 2u);  // one line for each limit
+  EXPECT_NE(host.log[0].find("No Such Probe"), std::string::npos) << host.log[0];
+  // Once the file is there the limits follow it.
+  WriteSensor("No Such Probe", 2);
+  velmor->Poll();
+  EXPECT_DOUBLE_EQ(Peek::Number(P(26)), 395.0);
+  EXPECT_DOUBLE_EQ(Peek::Number(P(30)), -190.0);
+}
+
+}  // namespace
