@@ -1,0 +1,367 @@
+#pragma once
+// The magnetic-flow cards on the real device classes (CDevObjFenwa, CDevObjFenwaSV):
+// offline on a document whose device object holds values as a loaded file holds them, and
+// online on the application's own link to the simulated interface box, with a meter
+// behind it that keeps what it is written, after the identification and database
+// sequence. Time is the fake clock; message boxes are scripted.
+
+#include <fcntl.h>
+#include <poll.h>
+#include <unistd.h>
+
+#include <QAbstractButton>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QRadioButton>
+#include <QTest>
+#include <chrono>
+#include <cstdio>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "cards/flow_configure_page.h"
+#include "cards/magflow_calibration_cards.h"
+#include "cards/magflow_config_cards.h"
+#include "cards/magflow_service_cards.h"
+#include "core/comm_obj.h"
+#include "core/parameter.h"
+#include "models/magflow/magflow_device.h"
+#include "tests/cards/card_fixture.h"
+#include "tests/sim/device_image.h"
+#include "tests/sim/interface_box.h"
+#include "tests/sim/magflow_device.h"
+#include "tests/sim/magflow_image_writes.h"
+#include "tests/sim/sim_transport.h"
+#include "tests/support/sim_counting_port.h"
+
+namespace kivtest {
+
+using Bytes = std::vector<uint8_t>;
+
+// The image bytes of a meter configured as a technician would find it: a 100 mm QCX
+// detector with two dummies, volume flow in l/h, range 0 to 0.75 of the limit, second span
+// 0.5, damping code 9 (2 s), DODO hardware, an open-collector pulse card with range and
+// totalizer functions, pulse units code 15, weight 1.5, width code 3, dropout 5 %,
+// excitation current 250 mA, flow display with cutoff 5 %, failsafe byte 01.
+inline void ConfigureMeterImage(DeviceImage& image) {
+  const char tag[] = "FT-204  ";
+  for (unsigned i = 0; i < 8; ++i) image.SetByte(1 + i, static_cast<uint8_t>(tag[i]));
+  const uint8_t bytes[][2] = {
+      {9, 0x00},   {10, 0x00},  {11, 0x00},  {12, 0x40},  {13, 0xC0},  {14, 0x00},  {15, 0x09},
+      {59, 0x22},  {60, 0x08},  {61, 0x40},  {62, 0x80},  {63, 0x00},  {115, 0x16}, {152, 0x48},
+      {153, 0x21}, {154, 0x21}, {158, 0x0F}, {159, 0x41}, {160, 0xC0}, {161, 0x00}, {162, 0x03},
+      {163, 0x05}, {174, 0x48}, {175, 0xFA}, {176, 0x00}, {179, 0x01}, {180, 0x12}, {181, 0x64},
+      {182, 0xF6}, {183, 0x85}, {184, 0x01}, {188, 0x02},
+  };
+  for (const auto& b : bytes) image.SetByte(b[0], b[1]);
+}
+
+// The values of a document as a saved file holds them (set raw).
+inline void FillDocumentValues(CDevObj& doc) {
+  auto choose = [&doc](uint16_t id, int16_t c) {
+    if (CParameter* p = doc.GetParameter(id)) {
+      ASSERT_EQ(p->SetChoiceEx(c, 3), 0) << "id " << id;
+    }
+  };
+  auto set = [&doc](uint16_t id, double x) {
+    if (CParameter* p = doc.GetParameter(id)) {
+      ASSERT_EQ(p->SetNumberEx(x, 3), 0) << "id " << id;
+    }
+  };
+  ASSERT_EQ(doc.GetParameter(0)->SetValueTextEx("FT-1", 3), 0);
+  choose(526, 3);  // DODO hardware (Garrox)
+  choose(479, 1);  // display only
+  choose(481, 1);  // open collector
+  choose(482, 0);
+  choose(483, 2);
+  if (doc.GetParameter(526) != nullptr) {
+    choose(484, 2);
+    choose(485, 1);
+  }
+  choose(21, 2);   // QCX
+  choose(470, 2);  // two dummies
+  choose(471, 8);  // 100 mm
+  choose(135, 0);  // volume flow
+  choose(51, 2);   // l/h
+  set(1, 0.0);
+  set(9, 0.75);
+  set(473, 0.5);
+  set(13, 2.0);
+  set(493, 250.0);
+  set(517, 1.0);
+  choose(504, 2);
+  choose(476, 1);
+  choose(519, 1);
+  choose(505, 1);
+  choose(480, 1);
+  set(507, 12.0);
+  set(508, 100.0);
+  set(509, -10.0);
+  set(511, 5.0);
+  choose(510, 1);
+  choose(486, 85);
+  set(487, 1.5);
+  choose(488, 3);
+  set(489, 5.0);
+  set(506, 123456.0);
+  set(521, 42.0);
+  set(522, 1.25);
+}
+
+class MagflowRealTest : public CardTest {
+ protected:
+  void SetUp() override {
+    CardTest::SetUp();
+    watch = ::open(sim.SlavePath().c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(watch, 0);
+  }
+  void TearDown() override {
+    view.reset();
+    if (app) app->ExitInstance();
+    app.reset();
+    CardTest::TearDown();
+    clock.SetSleepHook(nullptr);
+    sim.SetResponder(nullptr);
+    if (watch >= 0) ::close(watch);
+  }
+
+  static uint16_t TypeOf(int kind) { return kind == 4 ? 32008 : 32009; }
+
+  // --- Offline ----------------------------------------------------------------------------
+
+  // An offline document of the model (kind 4 Fenwa, 5 Garrox) with the document values,
+  // `prepare` changing them first, and its sheet.
+  CTabSheet* OpenOffline(int kind, const std::function<void(CDevObj&)>& prepare = nullptr) {
+    std::unique_ptr<CDevObj> device;
+    if (kind == 4) {
+      device = std::make_unique<CDevObjFenwa>();
+    } else {
+      device = std::make_unique<CDevObjFenwaSV>();
+    }
+    FillDocumentValues(*device);
+    if (prepare) prepare(*device);
+    for (int i = 0; i < 3; ++i) device->Poll();
+    auto* document = new CKivDoc(false);
+    document->SetDevice(std::move(device), TypeOf(kind));
+    view = std::make_unique<CKivView>(document);
+    view->resize(900, 600);
+    if (!view->CreateSheet(TypeOf(kind), false)) return nullptr;
+    online = false;
+    return Sheet();
+  }
+
+  // --- Online -----------------------------------------------------------------------------
+
+  // Restarts the application with its link on the simulator's terminal, a meter of the
+  // kind behind the box (analog mode) whose image `configure` may change, runs the
+  // identification and database sequence, and opens the online document's sheet on a new
+  // device object of the model.
+  CTabSheet* OpenOnline(int kind, const std::function<void(DeviceImage&)>& configure = nullptr) {
+    image = std::make_unique<DeviceImage>(kind, 40u + static_cast<uint32_t>(kind));
+    ConfigureMeterImage(*image);
+    if (configure) configure(*image);
+    meter = std::make_unique<MagflowDevice>(*image);
+    keeper = std::make_unique<MagflowImageWrites>(*image, *meter);
+    box.SetMode(InterfaceBox::Mode::Analog);
+    box.SetVersion(3, 7);
+    keeper->Attach(box, &clock);
+    sim.SetResponder(&box);
+    clock.SetSleepHook([this](uint32_t) { Settle(); });
+
+    view.reset();
+    if (app) app->ExitInstance();
+    app.reset();
+    Machine().SetString(MachineKey("Options"), "Linkbox", sim.SlavePath());
+    app = std::make_unique<TestApp>();
+    app->makeLink = [this] { return std::make_unique<CCommObj>(std::make_unique<SimCountingPort>(sim)); };
+    if (!app->InitInstance({"kiv", "-Embedding"})) {
+      ADD_FAILURE() << "application did not start";
+      return nullptr;
+    }
+    cards::InstallDeviceSheets();
+    CCommObj* link = app->Link();
+    if (link == nullptr || !link->IsModemConnected()) {
+      ADD_FAILURE() << "the box did not answer";
+      return nullptr;
+    }
+    link->StartSequence(0);
+    short state = SEQUENCE_RUNNING;
+    for (int i = 0; i < 4000 && state == SEQUENCE_RUNNING; ++i) {
+      Tick();
+      state = link->GetSequenceState(false);
+    }
+    if (state != SEQUENCE_DONE || !link->IsDatabaseLoaded()) {
+      ADD_FAILURE() << "upload ended with " << state;
+      return nullptr;
+    }
+    std::unique_ptr<CDevObj> device;
+    if (kind == 4) {
+      device = std::make_unique<CDevObjFenwa>(nullptr, link, true);
+    } else {
+      device = std::make_unique<CDevObjFenwaSV>(nullptr, link, true);
+    }
+    CDevObj* raw = device.get();
+    auto* document = new CKivDoc(true);
+    document->SetDevice(std::move(device), TypeOf(kind));
+    app->SetOnlineDocument(true);
+    online = true;
+    // The link's quiet time after the upload holds the first polls back.
+    for (int i = 0; i < 200 && (raw->GetParameter(0)->GetStatusRaw() & PARM_UNREAD) != 0; ++i) {
+      Tick();
+      document->PollDevice();
+    }
+    view = std::make_unique<CKivView>(document);
+    view->resize(900, 600);
+    if (!view->CreateSheet(TypeOf(kind), true)) return nullptr;
+    Poll();
+    keeper->ClearRequests();
+    return Sheet();
+  }
+
+  // Lets the simulator answer what it has been sent and the kernel hand its bytes over.
+  void Settle() {
+    sim.WaitIdle(std::chrono::seconds(2));
+    pollfd fd = {watch, POLLIN, 0};
+    ::poll(&fd, 1, 0);
+  }
+  // One service tick of the link.
+  void Tick() {
+    clock.Advance(165);
+    Settle();
+    if (CCommObj* link = app->Link()) link->ServiceLink();
+  }
+  // Rounds of device polls (online also the link's service and the time between).
+  void Poll(int rounds = 6) {
+    for (int i = 0; i < rounds; ++i) {
+      if (online) Tick();
+      Document()->PollDevice();
+      if (online) Settle();
+    }
+  }
+
+  // --- Cards ------------------------------------------------------------------------------
+
+  // The card of that class on the sheet, made the active card (its reads answered).
+  template <typename Card>
+  Card* Activate() {
+    for (int i = 0; i < Sheet()->GetPageCount(); ++i) {
+      if (auto* card = dynamic_cast<Card*>(Sheet()->GetPage(i))) {
+        EXPECT_TRUE(Sheet()->SetActivePage(i));
+        Poll(online ? 12 : 4);
+        return card;
+      }
+    }
+    ADD_FAILURE() << "card not on the sheet";
+    return nullptr;
+  }
+  template <typename Card>
+  bool OnSheet() const {
+    for (int i = 0; i < Sheet()->GetPageCount(); ++i) {
+      if (dynamic_cast<Card*>(Sheet()->GetPage(i)) != nullptr) return true;
+    }
+    return false;
+  }
+
+  static void Click(CTabCard* card, unsigned id) {
+    auto* button = card->Control<QAbstractButton>(static_cast<int>(id));
+    ASSERT_NE(button, nullptr) << id;
+    ASSERT_TRUE(button->isVisibleTo(card)) << id;
+    ASSERT_TRUE(button->isEnabled()) << id;
+    button->click();
+  }
+  static void Choose(CTabCard* card, unsigned id, const QString& text) {
+    auto* combo = card->Control<QComboBox>(static_cast<int>(id));
+    ASSERT_NE(combo, nullptr) << id;
+    const int index = combo->findText(text);
+    ASSERT_GE(index, 0) << text.toStdString();
+    combo->setCurrentIndex(index);
+    emit combo->activated(index);
+  }
+  static void Type(CTabCard* card, unsigned id, const QString& text) {
+    auto* edit = card->Control<QLineEdit>(static_cast<int>(id));
+    ASSERT_NE(edit, nullptr) << id;
+    edit->setFocus();
+    edit->selectAll();
+    QTest::keyClicks(edit, text);
+  }
+  static std::string EditText(CTabCard* card, unsigned id) {
+    auto* edit = card->Control<QLineEdit>(static_cast<int>(id));
+    return edit != nullptr ? edit->text().toStdString() : std::string("<none>");
+  }
+  static std::string LabelText(CTabCard* card, unsigned id) {
+    auto* label = card->Control<QLabel>(static_cast<int>(id));
+    return label != nullptr ? label->text().toStdString() : std::string("<none>");
+  }
+  static std::string ComboText(CTabCard* card, unsigned id) {
+    auto* combo = card->Control<QComboBox>(static_cast<int>(id));
+    return combo != nullptr ? combo->currentText().toStdString() : std::string("<none>");
+  }
+  static std::vector<std::string> ComboItems(CTabCard* card, unsigned id) {
+    std::vector<std::string> items;
+    if (auto* combo = card->Control<QComboBox>(static_cast<int>(id))) {
+      for (int i = 0; i < combo->count(); ++i) items.push_back(combo->itemText(i).toStdString());
+    }
+    return items;
+  }
+  static bool Checked(CTabCard* card, unsigned id) {
+    auto* button = card->Control<QAbstractButton>(static_cast<int>(id));
+    return button != nullptr && button->isChecked();
+  }
+  static bool Visible(CTabCard* card, unsigned id) {
+    QWidget* control = card->Control(static_cast<int>(id));
+    return control != nullptr && control->isVisibleTo(card);
+  }
+  static bool Enabled(CTabCard* card, unsigned id) {
+    QWidget* control = card->Control(static_cast<int>(id));
+    return control != nullptr && control->isEnabled();
+  }
+
+  // OK of the sheet with its confirmation answered Yes, then the writes run to their end.
+  void Accept() {
+    script->answers = {mb::kIdYes};
+    Sheet()->OnAccept();
+    Poll(online ? 20 : 4);
+  }
+
+  // The device object's values.
+  std::string Value(uint16_t id) {
+    std::string text;
+    EXPECT_EQ(Device()->ReadParameterText(id, text, 0, 3), 0) << "id " << id;
+    return text;
+  }
+  uint16_t Status(uint16_t id) const { return Device()->GetParameter(id)->GetStatusRaw() & ~PARM_CHANGED; }
+
+  // The meter's recorded requests (transmitter bytes: command, sub-address, data), as hex
+  // lines; emptied.
+  std::vector<std::string> TakeRequests() {
+    std::vector<std::string> lines;
+    for (const Bytes& request : keeper->Requests()) lines.push_back(Hex(request));
+    keeper->ClearRequests();
+    return lines;
+  }
+  // Only the write requests (commands other than the block reads B0 and the reads of the
+  // identification items) of the recorded ones.
+  static std::string Hex(const Bytes& bytes) {
+    std::string out;
+    char hex[4];
+    for (uint8_t b : bytes) {
+      std::snprintf(hex, sizeof hex, out.empty() ? "%02X" : " %02X", b);
+      out += hex;
+    }
+    return out;
+  }
+
+  SimTransport sim{&clock};
+  InterfaceBox box;
+  std::unique_ptr<DeviceImage> image;
+  std::unique_ptr<MagflowDevice> meter;
+  std::unique_ptr<MagflowImageWrites> keeper;
+  int watch = -1;
+  bool online = false;
+};
+
+}  // namespace kivtest
