@@ -267,7 +267,18 @@ void CTabSheet::OnAccept() {
   CKivApp* app = CKivApp::Instance();
   CTabCard* card = GetActivePage();
   if (app == nullptr || card == nullptr || !card->IsModified()) return;
-  card->OnOK();
+  // A card's accept hook that fails (a sensor table that cannot be loaded, say) ends the
+  // accept here: its own message is shown, no question follows, nothing is written and
+  // the card keeps its edits.
+  try {
+    card->OnOK();
+  } catch (const CExceptionBase& fault) {
+    fault.ReportError();
+    return;
+  } catch (const std::exception& fault) {
+    Host().MessageBox(fault.what(), mb::kOk | mb::kIconExclamation, 0);
+    return;
+  }
   unsigned question = 0;
   if (card->IsGenericCard()) {
     if ((!online_ && app->settings.offlineWrites) || (online_ && app->settings.onlineWrites)) {

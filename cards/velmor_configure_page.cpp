@@ -85,7 +85,6 @@ bool CVelmorConfigurePage::OnInitDialog() {
 }
 
 bool CVelmorConfigurePage::OnSetActive() {
-  acceptRefused_ = false;
   // The model's range limits load the sensor table of the device's sensor type too, so
   // the reads of the activation can meet the same table failures as the copy.
   try {
@@ -98,19 +97,10 @@ bool CVelmorConfigurePage::OnSetActive() {
 }
 
 void CVelmorConfigurePage::OnCancel() {
-  acceptRefused_ = false;
   CTabCard::OnCancel();
   if (!savedLrv_.empty()) PutRangeText(kLrvEdit, kLrvBinding, savedLrv_);
   if (!savedUrv_.empty()) PutRangeText(kUrvEdit, kUrvBinding, savedUrv_);
   rangeFromSensor_ = false;
-}
-
-void CVelmorConfigurePage::ExchangeControl(CCardExchange& dx, int controlId) {
-  if (controlId == -1 && dx.Saving() && acceptRefused_) {
-    acceptRefused_ = false;
-    dx.Fail(nullptr);
-  }
-  CBaseConfigurePage::ExchangeControl(dx, controlId);
 }
 
 void CVelmorConfigurePage::Report(const std::exception& fault) {
@@ -303,7 +293,6 @@ void CVelmorConfigurePage::LoadSensorTable() {
 }
 
 void CVelmorConfigurePage::OnOK() {
-  acceptRefused_ = false;
   savedLrv_.clear();
   savedUrv_.clear();
   auto* sensors = Control<QComboBox>(kSensorTypeList);
@@ -314,69 +303,65 @@ void CVelmorConfigurePage::OnOK() {
     return;
   }
   if (!rangeFromSensor_) return;
-  try {
-    const std::string name = acceptedSensor_;
-    CSensorDatabase table;
-    table.Load(name);
-    CStringX sensorType;
-    table.GetSensorType(sensorType);
-    tableSensorType_ = sensorType.Str();
-    CStringX configuration;
-    table.GetConfiguration(configuration);
-    const bool isCustom = configuration.Str() == kCustomConfiguration;
-    const int n = isCustom ? SegmentCount(table, name) : 0;
-    WriteText(kSensorTypeText, tableSensorType_, 1);
-    WriteText(kSensorConfiguration, configuration.Str(), 1);
-    CheckRowCount(table, name);
-    const int last = static_cast<int>(table.GetRowCount(kSection)) - 1;
-    if (!isCustom) {
-      for (int row = 0; row <= last; ++row) CopyRow(table, row);
-    } else {
-      const double lo = RowNumber(table, 0);
-      const double hi = RowNumber(table, n);
-      for (int k = n; k <= kLastSegmentLimitRow; ++k) {
-        WriteNumber(static_cast<uint16_t>(kFirstSegmentLimit + k), kNoSegmentLimit, 1);
-      }
-      for (int row = 1; row < n; ++row) CopyRow(table, row);
-      WriteNumber(kFirstSegmentLimit, kFirstLimitOnAccept, 1);
-      // The dl curve D(x) = a x^3 + b x^2 + c x + d from the rows so labelled.
-      double dl[4] = {0.0, 0.0, 0.0, 0.0};
-      for (int row = kFirstCoefficientRow; row <= last; ++row) {
-        std::string label;
-        double number = 0.0;
-        CopyRow(table, row, &label, &number);
-        for (int i = 0; i < 4; ++i) {
-          if (label == String(kFirstLabel + static_cast<unsigned>(kFirstDlCurveRow + i))) dl[i] = number;
-        }
-      }
-      auto curve = [&dl](double x) { return Cubic(dl[0], dl[1], dl[2], dl[3], x); };
-      const std::string& type = tableSensorType_;
-      const bool thermocouple = type == String(kStrThermocouple);
-      const bool resistive = type == String(kStrRtd) || type == String(kStrOhms);
-      const bool millivolts = type == String(kStrMillivolts);
-      double gain = 0.0;
-      if (thermocouple) {
-        const double low = lo + curve(100.0);
-        const double high = hi - curve(-50.0);
-        if (low == 0.0 || high == 0.0) Warn(kStrDivisionByZero, String(kStrDivisionByZero));
-        gain = std::max(Quotient(1225.0, low), Quotient(1225.0, high));
-      } else if (resistive) {
-        if (hi == 0.0) Warn(kStrDivisionByZero, String(kStrDivisionByZero));
-        gain = Quotient(6190.0, hi) + 1.0;
-      } else {
-        if (lo == 0.0 || hi == 0.0) Warn(kStrDivisionByZero, String(kStrDivisionByZero));
-        gain = std::max(Quotient(1225.0, lo), Quotient(1225.0, hi));
-      }
-      // A sensor type without a gain rule leaves the input gain as it is.
-      if (thermocouple || millivolts) {
-        WriteChoice(kInputGain, static_cast<int16_t>(gain < 16.0 ? 8 : gain < 32.0 ? 16 : 32), 1);
-      } else if (resistive) {
-        WriteChoice(kInputGain, static_cast<int16_t>(gain < 8.0 ? 4 : gain < 16.0 ? 8 : 16), 1);
+  // A table failure throws out of here: the sheet reports it and ends the accept.
+  const std::string name = acceptedSensor_;
+  CSensorDatabase table;
+  table.Load(name);
+  CStringX sensorType;
+  table.GetSensorType(sensorType);
+  tableSensorType_ = sensorType.Str();
+  CStringX configuration;
+  table.GetConfiguration(configuration);
+  const bool isCustom = configuration.Str() == kCustomConfiguration;
+  const int n = isCustom ? SegmentCount(table, name) : 0;
+  WriteText(kSensorTypeText, tableSensorType_, 1);
+  WriteText(kSensorConfiguration, configuration.Str(), 1);
+  CheckRowCount(table, name);
+  const int last = static_cast<int>(table.GetRowCount(kSection)) - 1;
+  if (!isCustom) {
+    for (int row = 0; row <= last; ++row) CopyRow(table, row);
+  } else {
+    const double lo = RowNumber(table, 0);
+    const double hi = RowNumber(table, n);
+    for (int k = n; k <= kLastSegmentLimitRow; ++k) {
+      WriteNumber(static_cast<uint16_t>(kFirstSegmentLimit + k), kNoSegmentLimit, 1);
+    }
+    for (int row = 1; row < n; ++row) CopyRow(table, row);
+    WriteNumber(kFirstSegmentLimit, kFirstLimitOnAccept, 1);
+    // The dl curve D(x) = a x^3 + b x^2 + c x + d from the rows so labelled.
+    double dl[4] = {0.0, 0.0, 0.0, 0.0};
+    for (int row = kFirstCoefficientRow; row <= last; ++row) {
+      std::string label;
+      double number = 0.0;
+      CopyRow(table, row, &label, &number);
+      for (int i = 0; i < 4; ++i) {
+        if (label == String(kFirstLabel + static_cast<unsigned>(kFirstDlCurveRow + i))) dl[i] = number;
       }
     }
-    rangeFromSensor_ = false;
-  } catch (const std::exception& fault) {
-    Report(fault);
-    acceptRefused_ = true;
+    auto curve = [&dl](double x) { return Cubic(dl[0], dl[1], dl[2], dl[3], x); };
+    const std::string& type = tableSensorType_;
+    const bool thermocouple = type == String(kStrThermocouple);
+    const bool resistive = type == String(kStrRtd) || type == String(kStrOhms);
+    const bool millivolts = type == String(kStrMillivolts);
+    double gain = 0.0;
+    if (thermocouple) {
+      const double low = lo + curve(100.0);
+      const double high = hi - curve(-50.0);
+      if (low == 0.0 || high == 0.0) Warn(kStrDivisionByZero, String(kStrDivisionByZero));
+      gain = std::max(Quotient(1225.0, low), Quotient(1225.0, high));
+    } else if (resistive) {
+      if (hi == 0.0) Warn(kStrDivisionByZero, String(kStrDivisionByZero));
+      gain = Quotient(6190.0, hi) + 1.0;
+    } else {
+      if (lo == 0.0 || hi == 0.0) Warn(kStrDivisionByZero, String(kStrDivisionByZero));
+      gain = std::max(Quotient(1225.0, lo), Quotient(1225.0, hi));
+    }
+    // A sensor type without a gain rule leaves the input gain as it is.
+    if (thermocouple || millivolts) {
+      WriteChoice(kInputGain, static_cast<int16_t>(gain < 16.0 ? 8 : gain < 32.0 ? 16 : 32), 1);
+    } else if (resistive) {
+      WriteChoice(kInputGain, static_cast<int16_t>(gain < 8.0 ? 4 : gain < 16.0 ? 8 : 16), 1);
+    }
   }
+  rangeFromSensor_ = false;
 }

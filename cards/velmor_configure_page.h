@@ -31,12 +31,11 @@ class CVelmorConfigurePage : public CBaseConfigurePage {
 
   bool OnInitDialog() override;
   // The accept hook: run by the sheet's OK on this card when modified, before the
-  // confirmation and the writes of the bindings.
+  // confirmation and the writes of the bindings. A table that cannot be loaded or fails
+  // its checks throws CDatabaseException; the sheet reports it and ends the accept.
   void OnOK() override;
   void OnCancel() override;
   bool OnSetActive() override;
-  // Refuses the saving exchange that follows an accept hook stopped by a table failure.
-  void ExchangeControl(CCardExchange& dx, int controlId) override;
 
   // Copies the table of the device's sensor type into the device object.
   void LoadSensorTable();
@@ -80,7 +79,4 @@ class CVelmorConfigurePage : public CBaseConfigurePage {
   std::string savedLrv_;
   std::string savedUrv_;
   bool rangeFromSensor_ = false;
-  // Set when the accept hook stopped on a table failure: the saving exchange that
-  // follows refuses, so that nothing of the accept is written.
-  bool acceptRefused_ = false;
 };

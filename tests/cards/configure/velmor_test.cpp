@@ -443,7 +443,8 @@ TEST_F(VelmorTest, AFailedTableStopsTheWholeAccept) {
   Write(Numbered("Probe7", "custom", 9));
   script->answers = {mb::kIdOk, mb::kIdOk, mb::kIdYes};
   Sheet()->OnAccept();
-  ASSERT_GE(Messages().size(), 2u);
+  // The failure is the last message: no confirmation question follows it.
+  ASSERT_EQ(Messages().size(), 2u);
   EXPECT_NE(Messages()[1].find("CVelmorConfigurePage"), std::string::npos) << Messages()[1];
   EXPECT_TRUE(PendingWrites().empty());
   EXPECT_TRUE(card->IsModified());
