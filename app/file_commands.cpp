@@ -9,6 +9,7 @@
 #include <exception>
 #include <filesystem>
 
+#include "app/compare.h"
 #include "app/generic_dialog.h"
 #include "app/import_export.h"
 #include "app/journal_view.h"
@@ -193,6 +194,7 @@ void OnFileNew(CKivApp& app) {
 
 bool OpenDocumentFile(CKivApp& app, const std::string& path) {
   if (EndsWithNoCase(path, ".jrl")) return journal_window::OpenFile(Area(app), path) != nullptr;
+  if (EndsWithNoCase(path, ".cmp")) return compare_window::OpenFile(Area(app), path) != nullptr;
   return device_window::OpenFile(Area(app), path) != nullptr;
 }
 

@@ -69,8 +69,8 @@ void OnFileDelete(CKivApp& app);
 void OnChangeJournal(CKivApp& app);
 void OnExport(CKivApp& app);
 void RunImport(CKivApp& app, bool newDocument);
-// Opens a file by its extension: journals (.jrl) in a journal window, anything else as a
-// device document. False when it could not be opened.
+// Opens a file by its extension: journals (.jrl) in a journal window, compare results
+// (.cmp) in a compare window, anything else as a device document. False when it could not be opened.
 bool OpenDocumentFile(CKivApp& app, const std::string& path);
 
 // The choice popup: what a card or dialog stores before it shows menu 365.
