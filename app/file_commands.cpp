@@ -150,9 +150,15 @@ bool OnCommand(CKivApp& app, uint32_t command) {
       return true;
     default: break;
   }
-  // The commands of the active device window: its view's, then its document's.
-  CKivView* view = device_window::ViewOf(Area(app) ? Area(app)->activeSubWindow() : nullptr);
-  if (view == nullptr) return false;
+  // The commands of the active window: a device window's view, then its document; a
+  // journal or compare window's view (Print and Print Preview reach every kind).
+  QMdiSubWindow* active = Area(app) ? Area(app)->activeSubWindow() : nullptr;
+  CKivView* view = device_window::ViewOf(active);
+  if (view == nullptr) {
+    if (CKivViewChangeJournal* journal = journal_window::ViewOf(active)) return journal->OnCommand(command);
+    if (CKivViewCompare* compare = compare_window::ViewOf(active)) return compare->OnCommand(command);
+    return false;
+  }
   if (view->OnCommand(command)) return true;
   return view->GetDocument() != nullptr && view->GetDocument()->OnCommand(command);
 }
@@ -163,8 +169,16 @@ bool IsCommandEnabled(CKivApp& app, uint32_t command) {
     case kCmdImportExisting: return device_window::FindDeviceDoc(Area(app)) != nullptr;
     default: break;
   }
-  CKivView* view = device_window::ViewOf(Area(app) ? Area(app)->activeSubWindow() : nullptr);
-  if (view == nullptr) return true;
+  QMdiSubWindow* active = Area(app) ? Area(app)->activeSubWindow() : nullptr;
+  CKivView* view = device_window::ViewOf(active);
+  if (view == nullptr) {
+    // The print commands of a journal or compare window are its view's.
+    if (command == CKivView::kCmdPrint || command == CKivView::kCmdPrintPreview) {
+      if (CKivViewChangeJournal* journal = journal_window::ViewOf(active)) return journal->IsCommandEnabled(command);
+      if (CKivViewCompare* compare = compare_window::ViewOf(active)) return compare->IsCommandEnabled(command);
+    }
+    return true;
+  }
   if (command == CKivView::kCmdDownload || command == CKivView::kCmdPvMonitor) return view->IsCommandEnabled(command);
   if (command == CKivView::kCmdWriteNvm) {
     // The view's rule takes precedence over the document's.
