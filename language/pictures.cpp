@@ -1,6 +1,7 @@
 // The library's pictures, drawn with QPainter on request by id: splash, about box,
 // toolbar images in their status colours, tip of the day, communication animation,
-// toolbar logo, user-name background and the program's icons.
+// toolbar logo, user-name background, the PV monitors' kind labels and gauge shadows, the
+// folder-tree images of the path dialog and the program's icons.
 #include <QColor>
 #include <QFont>
 #include <QImage>
@@ -213,6 +214,72 @@ QImage UserNameBackground() {
   return image;
 }
 
+// PV kind labels drawn centred above a monitor's gauges (256 AP, 258 DP, 259 Temp,
+// 260 Flow, 383 GP, 384 Dens): the kind's short name on a raised plate, 48 x 18.
+QImage KindLabel(const QString& text, QColor plate) {
+  QImage image = NewImage(48, 18, QColor(212, 208, 200));
+  QPainter p(&image);
+  p.setPen(Qt::NoPen);
+  p.setBrush(plate);
+  p.drawRect(QRect(1, 1, 46, 16));
+  p.setPen(Qt::white);
+  p.drawLine(0, 0, 47, 0);
+  p.drawLine(0, 0, 0, 17);
+  p.setPen(QColor(64, 64, 64));
+  p.drawLine(0, 17, 47, 17);
+  p.drawLine(47, 0, 47, 17);
+  p.setPen(Qt::white);
+  p.setFont(QFont(QStringLiteral("Sans"), 9, QFont::Bold));
+  p.drawText(QRect(0, 0, 48, 18), Qt::AlignCenter, text);
+  return image;
+}
+
+// Gauge shadows: 261 is stretched along a gauge's right edge, 262 along its bottom edge;
+// both darken away from the gauge.
+QImage GaugeShadow(bool right) {
+  QImage image = NewImage(right ? 8 : 32, right ? 32 : 8, QColor(128, 128, 128));
+  QPainter p(&image);
+  QLinearGradient g(0, 0, right ? 8 : 0, right ? 0 : 8);
+  g.setColorAt(0, QColor(64, 64, 64));
+  g.setColorAt(1, QColor(160, 160, 160));
+  p.fillRect(image.rect(), g);
+  return image;
+}
+
+// Folder-tree images of the path dialog (421): five 16 x 16 pictures on magenta, the
+// transparent colour: fixed or network drive, removable drive, CD-ROM drive, folder,
+// open folder.
+QImage FolderTreeImages() {
+  QImage image = NewImage(80, 16, QColor(255, 0, 255));
+  QPainter p(&image);
+  p.setPen(QPen(Qt::black, 1));
+  // 0: a fixed drive, a flat box with a green lamp.
+  p.setBrush(QColor(192, 192, 192));
+  p.drawRect(QRect(1, 5, 13, 6));
+  p.fillRect(QRect(10, 8, 2, 2), QColor(0, 192, 0));
+  // 1: a removable drive, a box with a slot.
+  p.setBrush(QColor(192, 192, 192));
+  p.drawRect(QRect(17, 5, 13, 6));
+  p.drawLine(20, 7, 27, 7);
+  // 2: a CD-ROM drive, a disc over a box.
+  p.drawRect(QRect(33, 9, 13, 5));
+  p.setBrush(QColor(230, 230, 250));
+  p.drawEllipse(QRect(36, 1, 8, 8));
+  p.setBrush(QColor(255, 0, 255));
+  p.drawEllipse(QRect(39, 4, 2, 2));
+  // 3: a closed folder.
+  p.setBrush(QColor(255, 220, 100));
+  p.drawPolygon(QPolygon({QPoint(49, 3), QPoint(54, 3), QPoint(56, 5), QPoint(62, 5), QPoint(62, 13),
+                          QPoint(49, 13)}));
+  // 4: an open folder, its front leaf tipped forward.
+  p.setBrush(QColor(230, 190, 70));
+  p.drawPolygon(QPolygon({QPoint(65, 3), QPoint(70, 3), QPoint(72, 5), QPoint(77, 5), QPoint(77, 13),
+                          QPoint(65, 13)}));
+  p.setBrush(QColor(255, 230, 130));
+  p.drawPolygon(QPolygon({QPoint(67, 7), QPoint(79, 7), QPoint(77, 13), QPoint(65, 13)}));
+  return image;
+}
+
 QImage Icon(std::uint32_t id) {
   QImage image = NewImage(32, 32, Qt::transparent);
   QPainter p(&image);
@@ -266,6 +333,22 @@ bool KivLoadBitmap(std::uint32_t id, QImage* out) {
     image = LogoFrame(static_cast<int>(id - 399));
   } else if (id == 418) {
     image = UserNameBackground();
+  } else if (id == 256) {
+    image = KindLabel(QStringLiteral("AP"), QColor(0, 90, 170));
+  } else if (id == 258) {
+    image = KindLabel(QStringLiteral("DP"), QColor(0, 110, 60));
+  } else if (id == 259) {
+    image = KindLabel(QStringLiteral("Temp"), QColor(170, 40, 30));
+  } else if (id == 260) {
+    image = KindLabel(QStringLiteral("Flow"), QColor(0, 120, 140));
+  } else if (id == 383) {
+    image = KindLabel(QStringLiteral("GP"), QColor(90, 60, 150));
+  } else if (id == 384) {
+    image = KindLabel(QStringLiteral("Dens"), QColor(140, 90, 0));
+  } else if (id == 261 || id == 262) {
+    image = GaugeShadow(id == 261);
+  } else if (id == 421) {
+    image = FolderTreeImages();
   } else {
     return false;
   }

@@ -178,6 +178,37 @@ TEST(LanguageTablesTest, PicturesLoad) {
   EXPECT_TRUE(library.Bitmap(309).isNull());
   EXPECT_TRUE(library.Bitmap(329).isNull());
   EXPECT_TRUE(library.Bitmap(398).isNull());
+  // The PV monitors' kind labels, each its own, small enough to sit above a gauge.
+  const std::vector<std::uint32_t> labels = {256, 258, 259, 260, 383, 384};
+  for (size_t i = 0; i < labels.size(); ++i) {
+    const QImage label = library.Bitmap(labels[i]);
+    ASSERT_FALSE(label.isNull()) << labels[i];
+    EXPECT_LE(label.height(), 20) << labels[i];
+    for (size_t j = 0; j < i; ++j) EXPECT_NE(label, library.Bitmap(labels[j])) << labels[i] << " " << labels[j];
+  }
+  EXPECT_TRUE(library.Bitmap(257).isNull());
+  // Gauge shadows: the right one is tall, the bottom one wide.
+  const QImage right = library.Bitmap(261);
+  const QImage bottom = library.Bitmap(262);
+  ASSERT_FALSE(right.isNull());
+  ASSERT_FALSE(bottom.isNull());
+  EXPECT_GT(right.height(), right.width());
+  EXPECT_GT(bottom.width(), bottom.height());
+  // The path dialog's five 16-pixel tree images on the transparent magenta, each with a
+  // picture of its own.
+  const QImage tree = library.Bitmap(421);
+  ASSERT_EQ(tree.size(), QSize(5 * 16, 16));
+  EXPECT_EQ(tree.pixel(0, 0) & 0xFFFFFFu, 0xFF00FFu);
+  std::vector<QImage> cells;
+  for (int i = 0; i < 5; ++i) {
+    cells.push_back(tree.copy(16 * i, 0, 16, 16));
+    int drawn = 0;
+    for (int y = 0; y < 16; ++y) {
+      for (int x = 0; x < 16; ++x) drawn += (cells.back().pixel(x, y) & 0xFFFFFFu) != 0xFF00FFu ? 1 : 0;
+    }
+    EXPECT_GT(drawn, 20) << i;
+    for (int j = 0; j < i; ++j) EXPECT_NE(cells.back(), cells[static_cast<size_t>(j)]) << i << " " << j;
+  }
   for (const std::uint32_t id : {128u, 3u, 4u, 13u, 102u, 103u, 232u}) EXPECT_FALSE(library.Icon(id).isNull()) << id;
   EXPECT_TRUE(library.Icon(5).isNull());
 }
