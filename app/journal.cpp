@@ -17,6 +17,7 @@
 #include "core/host.h"
 #include "core/parameter.h"
 #include "framework/text_codec.h"
+#include "platform/system.h"
 
 KIV_IMPLEMENT_SERIAL(CCJournalEntry, CObject, 1)
 KIV_IMPLEMENT_SERIAL(CChangeJournal, CObject, 1)
@@ -361,11 +362,13 @@ int WriteAll(int fd, const std::string& bytes, off_t offset) {
   return 0;
 }
 
-std::string ParentFolder(const std::string& path) {
-  const size_t slash = path.rfind('/');
-  if (slash == std::string::npos) return ".";
-  if (slash == 0) return "/";
-  return path.substr(0, slash);
+// The errors with which a folder refuses a new file beside the journal (no permission, a
+// read-only or immutable folder, no room in the name for the temporary one's suffix); the
+// journal is then rewritten in place. A full disk is not among them: rewriting in place
+// would leave a half-written journal.
+bool NoFileBeside(int error) {
+  return error == EACCES || error == EPERM || error == EROFS || error == ENAMETOOLONG ||
+         error == EEXIST;
 }
 
 }  // namespace
@@ -418,28 +421,13 @@ FileError ReplaceExisting(const std::string& path, const std::string& bytes) {
     target = resolved;
     std::free(resolved);
   }
-  std::string temporary = ParentFolder(target) + "/.kivjrl.XXXXXX";
-  Fd fd(::mkstemp(temporary.data()));
-  if (fd.get() >= 0) {
-    int error = WriteAll(fd.get(), bytes, 0);
-    if (error == 0 && ::fchmod(fd.get(), info.st_mode & 07777) != 0) error = errno;
-    if (error == 0 && ::fsync(fd.get()) != 0) error = errno;
-    if (error == 0 && fd.Close() != 0) error = errno;
-    if (error == 0 && ::rename(temporary.c_str(), target.c_str()) != 0) error = errno;
-    if (error != 0) {
-      fd.Close();
-      ::unlink(temporary.c_str());
-      return ErrorFromErrno(error);
-    }
-    const std::string folder = ParentFolder(target);
-    Fd directory(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (directory.get() >= 0) ::fsync(directory.get());
-    return FileError::kNone;
-  }
+  int error = 0;
+  if (WriteFileAtomically(target, bytes, nullptr, &error)) return FileError::kNone;
+  if (!NoFileBeside(error)) return ErrorFromErrno(error);
 
   // No file can be made beside it (a folder the user may not write): rewrite it in place.
   // The new content never is shorter than what was loaded; the size is set all the same.
-  int error = WriteAll(existing.get(), bytes, 0);
+  error = WriteAll(existing.get(), bytes, 0);
   if (error == 0 && ::ftruncate(existing.get(), static_cast<off_t>(bytes.size())) != 0) error = errno;
   if (error == 0 && ::fsync(existing.get()) != 0) error = errno;
   if (error == 0 && existing.Close() != 0) error = errno;

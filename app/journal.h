@@ -169,7 +169,8 @@ FileError ReadExisting(const std::string& path, std::string& bytes);
 FileError CreateNew(const std::string& path, const std::string& bytes);
 // Replaces the content of an existing file (never created) by the bytes: written to a
 // temporary file beside it and renamed over it, so that a failure leaves the old content
-// whole; where no file can be made beside it, rewritten in place.
+// whole; where the folder refuses a file beside it (no permission, read-only, no room in
+// the name), rewritten in place.
 FileError ReplaceExisting(const std::string& path, const std::string& bytes);
 
 }  // namespace journal_file

@@ -163,8 +163,10 @@ bool ReadWholeFile(const std::string& path, std::string& out, std::string* error
   return true;
 }
 
-bool WriteFileAtomically(const std::string& path, std::string_view bytes, std::string* error) {
+bool WriteFileAtomically(const std::string& path, std::string_view bytes, std::string* error,
+                         int* errorNumber) {
   static std::atomic<unsigned> counter{0};
+  if (errorNumber) *errorNumber = 0;
   const size_t slash = path.find_last_of('/');
   const std::string folder = slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
   std::string temp;
@@ -175,7 +177,9 @@ bool WriteFileAtomically(const std::string& path, std::string_view bytes, std::s
     if (fd < 0 && errno != EEXIST) break;
   }
   if (fd < 0) {
-    if (error) *error = Reason("Cannot create a file beside", path, errno);
+    const int failure = errno;
+    if (error) *error = Reason("Cannot create a file beside", path, failure);
+    if (errorNumber) *errorNumber = failure;
     return false;
   }
   int failure = 0;
@@ -197,6 +201,7 @@ bool WriteFileAtomically(const std::string& path, std::string_view bytes, std::s
   if (failure != 0) {
     unlink(temp.c_str());
     if (error) *error = Reason("Cannot write", path, failure);
+    if (errorNumber) *errorNumber = failure;
     return false;
   }
   const int folderFd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);

@@ -37,8 +37,10 @@ bool ReadWholeFile(const std::string& path, std::string& out, std::string* error
 // Replaces a file in one step: the bytes go to a new file beside it, are flushed to the
 // disk and renamed over the target, so a failure at any point leaves the old file (or
 // no file) as it was. An existing file's permission bits are kept. False, with the
-// reason in `error` when given, when the file could not be written.
-bool WriteFileAtomically(const std::string& path, std::string_view bytes, std::string* error = nullptr);
+// reason in `error` and the failed step's errno in `errorNumber` when given, when the file
+// could not be written; `errorNumber` is 0 after a success.
+bool WriteFileAtomically(const std::string& path, std::string_view bytes, std::string* error = nullptr,
+                         int* errorNumber = nullptr);
 
 // The path made absolute and free of ".", ".." and repeated '/', without touching the
 // file system beyond asking for the current folder.

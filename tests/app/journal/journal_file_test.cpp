@@ -243,6 +243,25 @@ TEST_F(JournalTest, SaveKeepsTheFileModeAndLeavesNoTemporaryFile) {
   EXPECT_EQ(back.GetCount(), 3u);
 }
 
+TEST_F(JournalTest, SaveWithoutRoomForAFileBesideRewritesInPlace) {
+  // The name fits, but a temporary file beside it with its suffix would not.
+  const std::filesystem::path path = deviceFolder / (std::string(248, 'j') + ".JRL");
+  WriteBytes(path, Bytes({0, 0}));
+  NamedParameter notes(60, "Notes", "hello");
+  {
+    CChangeJournal journal(path.string(), 0);
+    journal.AddEntry(Operation(0, notes, 0x0800), 0x0800);
+  }
+  EXPECT_TRUE(app->shown.empty());
+  int files = 0;
+  for ([[maybe_unused]] const auto& item : std::filesystem::directory_iterator(deviceFolder)) ++files;
+  EXPECT_EQ(files, 1);
+  CChangeJournal back;
+  back.LoadBytes(ReadBytes(path));
+  ASSERT_EQ(back.GetCount(), 3u);
+  EXPECT_EQ(back.GetEntry(1)->m_strParameter, "Notes");
+}
+
 TEST_F(JournalTest, SaveThroughALinkReplacesTheFileItNames) {
   const std::filesystem::path real = deviceFolder / "real.jrl";
   WriteBytes(real, Bytes({0, 0}));

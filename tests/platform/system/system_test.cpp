@@ -3,6 +3,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -144,4 +146,33 @@ TEST(System, AtomicWriteReplacesAndKeepsPermissions) {
   EXPECT_NE(error.find("missing/file.bin"), std::string::npos);
   EXPECT_FALSE(ReadWholeFile(folder / "none", read, &error));
   EXPECT_NE(error.find("none"), std::string::npos);
+}
+
+TEST(System, AtomicWriteReportsTheErrorNumberOfTheFailedStep) {
+  TempFolder folder;
+  { FILE* f = fopen((folder / "plain").c_str(), "w"); ASSERT_NE(f, nullptr); fclose(f); }
+  // A name that still fits, but leaves no room for the suffix of the file beside it.
+  const std::string longName(250, 'n');
+  { FILE* f = fopen((folder / longName).c_str(), "w"); ASSERT_NE(f, nullptr); fputs("old", f); fclose(f); }
+  struct Case {
+    std::string path;
+    bool written;
+    int errorNumber;
+  };
+  const Case cases[] = {
+      {folder / "new.bin", true, 0},
+      {folder / "missing/file.bin", false, ENOENT},
+      {folder / "plain/file.bin", false, ENOTDIR},
+      {folder / longName, false, ENAMETOOLONG},
+  };
+  for (const Case& c : cases) {
+    int errorNumber = -1;
+    std::string error;
+    EXPECT_EQ(WriteFileAtomically(c.path, "bytes", &error, &errorNumber), c.written) << c.path;
+    EXPECT_EQ(errorNumber, c.errorNumber) << c.path;
+    EXPECT_EQ(error.empty(), c.written) << c.path;
+  }
+  std::string read;
+  ASSERT_TRUE(ReadWholeFile(folder / longName, read));
+  EXPECT_EQ(read, "old");
 }
