@@ -4,6 +4,8 @@
 #include <QPainter>
 #include <QPointer>
 #include <algorithm>
+#include <climits>
+#include <cstdint>
 #include <cmath>
 #include <functional>
 
@@ -312,6 +314,96 @@ void RegisterPluginControls() {
   kiv::controls::ControlRegistry::Register(linkbox::kControlClsid, "libLinkbox.so");
 }
 
+namespace {
+
+// A template value as the variant a property bag holds; `like` is the control's own
+// value of that property, whose kind the stored value takes where it can (a graph range
+// written as a whole number is still a number). False for a value of no usable kind.
+bool ToBagValue(const QVariant& value, const Variant* like, Variant& out) {
+  const int type = value.metaType().id();
+  bool ok = false;
+  if (type == QMetaType::QString || type == QMetaType::QByteArray) {
+    if (like != nullptr && !std::holds_alternative<std::string>(*like) && !std::holds_alternative<Empty>(*like)) {
+      // A number written as text is taken as the number the control expects.
+      const double number = value.toString().trimmed().toDouble(&ok);
+      if (!ok) return false;
+      if (std::holds_alternative<double>(*like)) out = number;
+      else if (std::holds_alternative<bool>(*like)) out = number != 0.0;
+      else out = static_cast<int32_t>(std::clamp(number, -2147483648.0, 2147483647.0));
+      return true;
+    }
+    out = ToWindows1252(value.toString());
+    return true;
+  }
+  if (type == QMetaType::Bool) {
+    if (like != nullptr && std::holds_alternative<int32_t>(*like)) out = int32_t{value.toBool() ? -1 : 0};
+    else out = value.toBool();
+    return true;
+  }
+  if (type == QMetaType::Int || type == QMetaType::UInt || type == QMetaType::LongLong ||
+      type == QMetaType::ULongLong || type == QMetaType::Short || type == QMetaType::UShort) {
+    const qlonglong number = value.toLongLong(&ok);
+    if (!ok) return false;
+    if (like != nullptr && std::holds_alternative<double>(*like)) out = static_cast<double>(number);
+    else if (like != nullptr && std::holds_alternative<bool>(*like)) out = number != 0;
+    else if (type == QMetaType::UInt || type == QMetaType::ULongLong) {
+      // Colours and rates are stored as 32-bit words.
+      out = static_cast<int32_t>(static_cast<uint32_t>(number));
+    } else {
+      out = static_cast<int32_t>(std::clamp<qlonglong>(number, INT32_MIN, INT32_MAX));
+    }
+    return true;
+  }
+  if (type == QMetaType::Double || type == QMetaType::Float) {
+    const double number = value.toDouble(&ok);
+    if (!ok) return false;
+    if (like != nullptr && std::holds_alternative<int32_t>(*like)) {
+      if (!std::isfinite(number) || number != std::floor(number)) return false;
+      out = static_cast<int32_t>(std::clamp(number, -2147483648.0, 2147483647.0));
+    } else if (like != nullptr && std::holds_alternative<bool>(*like)) {
+      out = number != 0.0;
+    } else {
+      out = number;
+    }
+    return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+bool ApplyTemplateProperties(const QWidget* placeholder, Control& control) {
+  static const QByteArray kOwn[] = {DialogTemplate::kCtrlIdProperty, DialogTemplate::kClsidProperty, "caption",
+                                    kPropertyVersionProperty};
+  std::vector<QByteArray> names;
+  for (const QByteArray& name : placeholder->dynamicPropertyNames()) {
+    if (name.startsWith("_q_") || std::find(std::begin(kOwn), std::end(kOwn), name) != std::end(kOwn)) continue;
+    names.push_back(name);
+  }
+  if (names.empty()) return false;
+  // The control's own values and property-set version are the base; the template's
+  // values replace them one by one.
+  kiv::controls::PropertyBag bag;
+  control.SaveProperties(bag);
+  const QVariant version = placeholder->property(kPropertyVersionProperty);
+  if (version.isValid()) {
+    bool ok = false;
+    const qulonglong number = version.toULongLong(&ok);
+    if (ok && number <= UINT32_MAX) bag.version = static_cast<uint32_t>(number);
+  }
+  for (const QByteArray& name : names) {
+    const std::string key = name.toStdString();
+    const auto own = bag.values.find(key);
+    Variant value;
+    if (ToBagValue(placeholder->property(name.constData()), own == bag.values.end() ? nullptr : &own->second,
+                   value)) {
+      bag.values[key] = std::move(value);
+    }
+  }
+  control.LoadProperties(bag);
+  return true;
+}
+
 CControlHost::~CControlHost() { Clear(); }
 
 void CControlHost::Clear() { controls_.clear(); }
@@ -336,6 +428,7 @@ bool CControlHost::Create(QWidget* dialog, QStringList* errors) {
       continue;
     }
     control->ResetProperties();
+    ApplyTemplateProperties(placeholder, *control);
     const QVariant caption = placeholder->property("caption");
     if (caption.isValid()) {
       control->Invoke(kDispCaption, InvokeKind::PropertyPut,

@@ -9,8 +9,9 @@
 // dialog by its control id.
 //
 // CControlHost creates the control of every placeholder of a built template (a widget
-// that carries "ctrlId" and "clsid"), puts a visible control in its place, gives a label its
-// stored caption ("caption" property of the placeholder) and font, and owns the controls.
+// that carries "ctrlId" and "clsid"), loads the initial properties the template stores on
+// the placeholder, puts a visible control in its place, gives a label its stored caption
+// ("caption" property of the placeholder) and font, and owns the controls.
 
 #include <QFont>
 #include <QString>
@@ -103,6 +104,15 @@ void SetTestControlFactory(ControlFactory factory);
 // Registers the plug-in controls the dialogs host (the graph and the serial-port control)
 // with the control registry.
 void RegisterPluginControls();
+
+// A template stores a hosted control's initial properties as dynamic properties of its
+// placeholder, named as the control stores them (graph: "Xmin", "UnitsX", "AxisMode", ...;
+// serial-port control: "Baud", "Port", ...), with the property-set version in
+// "propertyVersion" (else the control's own). Loads them into the control; false (nothing
+// loaded) when the placeholder carries none. A value the control cannot take keeps the
+// control's own.
+inline constexpr char kPropertyVersionProperty[] = "propertyVersion";
+bool ApplyTemplateProperties(const QWidget* placeholder, kiv::controls::Control& control);
 
 // The hosted controls of one dialog.
 class CControlHost {
