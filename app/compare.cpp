@@ -16,6 +16,7 @@
 #include <iterator>
 #include <sstream>
 
+#include "app/document_frame.h"
 #include "app/journal_view.h"
 #include "app/message_service.h"
 #include "app/print_support.h"
@@ -530,14 +531,7 @@ namespace compare_window {
 namespace {
 
 QMdiSubWindow* MakeFrame(QMdiArea* area, CKivDocCompare* document) {
-  auto* view = new CKivViewCompare(document);
-  document->setParent(view);
-  auto* frame = new QMdiSubWindow;
-  frame->setWidget(view);
-  frame->setAttribute(Qt::WA_DeleteOnClose);
-  frame->setWindowTitle(document->GetTitle());
-  QObject::connect(document, &CKivDocCompare::titleChanged, frame,
-                   [frame](const QString& title) { frame->setWindowTitle(title); });
+  QMdiSubWindow* frame = MakeDocumentFrame(new CKivViewCompare(document), document);
   area->addSubWindow(frame);
   frame->show();
   return frame;

@@ -19,6 +19,7 @@
 #include <ctime>
 #include <new>
 
+#include "app/document_frame.h"
 #include "app/kiv_app.h"
 #include "app/main_frame.h"
 #include "app/print_support.h"
@@ -536,13 +537,7 @@ namespace {
 
 QMdiSubWindow* MakeFrame(QMdiArea* area, CKivDocChangeJournal* document) {
   auto* view = new CKivViewChangeJournal(document);
-  document->setParent(view);
-  auto* frame = new QMdiSubWindow;
-  frame->setWidget(view);
-  frame->setAttribute(Qt::WA_DeleteOnClose);
-  frame->setWindowTitle(document->GetTitle());
-  QObject::connect(document, &CKivDocChangeJournal::titleChanged, frame,
-                   [frame](const QString& title) { frame->setWindowTitle(title); });
+  QMdiSubWindow* frame = MakeDocumentFrame(view, document);
   // Accelerator table 4: the view takes Print; the rest goes to the main window.
   if (const kiv::LanguageLibrary* library = kiv::LanguageLibrary::Current()) {
     if (const KivAcceleratorTable* table = library->Accelerators(journal_res::kTemplate)) {
