@@ -310,6 +310,19 @@ DeviceResult CParmSetDigitalOutputMode::ParseValueText(const std::string& text) 
   return kDone;
 }
 
+int CFenwaSetDigitalOutputModeBase::GetChoiceValues(std::vector<int16_t>& out) {
+  out = {0, 1};
+  return 2;
+}
+
+bool CFenwaSetDigitalOutputModeBase::IsValidChoice(int16_t value) { return value == 0 || value == 1; }
+
+DeviceResult CFenwaSetDigitalOutputModeBase::SetChoice(int16_t value, uint16_t mode) {
+  // The request is built from the command argument.
+  if (IsValidChoice(value)) m_commandArgument = value;
+  return CParmSetDigitalOutputMode::SetChoice(value, mode);
+}
+
 bool CFenwaSetDigitalOutputModeBase::IsValidCommand(int32_t) { return true; }
 bool CFenwaSetDigitalOutputModeBase::IsValidText(std::string&) { return true; }
 

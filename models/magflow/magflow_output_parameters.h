@@ -193,6 +193,11 @@ class CParmSetDigitalOutputMode : public CParameter {
 
 class CFenwaSetDigitalOutputModeBase : public CParmSetDigitalOutputMode {
  public:
+  // Values 0 ("Closed") and 1 ("Open"). A choice write sends its value as the command
+  // argument, as a command or text write does.
+  int GetChoiceValues(std::vector<int16_t>& out) override;
+  bool IsValidChoice(int16_t value) override;
+  DeviceResult SetChoice(int16_t value, uint16_t mode) override;
   bool IsValidCommand(int32_t value) override;
   bool IsValidText(std::string& text) override;
   // 0 ("Closed") gives 0x01, anything else 0x00.

@@ -32,6 +32,15 @@ std::optional<MagflowDevice::Bytes> MagflowDevice::BoxReply(const Bytes& request
     case 0xB1:
       if (sub == 0x0B) return Reply({finalStatus_});
       return Reply({0x00});
+    // The service procedures of the calibration and service cards: excitation steps (B2,
+    // B3), reset total (B5), modes set and cleared (B6, B7), data recovery (95, E5),
+    // clear error history (4E), correct input (75). Each is accepted; setting the digital
+    // output mode answers one data byte more.
+    case 0xB2: case 0xB3: case 0xB5: case 0xB7: case 0x4E: case 0x95: case 0xE5: case 0x75:
+      return Reply({0x00});
+    case 0xB6:
+      if (sub == 0x21) return Reply({0x00, 0x00});
+      return Reply({0x00});
     default: break;
   }
   lock.unlock();

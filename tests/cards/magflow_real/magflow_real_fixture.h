@@ -76,7 +76,7 @@ inline void FillDocumentValues(CDevObj& doc) {
   choose(526, 3);  // DODO hardware (Garrox)
   choose(479, 1);  // display only
   choose(481, 1);  // open collector
-  choose(482, 0);
+  choose(482, 2);  // dual range: URV 2 available
   choose(483, 2);
   if (doc.GetParameter(526) != nullptr) {
     choose(484, 2);
@@ -116,6 +116,8 @@ class MagflowRealTest : public CardTest {
  protected:
   void SetUp() override {
     CardTest::SetUp();
+    // Documents name their device class; loading one needs the class entered.
+    RegisterMagflowDeviceClasses();
     watch = ::open(sim.SlavePath().c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     ASSERT_GE(watch, 0);
   }
@@ -145,8 +147,23 @@ class MagflowRealTest : public CardTest {
     FillDocumentValues(*device);
     if (prepare) prepare(*device);
     for (int i = 0; i < 3; ++i) device->Poll();
+    // Saved to a file and read back as the program opens a document.
+    const std::string path = (root / "meter.kiv").string();
+    {
+      CKivDoc saved(false);
+      saved.SetDevice(std::move(device), TypeOf(kind));
+      if (!saved.OnSaveDocument(path)) {
+        ADD_FAILURE() << "document not saved";
+        return nullptr;
+      }
+    }
     auto* document = new CKivDoc(false);
-    document->SetDevice(std::move(device), TypeOf(kind));
+    if (!document->OnOpenDocument(path) || document->Device() == nullptr) {
+      ADD_FAILURE() << "document not read back";
+      delete document;
+      return nullptr;
+    }
+    for (int i = 0; i < 3; ++i) document->PollDevice();
     view = std::make_unique<CKivView>(document);
     view->resize(900, 600);
     if (!view->CreateSheet(TypeOf(kind), false)) return nullptr;
@@ -243,6 +260,16 @@ class MagflowRealTest : public CardTest {
     }
   }
 
+  // Polls until no operation of the sheet is waiting for its notice (bounded), then a few
+  // rounds more.
+  void RunUntilIdle(int limit = 400) {
+    for (int i = 0; i < limit; ++i) {
+      Poll(1);
+      if (i >= 2 && Sheet()->WaitCount() == 0) break;
+    }
+    Poll(3);
+  }
+
   // --- Cards ------------------------------------------------------------------------------
 
   // The card of that class on the sheet, made the active card (its reads answered).
@@ -251,7 +278,11 @@ class MagflowRealTest : public CardTest {
     for (int i = 0; i < Sheet()->GetPageCount(); ++i) {
       if (auto* card = dynamic_cast<Card*>(Sheet()->GetPage(i))) {
         EXPECT_TRUE(Sheet()->SetActivePage(i));
-        Poll(online ? 12 : 4);
+        if (online) {
+          RunUntilIdle();
+        } else {
+          Poll(4);
+        }
         return card;
       }
     }
@@ -324,7 +355,11 @@ class MagflowRealTest : public CardTest {
   void Accept() {
     script->answers = {mb::kIdYes};
     Sheet()->OnAccept();
-    Poll(online ? 20 : 4);
+    if (online) {
+      RunUntilIdle();
+    } else {
+      Poll(4);
+    }
   }
 
   // The device object's values.
