@@ -2,8 +2,8 @@
 // A magnetic flow meter behind the interface box, as its download and the service cards
 // talk to it: every write and service command is accepted and recorded; the block reads
 // 0x23, 0x3B and 0x04 answer the bytes the test sets; the store answers "still storing"
-// as often as scripted; the end-of-download request answers with a chosen status. Identification items and identity requests are
-// answered by the image and IdentityWrites.
+// as often as scripted; the end-of-download request answers with a chosen status.
+// Identification items and identity requests are answered by the image and IdentityWrites.
 
 #include <cstdint>
 #include <mutex>
