@@ -378,8 +378,7 @@ class MagflowRealTest : public CardTest {
     keeper->ClearRequests();
     return lines;
   }
-  // Only the write requests (commands other than the block reads B0 and the reads of the
-  // identification items) of the recorded ones.
+  // Bytes as upper-case hex separated by spaces.
   static std::string Hex(const Bytes& bytes) {
     std::string out;
     char hex[4];
