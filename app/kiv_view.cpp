@@ -304,6 +304,21 @@ void CKivView::OpenPvMonitor() {
   if (link != nullptr) link->pvMonitor = true;
 }
 
+void CKivView::OnPvMonitorClosed(CPvMonitorWindow* window) {
+  if (window == nullptr) return;
+  if (window == multiMonitor_) {
+    multiMonitor_ = nullptr;
+  } else if (window == singleMonitor_) {
+    singleMonitor_ = nullptr;
+  } else {
+    return;
+  }
+  delete window;
+  if (multiMonitor_ == nullptr && singleMonitor_ == nullptr) {
+    if (CCommObj* link = AppLink()) link->pvMonitor = false;
+  }
+}
+
 bool CKivView::ClosePvMonitors() {
   if (multiMonitor_ != nullptr) {
     if (!multiMonitor_->CloseMonitor()) return false;

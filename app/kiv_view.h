@@ -80,7 +80,8 @@ class CPlaceholderSheet : public QWidget, public CDeviceSheet {
   QPointer<CKivDoc> document_;
 };
 
-// A PV monitor window as the view drives it.
+// A PV monitor window as the view drives it. A window the user closes tells its view
+// (CKivView::OnPvMonitorClosed), which then forgets and deletes it.
 class CPvMonitorWindow {
  public:
   virtual ~CPvMonitorWindow() = default;
@@ -145,6 +146,11 @@ class CKivView : public QScrollArea {
   void OnDownload();
   void OnWriteNvm();
   void OpenPvMonitor();
+  // A monitor window the user closed: the view forgets and deletes it; with no monitor
+  // left open, the link's PV-monitor flag is cleared. Nothing for a window it does not hold.
+  void OnPvMonitorClosed(CPvMonitorWindow* window);
+  CPvMonitorWindow* MultiMonitor() const { return multiMonitor_; }
+  CPvMonitorWindow* SingleMonitor() const { return singleMonitor_; }
   bool ClosePvMonitors();
   bool SuspendPvMonitors();
   void ResumePvMonitors();

@@ -86,7 +86,7 @@ CPvMonitorBase::CPvMonitorBase(uint32_t templateId, CDevObj* device, uint16_t ca
 
 CPvMonitorBase::~CPvMonitorBase() {
   // The window is gone: the view forgets the monitor, the periodic reads end.
-  if (gone_) gone_();
+  NotifyGone();
   EndPeriodicReads();
   if (asyncTexts_.use_count() == 1) Orphans().push_back(asyncTexts_);
   controls_.Clear();
@@ -257,7 +257,17 @@ void CPvMonitorBase::CloseMonitor() {
   }
   // The reads end now: the device object may go before the window is deleted.
   EndPeriodicReads();
+  // The view forgets the monitor now, so that asking for it again opens a new one
+  // instead of reaching the closing window.
+  NotifyGone();
   deleteLater();
+}
+
+void CPvMonitorBase::NotifyGone() {
+  // Moved out first: the callback may delete what holds this monitor.
+  std::function<void()> gone = std::move(gone_);
+  gone_ = nullptr;
+  if (gone) gone();
 }
 
 void CPvMonitorBase::closeEvent(QCloseEvent* event) {

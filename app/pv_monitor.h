@@ -121,7 +121,8 @@ class CPvMonitorBase : public CGenericDialog {
   // False (the monitor is then deleted by the caller) when the device or a gauge is
   // missing; the failure is reported.
   bool Create();
-  // Called once when the window is gone (the view forgets the monitor).
+  // Called once when the window closes (or, never closed, is destroyed): the view forgets
+  // the monitor. An empty callback stops the call (the view closing the monitor itself).
   void SetGoneCallback(std::function<void()> gone) { gone_ = std::move(gone); }
 
   CDevObj* Device() const { return device_; }
@@ -202,6 +203,9 @@ class CPvMonitorBase : public CGenericDialog {
   bool clearsLinkFlag_ = false;
 
  private:
+  // Runs the gone callback once.
+  void NotifyGone();
+
   struct AsyncTexts;
   std::shared_ptr<AsyncTexts> asyncTexts_;
   std::function<void()> gone_;

@@ -10,8 +10,8 @@ namespace pv_monitor {
 namespace {
 
 // The monitor as the view holds it. The view keeps this object until it closes the
-// monitor; when the user closed the window first, asking for the window opens a fresh
-// monitor, so the view never reaches a window that is gone.
+// monitor; when the user closes the window, the monitor tells the view
+// (CKivView::OnPvMonitorClosed), which forgets and deletes this object.
 class MonitorWindow : public CPvMonitorWindow {
  public:
   MonitorWindow(CKivView& view, bool multi) : view_(&view), multi_(multi) {}
@@ -27,11 +27,14 @@ class MonitorWindow : public CPvMonitorWindow {
       return false;
     }
     monitor_ = monitor;
+    QPointer<CKivView> view = view_;
+    monitor->SetGoneCallback([view, this] {
+      if (view) view->OnPvMonitorClosed(this);
+    });
     return true;
   }
 
   QWidget* Widget() override {
-    if (!monitor_) Open();
     return monitor_ ? static_cast<QWidget*>(monitor_.data()) : placeholder_.get();
   }
   void OnDeviceNotify(uint16_t parameterId, uint16_t /*status*/) override {
@@ -39,6 +42,8 @@ class MonitorWindow : public CPvMonitorWindow {
   }
   bool CloseMonitor() override {
     if (monitor_) {
+      // The view closes the monitor itself: it needs no word back.
+      monitor_->SetGoneCallback(nullptr);
       monitor_->CloseMonitor();
       monitor_ = nullptr;
     }
