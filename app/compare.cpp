@@ -516,13 +516,9 @@ int CKivViewCompare::PrintTo(QPagedPaintDevice& device) {
   return printed;
 }
 
-void CKivViewCompare::OnFilePrint() {
-  print_support::RunPrintDialog(this, 0, [this](QPagedPaintDevice& device) { return PrintTo(device); });
-}
+void CKivViewCompare::OnFilePrint() { print_support::PrintView(this); }
 
-void CKivViewCompare::OnFilePrintPreview() {
-  print_support::RunPreview(this, [this](QPagedPaintDevice& device) { return PrintTo(device); });
-}
+void CKivViewCompare::OnFilePrintPreview() { print_support::PreviewView(this); }
 
 // ---------------------------------------------------------------------------------------
 // Windows

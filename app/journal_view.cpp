@@ -520,13 +520,9 @@ int CKivViewChangeJournal::PrintTo(QPagedPaintDevice& device) {
   return printed;
 }
 
-void CKivViewChangeJournal::OnFilePrint() {
-  print_support::RunPrintDialog(this, 0, [this](QPagedPaintDevice& device) { return PrintTo(device); });
-}
+void CKivViewChangeJournal::OnFilePrint() { print_support::PrintView(this); }
 
-void CKivViewChangeJournal::OnFilePrintPreview() {
-  print_support::RunPreview(this, [this](QPagedPaintDevice& device) { return PrintTo(device); });
-}
+void CKivViewChangeJournal::OnFilePrintPreview() { print_support::PreviewView(this); }
 
 // ---------------------------------------------------------------------------------------
 // Journal windows

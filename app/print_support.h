@@ -34,4 +34,15 @@ bool RunPrintDialog(QWidget* parent, int lastPage, const PrintJob& job);
 // The print preview window; it runs the job whenever it needs the pages.
 void RunPreview(QWidget* parent, const PrintJob& job);
 
+// The Print and Print Preview commands of a view that prints itself: View is a widget with
+// int PrintTo(QPagedPaintDevice&), which answers the pages printed.
+template <class View>
+bool PrintView(View* view) {
+  return RunPrintDialog(view, 0, [view](QPagedPaintDevice& device) { return view->PrintTo(device); });
+}
+template <class View>
+void PreviewView(View* view) {
+  RunPreview(view, [view](QPagedPaintDevice& device) { return view->PrintTo(device); });
+}
+
 }  // namespace print_support
