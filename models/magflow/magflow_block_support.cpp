@@ -34,12 +34,21 @@ GroupSpec FlowDisplayGroup(bool withHysteresis) {
 }
 
 GroupSpec ContactFailsafeGroup(bool withContact2) {
-  // An unreadable contact type counts as its choice 0; the failsafe selections must read.
+  // The failsafe selections must read. An unreadable contact type (Contact Type 1 is never
+  // available on a Fenwa meter) keeps the contact bits the device holds, taken from the
+  // block's image byte; encoding a guessed choice would turn a normally-closed contact
+  // normally open. Without that byte its bits go out clear. Contact Type 1 holds bits 4-5
+  // in the single-contact layout, bit 4 beside Contact Type 2's bit 5 in the dual one.
+  constexpr int kBlockImageByte = 184;
+  const uint8_t contact1Bits = withContact2 ? 0x10 : 0x30;
   GroupSpec group{{0x00, 0x05, 0x02, 0xB1, 0x27},
-                  {{magflow_id::kContactType1, 5, GroupSlot::kChoiceCode, true, 0},
+                  {{magflow_id::kContactType1, 5, GroupSlot::kChoiceCode, true, 0, 0.0, kBlockImageByte, contact1Bits},
                    {magflow_id::kFailsafeOutputPulse, 5, GroupSlot::kChoiceCode},
                    {magflow_id::kFailsafeOutputCurrent, 5, GroupSlot::kChoiceCode}}};
-  if (withContact2) group.slots.push_back({magflow_id::kContactType2, 5, GroupSlot::kChoiceCode, true, 0});
+  if (withContact2) {
+    group.slots.push_back(
+        {magflow_id::kContactType2, 5, GroupSlot::kChoiceCode, true, 0, 0.0, kBlockImageByte, 0x20});
+  }
   return group;
 }
 

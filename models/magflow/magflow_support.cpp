@@ -50,6 +50,16 @@ DeviceResult BuildGroupRequest(CParameter& self, const GroupOwnValue& own, ParmF
                            std::vector<GroupSlot>(slots));
 }
 
+namespace {
+// The masked bits of an image byte, or 0 when the byte is not in the loaded image.
+uint8_t ImageBits(const CParameter& self, unsigned short imageByte, uint8_t mask) {
+  const CCommObj* link = self.GetLink();
+  if (link == nullptr || !link->IsDatabaseLoaded() || !link->TestDatabaseBits(imageByte, 1)) return 0x00;
+  const uint8_t* byte = link->GetDatabaseByte(imageByte);
+  return byte != nullptr ? static_cast<uint8_t>(*byte & mask) : 0x00;
+}
+}  // namespace
+
 DeviceResult BuildGroupRequest(CParameter& self, const GroupOwnValue& own, ParmFrame& request,
                                const std::vector<uint8_t>& fixedBytes,
                                const std::vector<GroupSlot>& slots) {
@@ -64,6 +74,11 @@ DeviceResult BuildGroupRequest(CParameter& self, const GroupOwnValue& own, ParmF
       int16_t choice = own.choice;
       if (!ownSlot && holder->GetChoiceEx(choice, 3) != kDone) {
         if (!slot.useDefault) return kIncompleteData;
+        if (slot.imageByte >= 0) {
+          // Rewrite the bits the device holds now rather than a guessed choice.
+          *at |= ImageBits(self, static_cast<unsigned short>(slot.imageByte), slot.imageMask);
+          continue;
+        }
         choice = slot.defaultChoice;
       }
       uint8_t code = 0;

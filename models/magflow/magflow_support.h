@@ -165,6 +165,12 @@ struct GroupSlot {
   bool useDefault = false;
   int16_t defaultChoice = 0;
   double defaultNumber = 0.0;
+  // A choice slot with `useDefault` whose value cannot be read keeps the device's current
+  // bits instead of encoding the default choice: image byte `imageByte` masked by
+  // `imageMask` while that byte is present in the loaded database image, else the code 0.
+  // -1: no image byte, the default choice is encoded.
+  int imageByte = -1;
+  uint8_t imageMask = 0x00;
 };
 
 // The writer's own pending value, placed in the slot that carries its id.

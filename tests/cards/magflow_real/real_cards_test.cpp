@@ -150,7 +150,9 @@ TEST_F(MagflowRealTest, FenwaDidoAlarmLeavesOnlyTheFailsafeListsUsable) {
   TakeRequests();
   Choose(card, 1553, "Hold");
   Accept();
-  ASSERT_EQ(TakeRequests().size(), 1u);
+  // Pulse "Hold" and current "Burnout Low"; the unavailable contact type keeps the meter's
+  // normally-closed bits (failsafe byte 01: bits 4-5 clear) instead of turning it open.
+  EXPECT_EQ(TakeRequests(), (V{"B1 27 05 00"}));
   EXPECT_EQ(Value(504), "Hold");
 }
 

@@ -238,7 +238,74 @@ TEST_F(OutputGroupsTest, ContactType2WithUnreadableContactType1) {
   ASSERT_EQ(contact1->m_status, PARM_UNKNOWN);
   contact2->m_pendingChoice = 0;
   ASSERT_EQ(contact2->BuildWriteRequest1(), 0);
-  EXPECT_EQ(contact2->m_request[5], 0x20 | 0x10 | 0x0C | 0x03);
+  // No database image to take Contact Type 1's bit from: it goes out clear (code 0).
+  EXPECT_EQ(contact2->m_request[5], 0x20 | 0x0C | 0x03);
+}
+
+// A failsafe write rewrites the contact bits the meter holds when a contact type cannot be
+// read (never available on a Fenwa meter): a normally-closed contact stays normally closed.
+struct KeptContactCase {
+  const char* name;
+  bool garrox;
+  int imageByte;          // image byte 184; -1: not in the image
+  int16_t contact1;       // -1: unreadable
+  int16_t contact2;       // Garrox only; -1: unreadable
+  uint8_t expected;       // request byte 5
+};
+
+TEST_F(OutputGroupsTest, FailsafeWriteKeepsTheContactBitsItCannotRead) {
+  // Pulse "Hold" (0x04) written, current "Burnout Low" (0x01).
+  const KeptContactCase cases[] = {
+      {"Fenwa image normally closed", false, 0x01, -1, -1, 0x05},
+      {"Fenwa image normally open", false, 0x11, -1, -1, 0x15},
+      {"Fenwa image bits 4-5 = 10 kept", false, 0x21, -1, -1, 0x25},
+      {"Fenwa no image byte: code 0", false, -1, -1, -1, 0x05},
+      {"Garrox contact 2 from the image", true, 0x21, 1, -1, 0x25},
+      {"Garrox contact 2 image closed", true, 0x11, 0, -1, 0x15},
+      {"Garrox readable contacts win over the image", true, 0x31, 1, 1, 0x05},
+      {"Garrox both readable open", true, -1, 0, 0, 0x35},
+      {"Garrox both unreadable", true, 0x30, -1, -1, 0x35},
+  };
+  for (const KeptContactCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    UseLink();
+    if (c.imageByte >= 0) SetImage(184, {static_cast<uint8_t>(c.imageByte)});
+    CDevObj* d = dev.get();
+    CCommObj* l = link.get();
+    CParameter* contact1 = c.garrox ? static_cast<CParameter*>(Add(new CGarroxParmContactType1(d, l, 14, 0)))
+                                    : Add(new CFenwaParmContactType1(d, l, 14, 0));
+    CParameter* contact2 = c.garrox ? Add(new CGarroxParmContactType2(d, l, 14, 0)) : nullptr;
+    CParameter* current = c.garrox
+                              ? static_cast<CParameter*>(Add(new CGarroxParmFailsafeModeSelectionOutputCurrent(d, l, 14, 0)))
+                              : Add(new CFenwaParmFailsafeModeSelectionOutputCurrent(d, l, 14, 0));
+    ASSERT_EQ(current->SetChoiceEx(1, 3), 0);
+    // Neither Digital Output Configuration nor Hardware DIDO Config exists here: Recalc makes
+    // the contact types unavailable; a readable one is given its value afterwards.
+    contact1->Recalc();
+    if (c.contact1 >= 0) {
+      ASSERT_EQ(contact1->SetChoiceEx(c.contact1, 3), 0);
+    }
+    if (contact2 != nullptr) {
+      contact2->Recalc();
+      if (c.contact2 >= 0) {
+        ASSERT_EQ(contact2->SetChoiceEx(c.contact2, 3), 0);
+      }
+    }
+    int16_t probe = 0;
+    ASSERT_EQ(contact1->GetChoiceEx(probe, 3) == 0, c.contact1 >= 0);
+    Bytes frame;
+    auto build = [&frame](auto* pulse) {
+      pulse->m_pendingChoice = 1;
+      ASSERT_EQ(pulse->BuildWriteRequest1(), 0);
+      frame = Frame(pulse->m_request, 7);
+    };
+    if (c.garrox) {
+      build(Add(new Open<CGarroxParmFailsafeModeSelectionOutputPulse>(d, l, 14, 0)));
+    } else {
+      build(Add(new Open<CFenwaParmFailsafeModeSelectionOutputPulse>(d, l, 14, 0)));
+    }
+    EXPECT_EQ(frame, (Bytes{0x00, 0x05, 0x02, 0xB1, 0x27, c.expected, 0x00}));
+  }
 }
 
 TEST_F(OutputGroupsTest, ContactType2FollowsDodoHardware) {
