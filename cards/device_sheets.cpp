@@ -140,7 +140,7 @@ std::vector<CardSlotSpec> ElvixTable() {
 
 // Fenwa and Garrox: the pages from DIDO Check on exist only online. Notices and refreshes
 // go Device Info, General, Configure, Pulse Config, Range/Detect, DIDO/Alarm, then Total,
-// DIDO Check, Current Cal, Input Cal, Spec Func, Detail Status, Output Calibration.
+// DIDO Check, Current Cal, Input Cal, SpecFunc, Detail Status, Output Calibration.
 std::vector<CardSlotSpec> FlowTable(bool garrox) {
   auto name = [garrox](const char* fenwa, const char* other) { return garrox ? other : fenwa; };
   return {
@@ -317,27 +317,27 @@ void KivApplyOptionsToSheets(CKivApp& app) {
 CDeviceSheetBase::CDeviceSheetBase(uint16_t deviceType, CKivView* view, int firstPage, bool online,
                                    const std::vector<CardSlotSpec>& table, uint32_t helpBase, const Topics& topics)
     : CTabSheet(deviceType, view, firstPage, online), helpBase_(helpBase), topics_(topics) {
-  for (const CardSlotSpec& spec : table) {
-    if (spec.group == CardGroup::kExpert) hasExpertGroup_ = true;
-    if (spec.onlineOnly && !online) continue;
-    const auto factory = Registry().find(spec.className);
+  for (const CardSlotSpec& desc : table) {
+    if (desc.group == CardGroup::kExpert) hasExpertGroup_ = true;
+    if (desc.onlineOnly && !online) continue;
+    const auto factory = Registry().find(desc.className);
     if (factory == Registry().end()) continue;
-    uint32_t caption = spec.captionId;
+    uint32_t caption = desc.captionId;
     if (caption >= kCaptionFromView) {
       caption = view != nullptr ? view->ElvixCaption(static_cast<int>(caption - kCaptionFromView)) : 0;
     }
-    std::unique_ptr<CTabCard> card = factory->second(view, spec.helpId, caption);
+    std::unique_ptr<CTabCard> card = factory->second(view, desc.helpId, caption);
     if (!card) continue;
     card->SetSheet(this);
     card->hide();
     card->setParent(this);
     if (deviceInfo_ == nullptr) deviceInfo_ = dynamic_cast<CDeviceInfoPage*>(card.get());
-    slots_.push_back(Slot{std::move(card), spec});
+    slots_.push_back(Slot{std::move(card), desc});
   }
   std::vector<const Slot*> ordered;
   for (const Slot& slot : slots_) ordered.push_back(&slot);
   std::stable_sort(ordered.begin(), ordered.end(),
-                   [](const Slot* a, const Slot* b) { return a->spec.noticeRank < b->spec.noticeRank; });
+                   [](const Slot* a, const Slot* b) { return a->desc.noticeRank < b->desc.noticeRank; });
   for (const Slot* slot : ordered) noticeOrder_.push_back(slot->card.get());
 }
 
@@ -364,19 +364,19 @@ bool CDeviceSheetBase::OnInitDialog() {
 
 void CDeviceSheetBase::AddGroup(CardGroup group) {
   for (Slot& slot : slots_) {
-    if (slot.spec.group == group && GetPageIndex(slot.card.get()) < 0) AddPage(slot.card.get());
+    if (slot.desc.group == group && GetPageIndex(slot.card.get()) < 0) AddPage(slot.card.get());
   }
 }
 
 void CDeviceSheetBase::RemoveGroup(CardGroup group) {
   for (Slot& slot : slots_) {
-    if (slot.spec.group == group && GetPageIndex(slot.card.get()) >= 0) RemovePage(slot.card.get());
+    if (slot.desc.group == group && GetPageIndex(slot.card.get()) >= 0) RemovePage(slot.card.get());
   }
 }
 
 CTabCard* CDeviceSheetBase::Card(const std::string& className) const {
   for (const Slot& slot : slots_) {
-    if (className == slot.spec.className) return slot.card.get();
+    if (className == slot.desc.className) return slot.card.get();
   }
   return nullptr;
 }
@@ -390,7 +390,7 @@ std::vector<CTabCard*> CDeviceSheetBase::Cards() const {
 bool CDeviceSheetBase::ShowDiagnosticsPage() {
   if (!IsOnline()) return false;
   for (const Slot& slot : slots_) {
-    if (slot.spec.group == CardGroup::kStatus) return SetActivePage(GetPageIndex(slot.card.get()));
+    if (slot.desc.group == CardGroup::kStatus) return SetActivePage(GetPageIndex(slot.card.get()));
   }
   return false;
 }
@@ -408,7 +408,7 @@ bool CDeviceSheetBase::GetDeviceTypeText(std::string& type) const {
 }
 
 bool CDeviceSheetBase::Hears(const Slot& slot) const {
-  return slot.card->IsShown() && (!slot.spec.onlineNotices || IsOnline());
+  return slot.card->IsShown() && (!slot.desc.onlineNotices || IsOnline());
 }
 
 void CDeviceSheetBase::OnDeviceNotify(uint16_t parameterId, uint16_t status, uint16_t callerTag) {

@@ -115,7 +115,7 @@ class CDeviceSheetBase : public CTabSheet {
  private:
   struct Slot {
     std::unique_ptr<CTabCard> card;
-    CardSlotSpec spec;
+    CardSlotSpec desc;
   };
   bool Hears(const Slot& slot) const;
 

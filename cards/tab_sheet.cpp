@@ -191,12 +191,12 @@ bool CTabSheet::IsOnGenericCard() const {
 // Buttons
 
 bool CTabSheet::MakeButtons(bool wizardEnabled) {
-  struct Spec {
+  struct Desc {
     unsigned text;
     int command;
     bool enabled;
   };
-  const Spec specs[4] = {{kStrOk, kCmdOk, false},
+  const Desc specs[4] = {{kStrOk, kCmdOk, false},
                          {kStrCancel, kCmdCancel, true},
                          {kStrHelp, kCmdHelp, true},
                          {kStrWizard, kCmdWizard, wizardEnabled}};

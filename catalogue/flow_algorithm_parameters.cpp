@@ -60,10 +60,10 @@ bool Contains(const std::vector<int16_t>& values, int16_t value) {
 
 }  // namespace
 
-CParmFlowMember::CParmFlowMember(const FlowMemberSpec& spec)
-    : CParmChoiceGroup(spec.id, spec.nameString, spec.textBase, {}, spec.pending), m_spec(spec) {
-  m_choiceValues = Range(spec.firstValue, spec.lastValue);
-  m_writeStepCount = spec.writeSteps;
+CParmFlowMember::CParmFlowMember(const FlowMemberSpec& desc)
+    : CParmChoiceGroup(desc.id, desc.nameString, desc.textBase, {}, desc.pending), m_spec(desc) {
+  m_choiceValues = Range(desc.firstValue, desc.lastValue);
+  m_writeStepCount = desc.writeSteps;
 }
 
 bool CParmFlowMember::ReadChoice(uint16_t id, int16_t& out) const {

@@ -48,7 +48,7 @@ class CParmFlowMember : public CParmChoiceGroup {
   DeviceResult DecodeFromUpload() override;
 
  protected:
-  explicit CParmFlowMember(const FlowMemberSpec& spec);
+  explicit CParmFlowMember(const FlowMemberSpec& desc);
   // The block's two bytes with this member's pending choice in its place.
   DeviceResult BuildBlock(uint8_t& a, uint8_t& b);
   // Ends every higher member that is writing with `result`.

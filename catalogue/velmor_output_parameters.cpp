@@ -33,8 +33,8 @@ DeviceResult PartnerNumber(CParameter* partner, double& out) {
 
 // ---- Percent family ----------------------------------------------------------------------
 
-CParmPercentRange::CParmPercentRange(const PercentRangeSpec& spec)
-    : CParmNumberGroup(spec.id, spec.nameString, spec.lower, spec.upper), m_spec(spec) {}
+CParmPercentRange::CParmPercentRange(const PercentRangeSpec& desc)
+    : CParmNumberGroup(desc.id, desc.nameString, desc.lower, desc.upper), m_spec(desc) {}
 
 DeviceResult CParmPercentRange::GetUnitsText(std::string& out) {
   out = Host().LoadString(kPercentString);

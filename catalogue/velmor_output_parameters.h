@@ -50,7 +50,7 @@ class CParmPercentRange : public CParmNumberGroup {
   static constexpr uint16_t kPercentString = 36187;
 
  protected:
-  explicit CParmPercentRange(const PercentRangeSpec& spec);
+  explicit CParmPercentRange(const PercentRangeSpec& desc);
   // 103 when the pending value lies on the wrong side of the output range (failsafe
   // limits only, when the output range value can be read); else 0.
   DeviceResult CheckAgainstOutputRange();

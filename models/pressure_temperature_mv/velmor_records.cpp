@@ -22,17 +22,17 @@ constexpr VelmorRecordSpec kRecords[] = {
     {699, 36408, 348, 0, 0, "%.6g"},     {700, 36409, 0, 699, 698, "%.4g"},
 };
 
-const VelmorRecordSpec& Spec(uint16_t id) { return kRecords[id - 683]; }
+const VelmorRecordSpec& Desc(uint16_t id) { return kRecords[id - 683]; }
 
 }  // namespace
 
 // ---- Image records --------------------------------------------------------------------------
 
 CVelmorImageRecord::CVelmorImageRecord(CDevObj* owner, CCommObj* link, uint16_t languageCode,
-                                       double initial, const VelmorRecordSpec& spec)
-    : CVelmorParm<CParmVelmorReadFloat>(owner, link, languageCode), m_spec(spec) {
-  m_id = spec.id;
-  m_name = Host().LoadString(spec.nameString);
+                                       double initial, const VelmorRecordSpec& desc)
+    : CVelmorParm<CParmVelmorReadFloat>(owner, link, languageCode), m_spec(desc) {
+  m_id = desc.id;
+  m_name = Host().LoadString(desc.nameString);
   InitSampled();
   m_number = initial;
   m_pendingNumber = initial;
@@ -63,10 +63,10 @@ DeviceResult CVelmorImageRecord::DecodeFromUpload() {
 // ---- Errors ---------------------------------------------------------------------------------------
 
 CVelmorErrorRecord::CVelmorErrorRecord(CDevObj* owner, CCommObj* link, uint16_t languageCode,
-                                       double initial, const VelmorRecordSpec& spec)
-    : CVelmorParm<CParmVelmorDerived>(owner, link, languageCode), m_spec(spec) {
-  m_id = spec.id;
-  m_name = Host().LoadString(spec.nameString);
+                                       double initial, const VelmorRecordSpec& desc)
+    : CVelmorParm<CParmVelmorDerived>(owner, link, languageCode), m_spec(desc) {
+  m_id = desc.id;
+  m_name = Host().LoadString(desc.nameString);
   InitSampled();
   m_number = initial;
   m_pendingNumber = initial;
@@ -97,7 +97,7 @@ DeviceResult CVelmorErrorRecord::ToDisplay(double, double& display) {
 
 #define KIV_VELMOR_RECORD(Name, Base, id)                                                   \
   Name::Name(CDevObj* owner, CCommObj* link, uint16_t languageCode, double initial)        \
-      : Base(owner, link, languageCode, initial, Spec(id)) {}
+      : Base(owner, link, languageCode, initial, Desc(id)) {}
 KIV_VELMOR_RECORD(CVelmorParmInputSignalMv, CVelmorImageRecord, 683)
 KIV_VELMOR_RECORD(CVelmorParmMeasuredInputMv, CVelmorImageRecord, 684)
 KIV_VELMOR_RECORD(CVelmorParmErrorMv, CVelmorErrorRecord, 685)

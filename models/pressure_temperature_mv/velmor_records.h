@@ -29,7 +29,7 @@ class CVelmorImageRecord : public CVelmorParm<CParmVelmorReadFloat> {
 
  protected:
   CVelmorImageRecord(CDevObj* owner, CCommObj* link, uint16_t languageCode, double initial,
-                     const VelmorRecordSpec& spec);
+                     const VelmorRecordSpec& desc);
   const VelmorRecordSpec& m_spec;
 };
 
@@ -42,7 +42,7 @@ class CVelmorErrorRecord : public CVelmorParm<CParmVelmorDerived> {
 
  protected:
   CVelmorErrorRecord(CDevObj* owner, CCommObj* link, uint16_t languageCode, double initial,
-                     const VelmorRecordSpec& spec);
+                     const VelmorRecordSpec& desc);
   const VelmorRecordSpec& m_spec;
 };
 

@@ -22,21 +22,21 @@ constexpr uint16_t kSegmentNames = 36289;
 std::array<VelmorTableSpec, kLastMember - kFirstLimit + 1> BuildSpecs() {
   std::array<VelmorTableSpec, kLastMember - kFirstLimit + 1> specs{};
   for (uint16_t id = kFirstLimit; id <= kLastMember; ++id) {
-    VelmorTableSpec& spec = specs[id - kFirstLimit];
-    spec.id = id;
+    VelmorTableSpec& desc = specs[id - kFirstLimit];
+    desc.id = id;
     if (id < kFirstSegment) {
-      spec.frame = VelmorTableFrame::kLimit;
-      spec.address = static_cast<uint8_t>(0x60 + 4 * (id - kFirstLimit));
-      spec.firstOfFrame = id;
+      desc.frame = VelmorTableFrame::kLimit;
+      desc.address = static_cast<uint8_t>(0x60 + 4 * (id - kFirstLimit));
+      desc.firstOfFrame = id;
     } else if (id < kFirstPolynomial) {
       const int segment = (id - kFirstSegment) / 4;
-      spec.frame = VelmorTableFrame::kSegment;
-      spec.address = static_cast<uint8_t>(0x10 * segment);
-      spec.firstOfFrame = static_cast<uint16_t>(kFirstSegment + 4 * segment);
+      desc.frame = VelmorTableFrame::kSegment;
+      desc.address = static_cast<uint8_t>(0x10 * segment);
+      desc.firstOfFrame = static_cast<uint16_t>(kFirstSegment + 4 * segment);
     } else {
-      spec.frame = VelmorTableFrame::kPolynomial;
-      spec.address = 0x00;
-      spec.firstOfFrame = kFirstPolynomial;
+      desc.frame = VelmorTableFrame::kPolynomial;
+      desc.address = 0x00;
+      desc.firstOfFrame = kFirstPolynomial;
     }
   }
   return specs;

@@ -18,7 +18,7 @@ struct VelmorTableSpec {
   uint16_t firstOfFrame;  // the id at data position 0 of the frame (segment, polynomial)
 };
 
-// The spec of a member id (645-679).
+// The description of a member id (645-679).
 const VelmorTableSpec& VelmorTableMember(uint16_t id);
 
 class CVelmorTableNumber : public CVelmorParm<CParmVelmorFloat> {

@@ -67,7 +67,7 @@ INSTANTIATE_TEST_SUITE_P(
         CardSetCase{32008, false, true, true, true,
                     {"CDeviceInfoPage", "CFenwaGeneralPage", "CFenwaConfigurePage", "CFenwaRangeDetectPage",
                      "CPulseConfigPage", "CFenwaDidoAlarmPage"}},
-        // Online Garrox without the calibration group keeps Spec Func.
+        // Online Garrox without the calibration group keeps SpecFunc.
         CardSetCase{32009, true, false, true, true,
                     {"CDeviceInfoPage", "CGarroxGeneralPage", "CGarroxConfigurePage", "CGarroxRangeDetectPage",
                      "CGarroxPulseConfigPage", "CGarroxDidoAlarmPage", "CGarroxSpecFuncPage", "CDetailStatusPage"}},

@@ -45,13 +45,13 @@ QColor FromColorRef(uint32_t color) {
 
 }  // namespace
 
-CFitPage::CFitPage(const Spec& spec, FitState& state, KivGraphCurveFunction curve, CDevObj* device,
+CFitPage::CFitPage(const Desc& desc, FitState& state, KivGraphCurveFunction curve, CDevObj* device,
                    QWidget* parent)
-    : CWizBasePage(spec.templateId, device, parent), spec_(spec), state_(state), curve_(curve) {
+    : CWizBasePage(desc.templateId, device, parent), spec_(desc), state_(state), curve_(curve) {
   const ParmBindingRow rows[] = {
-      {static_cast<uint16_t>(spec.lowEdit), static_cast<int16_t>(spec.lowId), 1814, BIND_EDIT},
-      {static_cast<uint16_t>(spec.highEdit), static_cast<int16_t>(spec.highId), 1815, BIND_EDIT},
-      {kOrderEdit, static_cast<int16_t>(spec.orderId), 0, BIND_EDIT},
+      {static_cast<uint16_t>(desc.lowEdit), static_cast<int16_t>(desc.lowId), 1814, BIND_EDIT},
+      {static_cast<uint16_t>(desc.highEdit), static_cast<int16_t>(desc.highId), 1815, BIND_EDIT},
+      {kOrderEdit, static_cast<int16_t>(desc.orderId), 0, BIND_EDIT},
   };
   SetBindings(rows, 3);
 }
@@ -389,8 +389,8 @@ int CFitPage::OnWizardNext() {
 // ---------------------------------------------------------------------------------------
 
 namespace {
-constexpr CFitPage::Spec kDensitySpec = {page::kDensEq, 1841, 1842, 590, 588, 592, 600, kStrLbPerFt3};
-constexpr CFitPage::Spec kViscositySpec = {page::kViscosity, 1839, 1840, 576, 574, 578, 595, kStrCp};
+constexpr CFitPage::Desc kDensitySpec = {page::kDensEq, 1841, 1842, 590, 588, 592, 600, kStrLbPerFt3};
+constexpr CFitPage::Desc kViscositySpec = {page::kViscosity, 1839, 1840, 576, 574, 578, 595, kStrCp};
 }  // namespace
 
 CDensEqPage::CDensEqPage(CDevObj* device, QWidget* parent)

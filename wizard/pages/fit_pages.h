@@ -26,7 +26,7 @@ class CFitPage : public CWizBasePage, public kiv::controls::ControlEventSink {
     int count = 0;
   };
   // What tells the two pages apart.
-  struct Spec {
+  struct Desc {
     uint32_t templateId;
     int lowEdit;
     int highEdit;
@@ -45,7 +45,7 @@ class CFitPage : public CWizBasePage, public kiv::controls::ControlEventSink {
   static constexpr int kTableDataLabel = 1820;
   static constexpr int kFittedLabel = 1821;
 
-  CFitPage(const Spec& spec, FitState& state, KivGraphCurveFunction curve, CDevObj* device,
+  CFitPage(const Desc& desc, FitState& state, KivGraphCurveFunction curve, CDevObj* device,
            QWidget* parent = nullptr);
   ~CFitPage() override;
 
@@ -73,7 +73,7 @@ class CFitPage : public CWizBasePage, public kiv::controls::ControlEventSink {
   const Matrix* TableData() const { return table_.get(); }
   const CGraph& Graph() const { return graph_; }
   const FitState& State() const { return state_; }
-  const Spec& GetSpec() const { return spec_; }
+  const Desc& GetSpec() const { return spec_; }
   const std::string& AverageErrorText() const { return averageError_; }
   const std::string& PeakErrorText() const { return peakError_; }
   const std::string& PickXText() const { return pickX_; }
@@ -103,7 +103,7 @@ class CFitPage : public CWizBasePage, public kiv::controls::ControlEventSink {
   double Last() const;
   void RestoreLimit(uint16_t id, double oldValue);
 
-  Spec spec_;
+  Desc spec_;
   FitState& state_;
   KivGraphCurveFunction curve_;
   CGraph graph_;

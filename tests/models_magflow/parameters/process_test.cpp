@@ -1,7 +1,7 @@
 // Live values, SV Units and construction forms of the magnetic-flow classes.
 
 #include "models/magflow/magflow_process_parameters.h"
-#include "tests/models_magflow/part1/magflow_fixture.h"
+#include "tests/models_magflow/parameters/magflow_fixture.h"
 
 namespace {
 

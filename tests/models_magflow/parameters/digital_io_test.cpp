@@ -1,7 +1,7 @@
 // Contact input and output states and the release command of the magnetic flow meters.
 
 #include "models/magflow/magflow_digital_io_parameters.h"
-#include "tests/models_magflow/part1/magflow_fixture.h"
+#include "tests/models_magflow/parameters/magflow_fixture.h"
 
 namespace {
 

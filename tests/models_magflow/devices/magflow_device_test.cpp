@@ -16,7 +16,7 @@
 #include "models/magflow/magflow_units_parameters.h"
 #include "models/magflow/magflow_detector_parameters.h"
 #include "models/magflow/magflow_identity_parameters.h"
-#include "tests/models_magflow/part1/magflow_fixture.h"
+#include "tests/models_magflow/parameters/magflow_fixture.h"
 
 namespace {
 

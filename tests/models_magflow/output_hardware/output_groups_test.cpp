@@ -7,7 +7,7 @@
 
 #include "models/magflow/magflow_hardware_parameters.h"
 #include "models/magflow/magflow_output_parameters.h"
-#include "tests/models_magflow/part1/magflow_fixture.h"
+#include "tests/models_magflow/parameters/magflow_fixture.h"
 
 namespace {
 
