@@ -4,6 +4,7 @@
 // or LoadQString(<number>), or through a named constant whose name starts with kStr and a
 // capital letter, or with IDS_, and whose value is a number ("constexpr unsigned kStrUploadFailed = 31062;").
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -59,7 +60,9 @@ TEST(StringIdsTest, EveryLoadedIdHasAText) {
 }
 
 TEST(StringIdsTest, ScannerFindsBothForms) {
-  const fs::path root = fs::temp_directory_path() / "kiv_string_ids_scan";
+  // One folder per process: the same test of another build may run at the same time.
+  const fs::path root =
+      fs::temp_directory_path() / ("kiv_string_ids_scan_" + std::to_string(::getpid()));
   fs::remove_all(root);
   fs::create_directories(root / "core");
   std::ofstream(root / "core" / "a.cpp") << "auto t = Host().LoadString(31062);\n"
