@@ -284,12 +284,13 @@ TEST_F(LinkboxControlTest, BytesFromAPortWithoutADescriptorRaiseInputToo) {
   ASSERT_TRUE(control->Connect());
   fake->QueueInput({'1', '2', 0x00, 0xB0});
   std::string received;
+  // The reader stores the bytes before it posts the event, so the bytes can be read a
+  // moment before the event arrives: wait for both.
   ASSERT_TRUE(WaitUntil([&] {
     received += control->GetInput();
-    return received.size() >= 4;
+    return received.size() >= 4 && sink.inputEvents >= 1;
   }));
   EXPECT_EQ(received, std::string("12\x00\xB0", 4));
-  EXPECT_GE(sink.inputEvents, 1);
   EXPECT_TRUE(control->Disconnect());
 }
 
