@@ -298,10 +298,12 @@ bool SimTransport::WaitIdle(std::chrono::milliseconds timeout) {
   auto deadline = std::chrono::steady_clock::now() + timeout;
   Wake();  // let the thread notice delayed sends that a clock jump made due
   for (;;) {
-    // "Nothing unread" only counts when it holds twice in a row, in case a byte was on its
-    // way through the kernel at the first look.
+    // "Nothing unread" only counts when it holds twice in a row. Each look's zero-time poll
+    // already makes the kernel finish handing over what was written, so the second look
+    // needs no real pause: a sleep here cost every fake-clock sleep of the program a fraction
+    // of a millisecond, seconds over a long exchange.
     if (SettledOnce()) {
-      std::this_thread::sleep_for(std::chrono::microseconds(200));
+      std::this_thread::yield();
       if (SettledOnce()) return true;
     }
     if (std::chrono::steady_clock::now() >= deadline) return false;
