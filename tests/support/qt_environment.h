@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QThreadPool>
 #include <string>
 
 namespace kivtest {
@@ -39,6 +40,11 @@ class QtEnvironment : public ::testing::Environment {
   explicit QtEnvironment(QApplication& (*app)()) : app_(app) {}
   void SetUp() override { app_(); }
   void TearDown() override {
+    // Qt paints and converts large images on the threads of its global pool. Ended only by
+    // the pool's own destruction at exit, such a thread may still be releasing its
+    // per-thread data when the leak check runs, which then reports that data as lost. Join
+    // them here, long before the process ends.
+    QThreadPool::globalInstance()->waitForDone();
     delete SharedApplicationSlot();
     SharedApplicationSlot() = nullptr;
   }
