@@ -10,8 +10,11 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <QThreadPool>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
 #include <string>
+#include <thread>
 
 namespace kivtest {
 
@@ -40,16 +43,35 @@ class QtEnvironment : public ::testing::Environment {
   explicit QtEnvironment(QApplication& (*app)()) : app_(app) {}
   void SetUp() override { app_(); }
   void TearDown() override {
-    // Qt paints and converts large images on the threads of its global pool. Ended only by
-    // the pool's own destruction at exit, such a thread may still be releasing its
-    // per-thread data when the leak check runs, which then reports that data as lost. Join
-    // them here, long before the process ends.
-    QThreadPool::globalInstance()->waitForDone();
     delete SharedApplicationSlot();
     SharedApplicationSlot() = nullptr;
+    WaitForPoolThreadsToEnd();
   }
 
  private:
+  // Qt paints large areas on the threads of its global pool. The application's destruction
+  // ends the pool and joins them, but a joined thread still releases its per-thread data as
+  // it ends; should the process reach its leak check first (a busy machine may leave that
+  // thread waiting for a processor), the check reports the data as lost. Waits (bounded)
+  // until no pool thread is left in the process.
+  static bool PoolThreadsLeft() {
+    std::error_code error;
+    for (std::filesystem::directory_iterator it("/proc/self/task", error), end; !error && it != end;
+         it.increment(error)) {
+      std::ifstream comm(it->path() / "comm");
+      std::string name;
+      std::getline(comm, name);
+      if (name == "Thread (pooled)") return true;
+    }
+    return false;
+  }
+  static void WaitForPoolThreadsToEnd() {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (PoolThreadsLeft() && std::chrono::steady_clock::now() < deadline) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+  }
+
   QApplication& (*app_)();
 };
 
