@@ -402,7 +402,7 @@ TEST_F(TamrelMembersTest, DetailStatusFlag14HoldsTheOutputMode) {
   named[14] = 1;
   detail->FlagsToNames(names, named);
   EXPECT_EQ(names, (std::vector<std::string>{
-                       "Tamrel body ambient temperature is out of specification (-40 to +85 C)",
+                       "Tamrel body ambient temperature is outside its rated range (-40 to +85 C)",
                        "Output Mode"}));
 }
 
