@@ -6,7 +6,4 @@ cd "$(dirname "$0")"
 export CCACHE_DIR="${CCACHE_DIR:-$PWD/.ccache}"
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release -DKIV_TESTS=OFF
 cmake --build build -j "$(nproc)"
-if [ -x build/app/kiv ]; then
-  exec build/app/kiv "$@"
-fi
-echo "Kiv is built up to its device-communication layers; the program window itself is not built yet."
+exec build/app/kiv "$@"

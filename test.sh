@@ -12,11 +12,14 @@ export CCACHE_DIR="${CCACHE_DIR:-$PWD/.ccache}"
 cmake -S . -B build-test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKIV_SANITIZE=ON -DKIV_TESTS=ON \
       -DCMAKE_CXX_FLAGS="-O1"
 cmake --build build-test -j "$jobs"
+# A package the build uses but deps.sh does not give would break the build on a new machine.
+.ci/check-deps build-test
 ctest --test-dir build-test --output-on-failure -j "$jobs" --timeout 300
 
 if [ -f tests/fuzz/CMakeLists.txt ]; then
   CC=clang CXX=clang++ cmake -S tests/fuzz -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=Debug
   cmake --build build-fuzz -j "$jobs"
+  .ci/check-deps build-fuzz
   for target in build-fuzz/fuzz_*; do
     [ -x "$target" ] || continue
     echo "Fuzzing $(basename "$target") for ${KIV_FUZZ_SECONDS:-20} s"
