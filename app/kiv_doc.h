@@ -176,6 +176,8 @@ class CKivDoc : public QObject {
   // Takes a device object (loading, tests); the sink is set to the document's.
   void SetDevice(std::unique_ptr<CDevObj> device, uint16_t deviceType);
   uint16_t DeviceType() const { return summary_.m_deviceType; }
+  // The file version of the summary record last read (the current one for a new document).
+  int FileVersion() const { return summary_.m_fileVersion; }
   bool IsOnline() const { return online_; }
   void SetOnline(bool online) { online_ = online; }
   int PollDepth() const { return pollDepth_; }

@@ -1,0 +1,87 @@
+// kiv-download PORT FILE: downloads a device document (.kiv or a template) into the
+// connected device as the Download command does with "Confirm device before download" on:
+// reads FILE into its device class, uploads the connected device and reads its Transmitter
+// Type, checks that it is the document's device, copies the document's values into a fresh
+// device object of that type and runs its download sequence (Download, 93). The model's
+// own sequence writes to non-volatile memory where it does so; the command adds no write
+// of its own. Prints each step's result code and the final one; progress of the long steps
+// goes to standard error. Exits 0 only on success.
+
+#include <QCoreApplication>
+#include <cstdio>
+#include <string>
+
+#include "app/kiv_doc.h"
+#include "tests/models_registry/tools/tool_support.h"
+
+namespace {
+
+constexpr uint16_t kIdDownload = 93;
+constexpr uint16_t kIdTransmitterType = 20;
+constexpr uint16_t kCallerTag = 3;
+// The longest download: many requests, each of them possibly paced by the box's gaps
+// and by the quiet times the sequence asks for.
+constexpr uint32_t kDownloadMs = 1800000;
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 3) {
+    std::fprintf(stderr, "usage: kiv-download PORT FILE\n");
+    return kivtool::kExitUsage;
+  }
+  QCoreApplication qt(argc, argv);
+  kivtool::ToolHost host(argv[1]);
+  ScopedHost scopedHost(host);
+  if (!kivtool::RegisterDevices()) return kivtool::kExitFailed;
+
+  std::unique_ptr<CKivDoc> document = kivtool::OpenDocument(argv[2]);
+  if (!document) return kivtool::kExitBadFile;
+  CDevObj& source = *document->Device();
+  std::printf("Document: %s\n", kivtool::DeviceTypeName(document->DeviceType()).c_str());
+
+  std::unique_ptr<CCommObj> link = kivtool::OpenLink(argv[1]);
+  if (!link) return kivtool::kExitNoInterface;
+  std::string typeName;
+  if (kivtool::IdentifyAndUpload(*link, typeName) != 0) return kivtool::kExitFailed;
+
+  // The same-device check: a device object of the connected type, filled from the upload,
+  // compared with the document's.
+  kivtool::NoticeSink sink;
+  const uint16_t deviceType = kivtool::DeviceTypeOfName(typeName);
+  std::unique_ptr<CDevObj> device =
+      deviceType ? CKivDoc::NewDevice(deviceType, &sink, Host().LanguageCode(), link.get(), true) : nullptr;
+  if (!device) {
+    std::printf("No device class of this program is of the type \"%s\"\n", typeName.c_str());
+    return kivtool::kExitOtherDevice;
+  }
+  for (int i = 0; i < 3; ++i) device->Poll();
+  const int check = source.CheckSameDevice(*device);
+  if (check != 0) {
+    std::string text;
+    source.FormatDeviceError(kIdTransmitterType, static_cast<uint16_t>(check), text);
+    std::printf("Device check: result %d %s\n", check, text.c_str());
+    return kivtool::kExitOtherDevice;
+  }
+  std::printf("Device check: result 0\n");
+
+  *device = source;
+  link->downloadActive = true;
+  link->emptyReadCount = 0;
+  std::string resultText;
+  const DeviceResult started = device->WriteParameterText(kIdDownload, resultText, 0, kCallerTag);
+  unsigned result = kivtool::ResultCode(started);
+  if (started == 0) {
+    std::fprintf(stderr, "Downloading\n");
+    result = kivtool::ResultCode(kivtool::WaitForNotice(*device, *link, sink, kIdDownload, kDownloadMs, true));
+  }
+  link->downloadActive = false;
+  link->quietAsked = false;
+  link->extra2000 = false;
+  link->extra10000 = false;
+  link->emptyReadCount = 0;
+  std::string text;
+  if (result != 0) device->FormatDeviceError(kIdDownload, static_cast<uint16_t>(result), text);
+  std::printf("Download: result %u %s\n", result, text.c_str());
+  return result == 0 ? 0 : kivtool::kExitFailed;
+}

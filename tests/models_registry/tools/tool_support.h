@@ -1,0 +1,76 @@
+#pragma once
+// What the link tools (kiv-download, kiv-write) and kiv-dump share: a host without a
+// window whose messages go to standard output, the program's device classes, the link on a
+// named port paced by the main window's 165 ms tick on the real clock, the identification
+// upload of the connected device, and device documents read as File > Open reads them.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "core/comm_obj.h"
+#include "core/dev_obj.h"
+#include "core/host_stub.h"
+#include "core/status_sink.h"
+
+class CKivDoc;
+
+namespace kivtool {
+
+// Exit codes shared by the tools.
+constexpr int kExitFailed = 1;      // the operation ended with a result code other than 0
+constexpr int kExitUsage = 2;
+constexpr int kExitNoInterface = 3;  // the port did not open or no interface answers
+constexpr int kExitBadFile = 4;      // the file cannot be read as a device document
+constexpr int kExitOtherDevice = 5;  // the connected device is not the document's type
+
+// The host of a tool: texts from the Language library, every message box printed (and
+// answered with its default), the port name as the "Linkbox" option.
+class ToolHost : public HostStub {
+ public:
+  explicit ToolHost(const std::string& portName = std::string());
+  int MessageBox(const std::string& text, unsigned style, unsigned helpId) override;
+};
+
+// Remembers the last finished operation reported by a device object.
+class NoticeSink : public CStatusSink {
+ public:
+  void Notify(uint16_t id, uint16_t status, uint16_t callerTag) override;
+  uint16_t id = 0;
+  uint16_t status = 0;
+  int count = 0;
+};
+
+// Enters the program's device classes; false (with a message) when one is refused.
+bool RegisterDevices();
+
+// The device-type code whose name (strings 32004 on, until "NULL") is the text; 0 for none.
+uint16_t DeviceTypeOfName(const std::string& typeName);
+// The name of a device-type code.
+std::string DeviceTypeName(uint16_t deviceType);
+
+// Reads a device document or template as File > Open does; on failure prints the
+// program's message and answers nullptr.
+std::unique_ptr<CKivDoc> OpenDocument(const std::string& path);
+
+// One main-window tick on the real clock: the device object is polled, the link serviced.
+void Tick(CDevObj& device, CCommObj& link);
+
+// Ticks until the device reports an operation on that parameter, or the limit passes;
+// answers the reported status (0x00FF part: the result code), 105 (no response) on time-out.
+// With progress set, prints the operation's progress on standard error every few seconds.
+unsigned WaitForNotice(CDevObj& device, CCommObj& link, NoticeSink& sink, uint16_t id, uint32_t limitMs,
+                       bool progress = false);
+
+// The link on the port, once an interface answers; nullptr (with a message) otherwise.
+std::unique_ptr<CCommObj> OpenLink(const std::string& portName);
+
+// Uploads the connected device with the identification object and reads its Transmitter
+// Type, as the Upload command and the download's device check do. Answers 0 and the type
+// name, or the failing result code (with a message).
+unsigned IdentifyAndUpload(CCommObj& link, std::string& typeName);
+
+// The result code of a result or status word.
+inline unsigned ResultCode(unsigned word) { return word & 0x00FF; }
+
+}  // namespace kivtool

@@ -1,0 +1,299 @@
+// The test tools run as a technician would run them: as programs, against the transmitter
+// simulator's terminal on the real clock (the simulator runs in this test, so that its image
+// can be looked at afterwards), and on device files this test writes with the program's
+// own document class.
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <QCoreApplication>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+
+#include "app/kiv_doc.h"
+#include "core/dev_obj.h"
+#include "core/parameter.h"
+#include "tests/models_registry/tools/tool_support.h"
+#include "tests/sim/arvo_device.h"
+#include "tests/sim/device_image.h"
+#include "tests/sim/elvix_device.h"
+#include "tests/sim/interface_box.h"
+#include "tests/sim/magflow_device.h"
+#include "tests/sim/magflow_image_writes.h"
+#include "tests/sim/sim_transport.h"
+#include "tests/sim/tamrel_device.h"
+#include "tests/sim/velmor_device.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr uint16_t kTagId = 0;
+constexpr uint16_t kCallerTag = 3;
+
+struct ToolRun {
+  int exitCode = -1;
+  std::string out;
+};
+
+// Runs a tool with its standard output captured (its progress on standard error is dropped).
+ToolRun RunTool(const std::string& command) {
+  ToolRun run;
+  FILE* pipe = ::popen((command + " 2>/dev/null").c_str(), "r");
+  if (pipe == nullptr) return run;
+  char buffer[4096];
+  size_t n = 0;
+  while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) run.out.append(buffer, n);
+  const int status = ::pclose(pipe);
+  run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return run;
+}
+
+std::string Quoted(const std::string& text) { return "'" + text + "'"; }
+
+// One device of the simulator, as kiv-sim plays it: a kind behind the interface box in its
+// 6-byte digital mode, or the Velmor behind the direct interface.
+struct SimCase {
+  const char* name;
+  int kind;  // 7: the direct interface
+  uint16_t deviceType;
+};
+
+class SimDevice {
+ public:
+  explicit SimDevice(int kind) : image_(kind, 23) {
+    if (kind == 7) {
+      velmor_ = std::make_unique<VelmorDevice>(image_);
+      sim_.SetResponder(velmor_.get());
+      return;
+    }
+    box_.SetMode(InterfaceBox::Mode::Tessel6);
+    Clock* clock = &CurrentClock();
+    switch (kind) {
+      case 1:
+        arvo_ = std::make_unique<ArvoDevice>(image_);
+        arvo_->Attach(box_, clock);
+        break;
+      case 2:
+        tamrel_ = std::make_unique<TamrelDevice>(image_);
+        tamrel_->Attach(box_, clock);
+        break;
+      case 3:
+        elvix_ = std::make_unique<ElvixDevice>(image_);
+        elvix_->Attach(box_, clock);
+        break;
+      default:
+        meter_ = std::make_unique<MagflowDevice>(image_);
+        meterWrites_ = std::make_unique<MagflowImageWrites>(image_, *meter_);
+        meterWrites_->Attach(box_, clock);
+        break;
+    }
+    sim_.SetResponder(&box_);
+  }
+  ~SimDevice() {
+    sim_.SetResponder(nullptr);
+    box_.SetTransmitter(nullptr);
+    box_.SetStream(nullptr);
+  }
+  std::string Port() const { return sim_.SlavePath(); }
+
+ private:
+  SimTransport sim_;
+  InterfaceBox box_;
+  DeviceImage image_;
+  std::unique_ptr<VelmorDevice> velmor_;
+  std::unique_ptr<ArvoDevice> arvo_;
+  std::unique_ptr<TamrelDevice> tamrel_;
+  std::unique_ptr<ElvixDevice> elvix_;
+  std::unique_ptr<MagflowDevice> meter_;
+  std::unique_ptr<MagflowImageWrites> meterWrites_;
+};
+
+class ToolsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    folder = fs::temp_directory_path() / ("kiv-tools-" + std::to_string(::getpid()) + "-" +
+                                          ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    ASSERT_TRUE(kivtool::RegisterDevices());
+  }
+  void TearDown() override { fs::remove_all(folder); }
+
+  // A device file of the type with the tag and a description, written by the program's
+  // document class from the values of a device object.
+  std::string SaveDocument(std::unique_ptr<CDevObj> device, uint16_t deviceType, const std::string& tag,
+                           const std::string& name) {
+    CKivDoc document(false);
+    document.SetDevice(std::move(device), deviceType);
+    if (!tag.empty()) {
+      EXPECT_EQ(document.Device()->WriteParameterText(kTagId, tag, 1, kCallerTag), 0);
+      for (int i = 0; i < 4; ++i) document.Device()->Poll();
+    }
+    document.SetSummaryText("Written by the tools test");
+    const std::string path = (folder / name).string();
+    EXPECT_TRUE(document.OnSaveDocument(path));
+    return path;
+  }
+
+  // The connected device uploaded as the Upload command does, as an online device object
+  // of its class whose values came from the database image; nullptr on failure.
+  std::unique_ptr<CDevObj> Upload(const std::string& port, uint16_t& deviceType) {
+    host.optionStrings["Linkbox"] = port;
+    link = kivtool::OpenLink(port);
+    if (!link) return nullptr;
+    std::string typeName;
+    if (kivtool::IdentifyAndUpload(*link, typeName) != 0) return nullptr;
+    deviceType = kivtool::DeviceTypeOfName(typeName);
+    std::unique_ptr<CDevObj> device = CKivDoc::NewDevice(deviceType, &sink, 14, link.get(), true);
+    if (device) {
+      for (int i = 0; i < 3; ++i) device->Poll();
+    }
+    return device;
+  }
+  // The tag the connected device holds now, read after a fresh upload.
+  std::string UploadedTag(const std::string& port) {
+    uint16_t deviceType = 0;
+    std::unique_ptr<CDevObj> device = Upload(port, deviceType);
+    if (!device) return "upload failed";
+    std::string tag;
+    device->GetParameter(kTagId)->GetValueText(tag, 0);
+    device.reset();
+    link.reset();
+    return tag;
+  }
+
+  int argc = 1;
+  char arg0[8] = "tools";
+  char* argv[1] = {arg0};
+  QCoreApplication qt{argc, argv};
+  kivtool::ToolHost host;
+  ScopedHost scopedHost{host};
+  kivtool::NoticeSink sink;
+  std::unique_ptr<CCommObj> link;
+  fs::path folder;
+};
+
+// --- kiv-dump ------------------------------------------------------------------------------
+
+struct DumpCase {
+  const char* typeName;
+  const char* className;
+};
+
+class DumpTest : public ToolsTest, public ::testing::WithParamInterface<DumpCase> {};
+
+TEST_P(DumpTest, PrintsTheSavedValuesOfEveryDeviceClass) {
+  const DumpCase& c = GetParam();
+  const uint16_t deviceType = kivtool::DeviceTypeOfName(c.typeName);
+  ASSERT_NE(deviceType, 0);
+  std::unique_ptr<CDevObj> device = CKivDoc::NewDevice(deviceType, nullptr, 14, nullptr, false);
+  ASSERT_NE(device, nullptr);
+  const bool generic = std::string(c.className) == "CGenDevObj";
+  const std::string path = SaveDocument(std::move(device), deviceType, generic ? "" : "DUMP-7", "dump.kiv");
+
+  const ToolRun run = RunTool(std::string(KIV_DUMP_TOOL) + " " + Quoted(path));
+  ASSERT_EQ(run.exitCode, 0) << run.out;
+  EXPECT_NE(run.out.find("Type word: " + std::to_string(deviceType + 60) + "\n"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("Device type: " + std::to_string(deviceType) + " " + c.typeName + "\n"),
+            std::string::npos)
+      << run.out;
+  EXPECT_NE(run.out.find(std::string("Class: ") + c.className + "\n"), std::string::npos) << run.out;
+  if (!generic) {
+    EXPECT_NE(run.out.find("\tDUMP-7\t"), std::string::npos) << run.out;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Classes, DumpTest,
+                         ::testing::Values(DumpCase{"Arvo", "CDevObjArvo"}, DumpCase{"Tamrel", "CDevObjTamrel"},
+                                           DumpCase{"Elvix", "CDevObjElvix"}, DumpCase{"GENERIC", "CGenDevObj"},
+                                           DumpCase{"FENWA 3000", "CDevObjFenwa"},
+                                           DumpCase{"FENWA Plus", "CDevObjFenwaSV"},
+                                           DumpCase{"Velmor", "CDevObjVelmor"},
+                                           DumpCase{"Brevalt Pressure Transmitter", "CDevObjZorvik"}),
+                         [](const ::testing::TestParamInfo<DumpCase>& info) {
+                           return std::string(info.param.className + 1);
+                         });
+
+TEST_F(ToolsTest, DumpRefusesADamagedFileWithTheProgramsMessage) {
+  const std::string path = (folder / "damaged.kiv").string();
+  std::ofstream(path, std::ios::binary) << "this is not a device file";
+  const ToolRun run = RunTool(std::string(KIV_DUMP_TOOL) + " " + Quoted(path));
+  EXPECT_EQ(run.exitCode, kivtool::kExitBadFile);
+  EXPECT_EQ(run.out.rfind("Unexpected file format.\n\n" + path + ": ", 0), 0u) << run.out;
+}
+
+// --- kiv-write ----------------------------------------------------------------------------
+
+TEST_F(ToolsTest, WriteChangesTheTagOfTheSimulatedDevice) {
+  SimDevice sim(7);
+  const ToolRun run = RunTool(std::string(KIV_WRITE_TOOL) + " " + sim.Port() + " 0 TT-300");
+  ASSERT_EQ(run.exitCode, 0) << run.out;
+  EXPECT_NE(run.out.find("Write 0: result 0"), std::string::npos) << run.out;
+  EXPECT_EQ(UploadedTag(sim.Port()), "TT-300");
+}
+
+TEST_F(ToolsTest, WriteEndsNonZeroWhenNoInterfaceAnswers) {
+  SimTransport silent;
+  silent.SetSilent(true);
+  const ToolRun run = RunTool(std::string(KIV_WRITE_TOOL) + " " + silent.SlavePath() + " 0 TT-300");
+  EXPECT_EQ(run.exitCode, kivtool::kExitNoInterface) << run.out;
+}
+
+// --- kiv-download -------------------------------------------------------------------------
+
+class DownloadTest : public ToolsTest, public ::testing::WithParamInterface<SimCase> {};
+
+// A document saved from the connected device's own values with a new tag, downloaded: the
+// device holds the document's tag afterwards.
+TEST_P(DownloadTest, TheDeviceHoldsTheDocumentsValuesAfterwards) {
+  const SimCase& c = GetParam();
+  SimDevice sim(c.kind);
+  uint16_t deviceType = 0;
+  std::unique_ptr<CDevObj> online = Upload(sim.Port(), deviceType);
+  ASSERT_NE(online, nullptr);
+  ASSERT_EQ(deviceType, c.deviceType);
+  std::unique_ptr<CDevObj> offline = CKivDoc::NewDevice(deviceType, nullptr, 14, nullptr, false);
+  ASSERT_NE(offline, nullptr);
+  *offline = *online;
+  online.reset();
+  link.reset();
+  const std::string path = SaveDocument(std::move(offline), deviceType, "DL-42", "download.kiv");
+
+  const ToolRun run = RunTool(std::string(KIV_DOWNLOAD_TOOL) + " " + sim.Port() + " " + Quoted(path));
+  ASSERT_EQ(run.exitCode, 0) << run.out;
+  EXPECT_NE(run.out.find("Device check: result 0"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("Download: result 0"), std::string::npos) << run.out;
+  EXPECT_EQ(UploadedTag(sim.Port()), "DL-42");
+}
+
+INSTANTIATE_TEST_SUITE_P(Devices, DownloadTest,
+                         ::testing::Values(SimCase{"VelmorDirect", 7, 32010}, SimCase{"ArvoBox", 1, 32004},
+                                           SimCase{"TamrelBox", 2, 32005}, SimCase{"ElvixBox", 3, 32006},
+                                           SimCase{"FenwaBox", 4, 32008}, SimCase{"FenwaPlusBox", 5, 32009}),
+                         [](const ::testing::TestParamInfo<SimCase>& info) { return std::string(info.param.name); });
+
+TEST_F(ToolsTest, DownloadRefusesADocumentOfAnotherDeviceType) {
+  SimDevice sim(7);
+  const uint16_t arvo = kivtool::DeviceTypeOfName("Arvo");
+  const std::string path =
+      SaveDocument(CKivDoc::NewDevice(arvo, nullptr, 14, nullptr, false), arvo, "PT-1", "arvo.kiv");
+  const ToolRun run = RunTool(std::string(KIV_DOWNLOAD_TOOL) + " " + sim.Port() + " " + Quoted(path));
+  EXPECT_EQ(run.exitCode, kivtool::kExitOtherDevice) << run.out;
+  EXPECT_NE(run.out.find("Device check: result "), std::string::npos) << run.out;
+  EXPECT_EQ(run.out.find("Download:"), std::string::npos) << run.out;
+}
+
+TEST_F(ToolsTest, DownloadRefusesADamagedFileBeforeTouchingTheLine) {
+  const std::string path = (folder / "damaged.kiv").string();
+  std::ofstream(path, std::ios::binary) << "garbage";
+  const ToolRun run = RunTool(std::string(KIV_DOWNLOAD_TOOL) + " /nonexistent/port " + Quoted(path));
+  EXPECT_EQ(run.exitCode, kivtool::kExitBadFile) << run.out;
+  EXPECT_NE(run.out.find("Unexpected file format."), std::string::npos) << run.out;
+}
+
+}  // namespace
