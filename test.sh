@@ -14,7 +14,16 @@ cmake -S . -B build-test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKIV_SANITIZE=ON -DK
 cmake --build build-test -j "$jobs"
 # A package the build uses but deps.sh does not give would break the build on a new machine.
 .ci/check-deps build-test
-ctest --test-dir build-test --output-on-failure -j "$jobs" --timeout 300
+# Tests on the real clock (the link tools against the simulator) mostly wait: they run
+# beside the others instead of taking their places.
+ctest --test-dir build-test --output-on-failure -L realtime -j 8 --timeout 900 > build-test/realtime.log 2>&1 &
+realtime=$!
+ctest --test-dir build-test --output-on-failure -LE realtime -j "$jobs" --timeout 300
+if ! wait "$realtime"; then
+  cat build-test/realtime.log
+  exit 1
+fi
+tail -n 3 build-test/realtime.log
 
 if [ -f tests/fuzz/CMakeLists.txt ]; then
   CC=clang CXX=clang++ cmake -S tests/fuzz -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=Debug

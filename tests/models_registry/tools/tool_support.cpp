@@ -33,6 +33,8 @@ constexpr DeviceResult kResultBusy = 50;
 }  // namespace
 
 ToolHost::ToolHost(const std::string& portName) {
+  // Each line is seen as it is printed, also when the output goes to a pipe.
+  std::setvbuf(stdout, nullptr, _IOLBF, 0);
   stringSource = [](unsigned id) { return std::string(KivLoadString(id)); };
   if (!portName.empty()) optionStrings["Linkbox"] = portName;
 }
@@ -41,6 +43,11 @@ int ToolHost::MessageBox(const std::string& text, unsigned style, unsigned helpI
   std::printf("%s\n", text.c_str());
   std::fflush(stdout);
   return HostStub::MessageBox(text, style, helpId);
+}
+
+void ToolHost::AppendLog(const std::string& text) {
+  std::fprintf(stderr, "%s\n", text.c_str());
+  HostStub::AppendLog(text);
 }
 
 void NoticeSink::Notify(uint16_t parameterId, uint16_t statusWord, uint16_t) {

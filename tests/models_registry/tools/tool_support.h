@@ -30,6 +30,8 @@ class ToolHost : public HostStub {
  public:
   explicit ToolHost(const std::string& portName = std::string());
   int MessageBox(const std::string& text, unsigned style, unsigned helpId) override;
+  // The link's traces (the frames of a download) go to standard error.
+  void AppendLog(const std::string& text) override;
 };
 
 // Remembers the last finished operation reported by a device object.
