@@ -83,6 +83,21 @@ TEST_F(ShippedDataTest, TheFitPagesConvertEveryShippedCurve) {
   }
 }
 
+TEST_F(ShippedDataTest, EveryDensityUnitATableMayUseIsOneTheFitConverts) {
+  // The spellings the table check admits (the molar ones take the molecular-weight branch).
+  for (std::string unit : {"lb/ft^3", "lb/ft3", "lb/ft\xB3", "g/cm\xB3", "g/cm^3", "g/cm3", "kg/l", "kg/m\xB3",
+                           "kg/m^3", "kg/m3", "lb/gal", "sg (h2o @ 4c)", "sg (h2o @ 60f)", "sg (h20 @ 68f)",
+                           "sg (h2o @ 59f)"}) {
+    SCOPED_TRACE(unit);
+    CDatabase::CanonicalUnit(unit);
+    ASSERT_TRUE(IsDensityUnit(unit));
+    EXPECT_NO_THROW(ConvertDensityToLbFt3(unit, 1.0));
+  }
+  std::string kilograms = "kg/m3";
+  CDatabase::CanonicalUnit(kilograms);
+  EXPECT_NEAR(ConvertDensityToLbFt3(kilograms, 999.97), 62.426, 1e-3);
+}
+
 TEST_F(ShippedDataTest, VelmorCustomSensorsComeFromTheShippedSensorTables) {
   CDevObjVelmor velmor(nullptr, nullptr, false);
   std::vector<std::string> choices;
