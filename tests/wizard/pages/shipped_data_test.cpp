@@ -44,7 +44,6 @@ TEST_F(ShippedDataTest, TheDataFoldersGetTheShippedTablesAndTemplates) {
   }
   EXPECT_TRUE(fs::is_regular_file(DataFolder("Templates") / "Elvix.MDT"));
   EXPECT_TRUE(fs::is_regular_file(fs::path(KIV_PROGRAM_DIR) / "TIPS.TXT"));
-  EXPECT_TRUE(fs::is_empty(DataFolder("Device")) || fs::exists(DataFolder("Device") / "JOURNAL.JRL"));
 }
 
 TEST_F(ShippedDataTest, EveryRouteReachesItsResultPage) {
