@@ -16,6 +16,7 @@
 
 #include "app/about_dialog.h"
 #include "app/compare_hooks.h"
+#include "app/data_setup.h"
 #include "app/display_controls.h"
 #include "app/device_commands.h"
 #include "app/file_commands.h"
@@ -215,6 +216,13 @@ bool CKivApp::InitInstance(const QStringList& arguments) {
   ReadOptions();
   ReadLanguage();
   ApplyLinkSettings();
+  // What an installer did elsewhere: the program's own data folders, and the shipped data
+  // in those of them that hold none yet.
+  static_assert(data_setup::kFolderCount == kDataFolderCount);
+  data_setup::Folders folders;
+  std::copy(defaultFolders_.begin(), defaultFolders_.end(), folders.begin());
+  data_setup::CreateOwnedFolders(folders, sharedDocumentsRoot_);
+  data_setup::InstallShippedData(folders, sharedDocumentsRoot_, settings.programPath);
 
   // 14. A fresh log file.
   OpenLog();

@@ -3,6 +3,7 @@
 #include "catalogue/wizard_selection_parameters.h"
 
 #include <algorithm>
+#include <cctype>
 #include <memory>
 
 #include "core/host.h"
@@ -168,19 +169,39 @@ DeviceResult CWizardTableList::FormatValueText(std::string& out) {
   return kDone;
 }
 
+namespace {
+
+// The index of the table a text names: the table of exactly that name, else the first
+// whose name differs only in letter case (the tables load so too: "WATER" is Water.txt);
+// -1 when none.
+int FindTableName(const std::vector<std::string>& names, const std::string& text) {
+  const auto exact = std::find(names.begin(), names.end(), text);
+  if (exact != names.end()) return static_cast<int>(exact - names.begin());
+  const auto lower = [](std::string value) {
+    for (char& c : value) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return value;
+  };
+  const std::string wanted = lower(text);
+  for (size_t i = 0; i < names.size(); ++i) {
+    if (lower(names[i]) == wanted) return static_cast<int>(i);
+  }
+  return -1;
+}
+
+}  // namespace
+
 DeviceResult CWizardTableList::ParseValueText(const std::string& text) {
   std::vector<std::string> names;
   if (GetChoiceTexts(names) == 0) return kDataInaccessible;
-  for (size_t i = 0; i < names.size(); ++i) {
-    if (names[i] == text) m_pendingChoice = static_cast<int16_t>(i);
-  }
+  const int index = FindTableName(names, text);
+  if (index >= 0) m_pendingChoice = static_cast<int16_t>(index);
   return kDone;
 }
 
 bool CWizardTableList::IsValidText(std::string& text) {
   std::vector<std::string> names;
   GetChoiceTexts(names);
-  return std::find(names.begin(), names.end(), text) != names.end();
+  return FindTableName(names, text) >= 0;
 }
 
 DeviceResult CWizardTableList::WriteTick() {

@@ -508,6 +508,12 @@ void CDatabase::CanonicalUnit(std::string& unit) {
       {"lb/ft^3", kStrUnitLbPerFtCubed},
       {"lb/ft\xB3", kStrUnitLbPerFtCubed},
       {"lb/ft3", kStrUnitLbPerFtCubed},
+      // The metric density spellings the table check admits, brought to the forms the
+      // density fit converts (it knows only these), so a table that loads can be fitted.
+      {"g/cm^3", kStrUnitGPerCmCubed},
+      {"g/cm3", kStrUnitGPerCmCubed},
+      {"kg/m^3", kStrUnitKgPerMCubed},
+      {"kg/m3", kStrUnitKgPerMCubed},
   };
   for (const Form& form : kForms) {
     if (unit == form.text) {

@@ -163,16 +163,32 @@ class TableListTest : public WizardTest {
   Model<CParmFluid>* fluid = nullptr;
 };
 
-TEST_F(TableListTest, ListsTheTableFilesAndIsSetByExactName) {
+TEST_F(TableListTest, ListsTheTableFilesAndIsSetByNameWhateverItsCase) {
   AddTable("Water.txt");
   AddTable("Air.txt");
   AddTable("notes.doc");
   EXPECT_EQ(Texts(fluid), (std::vector<std::string>{"Air", "Water"}));
   EXPECT_EQ(fluid->SetChoice(1, 1), kValueRefused);
-  EXPECT_EQ(fluid->SetValueText("water", 1), kValueRefused);
-  EXPECT_EQ(fluid->SetValueText("Water", 1), kDone);
+  EXPECT_EQ(fluid->SetValueText("Steam", 1), kValueRefused);
+  // The wizard names the steam table "WATER"; the file on disk is Water.txt.
+  EXPECT_EQ(fluid->SetValueText("WATER", 1), kDone);
   EXPECT_EQ(fluid->m_choice, 1);
   EXPECT_EQ(Text(fluid), "Water");
+  ASSERT_EQ(fluid->SetValueText("Air", 1), kDone);
+  EXPECT_EQ(fluid->SetValueText("Water", 1), kDone);
+  EXPECT_EQ(fluid->m_choice, 1);
+}
+
+TEST_F(TableListTest, ATableOfExactlyTheNameComesBeforeOneInAnotherCase) {
+  AddTable("Water.txt");
+  AddTable("WATER.txt");
+  ASSERT_EQ(Texts(fluid), (std::vector<std::string>{"WATER", "Water"}));
+  EXPECT_EQ(fluid->SetValueText("Water", 1), kDone);
+  EXPECT_EQ(Text(fluid), "Water");
+  EXPECT_EQ(fluid->SetValueText("WATER", 1), kDone);
+  EXPECT_EQ(Text(fluid), "WATER");
+  EXPECT_EQ(fluid->SetValueText("water", 1), kDone);
+  EXPECT_EQ(Text(fluid), "WATER");
 }
 
 TEST_F(TableListTest, StoredIndexShowsTheNameNowAtThatIndex) {

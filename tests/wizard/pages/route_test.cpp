@@ -25,63 +25,15 @@ class RouteTest : public WizardTest {
                "32\t62.42\n100\t62.00\n212\t59.83\nProperty: Vapor Viscosity\nTemperature: F\t"
                "Viscosity: lb/ft*sec\n212\t8.3E-6\n300\t9.4E-6\n400\t1.06e-5\n");
   }
-  // The values every page of a route needs to let go.
   void Prepare(const std::string& model, const std::string& state, const std::string& flowType) {
-    // The transmitter type that offers every model, fluid state and flow type.
-    Set(469, "Dyn. Corrections w/Extensions");
-    Set(556, model);
-    Set(557, state);
-    if (state == "Gas") Set(558, flowType);
-    if (state == "Liquid") Set(606, flowType);
     // Steam and gas need the vapor curve of the steam table, liquids the curves of water.
-    Set(559, state == "Gas" ? "Steam" : "WATER");
-    extra[0].second = state == "Steam" ? "Steam Venturi" : "Orifice Plate";
-    Set(609, "1.0");
-    Enter();
+    WizardTest::Prepare({"Steam", "WATER", "Orifice Plate", "Steam Venturi", "316 SS", "Schedule 40", "2"}, model,
+                        state, flowType);
   }
-  // The values of the page's parameters that have become writable, as a user would type them.
-  void Enter() {
-    for (auto& [id, text] : extra) {
-      const std::string now = Text(id);
-      if (device->IsWritable(id) && (now == "?????" || now == "<unreadable>")) Set(id, text);
-    }
-  }
-  // Presses Next until the result page and answers the pages shown.
-  std::vector<uint32_t> RunToEnd(CWizSheet& sheet) {
-    std::vector<uint32_t> shown{sheet.ActiveTemplateId()};
-    for (int i = 0; i < 20 && !(sheet.WizardButtons() & kButtonFinish); ++i) {
-      Enter();
-      sheet.ActivePage()->UpdateData(false);
-      if (!sheet.PressNext()) break;
-      shown.push_back(sheet.ActiveTemplateId());
-    }
-    return shown;
-  }
-  std::vector<std::pair<uint16_t, std::string>> extra = {
-      {565, "Orifice Plate"}, {566, "316 SS"}, {560, "Schedule 40"}, {561, "316 SS"}, {563, "2"},
-      {564, "2.067"}, {568, "1"}, {569, "68"}, {567, "0.0000088"}, {562, "0.0000088"},
-      {616, "1"}, {617, "100"}, {618, "14.7"}, {128, "100"}, {129, "50"}, {580, "1"}, {582, "1"},
-      {584, "60"}, {586, "14.7"}, {579, "1.3"}, {610, "Full"}};
 };
 
 TEST_F(RouteTest, NextFollowsTheStoredChoices) {
-  struct Route {
-    const char* model;
-    const char* state;
-    const char* flowType;
-    std::vector<uint32_t> pages;
-  };
-  const Route routes[] = {
-      {"Standard", "Steam", "", {271, 107, 275, 1549, 276}},
-      {"Standard", "Gas", "Mass", {271, 107, 1550, 275, 1549, 276}},
-      {"Standard", "Liquid", "Mass", {271, 107, 1548, 1539, 1546, 275, 1549, 276}},
-      {"Dynamic Corrections", "Steam", "", {271, 1540, 237, 272, 1541, 1542, 1547, 1549, 1544}},
-      {"Dynamic Corrections", "Gas", "Mass", {271, 1540, 237, 1545, 1539, 272, 1541, 1542, 1547, 1549, 1544}},
-      {"Dynamic Corrections", "Liquid", "Mass", {271, 1540, 237, 1548, 1539, 272, 1541, 1542, 1546, 1549, 1544}},
-      {"Dynamic Corrections", "Liquid", "Standard Volume",
-       {271, 1540, 237, 1548, 1539, 272, 1541, 1542, 1546, 1547, 1549, 1544}},
-  };
-  for (const Route& route : routes) {
+  for (const Route& route : AllRoutes()) {
     SCOPED_TRACE(std::string(route.model) + " " + route.state + " " + route.flowType);
     script.messages.clear();
     device = std::make_unique<CDevObjElvix>();

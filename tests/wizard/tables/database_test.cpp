@@ -211,7 +211,8 @@ TEST_F(DatabaseTest, CanonicalUnitAndUnitChecks) {
       {"lb/ft*sec", "lb/ft*sec"}, {"lbmol/ft^3", "lbmol/ft^3"},
       {"lbmol/ft\xB3", "lbmol/ft^3"}, {"lbmol/ft3", "lbmol/ft^3"},
       {"lb/ft^3", "lb/ft\xB3"}, {"lb/ft\xB3", "lb/ft\xB3"},
-      {"lb/ft3", "lb/ft\xB3"},  {"kg/m3", "kg/m3"},
+      {"lb/ft3", "lb/ft\xB3"},  {"kg/m3", "kg/m\xB3"},
+      {"kg/m^3", "kg/m\xB3"}, {"g/cm3", "g/cm\xB3"}, {"g/cm^3", "g/cm\xB3"}, {"kg/l", "kg/l"},
       {"IN", "IN"},
   };
   for (const Form& f : forms) {
