@@ -33,7 +33,15 @@ void PutCount(Image& image, unsigned at, uint32_t count) {
 // Box devices' three-byte numbers: [sign | excess-64 exponent][16-bit fraction, top bit set].
 constexpr uint8_t kZero[] = {0x00, 0x00, 0x00};
 constexpr uint8_t kQuarter[] = {0x3F, 0x80, 0x00};   // 0.25
-constexpr uint8_t kMinusOne[] = {0xC1, 0x80, 0x00};  // -1.0
+constexpr uint8_t kHalf[] = {0x40, 0x80, 0x00};         // 0.5
+constexpr uint8_t kMinusQuarter[] = {0xBF, 0x80, 0x00};  // -0.25
+constexpr uint8_t kMinusOne[] = {0xC1, 0x80, 0x00};      // -1.0
+constexpr uint8_t k400[] = {0x49, 0xC8, 0x00};
+constexpr uint8_t k800[] = {0x4A, 0xC8, 0x00};
+constexpr uint8_t k1000[] = {0x4A, 0xFA, 0x00};
+constexpr uint8_t k2000[] = {0x4B, 0xFA, 0x00};
+// Byte 21 with all of the bits 0x2F set: the upper range limit of PV1 is in bytes 50-52.
+constexpr uint8_t kLimitInImage = 0x2F;
 
 void PutNumber(Image& image, unsigned at, const uint8_t (&number)[3]) {
   PutBytes(image, at, {number[0], number[1], number[2]});
@@ -66,6 +74,39 @@ void FillMeter(Image& image) {
       {188, 0x02},
   };
   for (const auto& b : bytes) image[b[0]] = b[1];
+}
+
+// A temperature transmitter ranged 0 to 200 degrees Celsius of -200 to 800.
+void FillTemperature(Image& image) {
+  image[21] = 0xC0 | kLimitInImage;
+  PutNumber(image, 50, k800);
+  PutNumber(image, 56, kMinusQuarter);
+}
+
+// The multivariable transmitter: PV1 differential pressure 0 to 100 of 400 inH2O, PV2
+// absolute pressure 0 to 1000 of 2000 inH2O, PV3 process temperature 0 to 200 of -200 to
+// 800 degrees Celsius, PV4 flow 0 to 500 of 1000; each PV damped 1 s.
+void FillMultivariable(Image& image) {
+  image[21] = 0xC0 | kLimitInImage;
+  PutNumber(image, 50, k400);
+  struct Pv {
+    unsigned lrv, span, url, lrl, damping;
+    const uint8_t (&spanValue)[3];
+    const uint8_t (&urlValue)[3];
+    const uint8_t (&lrlValue)[3];
+  };
+  const Pv pvs[] = {
+      {227, 236, 245, 212, 224, kHalf, k2000, kZero},
+      {230, 239, 248, 215, 225, kQuarter, k800, kMinusQuarter},
+      {233, 242, 251, 218, 226, kHalf, k1000, kZero},
+  };
+  for (const Pv& pv : pvs) {
+    PutNumber(image, pv.lrv, kZero);
+    PutNumber(image, pv.span, pv.spanValue);
+    PutNumber(image, pv.url, pv.urlValue);
+    PutNumber(image, pv.lrl, pv.lrlValue);
+    image[pv.damping] = 12;
+  }
 }
 
 // A Pt100 temperature transmitter on the direct interface ranged 0 to 200 degrees Celsius,
@@ -125,8 +166,8 @@ void FillPlausibleImage(int kind, Image& image) {
   image[18] = 0x10;
   switch (kind) {
     case 1: image[21] = 0x00; break;  // Arvo: upper range limit code 0 (400), failsafe upscale
-    case 2: image[21] = 0xC0; image[49] = 0x00; break;
-    case 3: image[21] = 0xC0; image[49] = 0x06; break;
+    case 2: image[49] = 0x00; FillTemperature(image); break;
+    case 3: image[49] = 0x06; FillMultivariable(image); break;
     case 4: image[21] = 0xC0; image[49] = 0x01; FillMeter(image); break;
     case 5: image[21] = 0xC0; image[49] = 0x01; image[18] = 0x77; FillMeter(image); break;
     case 6: image[21] = 0xC0; image[49] = 0x0D; FillMeter(image); break;
