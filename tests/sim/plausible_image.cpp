@@ -32,8 +32,8 @@ void PutCount(Image& image, unsigned at, uint32_t count) {
 
 // Box devices' three-byte numbers: [sign | excess-64 exponent][16-bit fraction, top bit set].
 constexpr uint8_t kZero[] = {0x00, 0x00, 0x00};
-constexpr uint8_t kQuarter[] = {0x3F, 0x80, 0x00};   // 0.25
-constexpr uint8_t kHalf[] = {0x40, 0x80, 0x00};         // 0.5
+constexpr uint8_t kQuarter[] = {0x3F, 0x80, 0x00};       // 0.25
+constexpr uint8_t kHalf[] = {0x40, 0x80, 0x00};          // 0.5
 constexpr uint8_t kMinusQuarter[] = {0xBF, 0x80, 0x00};  // -0.25
 constexpr uint8_t kMinusOne[] = {0xC1, 0x80, 0x00};      // -1.0
 constexpr uint8_t k400[] = {0x49, 0xC8, 0x00};
