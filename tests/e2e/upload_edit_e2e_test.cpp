@@ -107,7 +107,7 @@ class ModalWatch {
     }
     if (modal == nullptr) return;
     if (auto* box = qobject_cast<QMessageBox*>(modal)) {
-      messages.push_back(box->text().toStdString());
+      Record(box->text().toStdString());
       QAbstractButton* answer = box->defaultButton();
       if (answer == nullptr && !box->buttons().isEmpty()) answer = box->buttons().first();
       if (answer != nullptr) answer->click();
@@ -121,7 +121,7 @@ class ModalWatch {
           QTest::keyClicks(name, QString::fromStdString(userName_));
         }
       }
-      messages.push_back(std::string("dialog ") + dialog->metaObject()->className());
+      Record(std::string("dialog ") + dialog->metaObject()->className());
       dialog->accept();
       return;
     }
@@ -133,6 +133,11 @@ class ModalWatch {
         modal->close();
       }
     }
+  }
+
+  void Record(const std::string& message) {
+    std::printf("answered: %s\n", message.c_str());
+    messages.push_back(message);
   }
 
   std::string userName_;
@@ -266,7 +271,6 @@ TEST_F(UploadEditE2eTest, UploadShowsTagAndOkWritesTheEditedTagToTheTransmitterA
   velmor_.ClearWrites();
   ASSERT_TRUE(RunUserAction([&] { ok->click(); }, 90s));
   ASSERT_FALSE(watch.timedOut);
-  for (const std::string& message : watch.messages) std::printf("answered: %s\n", message.c_str());
 
   // The transmitter received the identity write of the tag and now holds it.
   EXPECT_TRUE(ProcessUntil([&] { return Trimmed(SimulatorTag()) == newTag; }, 30s))
@@ -297,6 +301,11 @@ TEST_F(UploadEditE2eTest, UploadShowsTagAndOkWritesTheEditedTagToTheTransmitterA
       },
       15s));
   EXPECT_EQ(Trimmed(tagEdit->text().toStdString()), newTag);
+  // Nothing on the way reported a failure.
+  for (const std::string& message : watch.messages) {
+    EXPECT_EQ(message.find("Error"), std::string::npos) << message;
+    EXPECT_EQ(message.find("Cannot"), std::string::npos) << message;
+  }
   SaveScreenshot("e2e-after-write");
 }
 
