@@ -1,7 +1,7 @@
 #pragma once
 // CChildFrame: the MDI child frame of device documents. It is the framework's child
-// window as it is; the class exists so that device documents have a frame type of their
-// own to be found by.
+// window with the program's icon; the class exists so that device documents have a frame
+// type of their own to be found by.
 
 #include <QMdiSubWindow>
 
@@ -12,3 +12,7 @@ class CChildFrame : public QMdiSubWindow {
   explicit CChildFrame(QWidget* parent = nullptr, Qt::WindowFlags flags = {});
   ~CChildFrame() override;
 };
+
+// Gives an MDI child the program's icon from the Language library, in place of the
+// toolkit's default; without a loaded library the frame is left as it is.
+void SetProgramIcon(QMdiSubWindow* frame);

@@ -2,6 +2,8 @@
 
 #include <random>
 
+#include "tests/sim/plausible_image.h"
+
 using device_kinds::Item;
 using device_kinds::Placement;
 
@@ -34,10 +36,19 @@ uint8_t XorOf(const DeviceImage::Bytes& bytes) {
 
 }  // namespace
 
+DeviceImage::DeviceImage(int kind) : kind_(kind) {
+  FillPlausibleImage(kind, image_);
+  Identify();
+}
+
 DeviceImage::DeviceImage(int kind, uint32_t seed) : kind_(kind) {
   std::mt19937 random(seed);
   for (uint8_t& b : image_) b = static_cast<uint8_t>(random());
-  switch (kind) {
+  Identify();
+}
+
+void DeviceImage::Identify() {
+  switch (kind_) {
     case 1:
       image_[21] &= 0x7F;
       image_[256] &= static_cast<uint8_t>(~0x04);  // the hardware item lets the list go on

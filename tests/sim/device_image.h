@@ -27,6 +27,9 @@ class DeviceImage {
   // counts the header and the end mark too).
   static constexpr int kStreamLastIndex = 253;
 
+  // The image of a configured transmitter of the kind (1 to 7): printable tag, sensible
+  // range and settings (tests/sim/plausible_image.h).
+  explicit DeviceImage(int kind);
   // A random image of the kind (1 to 7) from the seed, with the kind's identification
   // bytes, and made consistent with the item table.
   DeviceImage(int kind, uint32_t seed);
@@ -62,6 +65,9 @@ class DeviceImage {
   void Attach(InterfaceBox& box, Clock* clock);
 
  private:
+  // Gives the image the kind's identification bytes and a fault-free status, then makes
+  // it consistent with the item table.
+  void Identify();
   const device_kinds::Item* RowFor(const Bytes& request) const;
   Bytes DataForLocked(const Bytes& request) const;
   void Apply(const device_kinds::Item& row, const Bytes& data, uint8_t status);

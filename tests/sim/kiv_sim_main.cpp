@@ -6,8 +6,10 @@
 //                                            tessel6) with a kind-N device (1 to 6) behind it
 //   kiv-sim --direct [--seed S]              the direct interface with a kind-7 device
 //
-// The device answers the identification sequence from a random database image (the seed
-// picks it), and the identity reads and writes (Tag ID, Scratch Pad) change that image.
+// The device answers the identification sequence from the database image of a configured
+// transmitter of its kind (a random image when a seed is given), and the writes its model
+// accepts (tag, scratch pad, range, damping and the other configuration writes) change that
+// image, so that the next upload shows them.
 
 #include <signal.h>
 
@@ -16,12 +18,18 @@
 #include <cstring>
 #include <exception>
 #include <memory>
+#include <optional>
 #include <string>
 
+#include "tests/sim/arvo_device.h"
 #include "tests/sim/device_image.h"
-#include "tests/sim/identity_writes.h"
+#include "tests/sim/elvix_device.h"
 #include "tests/sim/interface_box.h"
+#include "tests/sim/magflow_device.h"
+#include "tests/sim/magflow_image_writes.h"
 #include "tests/sim/sim_transport.h"
+#include "tests/sim/tamrel_device.h"
+#include "tests/sim/velmor_device.h"
 
 namespace {
 
@@ -30,8 +38,34 @@ struct Options {
   bool direct = false;
   InterfaceBox::Mode mode = InterfaceBox::Mode::Analog;
   int kind = 0;
-  uint32_t seed = 1;
+  std::optional<uint32_t> seed;
 };
+
+// The scripted device of a kind behind the box, answering from the image.
+struct BoxDevice {
+  std::unique_ptr<ArvoDevice> arvo;
+  std::unique_ptr<TamrelDevice> tamrel;
+  std::unique_ptr<ElvixDevice> elvix;
+  std::unique_ptr<MagflowDevice> meter;
+  std::unique_ptr<MagflowImageWrites> meterWrites;
+
+  void Attach(int kind, DeviceImage& image, InterfaceBox& box) {
+    switch (kind) {
+      case 1: arvo = std::make_unique<ArvoDevice>(image); arvo->Attach(box, nullptr); break;
+      case 2: tamrel = std::make_unique<TamrelDevice>(image); tamrel->Attach(box, nullptr); break;
+      case 3: elvix = std::make_unique<ElvixDevice>(image); elvix->Attach(box, nullptr); break;
+      default:
+        meter = std::make_unique<MagflowDevice>(image);
+        meterWrites = std::make_unique<MagflowImageWrites>(image, *meter);
+        meterWrites->Attach(box, nullptr);
+        break;
+    }
+  }
+};
+
+std::unique_ptr<DeviceImage> MakeImage(int kind, const std::optional<uint32_t>& seed) {
+  return seed ? std::make_unique<DeviceImage>(kind, *seed) : std::make_unique<DeviceImage>(kind);
+}
 
 int Usage() {
   std::fprintf(stderr,
@@ -88,17 +122,16 @@ int main(int argc, char** argv) {
   try {
     // The device outlives the simulator's thread, which answers from it.
     std::unique_ptr<DeviceImage> image;
-    std::unique_ptr<IdentityWrites> identity;
-    std::unique_ptr<DirectDeviceImage> direct;
+    BoxDevice device;
+    std::unique_ptr<VelmorDevice> direct;
     InterfaceBox box;
     if (options.box) {
-      image = std::make_unique<DeviceImage>(options.kind, options.seed);
-      identity = std::make_unique<IdentityWrites>(*image);
+      image = MakeImage(options.kind, options.seed);
       box.SetMode(options.mode);
-      identity->Attach(box, nullptr);
+      device.Attach(options.kind, *image, box);
     } else if (options.direct) {
-      image = std::make_unique<DeviceImage>(7, options.seed);
-      direct = std::make_unique<DirectDeviceImage>(*image);
+      image = MakeImage(7, options.seed);
+      direct = std::make_unique<VelmorDevice>(*image);
     }
 
     SimTransport simulator;

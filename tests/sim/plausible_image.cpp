@@ -1,0 +1,176 @@
+#include "tests/sim/plausible_image.h"
+
+#include <bit>
+#include <cstring>
+#include <initializer_list>
+
+namespace {
+
+using Image = std::array<uint8_t, 512>;
+
+void PutBytes(Image& image, unsigned at, std::initializer_list<uint8_t> bytes) {
+  for (uint8_t b : bytes) image[at++] = b;
+}
+
+void PutText(Image& image, unsigned at, const char* text, unsigned length) {
+  const size_t n = std::strlen(text);
+  for (unsigned i = 0; i < length; ++i) image[at + i] = static_cast<uint8_t>(i < n ? text[i] : ' ');
+}
+
+// An IEEE single, most significant byte first (the direct interface's numbers).
+void PutSingle(Image& image, unsigned at, float x) {
+  const uint32_t word = std::bit_cast<uint32_t>(x);
+  PutBytes(image, at, {static_cast<uint8_t>(word >> 24), static_cast<uint8_t>(word >> 16),
+                       static_cast<uint8_t>(word >> 8), static_cast<uint8_t>(word)});
+}
+
+// A 32-bit count, most significant byte first.
+void PutCount(Image& image, unsigned at, uint32_t count) {
+  PutBytes(image, at, {static_cast<uint8_t>(count >> 24), static_cast<uint8_t>(count >> 16),
+                       static_cast<uint8_t>(count >> 8), static_cast<uint8_t>(count)});
+}
+
+// Box devices' three-byte numbers: [sign | excess-64 exponent][16-bit fraction, top bit set].
+constexpr uint8_t kZero[] = {0x00, 0x00, 0x00};
+constexpr uint8_t kQuarter[] = {0x3F, 0x80, 0x00};       // 0.25
+constexpr uint8_t kHalf[] = {0x40, 0x80, 0x00};          // 0.5
+constexpr uint8_t kMinusQuarter[] = {0xBF, 0x80, 0x00};  // -0.25
+constexpr uint8_t kMinusOne[] = {0xC1, 0x80, 0x00};      // -1.0
+constexpr uint8_t k400[] = {0x49, 0xC8, 0x00};
+constexpr uint8_t k800[] = {0x4A, 0xC8, 0x00};
+constexpr uint8_t k1000[] = {0x4A, 0xFA, 0x00};
+constexpr uint8_t k2000[] = {0x4B, 0xFA, 0x00};
+// Byte 21 with all of the bits 0x2F set: the upper range limit of PV1 is in bytes 50-52.
+constexpr uint8_t kLimitInImage = 0x2F;
+
+void PutNumber(Image& image, unsigned at, const uint8_t (&number)[3]) {
+  PutBytes(image, at, {number[0], number[1], number[2]});
+}
+
+constexpr const char* kTags[] = {"PT-101  ", "TT-201  ", "FT-301  ", "FT-401  ",
+                                 "FT-501  ", "FT-601  ", "TT-701  "};
+
+// The header every box device answers with: range, damping, revision, serial number,
+// status and scratch pad; the caller sets the identification bytes.
+void FillBoxHeader(int kind, Image& image) {
+  PutText(image, 1, kTags[kind - 1], 8);
+  PutNumber(image, 9, kZero);      // LRV: 0 % of the upper range limit
+  PutNumber(image, 12, kQuarter);  // span: 25 % of the upper range limit
+  image[15] = 12;                  // damping 1 s, linear output
+  image[16] = 0x32;                // firmware revision 3.2
+  PutBytes(image, 17, {0x52, 0x10, 0x18, 0x07});  // serial number digits
+  PutNumber(image, 56, kMinusOne);  // lower range limit: -100 % of the upper range limit
+  PutText(image, 80, "Simulated transmitter, area 1", 32);
+}
+
+// The meter's settings: 0 to 0.75 of its range, damping code 9, a Garrox board with
+// its usual function bytes, totaliser and display settings.
+void FillMeter(Image& image) {
+  const uint8_t bytes[][2] = {
+      {12, 0x40},  {13, 0xC0},  {14, 0x00},  {15, 0x09},  {59, 0x22},  {60, 0x08},  {61, 0x40},
+      {62, 0x80},  {63, 0x00},  {115, 0x16}, {152, 0x48}, {153, 0x21}, {154, 0x21}, {158, 0x0F},
+      {159, 0x41}, {160, 0xC0}, {161, 0x00}, {162, 0x03}, {163, 0x05}, {174, 0x48}, {175, 0xFA},
+      {176, 0x00}, {179, 0x01}, {180, 0x12}, {181, 0x64}, {182, 0xF6}, {183, 0x85}, {184, 0x01},
+      {188, 0x02},
+  };
+  for (const auto& b : bytes) image[b[0]] = b[1];
+}
+
+// A temperature transmitter ranged 0 to 200 degrees Celsius of -200 to 800.
+void FillTemperature(Image& image) {
+  image[21] = 0xC0 | kLimitInImage;
+  PutNumber(image, 50, k800);
+  PutNumber(image, 56, kMinusQuarter);
+}
+
+// The multivariable transmitter: PV1 differential pressure 0 to 100 of 400 inH2O, PV2
+// absolute pressure 0 to 1000 of 2000 inH2O, PV3 process temperature 0 to 200 of -200 to
+// 800 degrees Celsius, PV4 flow 0 to 500 of 1000; each PV damped 1 s.
+void FillMultivariable(Image& image) {
+  image[21] = 0xC0 | kLimitInImage;
+  PutNumber(image, 50, k400);
+  struct Pv {
+    unsigned lrv, span, url, lrl, damping;
+    const uint8_t (&spanValue)[3];
+    const uint8_t (&urlValue)[3];
+    const uint8_t (&lrlValue)[3];
+  };
+  const Pv pvs[] = {
+      {227, 236, 245, 212, 224, kHalf, k2000, kZero},
+      {230, 239, 248, 215, 225, kQuarter, k800, kMinusQuarter},
+      {233, 242, 251, 218, 226, kHalf, k1000, kZero},
+  };
+  for (const Pv& pv : pvs) {
+    PutNumber(image, pv.lrv, kZero);
+    PutNumber(image, pv.span, pv.spanValue);
+    PutNumber(image, pv.url, pv.urlValue);
+    PutNumber(image, pv.lrl, pv.lrlValue);
+    image[pv.damping] = 12;
+  }
+}
+
+// A Pt100 temperature transmitter on the direct interface ranged 0 to 200 degrees Celsius,
+// with its sensor table, alarm levels, output calibration and last calibration check.
+void FillDirect(Image& image) {
+  PutText(image, 1, kTags[6], 8);
+  image[15] = 2;  // damping 2 s
+  image[16] = 0x23;  // firmware revision 2.3
+  // Type R (high nibble 0) and the serial number 4 20 31 57 26.
+  PutBytes(image, 17, {0x04, 0x20, 0x31, 0x57, 0x26});
+  image[48] = 0x00;  // line filter bit clear
+  image[59] = 0x21;  // sensor class RTD (bits 5-6), sensor break detection on (bit 0)
+  PutSingle(image, 256, 1.03125f);  // over range 103.125 %
+  PutSingle(image, 260, -0.0125f);  // under range -1.25 %
+  PutSingle(image, 264, 1.0625f);   // failsafe high 106.25 %
+  PutSingle(image, 268, -0.025f);   // failsafe low -2.5 %
+  PutCount(image, 272, 13107);      // output calibration C0 (4 mA)
+  PutCount(image, 276, 65535);      // output calibration C100 (20 mA)
+  PutSingle(image, 288, 200.0f);    // URV
+  PutSingle(image, 292, 0.0f);      // LRV
+  PutSingle(image, 300, 850.0f);    // URL of the Pt100
+  PutSingle(image, 304, -200.0f);   // LRL of the Pt100
+  image[308] = 0x01;                // sensor code RTD Pt100 (DIN)
+  image[309] = 0x00;                // failsafe upscale
+  image[310] = 0x20;                // input gain 16
+  // Calibration check: measured and applied input at two points of each quantity.
+  PutSingle(image, 312, 0.002f);
+  PutSingle(image, 316, 49.998f);
+  PutSingle(image, 320, 0.0f);
+  PutSingle(image, 324, 50.0f);
+  PutSingle(image, 328, 100.012f);
+  PutSingle(image, 332, 299.985f);
+  PutSingle(image, 336, 100.0f);
+  PutSingle(image, 340, 300.0f);
+  PutSingle(image, 344, 4.0012f);
+  PutSingle(image, 348, 19.9985f);
+  PutSingle(image, 352, 4.0f);
+  PutSingle(image, 356, 20.0f);
+  PutSingle(image, 360, 0.15f);  // cold-junction error
+  image[364] = 23;               // terminal temperature
+  image[365] = 14;               // calibrated on the 14th
+  image[366] = 0xF3;             // of March, year 15
+}
+
+}  // namespace
+
+const char* PlausibleTag(int kind) { return kind >= 1 && kind <= 7 ? kTags[kind - 1] : ""; }
+
+void FillPlausibleImage(int kind, Image& image) {
+  image.fill(0);
+  if (kind == 7) {
+    FillDirect(image);
+    return;
+  }
+  if (kind < 1 || kind > 6) return;
+  FillBoxHeader(kind, image);
+  image[18] = 0x10;
+  switch (kind) {
+    case 1: image[21] = 0x00; break;  // Arvo: upper range limit code 0 (400), failsafe upscale
+    case 2: image[49] = 0x00; FillTemperature(image); break;
+    case 3: image[49] = 0x06; FillMultivariable(image); break;
+    case 4: image[21] = 0xC0; image[49] = 0x01; FillMeter(image); break;
+    case 5: image[21] = 0xC0; image[49] = 0x01; image[18] = 0x77; FillMeter(image); break;
+    case 6: image[21] = 0xC0; image[49] = 0x0D; FillMeter(image); break;
+    default: break;
+  }
+}
