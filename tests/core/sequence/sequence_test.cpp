@@ -147,6 +147,33 @@ TEST_F(SequenceTest, TesselStreamThatStopsHalfWayDoesNotPassForAnImage) {
   EXPECT_EQ(link->GetDeviceKind(), 0);
 }
 
+// A stream that fails (it stops half-way) must leave the box's later replies to the
+// ordinary reader: the next request of a parameter gets its reply.
+TEST_F(SequenceTest, FailedTesselStreamLeavesLaterRepliesToTheOrdinaryReader) {
+  UseDevice(4, 6);
+  box.SetStream([this](const Bytes& request) {
+    Bytes all = device->StreamFor(request);
+    all.resize(std::min<size_t>(all.size(), 21 * 10));
+    return all;
+  });
+  box.SetMode(InterfaceBox::Mode::Tessel6);
+  box.SetTransmitter([this](const Bytes& request) { return device->BoxReply(request); });
+  const Bytes reply = {0x00, 0x11, 0x22, 0x33, 0x44, 0x55, 0x66};
+  box.SetTransmitterReply({0xB0, 0x04}, reply);
+  MakeBoxLink();
+  ASSERT_NE(RunToEnd(), SEQUENCE_DONE);
+  link->GetSequenceState(true);
+  ASSERT_EQ(SendRequest({0x42, 0x03, 0x07, 0xB0, 0x04, 0x00}), 0);
+  for (int i = 0; i < 40 && link->GetState() != LINK_REPLY_READY; ++i) Tick();
+  ASSERT_EQ(link->GetState(), LINK_REPLY_READY);
+  uint8_t out[256] = {};
+  ASSERT_EQ(link->Receive(out), 0);
+  link->SetBusy(0);
+  // Status, count, the transmitter's bytes, the XOR.
+  const Bytes response = InterfaceBox::MakeResponse(0x01, 0x00, reply);
+  EXPECT_EQ(Bytes(out, out + response.size() - 1), Bytes(response.begin() + 1, response.end()));
+}
+
 // --- Pacing, retries and failures -------------------------------------------------------
 
 TEST_F(SequenceTest, AnalogRequestsKeepTheSendGapAfterEachReply) {
