@@ -33,6 +33,8 @@ class ElvixFlowGroupTest : public ElvixWireTest {
     int16_t algorithm = -1;
     ASSERT_EQ(P(103)->GetChoiceEx(algorithm, 3), 0);
     newAlgorithm = algorithm == 1 ? 2 : 1;  // a mass-flow algorithm either way
+    // A real transmitter behind the box takes several polls over each answer.
+    pollsPerService = 6;
     elvix->ClearRequests();
     sink.notices.clear();
   }
@@ -73,13 +75,13 @@ TEST_F(ElvixFlowGroupTest, SubtypeCarriedByTheAlgorithmBlockTakesItsValueAndSets
 
 TEST_F(ElvixFlowGroupTest, SubtypeCarriedByAFailedBlockEndsWithTheBlocksFailure) {
   ASSERT_NO_FATAL_FAILURE(Prepare());
-  box.StatusFault(11, 0, InterfaceBox::kAlways);
+  // The transmitter refuses the block ("not valid").
+  box.SetTransmitterReply({0xB1, 0x1A, static_cast<uint8_t>(newAlgorithm | 0x10), 0x00}, {0x20, 0x20});
   ASSERT_EQ(online->WriteParameterChoice(103, newAlgorithm, 0, 103), 0);
   ASSERT_EQ(online->WriteParameterChoice(104, 1, 0, 104), 0);
   const int algorithm = UntilNotice(103);
   EXPECT_NE(algorithm, 0);
   EXPECT_EQ(UntilNotice(104), algorithm);
-  box.ClearFaults();
   EXPECT_EQ(Choice(104), 0);
   EXPECT_EQ(link->GetState(), 0);
 }

@@ -55,10 +55,13 @@ class ElvixWireTest : public SequenceTest {
   void PollTick() {
     clock.Advance(165);
     Settle();
-    online->Poll();
+    for (int i = 0; i < pollsPerService; ++i) online->Poll();
     Settle();
     link->ServiceLink();
   }
+  // Device-object polls per link service: more than one plays a transmitter whose answers
+  // take several polls to come.
+  int pollsPerService = 1;
 
   int UntilNotice(uint16_t id, int maxTicks = 40000) {
     for (int i = 0; i < maxTicks; ++i) {
