@@ -180,7 +180,9 @@ class MagflowFullDownloadTest : public MagflowE2eTest {
     Device doc;
     Fill(doc);
     ASSERT_EQ(doc.GetParameter(481)->SetChoiceEx(0, 3), 0);  // no card
-    if (CParameter* hardware = doc.GetParameter(526)) ASSERT_EQ(hardware->SetChoiceEx(0, 3), 0);
+    if (CParameter* hardware = doc.GetParameter(526)) {
+      ASSERT_EQ(hardware->SetChoiceEx(0, 3), 0);
+    }
     ASSERT_EQ(Download(doc), 0);
     const std::vector<Bytes> sent = keeper->Requests();
     auto block = [&sent](uint8_t selector) {
