@@ -117,7 +117,7 @@ TEST_F(ElvixCommandFramesTest, EachCommandSendsItsOwnRequest) {
   EXPECT_EQ(link->GetState(), 0);
 }
 
-// The Part's own example: releasing the PV3 input reaches sub-address 1E and leaves the
+// Releasing the PV3 input reaches sub-address 1E and leaves the
 // other PVs forced.
 TEST_F(ElvixCommandFramesTest, ClearInputPv3ReleasesOnlyPv3) {
   ASSERT_EQ(Upload(), 0);
