@@ -271,8 +271,12 @@ void CParmSvUnits::NotifyChanged() {
   }
 }
 
-bool CParmSvUnits::TextToUnit(const std::string& text, int16_t& out) const {
-  for (int16_t unit = m_lowestChoice; unit <= m_highestChoice; ++unit) {
+bool CParmSvUnits::TextToUnit(const std::string& text, int16_t& out) {
+  // The units a model offers need not be one run of codes (the totals offer "Counts" and
+  // the pulse output's total unit).
+  std::vector<int16_t> offered;
+  GetChoiceValues(offered);
+  for (int16_t unit : offered) {
     if (Host().LoadString(static_cast<unsigned>(kUnitsTextBase + unit)) == text) {
       out = unit;
       return true;

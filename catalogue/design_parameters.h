@@ -120,7 +120,8 @@ class CParmSvUnits : public CParameter {
  protected:
   // The unit index a conversion uses, or -1 when it has none.
   int ConversionIndex() const;
-  bool TextToUnit(const std::string& text, int16_t& out) const;
+  // The offered unit whose text this is.
+  bool TextToUnit(const std::string& text, int16_t& out);
 
   std::array<double, kUnitCount> m_gain{};
   std::array<double, kUnitCount> m_offset{};

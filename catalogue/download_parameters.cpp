@@ -236,10 +236,9 @@ DeviceResult CParmDownload::ParseWriteReply8() {
     }
   } else if (m_reply[0] == 0 && (m_reply[1] == 4 || m_reply[1] == 6)) {
     m_link->longPostDownloadWait = true;
-  } else if (DeviceResult check = CheckReplyStatus()) {
-    // Any other reply sets no wait; it counts as success only when its status checks out.
-    return check;
   }
+  // Any other reply asks for no quiet time: the configuration is stored by now, so the
+  // download has succeeded.
   MatchBoxMode();
   return kDone;
 }

@@ -153,12 +153,20 @@ DeviceResult CParmFlowMember::ParseWriteReply1() {
   return result;
 }
 
+bool CParmFlowMember::AwaitsBlockReply() const {
+  return m_writeState == PARM_OP_RUNNING && (m_step <= 2 || m_deferred);
+}
+
 DeviceResult CParmFlowMember::WriteSend() {
+  if (m_step == 1) m_deferred = false;
   if (m_step == 1 && m_id != group_id::kAlgorithmType) {
     for (uint16_t id = kFirstMember; id < m_id; ++id) {
-      CParameter* lower = FindParameter(id);
-      if (lower != nullptr && lower->GetWriteState(0) == PARM_OP_RUNNING) {
+      // A lower member past its block reply (the Algorithm Type in its re-read steps) will
+      // finish nobody: this member then sends its own block.
+      auto* lower = dynamic_cast<CParmFlowMember*>(FindParameter(id));
+      if (lower != nullptr && lower->AwaitsBlockReply()) {
         // The lower member's block carries this member's pending choice.
+        m_deferred = true;
         m_step = static_cast<uint16_t>(m_step + (m_id == group_id::kSubtype ? 5 : 3));
         return 1;
       }
@@ -176,6 +184,12 @@ DeviceResult CParmFlowMember::WriteSend() {
 DeviceResult CParmFlowMember::WriteReceive() {
   if (IsDeferred()) return 1;
   return CParameter::WriteReceive();
+}
+
+void CParmFlowMember::FinishWrite(DeviceResult code) {
+  if (m_writeState != PARM_OP_RUNNING) return;
+  m_deferred = false;
+  CParameter::FinishWrite(code);
 }
 
 DeviceResult CParmFlowMember::DecodeFromUpload() {
@@ -320,7 +334,18 @@ DeviceResult CParmSubtype::Recalc() {
   return kDone;
 }
 
+void CParmSubtype::FinishWrite(DeviceResult code) {
+  const bool carried = m_writeState == PARM_OP_RUNNING && IsDeferred();
+  CParmFlowMember::FinishWrite(code);
+  if (carried && code == kDone) {
+    m_writeState = PARM_OP_RUNNING;
+    m_step = 3;
+    m_carried = true;
+  }
+}
+
 DeviceResult CParmSubtype::WriteTick() {
+  if (m_writeState == PARM_OP_RUNNING && m_step == 1) m_carried = false;
   if (m_writeState != PARM_OP_RUNNING || m_step < 3 || IsDeferred()) {
     if (IsDeferred() && m_writeState == PARM_OP_RUNNING) return 1;
     return CParameter::WriteTick();
@@ -331,7 +356,8 @@ DeviceResult CParmSubtype::WriteTick() {
   };
   CParameter* kuser = FindParameter(group_id::kKuserFactor);
   if (m_step == 3) {
-    if (m_link != nullptr) m_link->SetBusy(0);
+    // A carried block's link belongs to the Algorithm Type's write.
+    if (m_link != nullptr && !m_carried) m_link->SetBusy(0);
     int16_t unitsMode = 0;
     CParameter* units = FindParameter(group_id::kUnitsMode);
     if (units == nullptr || units->GetChoiceEx(unitsMode, 1) != kDone || m_choice != 1 ||

@@ -46,6 +46,11 @@ class CParmFlowMember : public CParmChoiceGroup {
   // Commits the carrying member and finishes every higher member with the result.
   DeviceResult ParseWriteReply1() override;
   DeviceResult DecodeFromUpload() override;
+  // The carrier's reply: a deferred member stops waiting and commits or takes the failure.
+  void FinishWrite(DeviceResult code) override;
+  // True while this member's block write is still to be answered: it is writing and has
+  // not yet had its reply (its own or its carrier's). A member that starts then rides along.
+  bool AwaitsBlockReply() const;
 
  protected:
   explicit CParmFlowMember(const FlowMemberSpec& desc);
@@ -53,11 +58,13 @@ class CParmFlowMember : public CParmChoiceGroup {
   DeviceResult BuildBlock(uint8_t& a, uint8_t& b);
   // Ends every higher member that is writing with `result`.
   void FinishHigherMembers(DeviceResult result);
-  bool IsDeferred() const { return m_step > m_writeStepCount; }
+  bool IsDeferred() const { return m_deferred; }
   // Choice of another parameter of the owner in mode 1; false when missing or unreadable.
   bool ReadChoice(uint16_t id, int16_t& out) const;
 
   const FlowMemberSpec& m_spec;
+  // Sent nothing: waits for a lower member's reply to finish it.
+  bool m_deferred = false;
 };
 
 class CParmAlgorithmType : public CParmFlowMember {
@@ -90,9 +97,16 @@ class CParmSubtype : public CParmFlowMember {
   void NotifyChanged() override;
   // Forces subtype 1 for Elvix Type 1 with algorithm 3.
   DeviceResult Recalc() override;
+  // Carried by the Algorithm Type's block: on success the write goes on with the Kuser
+  // factor step as if this member had sent the block itself.
+  void FinishWrite(DeviceResult code) override;
 
   static constexpr uint16_t kNameString = 57114;
   static constexpr int16_t kUnknownChoice = 2;
+
+ private:
+  // The block went out with the Algorithm Type's write, which holds the link.
+  bool m_carried = false;
 };
 
 class CParmCompensationMode : public CParmFlowMember {

@@ -144,11 +144,7 @@ CParmCdExponent622::CParmCdExponent622()
 
 CParmUnitsMode624::CParmUnitsMode624()
     : CWizardHeldChoice({kUnitsMode624, 33048, 34016, {0, 1},
-                         {kNormalFlowrate, kEngUnitsPv4Flow}, Availability::kAlways, false}) {
-  // Compared like a device value, and not marked as the wizard's.
-  m_compareFlag = true;
-  m_wizardValueFlag = false;
-}
+                         {kNormalFlowrate, kEngUnitsPv4Flow}, Availability::kAlways, false}) {}
 
 int CParmUnitsMode624::GetChoiceValues(std::vector<int16_t>& out) {
   int16_t algorithm = 0;
@@ -182,14 +178,17 @@ CParmFluidStates::CParmFluidStates()
 
 bool CParmFluidStates::IsValidChoice(int16_t value) { return value >= 0 && value <= 7; }
 
+// A code without texts: the text operations are the plain parameter's.
+DeviceResult CParmFluidStates::FormatValueText(std::string& out) { return CParameter::FormatValueText(out); }
+DeviceResult CParmFluidStates::ParseValueText(const std::string& text) { return CParameter::ParseValueText(text); }
+bool CParmFluidStates::IsValidText(std::string& text) { return CParameter::IsValidText(text); }
+
 CParmViscosityDensityLimitsTemperatureUnits::CParmViscosityDensityLimitsTemperatureUnits()
     : CWizardHeldChoice({kLimitsTemperatureUnits, 32356, unit_index::kTextBase,
                          {unit_index::kDegC, unit_index::kDegF, unit_index::kKelvin,
                           unit_index::kRankine},
                          {461, 462, 463, 464, kViscosityLowLimit, kViscosityHighLimit,
-                          kDensityLowLimit, kDensityHighLimit}}) {
-  m_wizardValueFlag = false;
-}
+                          kDensityLowLimit, kDensityHighLimit}}) {}
 
 double CParmViscosityDensityLimitsTemperatureUnits::FromBaseUnits(double x) {
   if (!(m_status & PARM_VALID)) return 0.0;

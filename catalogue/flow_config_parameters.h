@@ -171,6 +171,10 @@ class CParmFluidStates : public CWizardHeldChoice {
  public:
   CParmFluidStates();
   bool IsValidChoice(int16_t value) override;
+  // No texts: "?????" and 0; any text parses to nothing; no text is valid.
+  DeviceResult FormatValueText(std::string& out) override;
+  DeviceResult ParseValueText(const std::string& text) override;
+  bool IsValidText(std::string& text) override;
 };
 
 // The temperature units of the viscosity and density fit ranges; the model loads the four

@@ -94,6 +94,9 @@ DeviceResult CParmCriticalStatusLatching::BuildWriteRequest1() {
     SetRequest({0, 5, kReplyLength, kDeviceWrite, kTableSelector, kLatchingItem, code});
   } else if (TypeIs(tamrel_type::kSorvane)) {
     SetRequest({0, 2, kReplyLength, code});
+  } else {
+    // Without a known variant there is no frame for the latching byte: nothing is sent.
+    return kMissingParameter;
   }
   return kDone;
 }

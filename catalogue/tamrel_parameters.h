@@ -54,8 +54,8 @@ class CParmCriticalStatusLatching : public CTamrelChoice {
   // "f" (102) latching, "g" (103) non-latching.
   DeviceResult DecodeChoice(uint8_t byte, int16_t& out) override;
   DeviceResult EncodeChoice(int16_t value, uint8_t* destination) override;
-  // Pellix: a table write; Sorvane: the letter as the command byte. Nothing is filled for
-  // another type (the parameter is unavailable then).
+  // Pellix: a table write; Sorvane: the letter as the command byte. Another or an unreadable
+  // Tamrel Type has no frame: 231, nothing sent.
   DeviceResult BuildWriteRequest1() override;
   // Available for either known type.
   DeviceResult Recalc() override;

@@ -300,6 +300,8 @@ void CCommObj::CopyBytes(const uint8_t* source, uint8_t* destination, unsigned s
 
 short CCommObj::AttachDevice(bool keep) {
   sequenceStep_ = 0;
+  // A database stream cut off here hands the box's replies back to the ordinary reader.
+  if (replyKind_ == 3 || replyKind_ == 5) replyKind_ = 6;
   if ((directState_ != 0 && boxState_ != 0) || transactionState_ != 0) return 1;
   if (!keep) {
     database_.loaded = false;

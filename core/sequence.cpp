@@ -176,6 +176,8 @@ bool CCommObj::SequenceReceive(short* check, bool box) {
   std::memset(sequenceBuffer_, 0, sizeof sequenceBuffer_);
   if (ReceiveInto(sequenceBuffer_, kBufferSize) != 0) {
     sequenceStep_ = kStepFailed;
+    // A failed stream must not leave the box's later replies to the stream collector.
+    replyKind_ = kReplyKindOrdinary;
     return false;
   }
   *check = CheckSequenceReply();
@@ -253,7 +255,12 @@ void CCommObj::RunSequenceCommon() {
       } else {
         replyKind_ = first ? kReplyKindFirstBlock : kReplyKindSecondBlock;
       }
-      sequenceStep_ = Send(sequenceBuffer_) != 0 ? kStepFailed : static_cast<short>(sequenceStep_ + 1);
+      if (Send(sequenceBuffer_) != 0) {
+        sequenceStep_ = kStepFailed;
+        replyKind_ = kReplyKindOrdinary;
+      } else {
+        ++sequenceStep_;
+      }
       return;
     }
     case kStepFirstBlock + 1:
@@ -261,13 +268,15 @@ void CCommObj::RunSequenceCommon() {
       const bool first = sequenceStep_ == kStepFirstBlock + 1;
       short check = 0;
       if (!SequenceReceive(&check, true)) return;
+      // Every way out of this step hands the box's replies back to the ordinary reader: a
+      // retry sets the stream kind again when it sends.
+      const bool stream = replyKind_ == kReplyKindStream || replyKind_ == kReplyKindSecondStream;
+      replyKind_ = kReplyKindOrdinary;
       if (check != 0) {
         RetryOrFail(check, sequenceStep_ - 1);
         return;
       }
       retryCount_ = 0;
-      const bool stream = replyKind_ == kReplyKindStream || replyKind_ == kReplyKindSecondStream;
-      replyKind_ = kReplyKindOrdinary;
       if (first) {
         if (!stream) {
           for (const Placement& p : device_kinds::kFirstBlock.places) {

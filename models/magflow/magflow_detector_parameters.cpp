@@ -258,6 +258,10 @@ DeviceResult CParmUrv2Pv1::BuildWriteRequest1() {
   CParameter* lowerParm = MagflowPartner(*this, magflow_id::kLowerRangeValue);
   CParameter* upperParm = MagflowPartner(*this, magflow_id::kUpperRangeValue);
   if (lowerParm == nullptr || upperParm == nullptr) return kMissingParameter;
+  if (m_unitsInGroup && (MagflowPartner(*this, magflow_id::kUnitsMode) == nullptr ||
+                         MagflowPartner(*this, magflow_id::kEngUnitsPv1) == nullptr)) {
+    return kMissingParameter;
+  }
   uint8_t unitsByte = 0x01;
   if (m_unitsInGroup) {
     int16_t mode = 0;

@@ -125,6 +125,14 @@ bool CMagflowFunctionChoice::Read(uint16_t partner, int16_t& out) const {
   return MagflowPartnerChoice(*this, partner, 1, out) == kDone;
 }
 
+DeviceResult CMagflowFunctionChoice::FunctionGroupPresent() const {
+  for (uint16_t partner : {id::kDopType, id::kCardType, id::kRangeFunction, id::kTotalizerFunction,
+                           id::kDigitalInputConfiguration, id::kDigitalOutputConfiguration}) {
+    if (MagflowPartner(*this, partner) == nullptr) return kMissingParameter;
+  }
+  return kDone;
+}
+
 DeviceResult CMagflowFunctionChoice::BuildFunctionGroup(int16_t range, int16_t totalizer, int16_t input,
                                                         int16_t output) {
   CParameter* dop = MagflowPartner(*this, id::kDopType);
@@ -244,6 +252,7 @@ DeviceResult CParmRangeFunction::Commit() {
 }
 
 DeviceResult CParmRangeFunction::BuildWriteRequest1() {
+  if (DeviceResult missing = FunctionGroupPresent()) return missing;
   const int16_t range = m_pendingChoice;
   int hardware = -1;
   if (m_hardwareRules) {
@@ -335,6 +344,7 @@ DeviceResult CParmTotalizerFunction::Commit() {
 }
 
 DeviceResult CParmTotalizerFunction::BuildWriteRequest1() {
+  if (DeviceResult missing = FunctionGroupPresent()) return missing;
   int hardware = -1;
   if (m_hardwareRules) {
     int16_t h = 0;
@@ -410,6 +420,7 @@ void CParmDigitalInputConfiguration::ValidSet(std::vector<int16_t>& out) {
 }
 
 DeviceResult CParmDigitalInputConfiguration::BuildWriteRequest1() {
+  if (DeviceResult missing = FunctionGroupPresent()) return missing;
   int16_t totalizer = 0;
   int16_t range = 0;
   if (DeviceResult r = MagflowPartnerChoice(*this, id::kTotalizerFunction, 3, totalizer)) return r;
@@ -479,6 +490,7 @@ void CParmDigitalOutputConfiguration::ValidSet(std::vector<int16_t>& out) {
 }
 
 DeviceResult CParmDigitalOutputConfiguration::BuildWriteRequest1() {
+  if (DeviceResult missing = FunctionGroupPresent()) return missing;
   int16_t totalizer = 0;
   int16_t input = 0;
   int16_t range = 0;

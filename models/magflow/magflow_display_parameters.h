@@ -42,6 +42,9 @@ class CMagflowFunctionChoice : public CMagflowChoice {
   // Group 0x23 with the given choices of 482-485 (each through its own encoder) and DOP
   // Type and Card Type read raw: 231 when one is missing, 111 when DOP or card cannot be read.
   DeviceResult BuildFunctionGroup(int16_t range, int16_t totalizer, int16_t input, int16_t output);
+  // 231 when a member of group 0x23 is missing, else 0: the builders ask this first, so a
+  // missing partner is reported before an unreadable one.
+  DeviceResult FunctionGroupPresent() const;
   // Garrox and Holvin: the valid sets and defaults follow the Hardware DIDO Config.
   bool m_hardwareRules = false;
 };

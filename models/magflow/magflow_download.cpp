@@ -1,6 +1,8 @@
 #include "models/magflow/magflow_download.h"
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "catalogue/parameter_groups_support.h"
 #include "core/comm_obj.h"
@@ -109,7 +111,7 @@ class Frame {
       if (p != nullptr) {
         if (p->GetNumberEx(x, 3) == kDone) {
           p->EncodeCodedNumber(x, &code);
-        } else if (!zeroWhenUnreadable) {
+        } else if (!zeroWhenUnreadable && !AbsentHardware(which, p)) {
           Read(false);
         }
       }
@@ -127,6 +129,12 @@ class Frame {
     for (int i = 0; i < count; ++i) frame_[at_++] = bytes[i];
     return *this;
   }
+  // These parameters go out as code 0 while they are unavailable (the meter lacks the board
+  // that carries them), instead of stopping the download as unreadable.
+  Frame& ZeroWhenUnavailable(std::initializer_list<uint16_t> ids) {
+    zeroWhenUnavailable_.insert(zeroWhenUnavailable_.end(), ids.begin(), ids.end());
+    return *this;
+  }
   DeviceResult Done() {
     if (result_ == kDone) out_ = frame_;
     return result_;
@@ -138,6 +146,10 @@ class Frame {
     if (p == nullptr && result_ == kDone) result_ = kMissingParameter;
     return p;
   }
+  bool AbsentHardware(uint16_t which, CParameter* p) {
+    return (p->GetStatus(0) & PARM_UNAVAILABLE) &&
+           std::find(zeroWhenUnavailable_.begin(), zeroWhenUnavailable_.end(), which) != zeroWhenUnavailable_.end();
+  }
   bool Read(bool ok) {
     if (!ok && result_ == kDone) result_ = unreadable_;
     return ok;
@@ -148,7 +160,7 @@ class Frame {
     uint8_t code = 0;
     if (p == nullptr) return 0;
     if (p->GetChoiceEx(choice, 3) != kDone) {
-      if (!orZero) Read(false);
+      if (!orZero && !AbsentHardware(which, p)) Read(false);
       return 0;
     }
     p->EncodeChoice(choice, &code);
@@ -158,6 +170,7 @@ class Frame {
   const CParameter& self_;
   ParmFrame& out_;
   ParmFrame frame_{};
+  std::vector<uint16_t> zeroWhenUnavailable_;
   DeviceResult unreadable_;
   size_t at_ = 0;
   DeviceResult result_ = kDone;
@@ -312,20 +325,24 @@ DeviceResult CFenwaParmDownload::BuildPair(Pair pair) {
           .Byte(0x00)
           .Done();
     case Pair::kFailsafe:
+      // Without a pulse card the pulse output's failsafe is unavailable and goes out as 0.
       if (fenwa) {
         return Frame(*this, m_request, kIncompleteData, {0x00, 0x05, 0x02, 0xB1, 0x27})
+            .ZeroWhenUnavailable({id::kFailsafeOutputPulse})
             .Codes({id::kFailsafeOutputPulse, id::kFailsafeOutputCurrent}, {id::kContactType1})
             .Byte(0x00)
             .Done();
       }
       return Frame(*this, m_request, kIncompleteData, {0x00, 0x05, 0x02, 0xB1, 0x27})
+          .ZeroWhenUnavailable({id::kFailsafeOutputPulse})
           .Codes({id::kFailsafeOutputPulse, id::kFailsafeOutputCurrent}, {id::kContactType1, id::kContactType2})
           .Byte(0x00)
           .Done();
     case Pair::kDisplay:
       // The Fenwa meter has no alarm hardware: its alarm limits are never available and go
-      // out as 0.
+      // out as 0. A Garrox or Holvin without digital I/O hardware has them unavailable too.
       return Frame(*this, m_request, kIncompleteData, {0x00, 0x08, 0x02, 0xB1, 0x26})
+          .ZeroWhenUnavailable({id::kHighAlarm1Limit, id::kLowAlarm1Limit})
           .Codes({id::kFlowRateDisplay})
           .Coded({id::kRangeHysteresis})
           .Coded({id::kHighAlarm1Limit}, {}, fenwa)

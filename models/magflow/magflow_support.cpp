@@ -65,10 +65,13 @@ DeviceResult BuildGroupRequest(CParameter& self, const GroupOwnValue& own, ParmF
                                const std::vector<GroupSlot>& slots) {
   ParmFrame frame{};
   std::copy(fixedBytes.begin(), fixedBytes.end(), frame.begin());
+  // A missing partner (231) is reported before an unreadable one (111).
+  for (const GroupSlot& slot : slots) {
+    if (slot.id != self.GetId() && MagflowPartner(self, slot.id) == nullptr) return kMissingParameter;
+  }
   for (const GroupSlot& slot : slots) {
     const bool ownSlot = slot.id == self.GetId();
     CParameter* holder = ownSlot ? &self : MagflowPartner(self, slot.id);
-    if (holder == nullptr) return kMissingParameter;
     uint8_t* at = &frame[slot.at];
     if (slot.form == GroupSlot::kChoiceCode) {
       int16_t choice = own.choice;

@@ -88,6 +88,14 @@ DeviceResult CArvoParmDownload::End(DeviceResult result) {
   return kDone;
 }
 
+DeviceResult CArvoParmDownload::WriteSend() {
+  const DeviceResult answer = CParmDownload::WriteSend();
+  // Every end of the sequence leaves the counter at 0, so the next download gets its full
+  // repeats.
+  if (m_writeState != PARM_OP_RUNNING) ResetRetries();
+  return answer;
+}
+
 DeviceResult CArvoParmDownload::WriteReceive() {
   if (m_link == nullptr) {
     m_writeState = kOffline;

@@ -25,6 +25,9 @@ class CArvoParmDownload : public CParmDownload {
 
   // Step 0 commit, step 27 WaitReady, odd steps send, even steps receive.
   DeviceResult WriteTick() override;
+  // The catalogue's send half; a failed send or a builder's refusal that ends the sequence
+  // also resets the shared retry counter.
+  DeviceResult WriteSend() override;
   // Takes the reply and runs its check; repeats, skips, branches or ends the sequence.
   DeviceResult WriteReceive() override;
 

@@ -14,7 +14,8 @@ using namespace parm_result;
 
 namespace {
 
-constexpr uint8_t kFirstPvSubAddress = 0x1C;  // + PV number (2-4)
+// The sub-address of PV n (2-4) is 0x1B + n: PV2 1D, PV3 1E, PV4 1F.
+constexpr uint8_t kPvSubAddressBase = 0x1B;
 constexpr double kInputFactor = 1.5;
 constexpr double kPv4InputUpperFactor = 2.0;
 constexpr double kCutoffFactor = 0.3;
@@ -101,7 +102,7 @@ DeviceResult CParmSetInput::BuildWriteRequest1() {
     FillFrame(m_request, {0x00, 0x05, 0x02, 0x76});
     at = 4;
   } else {
-    FillFrame(m_request, {0x00, 0x06, 0x02, 0xF6, static_cast<uint8_t>(kFirstPvSubAddress + m_pv)});
+    FillFrame(m_request, {0x00, 0x06, 0x02, 0xF6, static_cast<uint8_t>(kPvSubAddressBase + m_pv)});
     at = 5;
   }
   EncodeNumber(m_pendingNumber, &m_request[static_cast<size_t>(at)]);
@@ -158,7 +159,7 @@ DeviceResult CParmClearInput::BuildWriteRequest1() {
   if (m_pv == 1) {
     FillFrame(m_request, {0x00, 0x02, 0x02, 0x77});
   } else {
-    FillFrame(m_request, {0x00, 0x03, 0x02, 0xF7, static_cast<uint8_t>(kFirstPvSubAddress + m_pv)});
+    FillFrame(m_request, {0x00, 0x03, 0x02, 0xF7, static_cast<uint8_t>(kPvSubAddressBase + m_pv)});
   }
   return kDone;
 }

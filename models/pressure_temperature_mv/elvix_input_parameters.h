@@ -19,7 +19,7 @@ class CParmSetInput : public CParmNumberGroup {
   DeviceResult EncodeNumber(double value, uint8_t* destination) override;
   // A fraction of the PV's upper range limit in base units; 112 and no value without them.
   DeviceResult ToInternal(double display, double& internal) override;
-  // PV1 00 05 02 76, PVn 00 06 02 F6 1C+n, then the number.
+  // PV1 00 05 02 76, PVn 00 06 02 F6 1B+n (1D, 1E, 1F), then the number.
   DeviceResult BuildWriteRequest1() override;
   // Success puts the PV in input mode and raises Gross Status flag 0.
   DeviceResult ParseWriteReply1() override;
@@ -53,7 +53,7 @@ class CParmSetInputPv4 : public CParmSetInput {
 class CParmClearInput : public CParameter {
  public:
   CParmClearInput();
-  // PV1 00 02 02 77, PVn 00 03 02 F7 1C+n.
+  // PV1 00 02 02 77, PVn 00 03 02 F7 1B+n (1D, 1E, 1F).
   DeviceResult BuildWriteRequest1() override;
   // Success clears the PV's input mode on the link.
   DeviceResult ParseWriteReply1() override;

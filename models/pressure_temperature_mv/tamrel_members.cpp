@@ -146,10 +146,21 @@ int TamrelUnitsClassFor(int sensorClass, int16_t output) {
     m_access = kReadWrite;                                                          \
     InitNumber(initial);                                                            \
   }
+// Values that keep the catalogue's access (read-only).
+#define KIV_TAMREL_READ_ONLY_NUMBER(Name)                                           \
+  Name::Name(CDevObj* owner, CCommObj* link, uint16_t languageCode, double initial) \
+      : CTemperatureModelParm(owner, link, languageCode) {                          \
+    InitNumber(initial);                                                            \
+  }
 #define KIV_TAMREL_CHOICE(Name, unknown)                                             \
   Name::Name(CDevObj* owner, CCommObj* link, uint16_t languageCode, int16_t initial) \
       : CTemperatureModelParm(owner, link, languageCode) {                           \
     m_access = kReadWrite;                                                           \
+    InitChoice(initial, unknown);                                                    \
+  }
+#define KIV_TAMREL_READ_ONLY_CHOICE(Name, unknown)                                   \
+  Name::Name(CDevObj* owner, CCommObj* link, uint16_t languageCode, int16_t initial) \
+      : CTemperatureModelParm(owner, link, languageCode) {                           \
     InitChoice(initial, unknown);                                                    \
   }
 #define KIV_TAMREL_MEASURED(Name)                                                   \
@@ -178,9 +189,9 @@ KIV_TAMREL_TEXT(CTamrelParmScratchPad)
 KIV_TAMREL_TEXT(CTamrelParmReference)
 KIV_TAMREL_TEXT(CTamrelParmNotes)
 KIV_TAMREL_NUMBER(CTamrelParmLowerRangeValue)
-KIV_TAMREL_NUMBER(CTamrelParmSpan)
+KIV_TAMREL_READ_ONLY_NUMBER(CTamrelParmSpan)
 KIV_TAMREL_NUMBER(CTamrelParmUpperRangeValue)
-KIV_TAMREL_CHOICE(CTamrelParmTransmitterType, transmitter_type::kUnidentified)
+KIV_TAMREL_READ_ONLY_CHOICE(CTamrelParmTransmitterType, transmitter_type::kUnidentified)
 KIV_TAMREL_CHOICE(CTamrelParmFailsafeLumacMode, 6)
 KIV_TAMREL_CHOICE(CTamrelParmTesselMode, kUnknownTwo)
 KIV_TAMREL_CHOICE(CTamrelParmPvType, CParmPvType::kUnknownChoice)
@@ -212,6 +223,8 @@ KIV_TAMREL_DISABLED_COMMAND(CTamrelParmDecrement100PctCalibration)
 #undef KIV_TAMREL_TEXT
 #undef KIV_TAMREL_NUMBER
 #undef KIV_TAMREL_CHOICE
+#undef KIV_TAMREL_READ_ONLY_NUMBER
+#undef KIV_TAMREL_READ_ONLY_CHOICE
 #undef KIV_TAMREL_MEASURED
 #undef KIV_TAMREL_SAMPLED
 #undef KIV_TAMREL_COMMAND

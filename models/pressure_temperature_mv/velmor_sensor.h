@@ -11,6 +11,7 @@
 #include "catalogue/identity_parameters.h"
 #include "catalogue/range_parameters.h"
 #include "catalogue/units_parameters.h"
+#include "catalogue/velmor_sensor_parameters.h"
 #include "models/pressure_temperature_mv/velmor_frames.h"
 
 namespace velmor_sensor_class {
@@ -59,10 +60,13 @@ class CVelmorParmSensorType : public CVelmorParm<CParmSensorType> {
 };
 
 // What both range limits share: the Velmor number, the image position, the computed
-// limit and the identity-block write.
+// limit and the identity-block write. The Sensor Type (638) write asks them for the limit
+// of the custom sensor it is about to send.
 template <class Base>
-class CVelmorRangeLimit : public CVelmorParm<Base> {
+class CVelmorRangeLimit : public CVelmorParm<Base>, public CCustomSensorLimits {
  public:
+  // This limit of the custom sensor definition of that name, before it is the current one.
+  double GetCustomSensorLimit(const std::string& sensorName) override { return CustomLimit(sensorName); }
   DeviceResult DecodeNumber(const uint8_t* source, double& out) override;
   // IEEE single, most significant byte first.
   DeviceResult EncodeNumber(double value, uint8_t* destination) override;
@@ -94,7 +98,6 @@ class CVelmorParmUpperRangeLimit : public CVelmorRangeLimit<CParmUpperRangeLimit
   DeviceResult ComputeSensorUpperLimit(double& out) { return ComputeSensorLimit(out); }
   // The custom sensor's upper limit: the last segment's cubic at its upper boundary.
   double GetScale(uint16_t word) override;
-  double CustomSensorLimit(const std::string& sensorName) { return CustomLimit(sensorName); }
   static constexpr unsigned kImageByte = 300;
 };
 
@@ -104,7 +107,6 @@ class CVelmorParmLowerRangeLimit : public CVelmorRangeLimit<CParmLowerRangeLimit
   DeviceResult ComputeSensorLowerLimit(double& out) { return ComputeSensorLimit(out); }
   // The custom sensor's lower limit: segment 1's cubic at its lower boundary.
   double GetOffset(uint16_t word) override;
-  double CustomSensorLimit(const std::string& sensorName) { return CustomLimit(sensorName); }
   // Plain units conversion through Engineering Units PV1 (as the range values).
   DeviceResult ToInternal(double display, double& internal) override;
   DeviceResult ToDisplay(double internal, double& display) override;

@@ -1,6 +1,6 @@
 #pragma once
 // The Elvix multivariable transmitter behind the interface box, as its download talks to
-// it: every configuration write is accepted and recorded, the store answers "still
+// it: every configuration write and command is accepted and recorded, the store answers "still
 // storing" or busy as scripted, and the final mode request answers with a chosen status.
 // Identification items and identity requests are answered by the image and IdentityWrites.
 

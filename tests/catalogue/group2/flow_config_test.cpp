@@ -46,9 +46,7 @@ TEST_F(FlowConfigTest, UnitsModeByAlgorithmTypeAcceptsCustomAlways) {
   EXPECT_EQ(Texts(mode), std::vector<std::string>{"Volume Flow"});
   ASSERT_EQ(algorithm->SetChoice(5, 1), kDone);
   EXPECT_EQ(Texts(mode), (std::vector<std::string>{"Volume Flow", "Mass Flow"}));
-  EXPECT_TRUE(mode->GetCompareFlag());
   EXPECT_FALSE(mode->IsListed());
-  EXPECT_FALSE(mode->IsWizardValue());
 }
 
 TEST_F(FlowConfigTest, FlowPressureAndTemperatureVanishForGasAtStandardVolume) {

@@ -147,6 +147,39 @@ TEST_F(SequenceTest, TesselStreamThatStopsHalfWayDoesNotPassForAnImage) {
   EXPECT_EQ(link->GetDeviceKind(), 0);
 }
 
+// A stream whose status check fails (its byte 254, the transmitter's status, says "not
+// valid") must leave the box's later replies to the ordinary reader: the next request of a
+// parameter gets its reply.
+TEST_F(SequenceTest, FailedTesselStreamLeavesLaterRepliesToTheOrdinaryReader) {
+  UseDevice(4, 6);
+  box.SetStream([this](const Bytes& request) {
+    Bytes all = device->StreamFor(request);
+    if (request == Bytes{0x00}) {
+      // The message of item 253 (the last before the end mark) carries item 254 instead.
+      const size_t message = InterfaceBox::MakeUnsolicited({0, 0, 0, 0, 0, 0}).size();
+      const Bytes status = InterfaceBox::MakeUnsolicited({0x11, 0x22, 0x33, 0x44, 254, 0x20});
+      std::copy(status.begin(), status.end(), all.end() - static_cast<long>(2 * message));
+    }
+    return all;
+  });
+  box.SetMode(InterfaceBox::Mode::Tessel6);
+  box.SetTransmitter([this](const Bytes& request) { return device->BoxReply(request); });
+  const Bytes reply = {0x00, 0x11, 0x22, 0x33, 0x44, 0x55, 0x66};
+  box.SetTransmitterReply({0xB0, 0x04}, reply);
+  MakeBoxLink();
+  ASSERT_EQ(RunToEnd(), SEQUENCE_FAILED);
+  link->GetSequenceState(true);
+  ASSERT_EQ(SendRequest({0x42, 0x03, 0x07, 0xB0, 0x04, 0x00}), 0);
+  for (int i = 0; i < 40 && link->GetState() != LINK_REPLY_READY; ++i) Tick();
+  ASSERT_EQ(link->GetState(), LINK_REPLY_READY);
+  uint8_t out[256] = {};
+  ASSERT_EQ(link->Receive(out), 0);
+  link->SetBusy(0);
+  // Status, count, the transmitter's bytes, the XOR.
+  const Bytes response = InterfaceBox::MakeResponse(0x01, 0x00, reply);
+  EXPECT_EQ(Bytes(out, out + response.size() - 1), Bytes(response.begin() + 1, response.end()));
+}
+
 // --- Pacing, retries and failures -------------------------------------------------------
 
 TEST_F(SequenceTest, AnalogRequestsKeepTheSendGapAfterEachReply) {

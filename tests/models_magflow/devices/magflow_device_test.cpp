@@ -454,4 +454,38 @@ TEST_F(MagflowUnitsTest, HolvinPv2UnitsWriteAndDampingSteps) {
   EXPECT_EQ(seconds, 0.5);
 }
 
+// The totals' units are chosen by their text, as the Configure card writes them: "Counts"
+// and the total unit of the pulse output (m³ for a pulse unit of m³ per pulse).
+TEST_F(MagflowDeviceTest, SvUnitsAreSetByTheirText) {
+  CDevObjFenwa fenwa;
+  CDevObjFenwaSV garrox;
+  CDevObjFenwaMV holvin;
+  struct Case {
+    CDevObj* device;
+    uint16_t id;
+    const char* text;
+    int16_t unit;
+  };
+  const Case cases[] = {{&fenwa, 114, "m³", 73},  {&fenwa, 114, "Counts", 72},
+                        {&garrox, 114, "m³", 73}, {&garrox, 114, "Counts", 72},
+                        {&holvin, 555, "Counts", 72}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    if (CParameter* pulse = c.device->GetParameter(magflow_id::kPulseEngineeringUnits)) {
+      ASSERT_EQ(pulse->SetChoiceEx(84, 3), 0);  // m³ per pulse
+    }
+    CParameter* units = c.device->GetParameter(c.id);
+    ASSERT_NE(units, nullptr);
+    ASSERT_EQ(units->SetValueText(c.text, 1), 0);
+    int16_t unit = -1;
+    ASSERT_EQ(units->GetChoiceEx(unit, 3), 0);
+    EXPECT_EQ(unit, c.unit);
+    std::string text;
+    ASSERT_EQ(units->GetValueText(text, 0), 0);
+    EXPECT_EQ(text, c.text);
+  }
+  // A unit the meter does not offer stays refused.
+  EXPECT_NE(fenwa.GetParameter(114)->SetValueText("ft³", 1), 0);
+}
+
 }  // namespace

@@ -167,6 +167,41 @@ class MagflowFullDownloadTest : public MagflowE2eTest {
     EXPECT_DOUBLE_EQ(Raw(489), 5.0);
     EXPECT_EQ(device->Byte(152), functionsByte);
   }
+
+  // A meter without a pulse card (block 23 shows neither the pulse block nor the preset)
+  // and, where the model has it, without digital I/O hardware; the document says the same.
+  // The pulse failsafe and the first alarm limits are then unavailable and go out as 0.
+  template <class Device>
+  void DownloadWithoutPulseCardOrDigitalIo(int kind, uint32_t seed) {
+    MakeDownloadMeter(kind, seed);
+    device->SetByte(152, 0x40);
+    device->SetByte(153, 0x10);
+    if (kind == 6) device->SetByte(32, 0x01);  // block 4 shows no PV2
+    Device doc;
+    Fill(doc);
+    ASSERT_EQ(doc.GetParameter(481)->SetChoiceEx(0, 3), 0);  // no card
+    if (CParameter* hardware = doc.GetParameter(526)) {
+      ASSERT_EQ(hardware->SetChoiceEx(0, 3), 0);
+    }
+    ASSERT_EQ(Download(doc), 0);
+    const std::vector<Bytes> sent = keeper->Requests();
+    auto block = [&sent](uint8_t selector) {
+      for (const Bytes& frame : sent) {
+        if (frame.size() > 2 && frame[0] == 0xB1 && frame[1] == selector) return frame;
+      }
+      return Bytes{};
+    };
+    const Bytes failsafe = block(0x27);
+    ASSERT_EQ(failsafe.size(), 4u);
+    EXPECT_EQ(failsafe[2] & 0x0C, 0x00) << "pulse failsafe";
+    EXPECT_EQ(failsafe[2] & 0x03, 0x03) << "current failsafe";
+    const Bytes display = block(0x26);
+    ASSERT_EQ(display.size(), 7u);
+    EXPECT_EQ(display[4], 0x00) << "high alarm 1";
+    EXPECT_EQ(display[5], 0x00) << "low alarm 1";
+    EXPECT_TRUE(block(0x24).empty()) << "no pulse block";
+    EXPECT_EQ(sent.back(), (Bytes{0xB1, 0x0B}));
+  }
 };
 
 TEST_F(MagflowFullDownloadTest, FenwaRequestsAreItsRequestListAndAReUploadShowsThem) {
@@ -255,5 +290,18 @@ TEST_F(MagflowFullDownloadTest, HolvinRequestsAreItsRequestListAndAReUploadShows
   ExpectReUploaded<CDevObjFenwaMV>(0x4B);
   EXPECT_EQ(Choice(21), 4);
 }
+
+TEST_F(MagflowFullDownloadTest, FenwaWithoutPulseCardDownloads) {
+  DownloadWithoutPulseCardOrDigitalIo<CDevObjFenwa>(4, 44);
+}
+
+TEST_F(MagflowFullDownloadTest, GarroxWithoutPulseCardOrDigitalIoDownloads) {
+  DownloadWithoutPulseCardOrDigitalIo<CDevObjFenwaSV>(5, 45);
+}
+
+TEST_F(MagflowFullDownloadTest, HolvinWithoutPulseCardOrDigitalIoDownloads) {
+  DownloadWithoutPulseCardOrDigitalIo<CDevObjFenwaMV>(6, 46);
+}
+
 
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include "catalogue/range_parameters.h"
 #include "models/pressure_temperature_mv/arvo_device.h"
+#include "models/pressure_temperature_mv/arvo_download.h"
 #include "tests/catalogue/catalogue_fixture.h"
 #include "tests/core/devobj/test_dev_obj.h"
 #include "tests/core/sequence/sequence_fixture.h"
@@ -203,6 +204,34 @@ INSTANTIATE_TEST_SUITE_P(
         SilenceCase{{0xB1, 0x06}, 5, 105, 8},
         // The range: one no-response ends it at once.
         SilenceCase{{0x11}, 1, 105, 1}));
+
+// A download that ends in its send half (here a builder missing its source parameters,
+// 231) leaves the shared retry counter at 0, whatever an earlier sequence left in it, so the
+// next download gets its full repeats.
+TEST_F(ArvoDownloadTest, EndInTheSendHalfResetsTheRetryCounter) {
+  MakeBox(InterfaceBox::Mode::Analog);
+  CatalogueDevObj partial(link.get(), &sink);
+  partial.Add(new CArvoParmDownload(&partial, link.get(), 14));
+  ASSERT_EQ(partial.Attach(), 0);
+  link->deviceBusyRetries = 3;
+  arvo->ClearRequests();
+  ASSERT_EQ(partial.WriteParameterText(93, "", 0, 3), 0);
+  int result = -1;
+  for (int i = 0; i < 200 && result < 0; ++i) {
+    clock.Advance(165);
+    Settle();
+    partial.Poll();
+    Settle();
+    link->ServiceLink();
+    for (const Notice& notice : sink.notices) {
+      if (notice.id == 93) result = notice.status & op_status::kResultMask;
+    }
+  }
+  EXPECT_EQ(result, 231);
+  EXPECT_TRUE(arvo->Requests().empty());
+  EXPECT_EQ(link->deviceBusyRetries, 0);
+  EXPECT_EQ(link->GetState(), 0);
+}
 
 TEST_F(ArvoDownloadTest, StoreBusySixTimesEndsWithTwo) {
   MakeBox(InterfaceBox::Mode::Analog);

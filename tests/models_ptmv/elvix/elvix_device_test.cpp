@@ -7,6 +7,7 @@
 #include <cmath>
 #include <set>
 
+#include "core/dev_obj_compare.h"
 #include "core/exceptions.h"
 #include "models/pressure_temperature_mv/elvix_config_parameters.h"
 #include "models/pressure_temperature_mv/elvix_device.h"
@@ -101,6 +102,45 @@ TEST_F(ElvixDeviceTest, OfflineStatusesFollowTheInitialValues) {
   EXPECT_EQ(dev.GetParameter(619)->GetAccess(), PARM_READABLE | PARM_WRITABLE);
   EXPECT_EQ(dev.GetParameter(467)->GetName(), "Default Flow  Pressure");
   EXPECT_EQ(dev.GetParameter(468)->GetName(), "Default  Flow Temperature");
+}
+
+// The flow configuration's Units Mode (624), Fluid States (626) and limits temperature units
+// (627) are the wizard's values, not device values to compare; a comparison shows the listed
+// one (627) as a wizard value.
+TEST_F(ElvixDeviceTest, FlowConfigurationUnitsAndFluidStatesAreWizardValues) {
+  CDevObjElvix here;
+  CDevObjElvix there;
+  for (uint16_t id : {624, 626, 627}) {
+    EXPECT_FALSE(here.GetParameter(id)->GetCompareFlag()) << id;
+    EXPECT_TRUE(here.GetParameter(id)->IsWizardValue()) << id;
+  }
+  ASSERT_EQ(there.GetParameter(627)->SetChoiceEx(16, 3), 0);
+  ASSERT_EQ(here.GetParameter(627)->SetChoiceEx(13, 3), 0);
+  std::vector<uint16_t> ids;
+  std::vector<std::unique_ptr<CCompareRow>> rows;
+  ASSERT_GE(here.BuildCompareRows(there, ids, rows), 0);
+  bool found = false;
+  for (size_t i = 0; i < rows.size(); ++i) {
+    if (ids[i] != 627) continue;
+    found = true;
+    EXPECT_EQ(rows[i]->compareFlag, 0);
+    EXPECT_EQ(rows[i]->wizardValueFlag, 1);
+  }
+  EXPECT_TRUE(found);
+}
+
+// Fluid States is a bit set without texts: it shows as "?????" and takes no text.
+TEST_F(ElvixDeviceTest, FluidStatesHasNoTexts) {
+  CDevObjElvix dev;
+  CParameter* states = dev.GetParameter(626);
+  ASSERT_EQ(states->SetChoiceEx(3, 3), 0);
+  std::string text;
+  EXPECT_EQ(states->GetValueText(text, 0), 0);
+  EXPECT_EQ(text, "?????");
+  EXPECT_EQ(states->SetValueText("Gas", 1), parm_result::kValueRefused);
+  int16_t choice = -1;
+  ASSERT_EQ(states->GetChoiceEx(choice, 1), 0);
+  EXPECT_EQ(choice, 3);
 }
 
 TEST_F(ElvixDeviceTest, OnlineTransmitterValuesStartUnreadAndWizardValuesDoNot) {

@@ -6,93 +6,13 @@
 
 #include <gtest/gtest.h>
 
-#include "catalogue/dev_obj_gen.h"
-#include "catalogue/parameter_groups_support.h"
-#include "models/pressure_temperature_mv/elvix_device.h"
-#include "tests/catalogue/catalogue_fixture.h"
-#include "tests/core/devobj/test_dev_obj.h"
-#include "tests/core/sequence/sequence_fixture.h"
-#include "tests/sim/elvix_device.h"
+#include "tests/models_ptmv/elvix/elvix_wire_fixture.h"
 
 namespace {
 
-Bytes Number(double x) {
-  uint8_t bytes[3] = {};
-  wire::PutDeviceNumber(x, bytes);
-  return Bytes(bytes, bytes + 3);
-}
-
-Bytes Join(std::initializer_list<Bytes> parts) {
-  Bytes all;
-  for (const Bytes& part : parts) all.insert(all.end(), part.begin(), part.end());
-  return all;
-}
-
-class ElvixFlowWireTest : public SequenceTest {
- protected:
-  void SetUp() override {
-    SequenceTest::SetUp();
-    host.strings = CatalogueStrings();
-    UseDevice(3, 7);
-    device->SetByte(59, 0x31);  // a valid sensor type and input block
-    device->SetByte(48, 0x00);  // line filter
-    device->Normalise();
-    elvix = std::make_unique<ElvixDevice>(*device);
-    box.SetMode(InterfaceBox::Mode::Analog);
-    elvix->Attach(box, &clock);
-    MakeBoxLink();
-  }
-  void TearDown() override {
-    online.reset();
-    SequenceTest::TearDown();
-  }
-
-  void PollTick() {
-    clock.Advance(165);
-    Settle();
-    online->Poll();
-    Settle();
-    link->ServiceLink();
-  }
-
-  int UntilNotice(uint16_t id, int maxTicks = 40000) {
-    for (int i = 0; i < maxTicks; ++i) {
-      for (const Notice& notice : sink.notices) {
-        if (notice.id == id) return notice.status & op_status::kResultMask;
-      }
-      PollTick();
-    }
-    return -1;
-  }
-
-  int Upload() {
-    online.reset();
-    sink.notices.clear();
-    int result = -1;
-    {
-      CDevObjGen ident(&sink, link.get(), false);
-      EXPECT_EQ(ident.WriteParameterCommand(94, 0, 0, 94), 0);
-      for (int i = 0; i < 40000 && sink.notices.empty(); ++i) {
-        clock.Advance(165);
-        Settle();
-        ident.Poll();
-        Settle();
-        link->ServiceLink();
-      }
-      if (!sink.notices.empty()) result = sink.notices.back().status & op_status::kResultMask;
-    }
-    sink.notices.clear();
-    online = std::make_unique<CDevObjElvix>(&sink, link.get(), true);
-    for (int i = 0; i < 12; ++i) PollTick();
-    return result;
-  }
-
-  CParameter* P(uint16_t id) { return online->GetParameter(id); }
-
-  RecordingSink sink;
-  std::unique_ptr<ElvixDevice> elvix;
-  std::unique_ptr<CDevObjElvix> online;
-};
+using elvix_wire::Join;
+using elvix_wire::Number;
+using ElvixFlowWireTest = ElvixWireTest;
 
 // The coefficient numbers of requests 30-56 with their parameters, in order.
 struct CoefficientRow {

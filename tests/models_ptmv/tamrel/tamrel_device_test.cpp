@@ -102,8 +102,8 @@ TEST_F(TamrelDeviceTest, FirstStatusesAndAccessByRule) {
       // Range limits: read-only online only.
       {26, PARM_UNKNOWN, PARM_UNREAD, RW, R},
       {30, PARM_UNKNOWN, PARM_UNREAD, RW, R},
-      // Choices by their unknown marker.
-      {20, PARM_VALID, PARM_UNREAD, RW, RW},
+      // Choices by their unknown marker; Transmitter Type keeps the catalogue's read-only.
+      {20, PARM_VALID, PARM_UNREAD, R, R},
       {21, PARM_UNKNOWN, PARM_UNREAD, RW, RW},
       {23, PARM_UNKNOWN, PARM_UNREAD, RW, RW},
       {24, PARM_UNKNOWN, PARM_UNREAD, RW, R},

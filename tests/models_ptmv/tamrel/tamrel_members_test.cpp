@@ -399,11 +399,52 @@ TEST_F(TamrelMembersTest, DetailStatusFlag14HoldsTheOutputMode) {
   std::vector<std::string> names;
   ParmFlags named{};
   named[8] = 1;
+  named[10] = 1;
   named[14] = 1;
   detail->FlagsToNames(names, named);
+  // The device's own texts, word for word.
   EXPECT_EQ(names, (std::vector<std::string>{
-                       "Tamrel body ambient temperature is outside its rated range (-40 to +85 C)",
+                       "Tamrel body ambient temperature is out of specification (-40 to +85 C)",
+                       "Input measurement is out of specification for this configuration",
                        "Output Mode"}));
+}
+
+// ---- Access the catalogue gives -------------------------------------------------------------
+
+// Transmitter Type and Span are shown, never written: the range is written through LRV and
+// URV, and the type is the device's.
+TEST_F(TamrelMembersTest, TransmitterTypeAndSpanAreReadOnly) {
+  for (bool online : {false, true}) {
+    SCOPED_TRACE(online);
+    online ? MakeOnline() : MakeOffline();
+    EXPECT_EQ(P(20)->GetAccess() & PARM_WRITABLE, 0);
+    EXPECT_EQ(P(5)->GetAccess() & PARM_WRITABLE, 0);
+    EXPECT_NE(P(9)->GetAccess() & PARM_WRITABLE, 0);
+  }
+}
+
+// ---- Critical Status Latching ------------------------------------------------------------
+
+// Neither Tamrel variant: there is no frame for the latching byte, and nothing is sent.
+TEST_F(TamrelMembersTest, CriticalStatusLatchingOfAnUnknownTamrelTypeIsRefused) {
+  MakeOffline();
+  struct Case {
+    int16_t type;
+    DeviceResult result;
+    Bytes frame;
+  };
+  const Case cases[] = {{1, 0, {0x00, 0x05, 0x02, 0xA1, 0xA0, 0x00, 0x66}},
+                        {0, 0, {0x00, 0x02, 0x02, 0x66}},
+                        {2, 231, {}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.type);
+    ASSERT_EQ(P(633)->SetChoiceEx(c.type, 3), 0);
+    TamrelPeek::PendingChoice(P(628)) = 1;
+    EXPECT_EQ(P(628)->BuildWriteRequest1(), c.result);
+    if (c.result == 0) {
+      EXPECT_EQ(TamrelFrame(P(628)), c.frame);
+    }
+  }
 }
 
 // ---- Passwords ------------------------------------------------------------------------------

@@ -343,6 +343,24 @@ TEST_F(TamrelWireTest, AnAnalogBoxFollowsADeviceSwitchedToTessel) {
   EXPECT_EQ(link->GetState(), 0);
 }
 
+// A reply to the mode change that is none of the forms asking for a quiet time (here three
+// bytes whose transmitter status is not "stored") asks for none: the configuration is stored,
+// and the download ends with success, the box mode brought in line.
+TEST_F(TamrelWireTest, AnyOtherReplyToTheModeChangeEndsTheDownloadWithSuccess) {
+  MakeBox(InterfaceBox::Mode::Analog);
+  CDevObjTamrel doc;
+  FillDocument(doc);
+  doc.GetParameter(101)->SetChoiceEx(1, 3);  // Tessel
+  doc.GetParameter(25)->SetChoiceEx(0, 3);   // 4 Byte
+  box.SetTransmitterReply({0xB1, 0x0B}, {0x20, 0x00, 0x20});
+  StartDownload(doc);
+  EXPECT_EQ(UntilNotice(93), 0);
+  EXPECT_FALSE(link->longPostDownloadWait);
+  EXPECT_FALSE(link->shortPostDownloadWait);
+  EXPECT_EQ(link->GetModemMode(), 2);
+  EXPECT_EQ(link->GetState(), 0);
+}
+
 TEST_F(TamrelWireTest, ABoxThatNeverFollowsEndsTheWaitAfterAMinute) {
   MakeBox(InterfaceBox::Mode::Analog);
   CDevObjTamrel doc;

@@ -27,6 +27,37 @@ float SingleAt(const DeviceImage& image, unsigned at) {
   return x;
 }
 
+// A sensor file with segments segments; limits -100, 0, 300, 400, 500, 600, 700;
+// segment 1: 2x + 10; segment 2: 0.001x^2 + x + 5; segment 3: 0.5x^3 - 7; the others 9999.
+void WriteSensorFile(const fs::path& folder, const std::string& name, int segments) {
+  std::ofstream out(folder / (name + ".txt"), std::ios::binary);
+  out << "Version: 1\r\nName: " << name << "\r\nSensor ID: 7\r\nSensor Type: RTD\r\n"
+      << "Number of Segments: " << segments << "\r\nConfiguration: 4-wire\r\n"
+      << "Property: Sensor Configuration\r\nLabel:\tValue:\r\n";
+  const double limits[] = {-100, 0, 300, 400, 500, 600, 700};
+  for (int i = 0; i < 7; ++i) out << "Segment " << i + 1 << "(limit)\t" << limits[i] << "\r\n";
+  const double coefficients[6][4] = {{0, 0, 2, 10},        {0, 0.001, 1, 5},
+                                     {0.5, 0, 0, -7},      {0, 0, 0, 9999},
+                                     {0, 0, 0, 9999},      {0, 0, 0, 9999}};
+  for (int k = 0; k < 6; ++k) {
+    for (int j = 0; j < 4; ++j) {
+      out << "Segment " << k + 1 << "(" << static_cast<char>('a' + j) << ")\t"
+          << coefficients[k][j] << "\r\n";
+    }
+  }
+  out << "DL Curve A\t0\r\nDL Curve B\t0\r\nDL Curve C\t0\r\nDL Curve D\t0\r\n";
+}
+
+// A fresh folder for sensor files, named after the running test.
+fs::path SensorFolder() {
+  fs::path folder = fs::temp_directory_path() /
+                    ("kiv_velmor_sensor_" + std::to_string(::getpid()) + "_" +
+                     ::testing::UnitTest::GetInstance()->current_test_info()->name());
+  fs::remove_all(folder);
+  fs::create_directories(folder);
+  return folder;
+}
+
 class VelmorWireTest : public SequenceTest {
  protected:
   void SetUp() override {
@@ -272,17 +303,52 @@ TEST_F(VelmorWireTest, SensorTypeWriteWhoseReReadFailsEndsWith100) {
   EXPECT_EQ(link->GetState(), 0);
 }
 
+// ---- Sensor Type (638): a custom sensor's range limits go to the device ----------------------
+
+class VelmorCustomSensorWireTest : public VelmorWireTest {
+ protected:
+  void SetUp() override {
+    VelmorWireTest::SetUp();
+    folder = SensorFolder();
+    host.optionStrings["SensorPath"] = folder.string() + "/";
+  }
+  void TearDown() override {
+    VelmorWireTest::TearDown();
+    fs::remove_all(folder);
+  }
+  fs::path folder;
+};
+
+// The range-limit frame of the write carries the limits of the sensor being written, taken
+// from its definition file, not the defaults of an unknown code.
+TEST_F(VelmorCustomSensorWireTest, SensorTypeWriteOfACustomSensorSendsItsRangeLimits) {
+  WriteSensorFile(folder, "Probe Nine", 2);  // URL 395, LRL -190 (degrees C)
+  ASSERT_EQ(Upload(), 0);
+  ASSERT_EQ(P(682)->SetChoiceEx(1, 3), 0);  // the sensor configuration "custom"
+  velmorSim->ClearWrites();
+  ASSERT_EQ(online->WriteParameterText(638, "Probe Nine", 0, 638), 0);
+  ASSERT_EQ(UntilNotice(638), 0);
+  std::vector<Bytes> limits;
+  for (const Bytes& frame : velmorSim->Writes()) {
+    if (frame.size() > 3 && frame[0] == 0x13 && frame[2] == 0x0E) limits.push_back(frame);
+  }
+  const Bytes lower = Single(-190.0f);
+  const Bytes upper = Single(395.0f);
+  ASSERT_EQ(limits.size(), 1u);
+  EXPECT_EQ(limits[0], Sealed({0x13, 0x0C, 0x0E, lower[0], lower[1], lower[2], lower[3], upper[0],
+                               upper[1], upper[2], upper[3]}));
+  std::string sensor;
+  ASSERT_EQ(P(638)->GetValueTextEx(sensor, 3), 0);
+  EXPECT_EQ(sensor, "Probe Nine");
+}
+
 // ---- Custom sensor: the range limits from its definition file ---------------------------------
 
 class VelmorCustomSensorTest : public VelmorFixture {
  protected:
   void SetUp() override {
     VelmorFixture::SetUp();
-    folder = fs::temp_directory_path() /
-             ("kiv_velmor_sensor_" + std::to_string(::getpid()) + "_" +
-              ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(folder);
-    fs::create_directories(folder);
+    folder = SensorFolder();
     host.optionStrings["SensorPath"] = folder.string() + "/";
     MakeOffline();
   }
@@ -291,26 +357,7 @@ class VelmorCustomSensorTest : public VelmorFixture {
     fs::remove_all(folder);
   }
 
-  // A sensor file with segments segments; limits -100, 0, 300, 400, 500, 600, 700;
-  // segment 1: 2x + 10; segment 2: 0.001x^2 + x + 5; segment 3: 0.5x^3 - 7; the others 9999.
-  void WriteSensor(const std::string& name, int segments) {
-    std::ofstream out(folder / (name + ".txt"), std::ios::binary);
-    out << "Version: 1\r\nName: " << name << "\r\nSensor ID: 7\r\nSensor Type: RTD\r\n"
-        << "Number of Segments: " << segments << "\r\nConfiguration: 4-wire\r\n"
-        << "Property: Sensor Configuration\r\nLabel:\tValue:\r\n";
-    const double limits[] = {-100, 0, 300, 400, 500, 600, 700};
-    for (int i = 0; i < 7; ++i) out << "Segment " << i + 1 << "(limit)\t" << limits[i] << "\r\n";
-    const double coefficients[6][4] = {{0, 0, 2, 10},        {0, 0.001, 1, 5},
-                                       {0.5, 0, 0, -7},      {0, 0, 0, 9999},
-                                       {0, 0, 0, 9999},      {0, 0, 0, 9999}};
-    for (int k = 0; k < 6; ++k) {
-      for (int j = 0; j < 4; ++j) {
-        out << "Segment " << k + 1 << "(" << static_cast<char>('a' + j) << ")\t"
-            << coefficients[k][j] << "\r\n";
-      }
-    }
-    out << "DL Curve A\t0\r\nDL Curve B\t0\r\nDL Curve C\t0\r\nDL Curve D\t0\r\n";
-  }
+  void WriteSensor(const std::string& name, int segments) { WriteSensorFile(folder, name, segments); }
 
   double Limit(uint16_t id) {
     P(id)->Recalc();
