@@ -8,7 +8,13 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
+#include <QCheckBox>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QStyle>
 #include <QDir>
+#include <QLabel>
 #include <QGuiApplication>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -74,6 +80,42 @@ QString Describe(const QWidget* widget) {
       .arg(widget->height());
 }
 
+QString TextOf(const QWidget* widget) {
+  if (const auto* label = qobject_cast<const QLabel*>(widget)) return label->text();
+  if (const auto* button = qobject_cast<const QAbstractButton*>(widget)) return button->text();
+  return {};
+}
+
+// The width a control's one-line text needs, with what the control draws beside it; 0 for
+// a control without such text.
+int TextWidthNeeded(const QWidget* widget) {
+  QString text;
+  int beside = 0;
+  const QStyle* style = widget->style();
+  if (const auto* label = qobject_cast<const QLabel*>(widget)) {
+    if (label->wordWrap() || label->textFormat() == Qt::RichText) return 0;
+    text = label->text();
+    beside = 2 * label->margin() + 2 * label->frameWidth() + std::max(0, label->indent());
+  } else if (qobject_cast<const QCheckBox*>(widget) != nullptr) {
+    text = static_cast<const QAbstractButton*>(widget)->text();
+    beside = style->pixelMetric(QStyle::PM_IndicatorWidth, nullptr, widget) +
+             style->pixelMetric(QStyle::PM_CheckBoxLabelSpacing, nullptr, widget);
+  } else if (qobject_cast<const QRadioButton*>(widget) != nullptr) {
+    text = static_cast<const QAbstractButton*>(widget)->text();
+    beside = style->pixelMetric(QStyle::PM_ExclusiveIndicatorWidth, nullptr, widget) +
+             style->pixelMetric(QStyle::PM_RadioButtonLabelSpacing, nullptr, widget);
+  } else if (qobject_cast<const QPushButton*>(widget) != nullptr) {
+    text = static_cast<const QAbstractButton*>(widget)->text();
+    beside = 2 * style->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, widget);
+  }
+  if (text.isEmpty() || text.contains(QLatin1Char('\n'))) return 0;
+  // A single & marks the mnemonic and is not drawn.
+  text.replace(QStringLiteral("&&"), QStringLiteral("\x01"));
+  text.remove(QLatin1Char('&'));
+  text.replace(QLatin1Char('\x01'), QLatin1Char('&'));
+  return widget->fontMetrics().horizontalAdvance(text) + beside;
+}
+
 // Lets the X server and the window manager catch up: events are processed until nothing
 // has been posted for a short while.
 void Settle() {
@@ -104,6 +146,9 @@ void ExpectShownWhole(QWidget* page, uint32_t templateId, QWidget* window, QScro
     EXPECT_GT(widget->width(), 0);
     EXPECT_GT(widget->height(), 0);
     EXPECT_TRUE(page->rect().contains(widget->geometry())) << "outside its page " << Describe(page).toStdString();
+    // A one-line text is not cut off at the control's edge.
+    const int needed = TextWidthNeeded(widget);
+    if (needed > 0) EXPECT_LE(needed, widget->width()) << "its text is cut off: " << TextOf(widget).toStdString();
     if (scroller != nullptr) {
       scroller->ensureWidgetVisible(widget, 0, 0);
       QCoreApplication::processEvents();
@@ -139,6 +184,8 @@ void ExpectShownWhole(QWidget* page, uint32_t templateId, QWidget* window, QScro
     }
   }
 }
+
+std::string SizeText(const QSize& size) { return std::to_string(size.width()) + "x" + std::to_string(size.height()); }
 
 QString GalleryDir() {
   const QString dir = qEnvironmentVariable("KIV_GALLERY_DIR", QStringLiteral("gallery"));
@@ -226,7 +273,7 @@ TEST_F(DisplayTest, EveryDialogTemplateOpensWhole) {
     dialog.show();
     WaitShown(&dialog);
     // The dialog opens at its template's size.
-    EXPECT_EQ(dialog.size(), templateSize) << id;
+    EXPECT_EQ(SizeText(dialog.size()), SizeText(templateSize)) << id;
     ExpectShownWhole(&dialog, id, &dialog);
     Grab(&dialog, QStringLiteral("dialog_%1").arg(id));
     dialog.hide();
@@ -335,6 +382,8 @@ struct SheetCase {
   const char* typeName;
   bool online;
 };
+
+void PrintTo(const SheetCase& c, std::ostream* out) { *out << c.typeName << (c.online ? " online" : " offline"); }
 
 class DeviceSheetDisplayTest : public DisplayTest, public ::testing::WithParamInterface<SheetCase> {};
 
