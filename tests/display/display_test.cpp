@@ -12,8 +12,12 @@
 #include <QCheckBox>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QStyle>
 #include <QDir>
+#include <QFile>
+#include <QGroupBox>
+#include <QXmlStreamReader>
 #include <QLabel>
 #include <QGuiApplication>
 #include <QMdiArea>
@@ -58,15 +62,26 @@ struct TemplateControl {
   QRect geometry;
 };
 
-// The direct children of a template, as built from the Language library.
+// Every control a template declares, at any depth (controls inside group boxes too), with
+// the geometry the template gives it inside its parent.
 std::vector<TemplateControl> TemplateControls(uint32_t templateId) {
   std::vector<TemplateControl> controls;
   const kiv::LanguageLibrary* library = kiv::LanguageLibrary::Current();
   if (library == nullptr) return controls;
   std::unique_ptr<QWidget> form = kiv::DialogTemplate::Build(*library, templateId);
   if (!form) return controls;
-  for (QWidget* child : form->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
-    controls.push_back({child->objectName(), child->geometry()});
+  QFile file(library->DialogTemplate(templateId));
+  if (!file.open(QIODevice::ReadOnly)) return controls;
+  QXmlStreamReader xml(&file);
+  bool root = true;
+  while (xml.readNextStartElement() || !xml.atEnd()) {
+    if (!xml.isStartElement() || xml.name() != QLatin1String("widget")) continue;
+    const QString name = xml.attributes().value(QLatin1String("name")).toString();
+    if (root) {
+      root = false;
+      continue;
+    }
+    if (const QWidget* control = form->findChild<QWidget*>(name)) controls.push_back({name, control->geometry()});
   }
   return controls;
 }
@@ -83,18 +98,22 @@ QString Describe(const QWidget* widget) {
 QString TextOf(const QWidget* widget) {
   if (const auto* label = qobject_cast<const QLabel*>(widget)) return label->text();
   if (const auto* button = qobject_cast<const QAbstractButton*>(widget)) return button->text();
+  if (const auto* group = qobject_cast<const QGroupBox*>(widget)) return group->title();
   return {};
 }
 
-// The width a control's one-line text needs, with what the control draws beside it; 0 for
-// a control without such text.
-int TextWidthNeeded(const QWidget* widget) {
+// The room a control's text needs, with what the control draws beside it; an empty size
+// for a control without text. A text without word wrap needs its widest line and all its
+// lines; a word-wrapped text needs its widest word and the height of its wrapped lines.
+QSize TextSizeNeeded(const QWidget* widget) {
   QString text;
   int beside = 0;
+  bool wraps = false;
   const QStyle* style = widget->style();
   if (const auto* label = qobject_cast<const QLabel*>(widget)) {
-    if (label->wordWrap() || label->textFormat() == Qt::RichText) return 0;
+    if (label->textFormat() == Qt::RichText || Qt::mightBeRichText(label->text())) return {};
     text = label->text();
+    wraps = label->wordWrap();
     beside = 2 * label->margin() + 2 * label->frameWidth() + std::max(0, label->indent());
   } else if (qobject_cast<const QCheckBox*>(widget) != nullptr) {
     text = static_cast<const QAbstractButton*>(widget)->text();
@@ -107,13 +126,30 @@ int TextWidthNeeded(const QWidget* widget) {
   } else if (qobject_cast<const QPushButton*>(widget) != nullptr) {
     text = static_cast<const QAbstractButton*>(widget)->text();
     beside = 2 * style->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, widget);
+  } else if (const auto* group = qobject_cast<const QGroupBox*>(widget)) {
+    // The title's own line; the frame below it is not text.
+    text = group->title();
+    if (group->isCheckable()) {
+      beside = style->pixelMetric(QStyle::PM_IndicatorWidth, nullptr, widget) +
+               style->pixelMetric(QStyle::PM_CheckBoxLabelSpacing, nullptr, widget);
+    }
   }
-  if (text.isEmpty() || text.contains(QLatin1Char('\n'))) return 0;
+  if (text.trimmed().isEmpty()) return {};
   // A single & marks the mnemonic and is not drawn.
   text.replace(QStringLiteral("&&"), QStringLiteral("\x01"));
   text.remove(QLatin1Char('&'));
   text.replace(QLatin1Char('\x01'), QLatin1Char('&'));
-  return widget->fontMetrics().horizontalAdvance(text) + beside;
+  const QFontMetrics metrics = widget->fontMetrics();
+  int width = 0;
+  if (wraps) {
+    for (const QString& word : text.split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts)) {
+      width = std::max(width, metrics.horizontalAdvance(word));
+    }
+    return {width + beside, widget->heightForWidth(widget->width())};
+  }
+  const QStringList lines = text.split(QLatin1Char('\n'));
+  for (const QString& line : lines) width = std::max(width, metrics.horizontalAdvance(line));
+  return {width + beside, static_cast<int>(lines.size()) * metrics.height()};
 }
 
 // Lets the X server and the window manager catch up: events are processed until nothing
@@ -136,8 +172,10 @@ void ExpectShownWhole(QWidget* page, uint32_t templateId, QWidget* window, QScro
   ASSERT_TRUE(page->isVisible());
   std::vector<std::pair<QWidget*, QRect>> shown;  // the control and its template geometry
   for (const TemplateControl& control : controls) {
-    QWidget* widget = page->findChild<QWidget*>(control.name, Qt::FindDirectChildrenOnly);
-    if (widget == nullptr || widget->isHidden()) continue;
+    QWidget* widget = page->findChild<QWidget*>(control.name);
+    // Controls that the template or the program hides (or whose group is hidden) are not
+    // meant to be seen.
+    if (widget == nullptr || !widget->isVisibleTo(page)) continue;
     shown.emplace_back(widget, control.geometry);
   }
   for (const auto& [widget, templateRect] : shown) {
@@ -145,10 +183,14 @@ void ExpectShownWhole(QWidget* page, uint32_t templateId, QWidget* window, QScro
     EXPECT_TRUE(widget->isVisible());
     EXPECT_GT(widget->width(), 0);
     EXPECT_GT(widget->height(), 0);
-    EXPECT_TRUE(page->rect().contains(widget->geometry())) << "outside its page " << Describe(page).toStdString();
-    // A one-line text is not cut off at the control's edge.
-    const int needed = TextWidthNeeded(widget);
-    if (needed > 0) EXPECT_LE(needed, widget->width()) << "its text is cut off: " << TextOf(widget).toStdString();
+    EXPECT_TRUE(page->rect().contains(QRect(widget->mapTo(page, QPoint(0, 0)), widget->size())))
+        << "outside its page " << Describe(page).toStdString();
+    // Its text is not cut off at the control's edges.
+    const QSize needed = TextSizeNeeded(widget);
+    if (needed.isValid()) {
+      EXPECT_LE(needed.width(), widget->width()) << "its text is cut off: " << TextOf(widget).toStdString();
+      EXPECT_LE(needed.height(), widget->height()) << "its text is cut off: " << TextOf(widget).toStdString();
+    }
     if (scroller != nullptr) {
       scroller->ensureWidgetVisible(widget, 0, 0);
       QCoreApplication::processEvents();
@@ -168,13 +210,14 @@ void ExpectShownWhole(QWidget* page, uint32_t templateId, QWidget* window, QScro
   }
   // No visible sibling covers a control unless the template overlaps them too.
   for (size_t i = 0; i < shown.size(); ++i) {
-    for (QWidget* sibling : page->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
+    QWidget* parent = shown[i].first->parentWidget();
+    for (QWidget* sibling : parent->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
       if (sibling == shown[i].first || sibling->isHidden()) continue;
       if (!sibling->geometry().intersects(shown[i].first->geometry())) continue;
       bool overlapsInTemplate = false;
       bool fromTemplate = false;
       for (const auto& [other, templateRect] : shown) {
-        if (other == sibling) {
+        if (other == sibling && other->parentWidget() == parent) {
           fromTemplate = true;
           overlapsInTemplate = templateRect.intersects(shown[i].second);
         }
