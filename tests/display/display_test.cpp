@@ -185,6 +185,13 @@ void ExpectShownWhole(QWidget* page, uint32_t templateId, QWidget* window, QScro
     EXPECT_GT(widget->height(), 0);
     EXPECT_TRUE(page->rect().contains(QRect(widget->mapTo(page, QPoint(0, 0)), widget->size())))
         << "outside its page " << Describe(page).toStdString();
+    // A label's mnemonic underlines a letter of its text instead of showing the "&".
+    if (const auto* label = qobject_cast<const QLabel*>(widget)) {
+      const QString text = QString(label->text()).remove(QStringLiteral("&&"));
+      if (label->textFormat() != Qt::RichText && text.contains(QLatin1Char('&'))) {
+        EXPECT_NE(label->buddy(), nullptr) << "shows its mnemonic's & as text: " << label->text().toStdString();
+      }
+    }
     // Its text is not cut off at the control's edges.
     const QSize needed = TextSizeNeeded(widget);
     if (needed.isValid()) {
