@@ -12,6 +12,8 @@ export CCACHE_DIR="${CCACHE_DIR:-$PWD/.ccache}"
 cmake -S . -B build-test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKIV_SANITIZE=ON -DKIV_TESTS=ON \
       -DCMAKE_CXX_FLAGS="-O1"
 cmake --build build-test -j "$jobs"
+# The display suite (label "display") starts its own Xvfb and openbox and fails when they
+# cannot start; its gallery of dialogs and cards is written to build-test/gallery/.
 ctest --test-dir build-test --output-on-failure -j "$jobs" --timeout 300
 
 if [ -f tests/fuzz/CMakeLists.txt ]; then
