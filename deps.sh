@@ -7,7 +7,7 @@ packages=(
   qt6-base-dev libqt6opengl6-dev qt6-tools-dev libqt6uitools6 qt6-qpa-plugins libgsf-1-dev libacl1-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth python3-olefile libgsf-bin python3-iapws python3-numpy
-  openbox imagemagick xdotool
+  openbox
 )
 missing=()
 for p in "${packages[@]}"; do

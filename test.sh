@@ -15,27 +15,9 @@ cmake --build build-test -j "$jobs"
 # A package the build uses but deps.sh does not give would break the build on a new machine.
 .ci/check-deps build-test
 
-# The real-display tests (CTest label e2e) need an X server with a window manager: the
-# one KIV_TEST_DISPLAY names, else a private Xvfb with openbox started here and ended when
-# this script ends. A server that does not come up fails the run.
-x_pids=()
-stop_x() { for pid in "${x_pids[@]}"; do kill "$pid" 2>/dev/null || true; done; }
-trap stop_x EXIT
-if [ -z "${KIV_TEST_DISPLAY:-}" ]; then
-  display_file=$(mktemp)
-  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$display_file" >/dev/null 2>&1 &
-  x_pids+=($!)
-  for _ in $(seq 100); do [ -s "$display_file" ] && break; sleep 0.1; done
-  if [ ! -s "$display_file" ]; then
-    echo "test.sh: Xvfb did not start" >&2
-    exit 1
-  fi
-  KIV_TEST_DISPLAY=":$(head -n 1 "$display_file")"
-  export KIV_TEST_DISPLAY
-  rm -f "$display_file"
-  DISPLAY=$KIV_TEST_DISPLAY openbox >/dev/null 2>&1 &
-  x_pids+=($!)
-fi
+# The real-display tests (labels "display" and "e2e") start their own Xvfb with openbox
+# (tests/display/run_on_x.sh) and fail when they cannot start; the display suite's gallery of
+# dialogs and cards is written to build-test/gallery/.
 # Tests on the real clock (the link tools against the simulator) mostly wait: they run
 # beside the others instead of taking their places.
 ctest --test-dir build-test --output-on-failure -L realtime -j 8 --timeout 900 > build-test/realtime.log 2>&1 &

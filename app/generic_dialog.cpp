@@ -144,16 +144,8 @@ CTemplateDialog::~CTemplateDialog() = default;
 
 void CTemplateDialog::Adopt(QWidget* form) {
   setWindowTitle(form->windowTitle());
-  resize(form->size());
   for (const QByteArray& name : form->dynamicPropertyNames()) setProperty(name, form->property(name));
-  // Direct children move over with their geometry; a control the template hides stays
-  // hidden.
-  const QList<QWidget*> children = form->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly);
-  for (QWidget* child : children) {
-    const bool hidden = child->isHidden() && child->testAttribute(Qt::WA_WState_ExplicitShowHide);
-    child->setParent(this);
-    child->setVisible(!hidden);
-  }
+  kiv::DialogTemplate::Adopt(form, this);
   // Every button reports its id.
   for (QAbstractButton* button : findChildren<QAbstractButton*>()) {
     const int id = IdOf(button);

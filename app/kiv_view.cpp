@@ -179,17 +179,33 @@ bool CKivView::CreateSheet(uint16_t deviceType, bool online) {
   }
   sheet_ = std::move(sheet);
   QWidget* widget = sheet_->Widget();
-  widget->adjustSize();
-  widget->resize(widget->width() + 100, widget->height());
+  widget->resize(widget->sizeHint());
   setWidget(widget);
   widget->show();
   sheet_->CreateButtons(deviceType == kTypeElvix);
-  if (QWidget* frame = parentWidget()) {
-    frame->resize(widget->width() + frame->width() - viewport()->width(),
-                  widget->height() + frame->height() - viewport()->height());
-  }
+  FitFrameToSheet();
   if (document_) document_->UpdateTitle();
   return true;
+}
+
+QSize CKivView::sizeHint() const {
+  const QWidget* sheet = widget();
+  if (sheet == nullptr) return QScrollArea::sizeHint();
+  const int frame = 2 * frameWidth();
+  return sheet->size() + QSize(frame, frame);
+}
+
+void CKivView::FitFrameToSheet() {
+  auto* frame = qobject_cast<QMdiSubWindow*>(parentWidget());
+  if (frame == nullptr) return;
+  // The child frame takes the sheet's size with its decorations, but no more than the
+  // MDI area shows; the view scrolls what does not fit.
+  QSize size = frame->sizeHint();
+  if (QMdiArea* area = frame->mdiArea()) {
+    const QSize room = area->viewport()->size();
+    if (room.isValid() && !room.isEmpty()) size = size.boundedTo(room);
+  }
+  if (!frame->isMaximized()) frame->resize(size);
 }
 
 void CKivView::DestroySheet() {

@@ -218,10 +218,15 @@ class CKivView : public QScrollArea {
   // Whether page n is the calibration certificate.
   bool IsCalibrationPage(int page) const;
 
+  // The sheet's size with the view's frame: the child frame opens at it.
+  QSize sizeHint() const override;
+
  protected:
   bool event(QEvent* event) override;
 
  private:
+  // Sizes the MDI child to the sheet, within the MDI area.
+  void FitFrameToSheet();
   // The page header; answers the y where the body starts.
   int PrintPageHeader(QPainter& painter, int page, bool calibrationPage);
   // One report row's frame: the edges and the divider from the previous row's bottom to

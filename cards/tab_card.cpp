@@ -167,14 +167,7 @@ CTabCard::CTabCard(uint32_t templateId, uint32_t helpId, uint32_t captionId, CKi
   if (const kiv::LanguageLibrary* library = kiv::LanguageLibrary::Current()) {
     if (std::unique_ptr<QWidget> form = kiv::DialogTemplate::Build(*library, templateId, nullptr)) {
       templateCaption_ = form->windowTitle();
-      resize(form->size());
-      setMinimumSize(form->size());
-      const QList<QWidget*> children = form->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly);
-      for (QWidget* child : children) {
-        const bool hidden = child->isHidden() && child->testAttribute(Qt::WA_WState_ExplicitShowHide);
-        child->setParent(this);
-        child->setVisible(!hidden);
-      }
+      kiv::DialogTemplate::Adopt(form.get(), this);
     }
   }
   InstallFilters();

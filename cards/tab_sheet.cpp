@@ -103,6 +103,9 @@ void CTabSheet::AddPage(CTabCard* card) {
   changingPage_ = true;
   tabs_->addTab(card, card->Caption());
   changingPage_ = false;
+  // A card larger than every other one makes the sheet grow to hold it.
+  updateGeometry();
+  if (isVisible()) resize(size().expandedTo(sizeHint()));
   if (first) {
     currentIndex_ = -1;
     // The framework shows the first page at once.
@@ -235,6 +238,13 @@ void CTabSheet::PlaceButtons() {
   }
   // The cards take the room left of the buttons.
   tabs_->setGeometry(0, 0, std::max(0, width - kButtonRightOffset - 7), height());
+}
+
+QSize CTabSheet::sizeHint() const {
+  const int buttonColumn = kButtonRightOffset + 7;
+  const int buttonsBottom = kButtonTop + 3 * kButtonStep + kButtonHeight + kButtonTop;
+  const QSize tabs = tabs_->sizeHint();
+  return {tabs.width() + buttonColumn, std::max(tabs.height(), buttonsBottom)};
 }
 
 void CTabSheet::resizeEvent(QResizeEvent* event) {

@@ -153,6 +153,10 @@ class CTabSheet : public QWidget, public CDeviceSheet {
   // The context menu last shown (tests drive it).
   QMenu* ContextMenu() const { return contextMenu_; }
 
+  // The largest card with its tabs, plus the button column at the right edge.
+  QSize sizeHint() const override;
+  QSize minimumSizeHint() const override { return sizeHint(); }
+
  protected:
   bool event(QEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;

@@ -2,6 +2,7 @@
 
 #include <QBuffer>
 #include <QFile>
+#include <QLayout>
 #include <QUiLoader>
 #include <QVariant>
 #include <QWidget>
@@ -9,6 +10,33 @@
 #include "framework/language_library.h"
 
 namespace kiv {
+
+namespace {
+
+// The layout of a widget whose controls are placed by its template: it moves nothing and
+// answers the template's size.
+class TemplateLayout : public QLayout {
+ public:
+  TemplateLayout(QWidget* owner, QSize size) : QLayout(owner), size_(size) {
+    setObjectName(QStringLiteral("templateLayout"));
+    setContentsMargins(0, 0, 0, 0);
+    setSpacing(0);
+  }
+  ~TemplateLayout() override = default;
+
+  QSize Size() const { return size_; }
+  QSize sizeHint() const override { return size_; }
+  QSize minimumSize() const override { return size_; }
+  void addItem(QLayoutItem* item) override { delete item; }
+  QLayoutItem* itemAt(int) const override { return nullptr; }
+  QLayoutItem* takeAt(int) override { return nullptr; }
+  int count() const override { return 0; }
+
+ private:
+  QSize size_;
+};
+
+}  // namespace
 
 std::unique_ptr<QWidget> DialogTemplate::Build(const LanguageLibrary& library, std::uint32_t id,
                                                QWidget* parent, QString* error) {
@@ -70,6 +98,24 @@ bool DialogTemplate::ReplacePlaceholder(QWidget* dialog, int ctrlId, QWidget* co
   control->setVisible(!placeholder->isHidden());
   delete placeholder;
   return true;
+}
+
+void DialogTemplate::Adopt(QWidget* form, QWidget* target) {
+  if (!form || !target) return;
+  const QSize size = form->size();
+  const QList<QWidget*> children = form->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly);
+  for (QWidget* child : children) {
+    const bool hidden = child->isHidden() && child->testAttribute(Qt::WA_WState_ExplicitShowHide);
+    child->setParent(target);
+    child->setVisible(!hidden);
+  }
+  if (!target->layout()) new TemplateLayout(target, size);
+  target->resize(size);
+}
+
+QSize DialogTemplate::TemplateSize(const QWidget* target) {
+  const auto* layout = target ? dynamic_cast<const TemplateLayout*>(target->layout()) : nullptr;
+  return layout ? layout->Size() : QSize();
 }
 
 }  // namespace kiv

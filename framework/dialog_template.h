@@ -7,6 +7,7 @@
 // dialog, findable by id, until the program replaces it with the real control.
 
 #include <QList>
+#include <QSize>
 #include <QString>
 #include <cstdint>
 #include <memory>
@@ -43,6 +44,16 @@ class DialogTemplate {
   // Puts control in the place of the placeholder with that id (same geometry, id, tab
   // position and visibility) and deletes the placeholder. False when there is none.
   static bool ReplacePlaceholder(QWidget* dialog, int ctrlId, QWidget* control);
+
+  // Moves a built template's controls into target (a dialog, property page or card): the
+  // direct children keep their geometry, a control the template hides stays hidden, and
+  // target takes the template's size. The controls sit at absolute positions, so target
+  // gets a layout that places nothing but reports the template's size as its size hint
+  // and minimum: a tab widget, stacked widget or dialog layout holding target then sizes
+  // itself to its largest page instead of collapsing to its tab strip.
+  static void Adopt(QWidget* form, QWidget* target);
+  // The size target took from its template; invalid when it adopted none.
+  static QSize TemplateSize(const QWidget* target);
 };
 
 }  // namespace kiv

@@ -170,20 +170,22 @@ QImage TipPicture() {
   return image;
 }
 
-// Communication animation (310-328): a packet travels from the PC to the transmitter.
+// Communication animation (310-328): a packet travels from the PC to the transmitter. The
+// dialogs paint it at its own size in a 56 x 56 place, so it is no larger.
 QImage CommunicationFrame(int frame) {
-  QImage image = NewImage(160, 48, QColor(212, 208, 200));
+  QImage image = NewImage(56, 40, QColor(212, 208, 200));
   QPainter p(&image);
   p.setRenderHint(QPainter::Antialiasing);
   p.setPen(QPen(Qt::black, 1));
   p.setBrush(QColor(180, 200, 230));
-  p.drawRect(QRect(4, 10, 32, 24));    // PC
+  p.drawRect(QRect(1, 10, 15, 12));    // PC
+  p.drawRect(QRect(5, 23, 7, 3));      // its stand
   p.setBrush(QColor(200, 60, 60));
-  p.drawEllipse(QRect(124, 8, 32, 32));  // transmitter
-  p.drawLine(36, 22, 124, 24);
-  const double x = 40 + frame * (80.0 / 18.0);
+  p.drawEllipse(QRect(40, 9, 15, 15));  // transmitter
+  p.drawLine(16, 16, 40, 16);
+  const double x = 19 + frame * (18.0 / 18.0);
   p.setBrush(QColor(0, 140, 0));
-  p.drawEllipse(QRectF(x - 4, 19, 8, 8));
+  p.drawEllipse(QRectF(x - 3, 13, 6, 6));
   return image;
 }
 

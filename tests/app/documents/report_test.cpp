@@ -346,8 +346,12 @@ TEST_F(ReportTest, VelmorWithoutAnOnlineDocumentPrintsTheCalibrationRowsAsRows) 
   CKivView* view = document->GetDeviceView();
   auto page = PrintPage(*view, 1);
   EXPECT_TRUE(HasText(*page, "Input Signal(mV)"));
-  EXPECT_TRUE(HasText(*page, "Page 1 of 1"));
+  // How many pages the rows take depends on the fonts the machine has; none of them is a
+  // certificate page.
+  const int pages = view->Layout().pageCount;
+  EXPECT_TRUE(HasText(*page, QStringLiteral("Page 1 of %1").arg(pages)));
   EXPECT_FALSE(HasText(*page, "Calibration Report"));
+  for (int n = 2; n <= pages; ++n) EXPECT_FALSE(HasText(*PrintPage(*view, n), "Calibration Report")) << n;
 }
 
 TEST_F(ReportTest, PrintsToPdf) {
