@@ -203,8 +203,19 @@ TEST_F(MagflowDocumentTest, AGarroxDocumentOpensWithItsValues) {
   EXPECT_EQ(Number(*document.Device(), 521), 1234567890.0);
   EXPECT_EQ(Status(*document.Device(), 521), PARM_VALID);
   EXPECT_EQ(Number(*document.Device(), 506), 987654321.0);
-  // The program writes every record at the size the file gave it.
-  EXPECT_EQ(document.ContentsBytes().size(), contents.size());
+  // The program writes every record at the size the file gave it; the last one, Clear
+  // Error History, with its 8-byte double, followed by the empty embedded-item list.
+  const std::string written = document.ContentsBytes();
+  EXPECT_EQ(written.size(), contents.size());
+  Bytes last;
+  last.Text("");
+  last.Raw(7.0);
+  last.U16(0);
+  for (int i = 0; i < 73; ++i) last.U8(0);
+  last.U16(PARM_UNAVAILABLE);
+  last.U32(0);
+  ASSERT_GE(written.size(), last.out.size());
+  EXPECT_EQ(written.substr(written.size() - last.out.size()), last.out);
 }
 
 TEST_F(MagflowDocumentTest, AHolvinDocumentOpensWithItsValues) {
