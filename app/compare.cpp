@@ -429,16 +429,38 @@ void CKivViewCompare::OnBeginPrinting(int paperCode, bool landscape) {
   if (paperCode != 0 && PageForPaperCode(paperCode, page)) {
     pageSize_ = landscape ? page.transposed() : page;
   }
-  const int rowHeight = printer_.rowHeight > 0 ? printer_.rowHeight : 12;
-  rowsPerPage_ = std::max(1, (pageSize_.height() - 150) / rowHeight);
+  // The lines are measured for this page before they are laid out, so that each page
+  // holds the lines that fit at the height they are drawn with: each line is printed once,
+  // inside the page. A line taller than a whole page gets a page of its own.
+  Host().BeginWaitCursor();
+  Measure(true);
+  Host().EndWaitCursor();
   const int lines = document_->GetLineCount();
-  pageCount_ = lines / rowsPerPage_ + (lines % rowsPerPage_ != 0 ? 1 : 0);
-  printer_.measured = false;
+  const int top = 75 + printer_.rowHeights[0];
+  const int bottom = PrintBottom();
+  pageStarts_.clear();
+  int y = bottom;
+  for (int i = 0; i < lines; ++i) {
+    const int height = printer_.rowHeights[static_cast<size_t>(i + 1)];
+    if (pageStarts_.empty() || (y + height > bottom && y > top)) {
+      pageStarts_.push_back(i);
+      y = top;
+    }
+    y += height;
+  }
+  pageCount_ = static_cast<int>(pageStarts_.size());
 }
 
-bool CKivViewCompare::OnPrepareDC(int page) const {
-  return static_cast<long long>(page - 1) * rowsPerPage_ < document_->GetLineCount();
+int CKivViewCompare::PrintBottom() const { return pageSize_.height() - 5 * printer_.rowHeight; }
+
+std::pair<int, int> CKivViewCompare::PageLines(int page) const {
+  if (page < 1 || page > static_cast<int>(pageStarts_.size())) return {0, 0};
+  const size_t index = static_cast<size_t>(page - 1);
+  const int end = index + 1 < pageStarts_.size() ? pageStarts_[index + 1] : document_->GetLineCount();
+  return {pageStarts_[index], end};
 }
+
+bool CKivViewCompare::OnPrepareDC(int page) const { return page >= 1 && page <= pageCount_; }
 
 void CKivViewCompare::OnPrint(QPainter& painter, int page) {
   const QRect clip(0, 0, pageSize_.width(), pageSize_.height());
@@ -456,10 +478,8 @@ void CKivViewCompare::OnPrint(QPainter& painter, int page) {
   int top = 75;
   DrawHeading(painter, 2 * kGap, top, printer_.rowHeights[0], clip);
   top += printer_.rowHeights[0];
-  const int lines = document_->GetLineCount();
-  const int first = (page - 1) * rowsPerPage_;
-  const int last = std::min(page * rowsPerPage_, lines) - 1;
-  for (int i = first; i <= last && static_cast<size_t>(i + 1) < printer_.rowHeights.size(); ++i) {
+  const auto [first, end] = PageLines(page);
+  for (int i = first; i < end && static_cast<size_t>(i + 1) < printer_.rowHeights.size(); ++i) {
     const int height = printer_.rowHeights[static_cast<size_t>(i + 1)];
     DrawLine(painter, i, 2 * kGap, top, height, clip);
     top += height;

@@ -21,6 +21,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/generic_dialog.h"
@@ -186,7 +187,11 @@ class CKivViewCompare : public QAbstractScrollArea {
   bool OnPrepareDC(int page) const;
   void OnPrint(QPainter& painter, int page);
   void OnEndPrinting();
-  int RowsPerPage() const { return rowsPerPage_; }
+  // The lines a page prints: the first and one past the last (an empty range for a page
+  // that is not there).
+  std::pair<int, int> PageLines(int page) const;
+  // The lowest y (0.01 inch) a printed line may reach: the top of the page footer.
+  int PrintBottom() const;
   int PageCount() const { return pageCount_; }
   // The whole protocol on a paged device; answers the pages printed.
   int PrintTo(QPagedPaintDevice& device);
@@ -215,7 +220,7 @@ class CKivViewCompare : public QAbstractScrollArea {
   int sourceWidth_ = 250;
   int destinationWidth_ = 250;
   QSize pageSize_{850, 1100};
-  int rowsPerPage_ = 1;
+  std::vector<int> pageStarts_;  // the first line of each printed page
   int pageCount_ = 0;
   QSize scrollTotal_{850, 1100};
   QSize scrollPage_;

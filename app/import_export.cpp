@@ -67,33 +67,24 @@ void EnableButton(CTemplateDialog& dialog, int id, bool enable) {
 // Tokens
 
 CImportTokenReader::CImportTokenReader(std::string bytes) : bytes_(std::move(bytes)) {
-  // A byte 0 or 0xFF ends the data.
-  for (size_t i = 0; i < bytes_.size(); ++i) {
-    const auto byte = static_cast<unsigned char>(bytes_[i]);
-    if (byte == 0x00 || byte == 0xFF) {
-      bytes_.resize(i);
-      break;
-    }
-  }
+  // A byte 0 ends the data.
+  const size_t end = bytes_.find('\0');
+  if (end != std::string::npos) bytes_.resize(end);
 }
 
-bool CImportTokenReader::IsTokenByte(unsigned char byte, bool first) {
-  if (byte >= 0x20 && byte <= 0x7E) return true;
-  if (byte == 0xB0) return true;
-  return !first && (byte == 0xB2 || byte == 0xB3);
-}
+bool CImportTokenReader::IsTokenByte(unsigned char byte) { return byte >= 0x20 && byte != 0x7F; }
 
 bool CImportTokenReader::NextToken(std::string& token, bool& lineEnded) {
   token.clear();
   lineEnded = false;
-  while (position_ < bytes_.size() && !IsTokenByte(static_cast<unsigned char>(bytes_[position_]), true)) ++position_;
+  while (position_ < bytes_.size() && !IsTokenByte(static_cast<unsigned char>(bytes_[position_]))) ++position_;
   if (position_ >= bytes_.size()) return false;
   const size_t start = position_++;
-  while (position_ < bytes_.size() && IsTokenByte(static_cast<unsigned char>(bytes_[position_]), false)) ++position_;
+  while (position_ < bytes_.size() && IsTokenByte(static_cast<unsigned char>(bytes_[position_]))) ++position_;
   token = bytes_.substr(start, position_ - start);
   // The separators after the token tell whether it ended its line.
   size_t next = position_;
-  while (next < bytes_.size() && !IsTokenByte(static_cast<unsigned char>(bytes_[next]), true)) {
+  while (next < bytes_.size() && !IsTokenByte(static_cast<unsigned char>(bytes_[next]))) {
     if (bytes_[next] == '\n') lineEnded = true;
     ++next;
   }
@@ -146,9 +137,10 @@ std::vector<ReviewRow> ImportPass(CDevObj& device, const std::string& bytes, boo
     uint16_t id = 0;
     // A token that names no parameter of the device is skipped; the next is a name again.
     if (device.FindParameterId(name, id) != 0) continue;
+    // A name that ends its line (or the file) has no value: nothing is written for it (an
+    // empty write would wipe the parameter's value, and the next line's name is no value).
+    if (lineEnded) continue;
     std::string value;
-    // A name at the very end of the file has no value: nothing is written for it (an
-    // empty write would wipe the parameter's value).
     if (!reader.NextToken(value, lineEnded)) break;
     if (device.WriteParameterText(id, value, 0, kCallerTag) != 0) {
       const bool readOnly = device.IsReadable(id) && !device.IsWritable(id);

@@ -6,9 +6,11 @@
 // exported parameter in ascending id: display name, TAB, value text, CR LF; the written
 // file leaves out the very last character, so its last line ends with CR alone.
 //
-// Reading is by tokens, not lines: a token is a run of printable ASCII characters (blanks
-// included) and the bytes 0xB0, 0xB2, 0xB3 (0xB0 may begin a token, the other two only
-// continue one); every other byte separates tokens; a byte 0 or 0xFF ends the data.
+// Reading is by tokens, not lines: a token is a run of printable characters (0x20-0x7E,
+// blanks included, and every byte 0x80-0xFF, the accented letters and signs of the code
+// page); the control bytes (TAB, CR, LF and the others below 0x20) and 0x7F separate
+// tokens; a byte 0 ends the data. A name is paired with the next token on its own line;
+// a name that ends its line has no value, so a value never comes from the next line.
 
 #include <cstdint>
 #include <string>
@@ -33,7 +35,7 @@ class CImportTokenReader {
   void Rewind() { position_ = 0; }
 
  private:
-  static bool IsTokenByte(unsigned char byte, bool first);
+  static bool IsTokenByte(unsigned char byte);
   std::string bytes_;
   size_t position_ = 0;
 };

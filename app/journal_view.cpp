@@ -107,8 +107,9 @@ bool CKivDocChangeJournal::OnOpenDocument(const std::string& path) {
   if (error != 0) {
     switch (journal_file::ErrorFromErrno(error)) {
       case journal_file::FileError::kNotFound: message = journal_res::kFileNotFound; break;
-      case journal_file::FileError::kAccessDenied: message = journal_msg::kReadDenied; break;
-      default: message = journal_msg::kReadError; break;
+      // The live journal's own texts speak of the journal file it keeps; an archived
+      // file that cannot be read gets the document texts.
+      default: message = journal_res::kOpenFailed; break;
     }
   } else {
     try {
@@ -427,8 +428,9 @@ void CKivViewChangeJournal::OnBeginPrinting(QPaintDevice& device) {
 }
 
 bool CKivViewChangeJournal::OnPrepareDC(int page) const {
-  // The first page always prints, so that an empty journal still gives its headings.
-  if (page <= 1) return true;
+  // Printing stops at the first page without entries: a journal without entries prints
+  // no page at all.
+  if (page < 1) return false;
   const int64_t first = static_cast<int64_t>(page - 1) * layout_.rowsPerPage;
   return first < static_cast<int64_t>(document_->GetEntryCount());
 }

@@ -40,6 +40,8 @@ inline constexpr unsigned kPrintTitle = 30941;    // "Kivora Change Journal"
 inline constexpr unsigned kPageFooter = 30942;    // "Page %1 of %2"
 inline constexpr unsigned kBadFileFormat = 30943;
 inline constexpr unsigned kFileNotFound = 30944;
+inline constexpr unsigned kOpenFailed = 61697;  // "Failed to open document."
+
 }  // namespace journal_res
 
 class CKivDocChangeJournal : public QObject {

@@ -25,16 +25,21 @@ int PrintPages(QPagedPaintDevice& device, int pageCount, const PreparePage& prep
   }
   int printed = 0;
   QPainter painter;
-  if (!painter.begin(&device)) return 0;
   for (int page = first; page <= last; ++page) {
     if (prepare && !prepare(page)) break;
-    if (printed > 0 && !device.newPage()) break;
+    // The device is opened with the first page that prints: a printout that stops before
+    // its first page sends nothing.
+    if (printed == 0) {
+      if (!painter.begin(&device)) return 0;
+    } else if (!device.newPage()) {
+      break;
+    }
     painter.save();
     print(painter, page);
     painter.restore();
     ++printed;
   }
-  painter.end();
+  if (painter.isActive()) painter.end();
   return printed;
 }
 

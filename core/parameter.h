@@ -291,8 +291,9 @@ class CParameter : public CObject {
   // Sets owner, link and language code (concrete constructors).
   void AttachTo(CDevObj* owner, CCommObj* link, uint16_t languageCode);
   // The record of Serialize, for classes that replace what loading does with the status.
+  // The number is a 4-byte float, or an 8-byte double for a class with m_doubleRecord.
   // LoadRecord reads every field before it changes any member and sets the status as
-  // stored; it does not report the change.
+  // stored (see StoredStatus); it does not report the change.
   void StoreRecord(CArchive& archive) const;
   void LoadRecord(CArchive& archive);
   // The device object's parameter with this id, or nullptr (no owner, or no such id).
@@ -355,6 +356,7 @@ class CParameter : public CObject {
   uint16_t m_readStepCount = 2;
   uint16_t m_writeStepCount = 2;
   uint32_t m_startTick = 0;
+  bool m_doubleRecord = false;  // the document record keeps the number as an 8-byte double
 
  private:
   // Shared checks of the get families: 101, 118, 232 or 0.

@@ -383,15 +383,27 @@ float RecordNumber(double x) {
   return static_cast<float>(x);
 }
 
-bool IsStoredStatus(uint16_t status) {
-  return status == PARM_UNAVAILABLE || status == PARM_UNKNOWN || status == PARM_VALID ||
-         status == PARM_UNREAD;
+// The status a record brings in. Documents keep one of the four states, but the status
+// word of a value that had just changed also carries PARM_CHANGED, and a file may hold
+// bits no state has: the changed bit goes (loading reports the change anyway), a single
+// state that is left stands, anything else reads as unknown. A record is never refused
+// for its status.
+uint16_t StoredStatus(uint16_t stored) {
+  const uint16_t state = static_cast<uint16_t>(stored & ~PARM_CHANGED);
+  if (state == PARM_UNAVAILABLE || state == PARM_UNKNOWN || state == PARM_VALID || state == PARM_UNREAD) {
+    return state;
+  }
+  return PARM_UNKNOWN;
 }
 }  // namespace
 
 void CParameter::StoreRecord(CArchive& archive) const {
   archive << m_valueText;
-  archive << RecordNumber(m_number);
+  if (m_doubleRecord) {
+    archive << (std::isnan(m_number) ? PARM_NO_VALUE : m_number);
+  } else {
+    archive << RecordNumber(m_number);
+  }
   archive << m_choice;
   archive.Write(m_flags.data(), m_flags.size());
   archive << m_status;
@@ -399,24 +411,26 @@ void CParameter::StoreRecord(CArchive& archive) const {
 
 void CParameter::LoadRecord(CArchive& archive) {
   std::string text;
-  float number = 0.0f;
+  double number = 0.0;
   int16_t choice = 0;
   ParmFlags flags{};
   uint16_t status = 0;
   archive >> text;
-  archive >> number;
+  if (m_doubleRecord) {
+    archive >> number;
+  } else {
+    float single = 0.0f;
+    archive >> single;
+    number = single;
+  }
   archive >> choice;
   archive.Read(flags.data(), flags.size());
   archive >> status;
-  if (!IsStoredStatus(status)) {
-    throw CArchiveException(CArchiveException::kGeneric,
-                            "Parameter record with an invalid status " + std::to_string(status) + ".");
-  }
   m_valueText = std::move(text);
-  m_number = std::isnan(number) ? PARM_NO_VALUE : static_cast<double>(number);
+  m_number = std::isnan(number) ? PARM_NO_VALUE : number;
   m_choice = choice;
   m_flags = flags;
-  m_status = status;
+  m_status = StoredStatus(status);
 }
 
 void CParameter::Serialize(CArchive& archive) {

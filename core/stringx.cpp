@@ -54,27 +54,24 @@ bool IsBinaryOperator(const std::string& token) {
 // as texts formatted for the user's language.
 constexpr bool kExpressionDecimalComma = true;
 
-// A token that TakeToken cut as a number must read as a number from its first to its last
-// character. An exponent letter at its end, with or without a sign, reads as no exponent
-// ("1E+" is 1), as the table files' own number check allows it.
+// A token that TakeToken cut as a number: its leading number is its value, the rest of it
+// is ignored ("1.2.3" reads as 1.2, "," as 0).
 bool IsNumberToken(const std::string& token) {
-  double value = 0.0;
-  const size_t used = ScanNumber(token, value, kExpressionDecimalComma);
-  if (used == 0) return false;
-  if (used == token.size()) return true;
-  const size_t rest = token.size() - used;
-  if (!IsExponentLetter(token[used])) return false;
-  return rest == 1 || (rest == 2 && (token[used + 1] == '+' || token[used + 1] == '-'));
+  return !token.empty() && (IsDigit(token[0]) || token[0] == '.' || token[0] == ',');
 }
 
 // Walks the tokens of text (consumed) by the expression grammar. With out given, writes
-// the postfix form there (operator precedence conversion).
+// the postfix form there (operator precedence conversion). The grammar is a lenient one,
+// so that every expression table files have always held stays readable: an operator may
+// stand at the start, after "(" or at the end (its missing operand counts as 0), and
+// operands may follow one another (the last one counts). Refused are: a character no
+// token starts with, an operator straight after another one, a minus where an operand
+// belongs that is not followed by a number, and unbalanced parentheses.
 bool ParseExpression(CStringX& text, std::vector<CStringX>* out) {
   std::vector<std::string> operators;
   int depth = 0;
   bool operandExpected = true;
   bool afterOperator = false;
-  bool anyToken = false;
   auto emit = [out](std::string token) {
     if (out) out->emplace_back(std::move(token));
   };
@@ -82,54 +79,48 @@ bool ParseExpression(CStringX& text, std::vector<CStringX>* out) {
   while (!text.IsEmpty()) {
     const std::string token = text.TakeToken().Str();
     if (token.empty()) return false;  // a character no token starts with
-    anyToken = true;
-    if (operandExpected) {
-      if (token == "-") {
-        // A minus where an operand belongs makes a negative number of the next token.
-        const std::string number = text.TakeToken().Str();
-        if (!IsNumberToken(number)) return false;
-        emit("-" + number);
-        operandExpected = false;
-        afterOperator = false;
-      } else if (token == "+") {
-        if (afterOperator) return false;  // "2*+3"
-        afterOperator = true;             // a leading plus changes nothing
-      } else if (token == "(") {
-        ++depth;
-        operators.push_back(token);
-        afterOperator = false;
-      } else if (IsNumberToken(token)) {
-        emit(token);
-        operandExpected = false;
-        afterOperator = false;
-      } else {
-        return false;  // ")", "*", "/", "^" or a malformed number where an operand belongs
-      }
-    } else {
-      if (token == ")") {
-        if (depth == 0) return false;
-        --depth;
-        while (operators.back() != "(") {
-          emit(operators.back());
-          operators.pop_back();
-        }
+    if (operandExpected && token == "-") {
+      // A minus where an operand belongs makes a negative number of the next token.
+      const std::string number = text.TakeToken().Str();
+      if (!IsNumberToken(number)) return false;
+      emit("-" + number);
+      operandExpected = false;
+      afterOperator = false;
+    } else if (operandExpected && token == "+") {
+      if (afterOperator) return false;  // "2*+3"
+      afterOperator = true;             // a leading plus changes nothing
+    } else if (token == "(") {
+      ++depth;
+      operators.push_back(token);
+      operandExpected = true;
+      afterOperator = false;
+    } else if (token == ")") {
+      if (depth == 0) return false;
+      --depth;
+      while (operators.back() != "(") {
+        emit(operators.back());
         operators.pop_back();
-      } else if (IsBinaryOperator(token)) {
-        const int precedence = CStringX::OperatorPrecedence(token);
-        while (!operators.empty() && operators.back() != "(" &&
-               CStringX::OperatorPrecedence(operators.back()) >= precedence) {
-          emit(operators.back());
-          operators.pop_back();
-        }
-        operators.push_back(token);
-        operandExpected = true;
-        afterOperator = true;
-      } else {
-        return false;  // a number or "(" straight after an operand: "2(3)", "(1)(2)"
       }
+      operators.pop_back();
+      operandExpected = false;
+      afterOperator = false;
+    } else if (IsBinaryOperator(token)) {
+      if (afterOperator) return false;  // "2*+3", "2+*3"
+      const int precedence = CStringX::OperatorPrecedence(token);
+      while (!operators.empty() && operators.back() != "(" &&
+             CStringX::OperatorPrecedence(operators.back()) >= precedence) {
+        emit(operators.back());
+        operators.pop_back();
+      }
+      operators.push_back(token);
+      operandExpected = true;
+      afterOperator = true;
+    } else {
+      emit(token);
+      operandExpected = false;
+      afterOperator = false;
     }
   }
-  if (anyToken && operandExpected) return false;  // ends in an operator, "(" or "()"
   if (depth != 0) return false;
   while (!operators.empty()) {
     emit(operators.back());
@@ -197,15 +188,18 @@ CStringX CStringX::TakeToken() {
   const char first = text_[0];
   size_t length = 0;
   if (IsDigit(first) || first == '.' || first == ',') {
-    // Mantissa characters, then at most one exponent letter with a sign straight after it
-    // and its digits: "2e3-1" is the number 2e3, an operator and the number 1.
+    // Mantissa characters, then at most one exponent letter with a sign straight after it;
+    // after that only digits, points, commas and exponent letters: "2e3-1" is the number
+    // 2e3, an operator and the number 1, while "1e5e3" stays one (malformed) number.
     const size_t n = text_.size();
-    while (length < n && (IsDigit(text_[length]) || text_[length] == '.' || text_[length] == ','))
-      ++length;
+    const auto numberChar = [this](size_t at) {
+      return IsDigit(text_[at]) || text_[at] == '.' || text_[at] == ',';
+    };
+    while (length < n && numberChar(length)) ++length;
     if (length < n && IsExponentLetter(text_[length])) {
       ++length;
       if (length < n && (text_[length] == '+' || text_[length] == '-')) ++length;
-      while (length < n && IsDigit(text_[length])) ++length;
+      while (length < n && (numberChar(length) || IsExponentLetter(text_[length]))) ++length;
     }
   } else if (first == '(' || first == ')' || first == '*' || first == '+' || first == '-' ||
              first == '/' || first == '^') {

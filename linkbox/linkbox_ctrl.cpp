@@ -145,7 +145,7 @@ void CLinkboxCtrl::SetOutBufferSize(int64_t value) {
 }
 
 void CLinkboxCtrl::SetHandshaking(int64_t value) {
-  if (IsConnected() || !InRange(value, linkbox::kHandshakeNo, linkbox::kHandshakeRtsXonXoff)) return;
+  if (IsConnected() || !InRange(value, linkbox::kHandshakeNo, linkbox::kHandshakeHighest)) return;
   handshaking_ = static_cast<int>(value);
 }
 

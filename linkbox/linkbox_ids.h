@@ -69,6 +69,8 @@ enum ParityCode : int { kCodeNone = 0, kCodeOdd = 1, kCodeEven = 2, kCodeMark = 
 
 // HANDSHAKING_TYPE.
 enum HandshakingType : int { kHandshakeNo = 0, kHandshakeXonXoff = 1, kHandshakeRts = 2, kHandshakeRtsXonXoff = 3 };
+// The highest Handshaking value the property accepts (stored, never applied to the port).
+constexpr int kHandshakeHighest = 4;
 
 // STOPBITS_TYPE, which is also the system's stop-bits code.
 enum StopBitsType : int { kStopOne = 0, kStopOnePtFive = 1, kStopTwo = 2 };

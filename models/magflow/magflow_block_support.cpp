@@ -292,39 +292,9 @@ void CMagflowNumber::NotifyChanged() {
 }
 
 void CMagflowNumber::Serialize(CArchive& archive) {
-  if (!m_wideRecord) {
-    CParameter::Serialize(archive);
-    return;
-  }
-  // The standard record holds the number as a 4-byte float, which cannot carry ten digits;
-  // this record holds an 8-byte double in its place.
-  if (archive.IsStoring()) {
-    archive << m_valueText;
-    archive << (std::isnan(m_number) ? PARM_NO_VALUE : m_number);
-    archive << m_choice;
-    archive.Write(m_flags.data(), m_flags.size());
-    archive << m_status;
-    return;
-  }
-  std::string text;
-  double number = 0.0;
-  int16_t choice = 0;
-  ParmFlags flags{};
-  uint16_t status = 0;
-  archive >> text;
-  archive >> number;
-  archive >> choice;
-  archive.Read(flags.data(), flags.size());
-  archive >> status;
-  if (status != PARM_UNAVAILABLE && status != PARM_UNKNOWN && status != PARM_VALID && status != PARM_UNREAD) {
-    throw CArchiveException(CArchiveException::kGeneric,
-                            "Parameter record with an invalid status " + std::to_string(status) + ".");
-  }
-  m_valueText = std::move(text);
-  m_number = std::isnan(number) ? PARM_NO_VALUE : number;
-  m_choice = choice;
-  m_flags = flags;
-  m_status = status;
+  CParameter::Serialize(archive);
+  if (archive.IsStoring() || !m_loadUnavailable) return;
+  m_status = PARM_UNAVAILABLE;
   NotifyChanged();
 }
 

@@ -202,7 +202,7 @@ class CMagflowNumber : public CParmNumberGroup {
   uint16_t m_unitsText = 0;  // 0: no units text of its own
   double m_internalPerDisplay = 1.0;
   bool m_svUnits = false;      // display through SV Units (114), whole numbers
-  bool m_wideRecord = false;   // documents keep the number as an 8-byte double
+  bool m_loadUnavailable = false;  // a document never brings the value back
   AvailabilityRule m_rule;
   GroupSpec m_group;
   std::vector<uint16_t> m_notify;

@@ -45,7 +45,7 @@ CParmRestartValue::CParmRestartValue()
   SetImage({128, 129, 130, 131, 132});
   m_svUnits = true;
   m_unitsParameterId = id::kSvUnits;
-  m_wideRecord = true;
+  m_doubleRecord = true;
   m_rule = kWithCard;
   m_maxTextLength = 20;
   m_group = OwnValueGroup({0x00, 0x09, 0x02, 0xB1, 0x32}, id::kRestartValue, GroupSlot::kNumber);
@@ -209,6 +209,7 @@ DeviceResult CParmErrorHistory::ParseReadReply1() {
 CParmClearErrorHistory::CParmClearErrorHistory()
     : CMagflowCommand(id::kClearErrorHistory, MagflowBlockName(id::kClearErrorHistory), {0x00, 0x03, 0x02, 0x4E, 0x67}) {
   m_writeStepCount = 4;
+  m_doubleRecord = true;
 }
 
 DeviceResult CParmClearErrorHistory::WriteSend() {
@@ -382,6 +383,8 @@ CParmSetOutput549::CParmSetOutput549() : CMagflowNumber(id::kSetOutput549, 57022
   m_unitsText = magflow_text::kPercentOfSpan;
   m_group = OwnValueGroup({0x00, 0x07, 0x02, 0xF6, 0x21}, id::kSetOutput549, GroupSlot::kNumber);
   m_listedFlag = false;
+  // An output fixed on a connected device means nothing in a document.
+  m_loadUnavailable = true;
 }
 
 DeviceResult CParmSetOutput549::ParseWriteReply1() {

@@ -233,7 +233,7 @@ CParmPresetValue::CParmPresetValue()
     : CMagflowNumber(id::kPresetValue, MagflowBlockName(id::kPresetValue), -99999, 999999, kBcdDigits) {
   m_svUnits = true;
   m_unitsParameterId = id::kSvUnits;
-  m_wideRecord = true;
+  m_doubleRecord = true;
   m_rule = kWithCard;
   m_maxTextLength = 20;
 }

@@ -36,6 +36,7 @@ CFenwaParmSv::CFenwaParmSv(CDevObj* owner, CCommObj* link, uint16_t languageCode
   m_readRequest = {0x00, 0x03, 0x05, 0xB0, 0x29};
   m_lowerLimit = -99999.0;
   m_upperLimit = 999999.0;
+  m_doubleRecord = true;
   InitNumber(initial);
   m_access = link != nullptr ? PARM_READABLE : 0;
   LiveForm(owner, link, languageCode);
@@ -43,23 +44,10 @@ CFenwaParmSv::CFenwaParmSv(CDevObj* owner, CCommObj* link, uint16_t languageCode
 
 void CFenwaParmSv::Serialize(CArchive& archive) {
   if (archive.IsStoring()) {
-    archive << m_valueText << m_number << m_choice;
-    archive.Write(m_flags.data(), m_flags.size());
-    archive << m_status;
+    StoreRecord(archive);
     return;
   }
-  std::string text;
-  double number = PARM_NO_VALUE;
-  int16_t choice = 0;
-  ParmFlags flags{};
-  uint16_t status = 0;
-  archive >> text >> number >> choice;
-  archive.Read(flags.data(), flags.size());
-  archive >> status;
-  m_valueText = text;
-  m_number = number;
-  m_choice = choice;
-  m_flags = flags;
+  LoadRecord(archive);
   // A live value is never taken from a document.
   m_status = PARM_UNAVAILABLE;
   NotifyChanged();

@@ -310,6 +310,17 @@ TEST_F(LinkboxPluginTest, EverySetterIsRefusedWhileConnectedWithoutAnError) {
   EXPECT_TRUE(sink.errors.empty());
 }
 
+TEST_F(LinkboxPluginTest, HandshakingTakesEveryValueFromZeroToFour) {
+  for (int32_t value : {4, 0, 3, 1, 2}) {
+    Put(kHandshaking, value);
+    EXPECT_EQ(GetInt(kHandshaking), value);
+  }
+  PropertyBag bag;
+  Put(kHandshaking, int32_t{4});
+  control->SaveProperties(bag);
+  EXPECT_EQ(std::get<int32_t>(bag.values["Handshaking"]), 4);
+}
+
 TEST_F(LinkboxPluginTest, OutOfRangeValuesAreIgnored) {
   Put(kBaud, int32_t{8});
   Put(kParity, int32_t{4});
@@ -323,7 +334,7 @@ TEST_F(LinkboxPluginTest, OutOfRangeValuesAreIgnored) {
   } cases[] = {
       {kPort, -1},   {kPort, 8},      {kBaud, -1},       {kBaud, 12},        {kParity, -1},
       {kParity, 5},  {kStopBits, -1}, {kStopBits, 3},    {kDataBits, 3},     {kDataBits, 9},
-      {kHandshaking, -1}, {kHandshaking, 4}, {kBaud, 65541}, {kPort, -65536},
+      {kHandshaking, -1}, {kHandshaking, 5}, {kBaud, 65541}, {kPort, -65536},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << c.dispid << " := " << c.value);

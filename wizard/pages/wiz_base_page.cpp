@@ -3,6 +3,7 @@
 #include <QAbstractButton>
 #include <QComboBox>
 #include <QEvent>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMdiArea>
@@ -17,6 +18,7 @@
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
+#include <utility>
 
 #include "app/file_commands.h"
 #include "app/kiv_app.h"
@@ -453,6 +455,47 @@ bool CWizBasePage::OnKillActive() {
 
 void CWizBasePage::SetWizardButtons(unsigned flags) {
   if (sheet_) sheet_->SetWizardButtons(flags);
+}
+
+namespace {
+
+CWizBasePage::HelpSink& HelpSinkHolder() {
+  static CWizBasePage::HelpSink sink;
+  return sink;
+}
+
+void ShowPageHelp(uint32_t context) {
+  if (const CWizBasePage::HelpSink& sink = HelpSinkHolder()) {
+    sink(context);
+  } else {
+    AskHelp(context);
+  }
+}
+
+}  // namespace
+
+CWizBasePage::HelpSink CWizBasePage::SetHelpSink(HelpSink sink) { return std::exchange(HelpSinkHolder(), std::move(sink)); }
+
+void CWizBasePage::OnHelp() { ShowPageHelp(TemplateId()); }
+
+void CWizBasePage::OnHelpInfo(int controlId) {
+  ShowPageHelp(controlId > 0 ? static_cast<uint32_t>(controlId) : TemplateId());
+}
+
+void CWizBasePage::keyPressEvent(QKeyEvent* event) {
+  if (event->key() != Qt::Key_F1 || event->modifiers() != Qt::NoModifier) {
+    CGenericDialog::keyPressEvent(event);
+    return;
+  }
+  // The control that has the focus, or the nearest of its parents that is a control.
+  QWidget* control = focusWidget();
+  while (control != nullptr && control != this &&
+         !control->property(kiv::DialogTemplate::kCtrlIdProperty).isValid()) {
+    control = control->parentWidget();
+  }
+  const bool onControl = control != nullptr && control != this;
+  OnHelpInfo(onControl ? control->property(kiv::DialogTemplate::kCtrlIdProperty).toInt() : 0);
+  event->accept();
 }
 
 void CWizBasePage::OnCancel() {

@@ -20,6 +20,7 @@
 #include <QString>
 #include <cstdint>
 #include <string>
+#include <functional>
 #include <vector>
 
 #include "app/display_controls.h"
@@ -250,7 +251,17 @@ class CWizBasePage : public CGenericDialog {
   void OnOK() override {}
   void OnCancel() override;
 
+  // Help. F1 asks for the help context of the control that has the focus: its control id
+  // (the page's template id when no control of the page has it); the Help button asks for
+  // the page's template id. Both are the ids as they are, without the dialogs' help base.
+  void OnHelp() override;
+  void OnHelpInfo(int controlId);
+  // Where help contexts go (tests replace it); by default the application's help.
+  using HelpSink = std::function<void(uint32_t context)>;
+  static HelpSink SetHelpSink(HelpSink sink);
+
  protected:
+  void keyPressEvent(QKeyEvent* event) override;
   bool OnInitDialog() override;
   // The binding rows in table order, then ExchangeOwn; an exception ends it as a success.
   void DoDataExchange(CDataExchange& dx) override;

@@ -4,7 +4,10 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPdfWriter>
+#include <QPainter>
 #include <filesystem>
+#include <fstream>
+#include <map>
 
 #include "app/compare.h"
 #include "core/dev_obj.h"
@@ -12,6 +15,7 @@
 #include "framework/archive/archive.h"
 #include "framework/compound.h"
 #include "tests/app/dialogs/dialog_fixture.h"
+#include "tests/app/recording_device.h"
 
 namespace kivtest {
 namespace {
@@ -217,25 +221,66 @@ TEST_F(CompareTest, LongValueWrapsAndMakesItsRowTaller) {
   EXPECT_FALSE(view.ScreenMetrics().measured);
 }
 
-TEST_F(CompareTest, PrintsPagesOfRowsWithTheRowCountKnownAtTheStart) {
+// The lines are measured before the pages are laid out: a long compare prints every line
+// exactly once, each on a page and inside the area between the headings and the footer.
+TEST_F(CompareTest, EveryLineIsPrintedOnceInsideThePrintableArea) {
+  for (uint16_t id = 100; id < 300; ++id) {
+    source.Add(id, "a" + std::to_string(id));
+    destination.Add(id, "b" + std::to_string(id));
+  }
+  // A value that wraps makes its line taller than the others.
+  source.Get(150)->SetText(std::string(120, 'w') + " " + std::string(120, 'v'));
+  auto document = Build();
+  ASSERT_EQ(document->GetLineCount(), 200);
+  CKivViewCompare view(document.get());
+  view.OnBeginPrinting(1, false);
+  EXPECT_TRUE(view.PrinterMetrics().measured);
+  const int pages = view.PageCount();
+  EXPECT_GT(pages, 2);
+  std::map<QString, int> printed;
+  int page = 1;
+  for (; view.OnPrepareDC(page); ++page) {
+    SCOPED_TRACE(page);
+    RecordingDevice device(850, 1100, 100);  // one unit per 0.01 inch
+    QPainter painter(&device);
+    view.OnPrint(painter, page);
+    painter.end();
+    const int headingBottom = 75 + view.PrinterMetrics().rowHeights[0];
+    for (const RecordingEngine::Text& item : device.engine.texts) {
+      if (!item.text.startsWith(QStringLiteral("Parameter "))) continue;
+      ++printed[item.text];
+      EXPECT_GT(item.at.y(), headingBottom) << item.text.toStdString();
+      EXPECT_LT(item.at.y(), view.PrintBottom()) << item.text.toStdString();
+    }
+    const QString footer = QStringLiteral("Page %1 of %2").arg(page).arg(pages);
+    EXPECT_NE(device.Find(footer), nullptr);
+  }
+  view.OnEndPrinting();
+  EXPECT_EQ(page - 1, pages);
+  EXPECT_EQ(printed.size(), 200u);
+  for (const auto& [name, count] : printed) EXPECT_EQ(count, 1) << name.toStdString();
+}
+
+TEST_F(CompareTest, PrintsEveryPageOnAPrinter) {
   for (uint16_t id = 100; id < 200; ++id) {
     source.Add(id, "a" + std::to_string(id));
     destination.Add(id, "b" + std::to_string(id));
   }
   auto document = Build();
-  ASSERT_EQ(document->GetLineCount(), 100);
   CKivViewCompare view(document.get());
   const std::string pdf = (root / "compare.pdf").string();
-  QPdfWriter writer(QString::fromStdString(pdf));
-  writer.setResolution(600);
-  writer.setPageSize(QPageSize(QPageSize::Letter));
-  // Before the first printed measurement a row counts 12: (1100 - 150) / 12 = 79 rows.
-  EXPECT_EQ(view.PrintTo(writer), 2);
-  EXPECT_EQ(view.RowsPerPage(), 79);
-  EXPECT_EQ(view.PageCount(), 2);
-  EXPECT_TRUE(view.PrinterMetrics().measured);
-  EXPECT_GT(std::filesystem::file_size(pdf), 0u);
-  EXPECT_FALSE(view.OnPrepareDC(3));
+  {
+    QPdfWriter writer(QString::fromStdString(pdf));
+    writer.setResolution(600);
+    writer.setPageSize(QPageSize(QPageSize::Letter));
+    const int printed = view.PrintTo(writer);
+    EXPECT_EQ(printed, view.PageCount());
+  }
+  EXPECT_GE(view.PageCount(), 2);
+  EXPECT_FALSE(view.OnPrepareDC(view.PageCount() + 1));
+  std::ifstream in(pdf, std::ios::binary);
+  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(PdfPageCount(bytes), view.PageCount());
 }
 
 TEST_F(CompareTest, PaperSizesAndLandscape) {

@@ -33,14 +33,16 @@ TEST(ImportTokenReader, SplitsTokensAsTheFileFormatSays) {
       {"blanks belong to tokens", " a b \tc", {{" a b ", false}, {"c", true}}},
       {"degree, squared and cubed signs", "Temp\t\xB0" "C\r\nArea\tm\xB2\r\nVolume\tm\xB3",
        {{"Temp", false}, {"\xB0" "C", true}, {"Area", false}, {"m\xB2", true}, {"Volume", false}, {"m\xB3", true}}},
-      {"squared and cubed signs cannot begin a token", "\xB2x\t\xB3y\t\xB0z",
-       {{"x", false}, {"y", false}, {"\xB0z", true}}},
-      {"other high bytes split a token", "Name\tab\xE9" "cd\x80" "e\r\n",
-       {{"Name", false}, {"ab", false}, {"cd", false}, {"e", true}}},
+      {"high bytes begin tokens", "\xB2x\t\xB3y\t\xB0z\t\x80",
+       {{"\xB2x", false}, {"\xB3y", false}, {"\xB0z", false}, {"\x80", true}}},
+      {"high bytes are text inside a token", "Name\tab\xE9" "cd\x80" "e\r\n",
+       {{"Name", false}, {"ab\xE9" "cd\x80" "e", true}}},
+      {"control bytes and DEL separate", "A\x01" "B\x1F" "C\x7F" "D",
+       {{"A", false}, {"B", false}, {"C", false}, {"D", true}}},
       {"a name without a value ends its line", "Notes\r\nTag ID\tX",
        {{"Notes", true}, {"Tag ID", false}, {"X", true}}},
       {"byte 0 ends the data", std::string("A\tB\0C\tD", 7), {{"A", false}, {"B", true}}},
-      {"byte 0xFF ends the data", "A\tB\xFF" "C\tD", {{"A", false}, {"B", true}}},
+      {"byte 0xFF is text", "A\tB\xFF" "C\tD", {{"A", false}, {"B\xFF" "C", false}, {"D", true}}},
       {"control bytes only", "\r\n\t\x01", {}},
   };
   for (const TokenCase& c : cases) {
@@ -219,10 +221,11 @@ TEST_F(ImportExportTest, PairingAndMissingValues) {
     std::string notes, damping, tag;
   };
   const std::vector<Case> cases = {
-      // The next line's name becomes the value; the rest pairs up again after "X".
-      {"name without value", "DEVICE\tArvo\r\nNotes\r\nTag ID\tX\r\nDamping\t2", "Tag ID", "2", "OLD"},
-      // A byte above 0x7E cuts "A\xE9" "Damping" in two: the pairing shifts by one.
-      {"high byte in a value", "DEVICE\tArvo\r\nNotes\tA\xE9" "Damping\r\nDamping\t0.5\r\n", "A", "Damping", "OLD"},
+      // A name alone on its line writes nothing; the next line's name is no value.
+      {"name without value", "DEVICE\tArvo\r\nNotes\r\nTag ID\tX\r\nDamping\t2", "n", "2", "X"},
+      {"name without value before a name without value", "DEVICE\tArvo\nNotes\nTag ID\nDamping\t4", "n", "4", "OLD"},
+      // A byte above 0x7E is part of the value: the pairing of the rest stays.
+      {"high byte in a value", "DEVICE\tArvo\r\nNotes\tA\xE9" "Damping\r\nDamping\t0.5\r\n", "A\xE9" "Damping", "0.5", "OLD"},
       // A name at the very end without a value writes nothing.
       {"last name without value", "DEVICE\tArvo\r\nDamping\t3\r\nTag ID\r", "n", "3", "OLD"},
       {"LF-only lines and several TABs", "DEVICE\t\tArvo\nNotes\t\t\tN2\nTag ID\t\tT2\n", "N2", "1", "T2"},
@@ -321,6 +324,43 @@ TEST_F(ImportExportTest, WizardValueImportedShowsTheWizardMessage) {
   ASSERT_EQ(texts.size(), 2u);
   EXPECT_TRUE(texts[0].startsWith("Import has detected a Wizard parameter being imported."));
   EXPECT_EQ(texts[1], "Import Completed.....");
+}
+
+// Every byte value in a tag and in a units text, exported and imported back: printable
+// bytes (0x20-0x7E and all of 0x80-0xFF) come back unchanged; a control byte or DEL
+// separates, so the text comes back up to it; in every case the other values are not
+// touched and nothing is refused.
+TEST_F(ImportExportTest, EveryByteOfATagAndAUnitsTextSurvivesExportAndImport) {
+  for (int byte = 0x01; byte <= 0xFF; ++byte) {
+    SCOPED_TRACE(testing::Message() << "byte 0x" << std::hex << byte);
+    const char c = static_cast<char>(byte);
+    auto source = ExportDevice(std::string("T") + c + "G");
+    source->Get(70)->SetValueText(std::string("m") + c + "3", 0);
+    const std::string text = import_export::BuildExportText(*source, "Arvo");
+    auto target = ExportDevice("OLD");
+    target->Get(60)->SetValueText("7.5", 0);
+    target->Get(70)->SetValueText("K", 0);
+    bool wizard = false;
+    // As the export writes the file: without its last character.
+    EXPECT_TRUE(import_export::ImportValues(*target, text.substr(0, text.size() - 1), wizard).empty());
+    const bool printable = byte >= 0x20 && byte != 0x7F;
+    EXPECT_EQ(target->Get(0)->Value(), printable ? std::string("T") + c + "G" : "T");
+    EXPECT_EQ(target->Get(70)->Value(), printable ? std::string("m") + c + "3" : "m");
+    EXPECT_EQ(target->Get(60)->Value(), "100.0");
+  }
+}
+
+TEST_F(ImportExportTest, ATagOfAccentedLettersAndSignsComesBackWhole) {
+  const std::string tag = "\xEB\x8CH\xFF\x89\xCB\x85O";  // "ëŒHÿ‰Ë…O"
+  auto source = ExportDevice(tag);
+  const std::string text = import_export::BuildExportText(*source, "Arvo");
+  auto target = ExportDevice("OLD");
+  target->Get(60)->SetValueText("7.5", 0);
+  bool wizard = false;
+  EXPECT_TRUE(import_export::ImportValues(*target, text.substr(0, text.size() - 1), wizard).empty());
+  EXPECT_EQ(target->Get(0)->Value(), tag);
+  EXPECT_EQ(target->Get(60)->Value(), "100.0");
+  EXPECT_EQ(target->Get(70)->Value(), "\xB0" "F");
 }
 
 TEST_F(ImportExportTest, ExportedFileImportsBackIntoAnotherDevice) {

@@ -121,6 +121,18 @@ TEST_F(JournalViewTest, UnreadableFilesOpenNoWindow) {
   }
 }
 
+// A file that cannot be read at all is reported with the document text, not with the live
+// journal's texts about its own file.
+TEST_F(JournalViewTest, AnArchivedJournalThatCannotBeReadShowsTheDocumentError) {
+  const std::filesystem::path folder = root / "folder.jrl";
+  std::filesystem::create_directories(folder);
+  EXPECT_EQ(journal_window::OpenFile(area, folder.string()), nullptr);
+  ASSERT_EQ(app->shown.size(), 1u);
+  EXPECT_EQ(app->shown[0].text, "Failed to open document.");
+  EXPECT_EQ(app->shown[0].helpId, journal_res::kOpenFailed);
+  EXPECT_TRUE(area->subWindowList().isEmpty());
+}
+
 TEST_F(JournalViewTest, LiveDocumentWithoutLiveJournalShowsNoEntries) {
   QMdiSubWindow* frame = journal_window::OpenNew(area, true);
   ASSERT_NE(frame, nullptr);
@@ -369,15 +381,18 @@ TEST_F(JournalViewTest, PrintsToPdf) {
   EXPECT_EQ(PdfPageCount(ReadBytes(root / "journal.pdf")), 1);
   EXPECT_FALSE(view->HasPrinterFonts());
 
-  // An empty live journal still prints its headings on one page.
+  // A journal without entries stops before its first page: nothing is printed.
   QMdiSubWindow* liveFrame = journal_window::OpenNew(area, true);
+  CKivViewChangeJournal* live = journal_window::ViewOf(liveFrame);
+  EXPECT_FALSE(live->OnPrepareDC(1));
   const QString emptyPath = QString::fromStdString((root / "empty.pdf").string());
   {
     QPdfWriter writer(emptyPath);
     writer.setResolution(600);
-    EXPECT_EQ(journal_window::ViewOf(liveFrame)->PrintTo(writer), 1);
+    EXPECT_EQ(live->PrintTo(writer), 0);
   }
-  EXPECT_EQ(PdfPageCount(ReadBytes(root / "empty.pdf")), 1);
+  EXPECT_EQ(PdfPageCount(ReadBytes(root / "empty.pdf")), 0);
+  EXPECT_FALSE(live->HasPrinterFonts());
 }
 
 }  // namespace

@@ -15,6 +15,7 @@ namespace {
 struct PrintCase {
   const char* name;
   bool journal;  // else a compare window
+  int pages;     // an empty journal prints no page
 };
 void PrintTo(const PrintCase& c, std::ostream* os) { *os << c.name; }
 
@@ -48,7 +49,7 @@ TEST_P(PrintRoutingTest, PrintGoesToTheActiveView) {
   EXPECT_TRUE(app->OnCommand(CKivView::kCmdPrint));
   ASSERT_EQ(script->dialogs.size(), 1u);
   EXPECT_EQ(owner, view);
-  EXPECT_EQ(PdfPageCount(ReadFile(pdf)), 1);
+  EXPECT_EQ(PdfPageCount(ReadFile(pdf)), GetParam().pages);
 }
 
 TEST_P(PrintRoutingTest, PrintPreviewGoesToTheActiveView) {
@@ -67,11 +68,11 @@ TEST_P(PrintRoutingTest, PrintPreviewGoesToTheActiveView) {
   EXPECT_TRUE(app->OnCommand(CKivView::kCmdPrintPreview));
   ASSERT_EQ(script->dialogs.size(), 1u);
   EXPECT_EQ(owner, view);
-  EXPECT_EQ(pages, 1);
+  EXPECT_EQ(pages, GetParam().pages);
 }
 
 INSTANTIATE_TEST_SUITE_P(Windows, PrintRoutingTest,
-                         ::testing::Values(PrintCase{"Journal", true}, PrintCase{"Compare", false}),
+                         ::testing::Values(PrintCase{"Journal", true, 0}, PrintCase{"Compare", false, 1}),
                          [](const ::testing::TestParamInfo<PrintCase>& info) { return std::string(info.param.name); });
 
 TEST_F(FileRoutingTest, WithoutAWindowThePrintCommandsAreNotTaken) {

@@ -213,8 +213,6 @@ TEST_F(DamagedTest, TheGoodRecordReplacesTheTarget) {
 TEST_F(DamagedTest, EachDamageIsRefusedWithItsCauseAndTheTargetKept) {
   Bytes wrongSchema = good;
   wrongSchema[2] = 2;
-  Bytes badStatus = good;
-  badStatus[good.size() - 2] = 9;  // the last parameter's status
   struct Case {
     const char* what;
     Bytes bytes;
@@ -226,7 +224,6 @@ TEST_F(DamagedTest, EachDamageIsRefusedWithItsCauseAndTheTargetKept) {
       {"cut inside the class name", good.substr(0, 10), CArchiveException::kEndOfFile, ""},
       {"empty", "", CArchiveException::kEndOfFile, ""},
       {"wrong schema", wrongSchema, CArchiveException::kBadSchema, "schema 2"},
-      {"invalid parameter status", badStatus, CArchiveException::kGeneric, "invalid status"},
       {"device class not in this program", ClassRecord("CDevObjFenwa") + good.substr(19),
        CArchiveException::kBadClass, "'CDevObjFenwa', which is not available"},
       {"unknown class", ClassRecord("CDevObjNone") + good.substr(19), CArchiveException::kBadClass,

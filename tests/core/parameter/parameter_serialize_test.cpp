@@ -188,6 +188,51 @@ TEST(ParameterRecord, RecordsFollowOneAnotherWithoutIds) {
 }
 
 // Damaged records never reach the live parameter: every field is read before any is taken.
+// Whatever status word a record holds, the record loads: the changed bit goes, a single
+// state stands, anything else reads as unknown.
+TEST(ParameterRecord, EveryStoredStatusLoads) {
+  const std::pair<int, uint16_t> cases[] = {
+      {PARM_VALID, PARM_VALID},          {PARM_VALID | PARM_CHANGED, PARM_VALID},
+      {PARM_UNAVAILABLE | PARM_CHANGED, PARM_UNAVAILABLE}, {PARM_UNREAD | PARM_CHANGED, PARM_UNREAD},
+      {PARM_CHANGED, PARM_UNKNOWN},      {0, PARM_UNKNOWN},
+      {PARM_VALID | PARM_UNKNOWN, PARM_UNKNOWN}, {0x24, PARM_UNKNOWN},
+      {0xFFFF, PARM_UNKNOWN},
+  };
+  for (const auto& [stored, loaded] : cases) {
+    SCOPED_TRACE(stored);
+    const std::string bytes = Record("5.0", {0x00, 0x00, 0xA0, 0x40}, 1, Flags({}), stored);
+    TestParameter reader(PARM_NUMERIC, PARM_UNREAD);
+    reader.m_changed = false;
+    CArchive loading(bytes);
+    reader.Serialize(loading);
+    EXPECT_TRUE(loading.AtEnd());
+    EXPECT_EQ(reader.m_status, loaded);
+    EXPECT_EQ(reader.m_valueText, "5.0");
+    EXPECT_EQ(reader.m_number, 5.0);
+    EXPECT_TRUE(reader.m_changed);
+  }
+}
+
+// A class may keep its number as an 8-byte double: ten digits survive.
+TEST(ParameterRecord, DoubleRecordKeepsEveryDigit) {
+  TestParameter writer(PARM_NUMERIC, PARM_VALID);
+  writer.m_doubleRecord = true;
+  writer.m_valueText = "1234567890";
+  writer.m_number = 1234567890.0;
+  const std::string bytes = Store(writer);
+  double expected = 1234567890.0;
+  std::string number(sizeof expected, '\0');
+  std::memcpy(number.data(), &expected, sizeof expected);
+  EXPECT_EQ(bytes, Bytes({10}) + "1234567890" + number + Bytes({0, 0}) + Flags({}) + Bytes({PARM_VALID, 0}));
+  TestParameter reader(PARM_NUMERIC, PARM_UNREAD);
+  reader.m_doubleRecord = true;
+  CArchive loading(bytes);
+  reader.Serialize(loading);
+  EXPECT_TRUE(loading.AtEnd());
+  EXPECT_EQ(reader.m_number, 1234567890.0);
+  EXPECT_EQ(reader.m_status, PARM_VALID);
+}
+
 TEST(ParameterRecord, DamagedRecordsLeaveTheParameterAlone) {
   TestParameter source(PARM_NUMERIC, PARM_VALID);
   source.m_valueText = "5.0";
@@ -196,10 +241,6 @@ TEST(ParameterRecord, DamagedRecordsLeaveTheParameterAlone) {
   source.m_flags[2] = 1;
   const std::string good = Store(source);
 
-  std::string badStatus = good;
-  badStatus[badStatus.size() - 2] = 8;  // PARM_CHANGED is never stored
-  std::string zeroStatus = good;
-  zeroStatus[zeroStatus.size() - 2] = 0;
   std::string textTooLong = good;
   textTooLong[0] = 0x7F;  // the text claims more bytes than the record has
 
@@ -209,8 +250,6 @@ TEST(ParameterRecord, DamagedRecordsLeaveTheParameterAlone) {
       {"cut in the number", good.substr(0, 6)},
       {"cut in the flags", good.substr(0, 40)},
       {"cut in the status", good.substr(0, good.size() - 1)},
-      {"status not a status", badStatus},
-      {"status zero", zeroStatus},
       {"text longer than the record", textTooLong},
   };
   for (const auto& [name, bytes] : damaged) {

@@ -32,6 +32,7 @@ class TestParameter : public CParameter {
   using CParameter::m_choice;
   using CParameter::m_choiceTextBase;
   using CParameter::m_commandArgument;
+  using CParameter::m_doubleRecord;
   using CParameter::m_flags;
   using CParameter::m_kind;
   using CParameter::m_number;

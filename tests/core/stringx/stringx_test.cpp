@@ -142,9 +142,10 @@ TEST(CStringXTakeToken, CutsOneTokenOffTheText) {
       {"1.5e2+1", "1.5e2", "+1"},
       {"1e+5*2", "1e+5", "*2"},
       {"2D-3", "2D-3", ""},
-      {"1.5,2+1", "1.5,2", "+1"},    // malformed, refused when checked
+      {"1.5,2+1", "1.5,2", "+1"},    // malformed: reads as its leading number
       {",5+1", ",5", "+1"},
-      {"1e5e3", "1e5", "e3"},
+      {"1e5e3", "1e5e3", ""},        // one number token, however malformed
+      {"1e5.5-2", "1e5.5", "-2"},
       {"(1", "(", "1"},
       {")", ")", ""},
       {"^2", "^", "2"},
@@ -190,8 +191,12 @@ TEST(CStringXExpressions, ValidityAndValue) {
       {"-(2)", false, 0.0},
       {"(1+2", false, 0.0},
       {"1+2)", false, 0.0},
-      {"(2)+", false, 0.0},            // ends in an operator
-      {"*3", false, 0.0},              // starts with an operator that needs a left operand
+      // An operator at the start, after "(" or at the end is read with 0 for its missing
+      // operand, as table files have always been read.
+      {"(2)+", true, 2.0},
+      {"*3", true, 0.0},
+      {"(*3)+1", true, 1.0},
+      {"2^", true, 0.0},
       {"+3", true, 3.0},
       {"(+3)*2", true, 6.0},
       {"2*+3", false, 0.0},
@@ -204,17 +209,20 @@ TEST(CStringXExpressions, ValidityAndValue) {
       {"2-3-4", true, -5.0},
       {"1+2*3^2", true, 19.0},
       {"(((1)))", true, 1.0},
-      {"2(3)", false, 0.0},
-      {"(1)(2)", false, 0.0},
-      {"()", false, 0.0},
+      // Operands one after another: the last one counts.
+      {"2(3)", true, 3.0},
+      {"(1)(2)", true, 2.0},
+      {"()", true, 0.0},
       {"(", false, 0.0},
       {")", false, 0.0},
       {"-", false, 0.0},
-      {"1.2.3", false, 0.0},
-      {"1,2.3", false, 0.0},
-      {",", false, 0.0},
-      {".", false, 0.0},
-      {"1e5e3", false, 0.0},
+      // A number token reads as its leading number.
+      {"1.2.3", true, 1.2},
+      {"1,2.3", true, 1.2},
+      {",", true, 0.0},
+      {".", true, 0.0},
+      {"1e5e3", true, 1e5},
+      {"2*/3", false, 0.0},
       {"pipe*2", false, 0.0},
       {"2*x", false, 0.0},
       {"1/0", true, inf},

@@ -1,7 +1,10 @@
 // Binding rows, the values the selection pages derive, the result pages with their download
 // into the Elvix device object (offline: the values are copied as texts), and printing.
 
+#include <QApplication>
 #include <QCheckBox>
+#include <QKeyEvent>
+#include <QPushButton>
 #include <QProgressBar>
 #include <QPrintDialog>
 #include <QPrinter>
@@ -68,6 +71,42 @@ class PagesTest : public WizardTest {
     ASSERT_EQ(sheet.ActiveTemplateId(), templateId);
   }
 };
+
+// F1 on a page asks for the help context of the focused control by its control id, the
+// Help button for the page's template id: the ids as they are, without a help base.
+TEST_F(PagesTest, F1AndHelpAskForTheControlAndPageIds) {
+  std::vector<uint32_t> asked;
+  const CWizBasePage::HelpSink previous =
+      CWizBasePage::SetHelpSink([&](uint32_t context) { asked.push_back(context); });
+  {
+    auto sheet = StartSheet();
+    sheet->show();
+    CWizBasePage* page = sheet->ActivePage();
+    ASSERT_NE(page, nullptr);
+    QWidget* control = nullptr;
+    for (QWidget* child : page->findChildren<QWidget*>()) {
+      const QVariant id = child->property(kiv::DialogTemplate::kCtrlIdProperty);
+      if (id.isValid() && id.toInt() > 0 && child->focusPolicy() != Qt::NoFocus && child->isEnabled()) {
+        control = child;
+        break;
+      }
+    }
+    ASSERT_NE(control, nullptr);
+    const int controlId = control->property(kiv::DialogTemplate::kCtrlIdProperty).toInt();
+    control->setFocus();
+    QKeyEvent f1(QEvent::KeyPress, Qt::Key_F1, Qt::NoModifier);
+    QApplication::sendEvent(control, &f1);
+    QPushButton* help = nullptr;
+    for (QPushButton* button : sheet->findChildren<QPushButton*>()) {
+      if (button->text() == CTemplateDialog::String(287)) help = button;
+    }
+    ASSERT_NE(help, nullptr);
+    help->click();
+    EXPECT_EQ(asked, (std::vector<uint32_t>{static_cast<uint32_t>(controlId), page->TemplateId()}));
+    EXPECT_LT(page->TemplateId(), 0x10000u);
+  }
+  CWizBasePage::SetHelpSink(previous);
+}
 
 TEST_F(PagesTest, CheckBoxRowsStoreOnOrOff) {
   Route("Standard", "Steam", "");

@@ -198,6 +198,12 @@ TEST_F(KindsTest, DamagedElementTables) {
       {"R1 with another name", "(1-beta^4)^0.5", "(1-ratio^4)^0.5", value("R1")},
       {"R1 empty", "(1-beta^4)^0.5", "\"\"", value("R1")},
       {"R2 unbalanced", "bore*pipe/(pipe-bore)", "bore*pipe/(pipe-bore", value("R2")},
+      // Expressions that table files have always held load: an operator at the end, a
+      // bracket straight after a number, an operator at the start of a bracket.
+      {"R1 ending in an operator", "(1-beta^4)^0.5", "(1-beta^4)^0.5*", ""},
+      {"R2 with a bracket after a number", "bore*pipe/(pipe-bore)", "2(bore*pipe)/(pipe-bore)", ""},
+      {"R2 with an operator after a bracket", "bore*pipe/(pipe-bore)", "bore*pipe/(*pipe-bore)", ""},
+      {"R2 with two operators", "bore*pipe/(pipe-bore)", "bore*/pipe", value("R2")},
       {"yes/no words pass", "Steam\tNo", "Steam\tnope", ""},
       {"true fails", "Steam\tNo", "Steam\ttrue", value("Steam")},
       {"pitot label", "Pitot\tNo", "Pilot\tNo", value("Pitot")},
