@@ -1,6 +1,7 @@
 #include "app/print_support.h"
 
 #include <QPageLayout>
+#include <QPageSetupDialog>
 #include <QPainter>
 #include <QPrintDialog>
 #include <QPrintPreviewDialog>
@@ -10,8 +11,44 @@
 #include "app/message_service.h"
 
 namespace print_support {
+namespace {
 
-void SetUpPrinter(QPrinter& printer) { printer.setResolution(kResolution); }
+// What Print Setup chose, for the rest of the run.
+struct PrintSetup {
+  bool chosen = false;
+  QString printerName;
+  QPageLayout layout;
+};
+
+PrintSetup& Setup() {
+  static PrintSetup setup;
+  return setup;
+}
+
+}  // namespace
+
+void SetUpPrinter(QPrinter& printer) {
+  const PrintSetup& setup = Setup();
+  if (setup.chosen) {
+    if (!setup.printerName.isEmpty()) printer.setPrinterName(setup.printerName);
+    printer.setPageLayout(setup.layout);
+  }
+  printer.setResolution(kResolution);
+}
+
+bool RunPrintSetup(QWidget* parent) {
+  QPrinter printer(QPrinter::HighResolution);
+  SetUpPrinter(printer);
+  QPageSetupDialog dialog(&printer, parent);
+  if (kiv::MessageService::RunModal(dialog) != QDialog::Accepted) return false;
+  PrintSetup& setup = Setup();
+  setup.chosen = true;
+  setup.printerName = printer.outputFormat() == QPrinter::NativeFormat ? printer.printerName() : QString();
+  setup.layout = printer.pageLayout();
+  return true;
+}
+
+void ResetPrintSetup() { Setup() = PrintSetup{}; }
 
 int PrintPages(QPagedPaintDevice& device, int pageCount, const PreparePage& prepare, const PrintPage& print) {
   int first = 1;
