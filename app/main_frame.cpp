@@ -352,7 +352,11 @@ bool CMainFrame::Create(bool showSplash) {
   if (const kiv::LanguageLibrary* library = Library()) {
     setWindowTitle(library->LoadQString(kStrProductTitle));
     const QImage icon = library->Icon(kMainIcon);
-    if (!icon.isNull()) setWindowIcon(QIcon(QPixmap::fromImage(icon)));
+    if (!icon.isNull()) {
+      setWindowIcon(QIcon(QPixmap::fromImage(icon)));
+      // Windows without an icon of their own (journal, compare) show the program's.
+      QApplication::setWindowIcon(windowIcon());
+    }
   }
   CreateMenus();
   mdiArea_ = new CBackgroundWnd(this);
@@ -372,9 +376,9 @@ bool CMainFrame::Create(bool showSplash) {
 void CMainFrame::CreateMenus() {
   BuildMenuSet(kMainResource);
   BuildMenuSet(kDeviceResource);
+  // Change-journal windows carry their table themselves.
   BuildAcceleratorSet(kMainResource);
   BuildAcceleratorSet(kDeviceResource);
-  BuildAcceleratorSet(kJournalResource);
   ShowMenuResource(kMainResource);
   UseAccelerators(kMainResource);
 }
@@ -421,11 +425,12 @@ void CMainFrame::ShowMenuResource(uint32_t id) {
 }
 
 void CMainFrame::UseAccelerators(uint32_t id) {
-  if (!acceleratorSets_.count(id)) id = kMainResource;
+  // A table the frame does not hold (the journal's) is the window's own: the frame's keys
+  // are all off meanwhile.
   for (auto& [table, shortcuts] : acceleratorSets_) {
     for (QShortcut* shortcut : shortcuts) shortcut->setEnabled(table == id);
   }
-  acceleratorResource_ = acceleratorSets_.count(id) ? id : 0;
+  acceleratorResource_ = id;
 }
 
 void CMainFrame::OnChildActivated(QMdiSubWindow* child) {
@@ -464,7 +469,7 @@ void CMainFrame::UpdateWindowList(QMenu* popup) {
   for (QAction* action : popup->actions()) {
     if (action->property(kWindowListProperty).toBool()) {
       popup->removeAction(action);
-      action->deleteLater();
+      delete action;
     }
   }
   const QList<QMdiSubWindow*> windows = mdiArea_ ? mdiArea_->subWindowList() : QList<QMdiSubWindow*>();

@@ -130,7 +130,7 @@ class CMainFrame : public QMainWindow {
   // Resources of the frame.
   static constexpr uint32_t kMainResource = 128;  // menu, accelerators, toolbar
   static constexpr uint32_t kDeviceResource = 3;  // menu and accelerators of device windows
-  static constexpr uint32_t kJournalResource = 4;  // accelerators of change-journal windows
+  static constexpr uint32_t kJournalResource = 4;  // keys of change-journal windows (their own)
   static constexpr uint32_t kContextMenu = 367;
   // Status bar panes.
   enum Pane { kMessagePane, kGapPane, kOnlinePane, kLinePane, kModePane, kBatteryPane, kPaneCount };
@@ -205,8 +205,9 @@ class CMainFrame : public QMainWindow {
   // Makes sure the Help popup of the menu bar starts with the tip-of-the-day item.
   void OnInitMenu(QMenuBar* bar);
   // The menu bar and keys follow the active MDI window: a device window has the device
-  // menu and keys (resource 3), a change-journal window the journal keys (4), anything
-  // else, and no window, the main ones (128).
+  // menu and keys (resource 3), a change-journal window the main menu and its own keys
+  // (table 4, which the journal window holds itself), anything else, and no window, the
+  // main ones (128).
   void OnChildActivated(QMdiSubWindow* child);
   uint32_t MenuResource() const { return menuResource_; }
   uint32_t AcceleratorResource() const { return acceleratorResource_; }

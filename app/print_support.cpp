@@ -5,10 +5,12 @@
 #include <QPainter>
 #include <QPrintDialog>
 #include <QPrintPreviewDialog>
+#include <QPrintPreviewWidget>
 #include <QPrinter>
 #include <algorithm>
 
 #include "app/message_service.h"
+#include "framework/language_library.h"
 
 namespace print_support {
 namespace {
@@ -95,6 +97,12 @@ void RunPreview(QWidget* parent, const PrintJob& job) {
   QObject::connect(&preview, &QPrintPreviewDialog::paintRequested, &preview, [&job](QPrinter* target) {
     job(*target);
   });
+  // The pages show the magnifier: the preview zooms.
+  constexpr std::uint32_t kMagnifyCursor = 30978;
+  const kiv::LanguageLibrary* library = kiv::LanguageLibrary::Current();
+  if (auto* pages = preview.findChild<QPrintPreviewWidget*>(); pages != nullptr && library != nullptr) {
+    pages->setCursor(library->Cursor(kMagnifyCursor));
+  }
   kiv::MessageService::RunModal(preview);
 }
 

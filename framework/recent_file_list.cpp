@@ -89,7 +89,7 @@ void RecentFileList::UpdateMenu(QMenu* menu, const MenuBuilder& builder) const {
       first = action;
     } else {
       menu->removeAction(action);
-      action->deleteLater();
+      delete action;
     }
   }
   if (first == nullptr) return;

@@ -3,6 +3,7 @@
 // device menu's own commands reach the active document.
 #include <QPlainTextEdit>
 #include <QPrintPreviewDialog>
+#include <QPrintPreviewWidget>
 #include <QShortcut>
 
 #include "app/journal_view.h"
@@ -11,11 +12,15 @@
 namespace kivtest {
 namespace {
 
-// The commands of the enabled shortcuts on the frame, by key.
-std::map<QString, uint32_t> ActiveKeys(QWidget* frame) {
+// The commands of the keys that work in the current window, by key: the enabled shortcuts
+// of the main window and those of the current MDI window. A key given twice would reach
+// neither (Qt takes it for ambiguous).
+std::map<QString, uint32_t> ActiveKeys(CMainFrame* frame) {
   std::map<QString, uint32_t> keys;
+  QMdiSubWindow* current = frame->MdiArea()->currentSubWindow();
   for (QShortcut* shortcut : frame->findChildren<QShortcut*>()) {
-    if (shortcut->parent() != frame || !shortcut->isEnabled()) continue;
+    if (!shortcut->isEnabled()) continue;
+    if (shortcut->parent() != frame && shortcut->parent() != current) continue;
     const QString key = shortcut->key().toString(QKeySequence::PortableText);
     EXPECT_EQ(keys.count(key), 0u) << "two enabled shortcuts for " << key.toStdString();
     keys[key] = shortcut->property(kiv::MenuBuilder::kCommandProperty).toUInt();
@@ -35,6 +40,7 @@ TEST_F(ShellTest, MenuAndKeysFollowTheActiveWindow) {
   EXPECT_EQ(Frame()->AcceleratorResource(), CMainFrame::kDeviceResource);
   EXPECT_EQ(MenuTitles(), (QStringList{"&File", "&Edit", "&Device", "&Tools", "&View", "&Window", "&Help"}));
   const std::map<QString, uint32_t> deviceKeys = ActiveKeys(Frame());
+  EXPECT_EQ(deviceKeys.size(), 15u);
   EXPECT_EQ(deviceKeys.at(QStringLiteral("Esc")), 32818u);
   EXPECT_EQ(deviceKeys.count(QStringLiteral("Ctrl+Z")), 0u);  // table 3 has no Undo key
   EXPECT_NE(MenuAction(CKivDoc::kCmdSummaryInfo), nullptr);
@@ -46,11 +52,15 @@ TEST_F(ShellTest, MenuAndKeysFollowTheActiveWindow) {
   Area()->setActiveSubWindow(journal);
   EXPECT_EQ(Frame()->MenuResource(), CMainFrame::kMainResource);
   EXPECT_EQ(Frame()->AcceleratorResource(), CMainFrame::kJournalResource);
-  EXPECT_EQ(ActiveKeys(Frame()).size(), 8u);
+  const std::map<QString, uint32_t> journalKeys = ActiveKeys(Frame());
+  EXPECT_EQ(journalKeys.size(), 8u);
+  EXPECT_EQ(journalKeys.at(QStringLiteral("F6")), CMainFrame::kCmdNextPane);
+  EXPECT_EQ(journalKeys.count(QStringLiteral("Ctrl+S")), 0u);
 
   // Back to the device window, then no window at all.
   Area()->setActiveSubWindow(WindowOf(device));
   EXPECT_EQ(Frame()->MenuResource(), CMainFrame::kDeviceResource);
+  EXPECT_EQ(ActiveKeys(Frame()).size(), 15u);
   journal->close();
   device_window::Close(device);
   ProcessUntil([this] { return WindowCount() == 0; });
@@ -82,13 +92,17 @@ TEST_F(ShellTest, PrintPreviewFromTheDeviceMenu) {
   QAction* action = MenuAction(CKivView::kCmdPrintPreview);
   ASSERT_NE(action, nullptr);
   bool preview = false;
-  script->steps.push_back([&preview](QDialog& dialog) {
+  Qt::CursorShape cursor = Qt::ArrowCursor;
+  script->steps.push_back([&](QDialog& dialog) {
     preview = qobject_cast<QPrintPreviewDialog*>(&dialog) != nullptr;
+    // The pages show the library's magnifier.
+    if (auto* pages = dialog.findChild<QPrintPreviewWidget*>()) cursor = pages->cursor().shape();
     dialog.done(QDialog::Rejected);
   });
   action->trigger();
   ASSERT_TRUE(ProcessUntil([this] { return !script->dialogs.empty(); }));
   EXPECT_TRUE(preview);
+  EXPECT_EQ(cursor, Qt::BitmapCursor);
 }
 
 // Close on the File menu closes the active document through its own questions.
