@@ -69,6 +69,18 @@ TEST_P(CloseTest, YesSavesAndTheProgramEnds) {
   EXPECT_EQ(WindowCount(), 0);
 }
 
+// Yes on a document without a file asks for a name; cancelling that keeps the program.
+TEST_P(CloseTest, CancelledSaveAsKeepsTheProgram) {
+  OpenDevice("PT-6", true);
+  script->answers = {mb::kIdYes};
+  EXPECT_FALSE(End());
+  EXPECT_EQ(script->messages.size(), 1u);
+  // The user-name dialog (when it was the way out) and then the file dialog ran.
+  EXPECT_EQ(script->dialogs.size(), GetParam().ending == Ending::kUserCancel ? 2u : 1u);
+  EXPECT_EQ(WindowCount(), 1);
+  EXPECT_TRUE(Frame()->isVisible());
+}
+
 TEST_P(CloseTest, NoClosesWithoutSaving) {
   const std::string path = Touch("kept.kiv");
   OpenDevice("PT-4", true)->SetPathName(path);
