@@ -7,20 +7,24 @@
 
 namespace {
 
-// The program's icon in the Language library (the main window shows it too).
+// The program's icon in the Language library (the main window shows it too), and the icon
+// of the device document type, which device windows show.
 constexpr uint32_t kProgramIcon = 128;
+constexpr uint32_t kDeviceDocumentIcon = 3;
 
-}  // namespace
-
-void SetProgramIcon(QMdiSubWindow* frame) {
+void SetIcon(QMdiSubWindow* frame, uint32_t id) {
   const kiv::LanguageLibrary* library = kiv::LanguageLibrary::Current();
   if (frame == nullptr || library == nullptr) return;
-  const QImage icon = library->Icon(kProgramIcon);
+  const QImage icon = library->Icon(id);
   if (!icon.isNull()) frame->setWindowIcon(QIcon(QPixmap::fromImage(icon)));
 }
 
+}  // namespace
+
+void SetProgramIcon(QMdiSubWindow* frame) { SetIcon(frame, kProgramIcon); }
+
 CChildFrame::CChildFrame(QWidget* parent, Qt::WindowFlags flags) : QMdiSubWindow(parent, flags) {
-  SetProgramIcon(this);
+  SetIcon(this, kDeviceDocumentIcon);
 }
 
 CChildFrame::~CChildFrame() = default;

@@ -1,7 +1,8 @@
 #pragma once
 // CChildFrame: the MDI child frame of device documents. It is the framework's child
-// window with the program's icon; the class exists so that device documents have a frame
-// type of their own to be found by.
+// window with the device document's icon; the class exists so that device documents have
+// a frame type of their own to be found by (the main frame shows the device menu and keys
+// while one is active).
 
 #include <QMdiSubWindow>
 

@@ -207,9 +207,16 @@ void OnFileNew(CKivApp& app) {
 }
 
 bool OpenDocumentFile(CKivApp& app, const std::string& path) {
-  if (EndsWithNoCase(path, ".jrl")) return journal_window::OpenFile(Area(app), path) != nullptr;
-  if (EndsWithNoCase(path, ".cmp")) return compare_window::OpenFile(Area(app), path) != nullptr;
-  return device_window::OpenFile(Area(app), path) != nullptr;
+  bool opened = false;
+  if (EndsWithNoCase(path, ".jrl")) {
+    opened = journal_window::OpenFile(Area(app), path) != nullptr;
+  } else if (EndsWithNoCase(path, ".cmp")) {
+    opened = compare_window::OpenFile(Area(app), path) != nullptr;
+  } else {
+    opened = device_window::OpenFile(Area(app), path) != nullptr;
+  }
+  if (opened) app.AddToRecentFileList(path);
+  return opened;
 }
 
 void OnFileOpen(CKivApp& app) {

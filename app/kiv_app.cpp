@@ -7,12 +7,14 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMessageBox>
+#include <QPointer>
 #include <QScreen>
 #include <algorithm>
 #include <cctype>
 #include <climits>
 #include <cstdlib>
 #include <exception>
+#include <vector>
 
 #include "app/about_dialog.h"
 #include "app/compare_hooks.h"
@@ -27,6 +29,7 @@
 #include "app/main_frame.h"
 #include "app/message_service.h"
 #include "app/options_pages.h"
+#include "app/print_support.h"
 #include "app/pv_monitor_hooks.h"
 #include "app/settings_store.h"
 #include "app/splash_window.h"
@@ -169,7 +172,9 @@ bool CKivApp::InitInstance(const QStringList& arguments) {
   CSplashWindow::EnableSplashScreen(showSplash_);
 
   // 4-6. There is no OLE to initialise and no window class to register here; the settings
-  // root follows from the settings kind below.
+  // root follows from the settings kind below. The recent-file list is the per-user
+  // profile's.
+  LoadRecentFileList();
   // The hosted controls the dialogs create by class id, the compare windows and the PV
   // monitors of the device documents.
   kiv::display::RegisterPluginControls();
@@ -201,6 +206,8 @@ bool CKivApp::InitInstance(const QStringList& arguments) {
   // after the menu or button that asked for it has finished.
   connect(mainFrame_.get(), &CMainFrame::commandRequested, this,
           [this](quint32 command) { OnCommand(command); }, Qt::QueuedConnection);
+  // Dropped files are opened once the drop itself has ended.
+  connect(mainFrame_.get(), &CMainFrame::filesDropped, this, &CKivApp::OnDropFiles, Qt::QueuedConnection);
 
   // 11. The protected-folder names.
   protectedFolders_[0] = LoadString(kStrProgramFilesName);
@@ -265,6 +272,8 @@ int CKivApp::ExitInstance() {
   CloseLog();
   SetRunningFlag(false);
   library_.Unload();
+  // The framework's own exit step: the recent files.
+  SaveRecentFileList();
 
   store_.reset();
   singleInstance_.reset();
@@ -814,7 +823,14 @@ bool CKivApp::OnCommand(uint32_t command) {
   constexpr uint32_t kCmdAbout = 57664;
   constexpr uint32_t kCmdAboutModem = 32820;
   constexpr uint32_t kCmdOptions = 32790;
+  constexpr uint32_t kCmdPrintSetup = 57606;
+  const uint32_t lastRecentFile = kiv::RecentFileList::kFirstCommand + static_cast<uint32_t>(recentFiles_.Size()) - 1;
+  if (command >= kiv::RecentFileList::kFirstCommand && command <= lastRecentFile) {
+    OnOpenRecentFile(command);
+    return true;
+  }
   switch (command) {
+    case kCmdPrintSetup: print_support::RunPrintSetup(mainFrame_.get()); return true;
     case kCmdAbout: OnAbout(); return true;
     case CMainFrame::kCmdTipOfTheDay: OnTipOfTheDay(); return true;
     case kCmdOptions: OnOptions(); return true;
@@ -825,6 +841,60 @@ bool CKivApp::OnCommand(uint32_t command) {
     case kCmdAboutModem: return device_commands::OnCommand(*this, command);
     default: return file_commands::OnCommand(*this, command);
   }
+}
+
+// ---------------------------------------------------------------------------------------
+// Closing the documents, recent files, dropped files
+
+bool CKivApp::SaveAllModified() {
+  QMdiArea* area = mainFrame_ ? mainFrame_->MdiArea() : nullptr;
+  // A document's questions run dialogs; one that closes meanwhile is skipped.
+  std::vector<QPointer<CKivDoc>> documents;
+  for (CKivDoc* document : device_window::Documents(area)) documents.emplace_back(document);
+  for (const QPointer<CKivDoc>& document : documents) {
+    if (document && !document->SaveModified()) return false;
+  }
+  return true;
+}
+
+void CKivApp::CloseAllDocuments() {
+  QMdiArea* area = mainFrame_ ? mainFrame_->MdiArea() : nullptr;
+  if (area == nullptr) return;
+  for (CKivDoc* document : device_window::Documents(area)) device_window::Close(document);
+  // The change-journal and compare windows have nothing to ask.
+  for (QMdiSubWindow* frame : area->subWindowList()) frame->close();
+}
+
+namespace {
+CProfileSettings RecentFileProfile() {
+  return CProfileSettings(CRegistryStore::Profile(), CSettingsStore::kCompany, CSettingsStore::kApplication);
+}
+}  // namespace
+
+void CKivApp::LoadRecentFileList() {
+  const CProfileSettings profile = RecentFileProfile();
+  recentFiles_.Load([&profile](const std::string& name) {
+    return profile.GetProfileString(kiv::RecentFileList::kSection, name, "");
+  });
+}
+
+void CKivApp::SaveRecentFileList() {
+  const CProfileSettings profile = RecentFileProfile();
+  recentFiles_.Save([&profile](const std::string& name, const std::string& value) {
+    profile.WriteProfileString(kiv::RecentFileList::kSection, name, value);
+  });
+}
+
+void CKivApp::OnOpenRecentFile(uint32_t command) {
+  const std::string path = recentFiles_.PathOf(command);
+  if (path.empty()) return;
+  if (!file_commands::OpenDocumentFile(*this, path)) {
+    recentFiles_.Remove(static_cast<int>(command - kiv::RecentFileList::kFirstCommand));
+  }
+}
+
+void CKivApp::OnDropFiles(const QStringList& paths) {
+  for (const QString& path : paths) file_commands::OpenDocumentFile(*this, ToWindows1252(path));
 }
 
 void CKivApp::OnAbout() {

@@ -21,6 +21,7 @@
 
 #include "core/host.h"
 #include "framework/language_library.h"
+#include "framework/recent_file_list.h"
 
 class CChangeJournal;
 class CCommObj;
@@ -170,8 +171,30 @@ class CKivApp : public QObject, public KivHost {
   // Stores the name as the "User Name" setting (the application's name is not changed).
   void SaveUserName(const std::string& name);
 
+  // --- Closing the documents ---------------------------------------------------------
+  // Asks every device document in window order whether it may close (its own questions:
+  // output mode, input mode, non-volatile memory, save); false at the first that must
+  // stay open (Cancel). Documents answered before stay open as they are.
+  bool SaveAllModified();
+  // Closes every document window without further questions.
+  void CloseAllDocuments();
+
+  // --- Recent files ------------------------------------------------------------------
+  // The File menu's four recent files, read at start-up and written at exit in the
+  // per-user profile's "Recent File List".
+  kiv::RecentFileList& RecentFiles() { return recentFiles_; }
+  void AddToRecentFileList(const std::string& path) { recentFiles_.Add(path); }
+  void LoadRecentFileList();
+  void SaveRecentFileList();
+  // A recent-file command (57616..57619): opens that file; an entry that cannot be
+  // opened leaves the list.
+  void OnOpenRecentFile(uint32_t command);
+  // Opens files dropped on the main window, one after the other.
+  void OnDropFiles(const QStringList& paths);
+
   // --- Commands of the application ---------------------------------------------------
-  // Commands the main frame passes on: About (57664), Tip of the Day (288), Options (32790).
+  // Commands the main frame passes on: About (57664), Tip of the Day (288), Options (32790),
+  // Print Setup (57606), the recent files, and the device, file and document commands.
   // Answers whether the command was handled here.
   virtual bool OnCommand(uint32_t command);
   void OnAbout();
@@ -299,6 +322,7 @@ class CKivApp : public QObject, public KivHost {
   std::string FrameSection();
 
   kiv::LanguageLibrary library_;
+  kiv::RecentFileList recentFiles_{4};
   std::unique_ptr<CSingleInstance> singleInstance_;
   std::unique_ptr<CSettingsStore> store_;
   std::unique_ptr<CCommObj> link_;

@@ -315,6 +315,7 @@ bool CKivDoc::DoSave(const std::string& path, bool replace) {
   if (replace && !online_) {
     pathName_ = fullPath;
     SetTitle(FileNameOf(fullPath));
+    if (CKivApp* app = CKivApp::Instance()) app->AddToRecentFileList(fullPath);
   }
   return true;
 }

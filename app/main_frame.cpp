@@ -5,6 +5,8 @@
 #include <QCloseEvent>
 #include <QContextMenuEvent>
 #include <QCursor>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QHash>
 #include <QIcon>
 #include <QKeyEvent>
@@ -12,24 +14,30 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPixmap>
+#include <QShortcut>
 #include <QStatusBar>
 #include <QTimerEvent>
 #include <QToolButton>
 #include <exception>
 
+#include "app/child_frame.h"
 #include "app/device_commands.h"
 #include "app/help.h"
+#include "app/journal_view.h"
 #include "app/kiv_app.h"
 #include "app/message_service.h"
 #include "app/splash_window.h"
 #include "app/user_name_dialog.h"
 #include "core/comm_obj.h"
 #include "core/dev_obj.h"
+#include "framework/edit_commands.h"
 #include "framework/language_library.h"
 #include "framework/menu_builder.h"
+#include "framework/recent_file_list.h"
 
 namespace {
 
@@ -68,6 +76,12 @@ constexpr int kLineStateOther = 1;
 
 // Pixels between the client area's corner and a context menu opened from the keyboard.
 constexpr int kKeyboardMenuInset = 5;
+
+// The cursor of the context-help mode.
+constexpr uint32_t kHelpCursor = 30977;
+
+// Marks the window-list items of the Window popup, which are rebuilt each time it opens.
+constexpr const char* kWindowListProperty = "kivWindowList";
 
 const kiv::LanguageLibrary* Library() { return kiv::LanguageLibrary::Current(); }
 
@@ -272,7 +286,8 @@ class CContextHelpFilter : public QObject {
  public:
   explicit CContextHelpFilter(CMainFrame* frame) : QObject(frame), frame_(frame) {
     qApp->installEventFilter(this);
-    QApplication::setOverrideCursor(QCursor(Qt::WhatsThisCursor));
+    const kiv::LanguageLibrary* library = Library();
+    QApplication::setOverrideCursor(library ? library->Cursor(kHelpCursor) : QCursor(Qt::WhatsThisCursor));
   }
   ~CContextHelpFilter() override {
     qApp->removeEventFilter(this);
@@ -320,6 +335,9 @@ CMainFrame::CMainFrame(QWidget* parent)
 
 CMainFrame::~CMainFrame() {
   mainTimer_.stop();
+  // The MDI area reports its windows going while the frame's children are destroyed,
+  // when this part of the frame no longer exists.
+  if (mdiArea_) disconnect(mdiArea_, nullptr, this, nullptr);
   delete contextHelpFilter_;
 }
 
@@ -334,11 +352,18 @@ bool CMainFrame::Create(bool showSplash) {
   if (const kiv::LanguageLibrary* library = Library()) {
     setWindowTitle(library->LoadQString(kStrProductTitle));
     const QImage icon = library->Icon(kMainIcon);
-    if (!icon.isNull()) setWindowIcon(QIcon(QPixmap::fromImage(icon)));
+    if (!icon.isNull()) {
+      setWindowIcon(QIcon(QPixmap::fromImage(icon)));
+      // Windows without an icon of their own (journal, compare) show the program's.
+      QApplication::setWindowIcon(windowIcon());
+    }
   }
   CreateMenus();
   mdiArea_ = new CBackgroundWnd(this);
   setCentralWidget(mdiArea_);
+  connect(mdiArea_, &QMdiArea::subWindowActivated, this, &CMainFrame::OnChildActivated);
+  // Files dropped on the window are opened.
+  setAcceptDrops(true);
 
   if (!CreateToolBar() || !CreateStatusBar()) return false;
   setContextMenuPolicy(Qt::DefaultContextMenu);
@@ -349,25 +374,137 @@ bool CMainFrame::Create(bool showSplash) {
 }
 
 void CMainFrame::CreateMenus() {
+  BuildMenuSet(kMainResource);
+  BuildMenuSet(kDeviceResource);
+  // Change-journal windows carry their table themselves.
+  BuildAcceleratorSet(kMainResource);
+  BuildAcceleratorSet(kDeviceResource);
+  ShowMenuResource(kMainResource);
+  UseAccelerators(kMainResource);
+}
+
+void CMainFrame::BuildMenuSet(uint32_t id) {
   const kiv::LanguageLibrary* library = Library();
-  if (!library) return;
+  const KivMenu* menu = library ? library->Menu(id) : nullptr;
+  if (!menu) return;
   const kiv::MenuBuilder builder([this](uint32_t command) { OnCommand(command); }, library);
-  if (const KivMenu* menu = library->Menu(kMainResource)) {
-    QMenuBar* bar = menuBar();
-    builder.FillMenuBar(*menu, bar);
-    // Opening any menu of the bar is the moment the tip item is checked and the command
-    // states are brought up to date.
-    for (QAction* action : bar->actions()) {
-      if (QMenu* popup = action->menu()) {
-        connect(popup, &QMenu::aboutToShow, this, [this, bar] {
-          OnInitMenu(bar);
-          OnIdle();
-        });
-      }
+  QList<QMenu*> popups = builder.BuildMenus(*menu, this);
+  for (QMenu* popup : popups) {
+    // Opening a popup is the moment the tip item is checked, the window list and the
+    // recent files are filled in and the command states are brought up to date.
+    connect(popup, &QMenu::aboutToShow, this, [this, popup] { OnPopupAboutToShow(popup); });
+    for (QAction* action : popup->actions()) {
+      const uint32_t command = CommandOf(action);
+      if (command == kCmdToolBar || command == kCmdStatusBar) action->setCheckable(true);
     }
   }
-  if (const KivAcceleratorTable* table = library->Accelerators(kMainResource)) {
-    builder.BuildAccelerators(*table, this);
+  menuSets_[id] = popups;
+}
+
+void CMainFrame::BuildAcceleratorSet(uint32_t id) {
+  const kiv::LanguageLibrary* library = Library();
+  const KivAcceleratorTable* table = library ? library->Accelerators(id) : nullptr;
+  if (!table) return;
+  const kiv::MenuBuilder builder([this](uint32_t command) { OnCommand(command); }, library);
+  QList<QShortcut*> shortcuts = builder.BuildAccelerators(*table, this);
+  // Two tables share most keys: only the table in use may listen, or Qt would take the
+  // keys for ambiguous.
+  for (QShortcut* shortcut : shortcuts) shortcut->setEnabled(false);
+  acceleratorSets_[id] = shortcuts;
+}
+
+void CMainFrame::ShowMenuResource(uint32_t id) {
+  auto set = menuSets_.find(id);
+  if (set == menuSets_.end()) set = menuSets_.find(kMainResource);
+  if (set == menuSets_.end() || set->first == menuResource_) return;
+  QMenuBar* bar = menuBar();
+  // The popups belong to the frame; clearing the bar only takes them off it.
+  bar->clear();
+  for (QMenu* popup : set->second) bar->addMenu(popup);
+  menuResource_ = set->first;
+}
+
+void CMainFrame::UseAccelerators(uint32_t id) {
+  // A table the frame does not hold (the journal's) is the window's own: the frame's keys
+  // are all off meanwhile.
+  for (auto& [table, shortcuts] : acceleratorSets_) {
+    for (QShortcut* shortcut : shortcuts) shortcut->setEnabled(table == id);
+  }
+  acceleratorResource_ = id;
+}
+
+void CMainFrame::OnChildActivated(QMdiSubWindow* child) {
+  // The area reports no active window while another top-level window (a dialog) has the
+  // focus; the menu stays that of the window that was current.
+  if (child == nullptr && mdiArea_ != nullptr) child = mdiArea_->currentSubWindow();
+  uint32_t menu = kMainResource;
+  uint32_t keys = kMainResource;
+  if (qobject_cast<CChildFrame*>(child) != nullptr) {
+    menu = keys = kDeviceResource;
+  } else if (journal_window::ViewOf(child) != nullptr) {
+    keys = kJournalResource;
+  }
+  ShowMenuResource(menu);
+  UseAccelerators(keys);
+}
+
+void CMainFrame::OnPopupAboutToShow(QMenu* popup) {
+  OnInitMenu(menuBar());
+  UpdateWindowList(popup);
+  UpdateRecentFiles(popup);
+  OnIdle();
+}
+
+QMenu* CMainFrame::PopupOf(uint32_t command) const {
+  auto set = menuSets_.find(menuResource_);
+  if (set == menuSets_.end()) return nullptr;
+  for (QMenu* popup : set->second) {
+    if (kiv::MenuBuilder::FindAction(popup, command) != nullptr) return popup;
+  }
+  return nullptr;
+}
+
+void CMainFrame::UpdateWindowList(QMenu* popup) {
+  if (popup == nullptr || kiv::MenuBuilder::FindAction(popup, kCmdCascade) == nullptr) return;
+  for (QAction* action : popup->actions()) {
+    if (action->property(kWindowListProperty).toBool()) {
+      popup->removeAction(action);
+      delete action;
+    }
+  }
+  const QList<QMdiSubWindow*> windows = mdiArea_ ? mdiArea_->subWindowList() : QList<QMdiSubWindow*>();
+  if (windows.isEmpty()) return;
+  popup->addSeparator()->setProperty(kWindowListProperty, true);
+  const kiv::MenuBuilder builder([this](uint32_t command) { OnCommand(command); }, Library());
+  QMdiSubWindow* current = mdiArea_->currentSubWindow();
+  for (int i = 0; i < windows.size() && i < kWindowListSize; ++i) {
+    QString title = windows[i]->windowTitle();
+    title.replace(QLatin1Char('&'), QStringLiteral("&&"));
+    QAction* item = builder.CommandAction(QStringLiteral("&%1 %2").arg(i + 1).arg(title),
+                                          kCmdFirstWindow + static_cast<uint32_t>(i), popup);
+    item->setStatusTip(String(kStrActivateWindow));
+    item->setCheckable(true);
+    item->setChecked(windows[i] == current);
+    item->setProperty(kWindowListProperty, true);
+    popup->addAction(item);
+  }
+}
+
+void CMainFrame::UpdateRecentFiles(QMenu* popup) {
+  CKivApp* app = CKivApp::Instance();
+  if (popup == nullptr || app == nullptr) return;
+  const kiv::MenuBuilder builder([this](uint32_t command) { OnCommand(command); }, Library());
+  app->RecentFiles().UpdateMenu(popup, builder);
+}
+
+void CMainFrame::ArrangeIcons() {
+  if (!mdiArea_) return;
+  int x = 0;
+  const int bottom = mdiArea_->viewport()->height();
+  for (QMdiSubWindow* window : mdiArea_->subWindowList()) {
+    if (!window->isMinimized()) continue;
+    window->move(x, bottom - window->height());
+    x += window->width();
   }
 }
 
@@ -413,8 +550,47 @@ bool CMainFrame::CreateStatusBar() {
 }
 
 void CMainFrame::closeEvent(QCloseEvent* event) {
+  // A second close while the documents are being asked waits for the first.
+  if (closingDocuments_) {
+    event->ignore();
+    return;
+  }
+  if (CKivApp* app = CKivApp::Instance()) {
+    closingDocuments_ = true;
+    const bool mayClose = app->SaveAllModified();
+    closingDocuments_ = false;
+    if (!mayClose) {
+      event->ignore();
+      return;
+    }
+    app->CloseAllDocuments();
+  }
   QMainWindow::closeEvent(event);
   if (event->isAccepted()) emit closing();
+}
+
+void CMainFrame::dragEnterEvent(QDragEnterEvent* event) {
+  const QMimeData* data = event->mimeData();
+  if (data == nullptr || !data->hasUrls()) return;
+  for (const QUrl& url : data->urls()) {
+    if (url.isLocalFile()) {
+      event->acceptProposedAction();
+      return;
+    }
+  }
+}
+
+void CMainFrame::dropEvent(QDropEvent* event) {
+  const QMimeData* data = event->mimeData();
+  if (data == nullptr) return;
+  QStringList paths;
+  for (const QUrl& url : data->urls()) {
+    if (url.isLocalFile()) paths << url.toLocalFile();
+  }
+  if (paths.isEmpty()) return;
+  event->acceptProposedAction();
+  activateWindow();
+  emit filesDropped(paths);
 }
 
 // ---------------------------------------------------------------------------------------
@@ -496,6 +672,10 @@ void CMainFrame::OnIdle() {
     const uint32_t command = CommandOf(action);
     if (command == kCmdOperatorManual) {
       action->setEnabled(manual);
+    } else if (const std::optional<bool> state = FrameCommandState(command)) {
+      action->setEnabled(*state);
+      if (command == kCmdToolBar) action->setChecked(toolBar_ && !toolBar_->isHidden());
+      if (command == kCmdStatusBar) action->setChecked(!statusBar()->isHidden());
     } else if (application != nullptr && command != 0) {
       // The device commands and the active device window's commands.
       if (const std::optional<bool> enabled = device_commands::CommandState(*application, command)) {
@@ -627,6 +807,7 @@ void CMainFrame::OnUpdateBatteryPane() {
 // Commands
 
 void CMainFrame::OnCommand(uint32_t command) {
+  if (OnFrameCommand(command)) return;
   switch (command) {
     case kCmdUserManual: OnUserManual(); return;
     case kCmdUser: OnUserName(); return;
@@ -641,6 +822,61 @@ void CMainFrame::OnCommand(uint32_t command) {
       if (CKivApp* app = CKivApp::Instance()) app->OnDiagnostics();
       return;
     default: emit commandRequested(command); return;
+  }
+}
+
+bool CMainFrame::OnFrameCommand(uint32_t command) {
+  if (command >= kCmdFirstWindow && command < kCmdFirstWindow + kWindowListSize) {
+    const QList<QMdiSubWindow*> windows = mdiArea_ ? mdiArea_->subWindowList() : QList<QMdiSubWindow*>();
+    const auto index = static_cast<qsizetype>(command - kCmdFirstWindow);
+    if (index < windows.size()) BringChildToTop(windows[index]);
+    return true;
+  }
+  if (kiv::edit::IsEditCommand(command)) {
+    // Without an edit field that can take it, the command goes on to the active window.
+    return kiv::edit::Run(command, QApplication::focusWidget());
+  }
+  QMdiSubWindow* current = mdiArea_ ? mdiArea_->currentSubWindow() : nullptr;
+  switch (command) {
+    case kCmdExit: close(); return true;
+    case kCmdClose:
+      if (current) current->close();
+      return true;
+    case kCmdNewWindow: return true;  // a device document has one window
+    case kCmdCascade:
+      if (mdiArea_) mdiArea_->cascadeSubWindows();
+      return true;
+    case kCmdTile:
+      if (mdiArea_) mdiArea_->tileSubWindows();
+      return true;
+    case kCmdArrangeIcons: ArrangeIcons(); return true;
+    case kCmdNextPane:
+      if (mdiArea_) mdiArea_->activateNextSubWindow();
+      return true;
+    case kCmdPreviousPane:
+      if (mdiArea_) mdiArea_->activatePreviousSubWindow();
+      return true;
+    case kCmdToolBar:
+      if (toolBar_) toolBar_->setHidden(!toolBar_->isHidden());
+      return true;
+    case kCmdStatusBar: statusBar()->setHidden(!statusBar()->isHidden()); return true;
+    default: return false;
+  }
+}
+
+std::optional<bool> CMainFrame::FrameCommandState(uint32_t command) const {
+  if (kiv::edit::IsEditCommand(command)) return kiv::edit::IsEnabled(command, QApplication::focusWidget());
+  const bool hasWindow = mdiArea_ != nullptr && mdiArea_->currentSubWindow() != nullptr;
+  switch (command) {
+    case kCmdClose:
+    case kCmdCascade:
+    case kCmdTile:
+    case kCmdArrangeIcons: return hasWindow;
+    case kCmdNewWindow: return false;
+    case kCmdToolBar:
+    case kCmdStatusBar:
+    case kCmdExit: return true;
+    default: return std::nullopt;
   }
 }
 
@@ -670,12 +906,10 @@ void CMainFrame::OnInitMenu(QMenuBar* bar) {
   if (!bar) return;
   const QString helpText = String(kStrHelpMenu);
   const QString tipText = String(kStrTipItem);
+  // The tip item carries the prompt of its command like every other item.
   auto makeTipAction = [&](QObject* parent) {
-    auto* action = new QAction(tipText, parent);
-    action->setProperty(kiv::MenuBuilder::kCommandProperty, kCmdTipOfTheDay);
-    action->setData(kCmdTipOfTheDay);
-    connect(action, &QAction::triggered, this, [this] { OnCommand(kCmdTipOfTheDay); });
-    return action;
+    const kiv::MenuBuilder builder([this](uint32_t command) { OnCommand(command); }, Library());
+    return builder.CommandAction(tipText, kCmdTipOfTheDay, parent);
   };
   for (QAction* item : bar->actions()) {
     QMenu* popup = item->menu();

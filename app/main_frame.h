@@ -13,16 +13,22 @@
 #include <QMdiArea>
 #include <QMenu>
 #include <QPointer>
+#include <QStringList>
 #include <QToolBar>
 #include <array>
 #include <cstdint>
+#include <map>
 #include <memory>
+#include <optional>
 #include <string>
 
 class CCommObj;
+class QDragEnterEvent;
+class QDropEvent;
 class QLabel;
 class QMdiSubWindow;
 class QMenuBar;
+class QShortcut;
 
 // The event that the main timer sends to every descendant widget of the frame on each
 // tick (the timer message of the device views). Widgets that poll on it handle it in
@@ -123,6 +129,8 @@ class CMainFrame : public QMainWindow {
   static constexpr int kMainTimerPeriodMs = 165;
   // Resources of the frame.
   static constexpr uint32_t kMainResource = 128;  // menu, accelerators, toolbar
+  static constexpr uint32_t kDeviceResource = 3;  // menu and accelerators of device windows
+  static constexpr uint32_t kJournalResource = 4;  // keys of change-journal windows (their own)
   static constexpr uint32_t kContextMenu = 367;
   // Status bar panes.
   enum Pane { kMessagePane, kGapPane, kOnlinePane, kLinePane, kModePane, kBatteryPane, kPaneCount };
@@ -136,6 +144,20 @@ class CMainFrame : public QMainWindow {
   static constexpr uint32_t kCmdContextHelp = 57669;
   static constexpr uint32_t kCmdHelp = 57670;
   static constexpr uint32_t kCmdDefaultHelp = 57671;
+  static constexpr uint32_t kCmdExit = 57665;
+  static constexpr uint32_t kCmdClose = 57602;
+  static constexpr uint32_t kCmdNewWindow = 57648;
+  static constexpr uint32_t kCmdArrangeIcons = 57649;
+  static constexpr uint32_t kCmdCascade = 57650;
+  static constexpr uint32_t kCmdTile = 57651;
+  static constexpr uint32_t kCmdNextPane = 57680;
+  static constexpr uint32_t kCmdPreviousPane = 57681;
+  static constexpr uint32_t kCmdToolBar = 59392;
+  static constexpr uint32_t kCmdStatusBar = 59393;
+  // The window list of the Window menu: one command per MDI window, at most nine.
+  static constexpr uint32_t kCmdFirstWindow = 0xFF00;
+  static constexpr int kWindowListSize = 9;
+  static constexpr uint32_t kStrActivateWindow = 61215;
   // Help ids: 0x10000 + command, 0x20000 + resource id.
   static constexpr uint32_t kHelpIdCommandBase = 0x10000;
   static constexpr uint32_t kHelpIdResourceBase = 0x20000;
@@ -182,6 +204,21 @@ class CMainFrame : public QMainWindow {
   void BringChildToTop(QMdiSubWindow* child);
   // Makes sure the Help popup of the menu bar starts with the tip-of-the-day item.
   void OnInitMenu(QMenuBar* bar);
+  // The menu bar and keys follow the active MDI window: a device window has the device
+  // menu and keys (resource 3), a change-journal window the main menu and its own keys
+  // (table 4, which the journal window holds itself), anything else, and no window, the
+  // main ones (128).
+  void OnChildActivated(QMdiSubWindow* child);
+  uint32_t MenuResource() const { return menuResource_; }
+  uint32_t AcceleratorResource() const { return acceleratorResource_; }
+  // The Window popup's list of windows and the File popup's recent files, brought up to
+  // date (as when the popup opens).
+  void UpdateWindowList(QMenu* popup);
+  void UpdateRecentFiles(QMenu* popup);
+  // The popup of the shown menu bar that holds the command; nullptr when none does.
+  QMenu* PopupOf(uint32_t command) const;
+  // Arrange Icons: the minimised windows in a row along the bottom of the MDI area.
+  void ArrangeIcons();
   // Opens the context menu at a global position; a keyboard request opens it 5 pixels
   // inside the top-left corner of the client area. Answers the menu shown.
   QMenu* ShowContextMenu(const QPoint& globalPos, bool fromKeyboard);
@@ -206,6 +243,8 @@ class CMainFrame : public QMainWindow {
  signals:
   // The window accepted a close: the program is ending.
   void closing();
+  // Local files were dropped on the window (their paths, in the drop's order).
+  void filesDropped(const QStringList& paths);
   // A command the frame does not handle itself (for the application's command routing).
   void commandRequested(quint32 command);
 
@@ -222,7 +261,11 @@ class CMainFrame : public QMainWindow {
   // Shows a built context menu at the position (tests may look instead).
   virtual void TrackPopup(QMenu* menu, const QPoint& globalPos);
 
+  // Every document is asked first (CKivApp::SaveAllModified); a Cancel keeps the window
+  // and every document open. Then the documents close without further questions.
   void closeEvent(QCloseEvent* event) override;
+  void dragEnterEvent(QDragEnterEvent* event) override;
+  void dropEvent(QDropEvent* event) override;
   void timerEvent(QTimerEvent* event) override;
   void contextMenuEvent(QContextMenuEvent* event) override;
 
@@ -233,6 +276,16 @@ class CMainFrame : public QMainWindow {
   bool CreateToolBar();
   bool CreateStatusBar();
   void CreateMenus();
+  // The popups of one menu resource and the shortcuts of one accelerator table, built
+  // once; only those of the shown resource are on the bar and enabled.
+  void BuildMenuSet(uint32_t id);
+  void BuildAcceleratorSet(uint32_t id);
+  void ShowMenuResource(uint32_t id);
+  void UseAccelerators(uint32_t id);
+  void OnPopupAboutToShow(QMenu* popup);
+  // The frame's own framework commands; false for any other command.
+  bool OnFrameCommand(uint32_t command);
+  std::optional<bool> FrameCommandState(uint32_t command) const;
   CLinkStatusSource* LinkStatus();
   void SetPane(int pane, const QString& text, bool enabled);
   QString String(uint32_t id) const;
@@ -254,4 +307,10 @@ class CMainFrame : public QMainWindow {
   QPointer<QMenu> tipMenu_;
   QPointer<QMenu> contextMenu_;
   QObject* contextHelpFilter_ = nullptr;
+  std::map<uint32_t, QList<QMenu*>> menuSets_;
+  std::map<uint32_t, QList<QShortcut*>> acceleratorSets_;
+  uint32_t menuResource_ = 0;
+  uint32_t acceleratorResource_ = 0;
+  // Set while the documents are asked before the window closes.
+  bool closingDocuments_ = false;
 };

@@ -1,17 +1,56 @@
 #include "app/print_support.h"
 
 #include <QPageLayout>
+#include <QPageSetupDialog>
 #include <QPainter>
 #include <QPrintDialog>
 #include <QPrintPreviewDialog>
+#include <QPrintPreviewWidget>
 #include <QPrinter>
 #include <algorithm>
 
 #include "app/message_service.h"
+#include "framework/language_library.h"
 
 namespace print_support {
+namespace {
 
-void SetUpPrinter(QPrinter& printer) { printer.setResolution(kResolution); }
+// What Print Setup chose, for the rest of the run.
+struct PrintSetup {
+  bool chosen = false;
+  QString printerName;
+  QPageLayout layout;
+};
+
+PrintSetup& Setup() {
+  static PrintSetup setup;
+  return setup;
+}
+
+}  // namespace
+
+void SetUpPrinter(QPrinter& printer) {
+  const PrintSetup& setup = Setup();
+  if (setup.chosen) {
+    if (!setup.printerName.isEmpty()) printer.setPrinterName(setup.printerName);
+    printer.setPageLayout(setup.layout);
+  }
+  printer.setResolution(kResolution);
+}
+
+bool RunPrintSetup(QWidget* parent) {
+  QPrinter printer(QPrinter::HighResolution);
+  SetUpPrinter(printer);
+  QPageSetupDialog dialog(&printer, parent);
+  if (kiv::MessageService::RunModal(dialog) != QDialog::Accepted) return false;
+  PrintSetup& setup = Setup();
+  setup.chosen = true;
+  setup.printerName = printer.outputFormat() == QPrinter::NativeFormat ? printer.printerName() : QString();
+  setup.layout = printer.pageLayout();
+  return true;
+}
+
+void ResetPrintSetup() { Setup() = PrintSetup{}; }
 
 int PrintPages(QPagedPaintDevice& device, int pageCount, const PreparePage& prepare, const PrintPage& print) {
   int first = 1;
@@ -63,6 +102,12 @@ void RunPreview(QWidget* parent, const PrintJob& job) {
   QObject::connect(&preview, &QPrintPreviewDialog::paintRequested, &preview, [&job](QPrinter* target) {
     job(*target);
   });
+  // The pages show the magnifier: the preview zooms.
+  constexpr std::uint32_t kMagnifyCursor = 30978;
+  const kiv::LanguageLibrary* library = kiv::LanguageLibrary::Current();
+  if (auto* pages = preview.findChild<QPrintPreviewWidget*>(); pages != nullptr && library != nullptr) {
+    pages->setCursor(library->Cursor(kMagnifyCursor));
+  }
   kiv::MessageService::RunModal(preview);
 }
 

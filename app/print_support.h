@@ -23,8 +23,15 @@ using PrintPage = std::function<void(QPainter& painter, int page)>;
 // What the dialog or the preview prints with: answers the pages printed.
 using PrintJob = std::function<int(QPagedPaintDevice& device)>;
 
-// A printer at the print resolution.
+// A printer at the print resolution, with the printer and page set up by Print Setup
+// when it has been run.
 void SetUpPrinter(QPrinter& printer);
+// Print Setup: the page setup dialog on the program's printer settings; OK keeps the
+// printer, paper and orientation for every later printout and preview of this run.
+// False when it was cancelled or not shown.
+bool RunPrintSetup(QWidget* parent);
+// Forgets what Print Setup chose (the system's default printer and page again).
+void ResetPrintSetup();
 // Pages 1 to pageCount, or the range a printer was given in its dialog, one painter for
 // all of them; answers the number of pages printed (0 when the device cannot be painted).
 int PrintPages(QPagedPaintDevice& device, int pageCount, const PreparePage& prepare, const PrintPage& print);

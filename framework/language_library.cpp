@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QFile>
+#include <QPixmap>
 #include <type_traits>
 #include <QStringList>
 
@@ -96,6 +97,7 @@ bool LanguageLibrary::Resolve() {
   resolve(get_toolbar_, "KivGetToolBar");
   resolve(load_bitmap_, "KivLoadBitmap");
   resolve(load_icon_, "KivLoadIcon");
+  resolve(load_cursor_, "KivLoadCursor");
   resolve(dialog_template_, "KivDialogTemplate");
   return ok;
 }
@@ -114,6 +116,7 @@ void LanguageLibrary::Unload() {
   get_toolbar_ = nullptr;
   load_bitmap_ = nullptr;
   load_icon_ = nullptr;
+  load_cursor_ = nullptr;
   dialog_template_ = nullptr;
 }
 
@@ -163,6 +166,14 @@ QImage LanguageLibrary::Icon(std::uint32_t id) const {
   QImage image;
   if (load_icon_) load_icon_(id, &image);
   return image;
+}
+
+QCursor LanguageLibrary::Cursor(std::uint32_t id) const {
+  QImage image;
+  int hotX = 0;
+  int hotY = 0;
+  if (!load_cursor_ || !load_cursor_(id, &image, &hotX, &hotY) || image.isNull()) return QCursor(Qt::ArrowCursor);
+  return QCursor(QPixmap::fromImage(image), hotX, hotY);
 }
 
 QString LanguageLibrary::DialogTemplate(std::uint32_t id) const {

@@ -6,6 +6,7 @@
 // default path. A missing library or export is reported through Load()'s result and
 // error(), never by a crash.
 
+#include <QCursor>
 #include <QImage>
 #include <QString>
 #include <cstdint>
@@ -47,6 +48,9 @@ class LanguageLibrary {
   const KivToolBar* ToolBar(std::uint32_t id) const;
   QImage Bitmap(std::uint32_t id) const;  // null image when unknown
   QImage Icon(std::uint32_t id) const;
+  // A cursor of the library with its hot spot; the standard arrow when the library has no
+  // cursor of that id.
+  QCursor Cursor(std::uint32_t id) const;
   // Qt resource path of a dialog template; empty when unknown.
   QString DialogTemplate(std::uint32_t id) const;
 
@@ -71,6 +75,7 @@ class LanguageLibrary {
   decltype(&::KivGetToolBar) get_toolbar_ = nullptr;
   decltype(&::KivLoadBitmap) load_bitmap_ = nullptr;
   decltype(&::KivLoadIcon) load_icon_ = nullptr;
+  decltype(&::KivLoadCursor) load_cursor_ = nullptr;
   decltype(&::KivDialogTemplate) dialog_template_ = nullptr;
 };
 

@@ -19,7 +19,11 @@ MenuBuilder::MenuBuilder(CommandHandler handler, const LanguageLibrary* library)
 QAction* MenuBuilder::MakeAction(const char* text, std::uint32_t command, QObject* parent) const {
   // A menu text may carry its accelerator after a tab ("&Save\tCtrl+S"); Qt shows the
   // part after the tab as the shortcut column.
-  auto* action = new QAction(QString::fromUtf8(text), parent);
+  return CommandAction(QString::fromUtf8(text), command, parent);
+}
+
+QAction* MenuBuilder::CommandAction(const QString& text, std::uint32_t command, QObject* parent) const {
+  auto* action = new QAction(text, parent);
   action->setData(command);
   action->setProperty(kCommandProperty, command);
   if (library_) {
@@ -71,6 +75,19 @@ void MenuBuilder::FillMenuBar(const KivMenu& menu, QMenuBar* bar) const {
       bar->addAction(MakeAction(item.text, item.command, bar));
     }
   }
+}
+
+QList<QMenu*> MenuBuilder::BuildMenus(const KivMenu& menu, QWidget* parent) const {
+  QList<QMenu*> popups;
+  std::size_t index = 0;
+  while (index < menu.count) {
+    const KivMenuItem& item = menu.items[index++];
+    if (item.level != 0 || item.kind != kKivMenuPopup) continue;
+    auto* popup = new QMenu(QString::fromUtf8(item.text), parent);
+    AddItems(menu, index, 1, popup);
+    popups << popup;
+  }
+  return popups;
 }
 
 QMenu* MenuBuilder::BuildPopup(const KivMenu& menu, QWidget* parent) const {
@@ -133,14 +150,33 @@ bool MenuBuilder::SetToolBarBitmap(QToolBar* bar, const KivToolBar& table, std::
   return true;
 }
 
+namespace {
+
+bool HasCommand(const QAction* action, std::uint32_t command) {
+  const QVariant id = action->property(MenuBuilder::kCommandProperty);
+  return id.isValid() && id.toUInt() == command;
+}
+
+// The actions shown by a widget (a menu bar shows popups that another widget may own),
+// their menus' actions included.
+QAction* FindShownAction(const QWidget* widget, std::uint32_t command, int depth) {
+  if (widget == nullptr || depth > 8) return nullptr;
+  for (QAction* action : widget->actions()) {
+    if (HasCommand(action, command)) return action;
+    if (QAction* found = FindShownAction(action->menu(), command, depth + 1)) return found;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
 QAction* MenuBuilder::FindAction(QObject* root, std::uint32_t command) {
   if (!root) return nullptr;
   const auto actions = root->findChildren<QAction*>();
   for (QAction* action : actions) {
-    const QVariant id = action->property(kCommandProperty);
-    if (id.isValid() && id.toUInt() == command) return action;
+    if (HasCommand(action, command)) return action;
   }
-  return nullptr;
+  return FindShownAction(qobject_cast<QWidget*>(root), command, 0);
 }
 
 }  // namespace kiv

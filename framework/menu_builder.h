@@ -6,6 +6,7 @@
 // with that id, which is how commands reach the program's command routing.
 
 #include <QList>
+#include <QString>
 #include <cstdint>
 #include <functional>
 
@@ -35,6 +36,9 @@ class MenuBuilder {
 
   // Fills a menu bar with the top-level popups of the menu (what is there is kept).
   void FillMenuBar(const KivMenu& menu, QMenuBar* bar) const;
+  // The top-level popups of the menu, owned by parent, for a bar that shows one menu or
+  // another (top-level commands of a menu are not kept).
+  QList<QMenu*> BuildMenus(const KivMenu& menu, QWidget* parent) const;
   // The first popup of the menu as a QMenu owned by parent (for context menus);
   // nullptr when the menu has no popup.
   QMenu* BuildPopup(const KivMenu& menu, QWidget* parent) const;
@@ -47,6 +51,10 @@ class MenuBuilder {
   // Replaces the button images of a built toolbar by those of another bitmap (the status
   // colours). False when the library has no such bitmap.
   bool SetToolBarBitmap(QToolBar* bar, const KivToolBar& table, std::uint32_t bitmapId) const;
+
+  // One command action with that text (the prompt and tool tip from the library), as the
+  // menus hold them; for items made at run time (window list, recent files).
+  QAction* CommandAction(const QString& text, std::uint32_t command, QObject* parent) const;
 
   // The first action under root (menu, menu bar, toolbar, widget) with that command id.
   static QAction* FindAction(QObject* root, std::uint32_t command);

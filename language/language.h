@@ -80,6 +80,9 @@ const KivToolBar* KivGetToolBar(std::uint32_t id);
 // Pictures drawn on request. Returns false (and leaves *out alone) for an unknown id.
 bool KivLoadBitmap(std::uint32_t id, QImage* out);
 bool KivLoadIcon(std::uint32_t id, QImage* out);
+// Cursors: the picture (transparent where the screen shows through) and its hot spot.
+// Returns false (and leaves the outputs alone) for an unknown id.
+bool KivLoadCursor(std::uint32_t id, QImage* out, int* hotX, int* hotY);
 
 // Qt resource path of a dialog template (":/dialogs/<id>.ui"), nullptr when the library
 // has no template of that id.

@@ -63,7 +63,7 @@ enum : std::uint32_t {
 // Main frame menu (also shown for change-journal and compare windows).
 constexpr KivMenuItem kMenu128[] = {
     {0, P, 0, "&File"},
-    {1, C, kDebuggingAid, ""},
+    {1, C, kDebuggingAid, "De&bugging Aid"},
     {1, C, kFileNew, "&New...\tCtrl+N"},
     {1, C, kFileOpen, "&Open...\tCtrl+O"},
     {1, C, kDelete, "&Delete..."},

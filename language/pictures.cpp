@@ -11,6 +11,7 @@
 #include <QPolygonF>
 #include <QtMath>
 #include <cstdint>
+#include <utility>
 
 #include "language/language.h"
 
@@ -306,6 +307,93 @@ QImage Icon(std::uint32_t id) {
   return image;
 }
 
+// Cursors (32 x 32, black drawing with a white outline so that they show on any
+// background): 30977 the help-mode arrow with a question mark, 30978 the magnifier of the
+// print preview, 30983-30986 the two-way sizing arrows (north-west/south-east,
+// north-east/south-west, north/south, west/east), 30987 the four-way sizing arrows and
+// 30988 the four-way move arrows of a selected item.
+constexpr std::uint32_t kHelpCursor = 30977;
+constexpr std::uint32_t kMagnifyCursor = 30978;
+constexpr std::uint32_t kFirstTrackCursor = 30983;
+constexpr std::uint32_t kLastTrackCursor = 30988;
+
+void StrokeOutlined(QPainter& p, const QPainterPath& path) {
+  p.setBrush(Qt::NoBrush);
+  p.setPen(QPen(Qt::white, 4, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+  p.drawPath(path);
+  p.setPen(QPen(Qt::black, 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+  p.drawPath(path);
+}
+
+// A double-headed arrow from a to b with heads of that size.
+QPainterPath DoubleArrow(QPointF a, QPointF b, qreal head) {
+  QPainterPath path;
+  path.moveTo(a);
+  path.lineTo(b);
+  for (const auto& [tip, from] : {std::pair{a, b}, std::pair{b, a}}) {
+    QLineF back(tip, from);
+    back.setLength(head);
+    QLineF left = back;
+    left.setAngle(back.angle() + 35);
+    QLineF right = back;
+    right.setAngle(back.angle() - 35);
+    path.moveTo(left.p2());
+    path.lineTo(tip);
+    path.lineTo(right.p2());
+  }
+  return path;
+}
+
+QImage CursorImage(std::uint32_t id, QPoint& hot) {
+  QImage image = NewImage(32, 32, Qt::transparent);
+  QPainter p(&image);
+  p.setRenderHint(QPainter::Antialiasing);
+  hot = QPoint(16, 16);
+  if (id == kHelpCursor) {
+    hot = QPoint(1, 1);
+    QPolygonF arrow({QPointF(1, 1), QPointF(1, 20), QPointF(6, 15), QPointF(10, 23), QPointF(13, 21),
+                     QPointF(9, 14), QPointF(15, 14)});
+    p.setPen(QPen(Qt::black, 1));
+    p.setBrush(Qt::white);
+    p.drawPolygon(arrow);
+    QFont font(QStringLiteral("Sans"));
+    font.setPixelSize(16);
+    font.setBold(true);
+    QPainterPath mark;
+    mark.addText(QPointF(17, 20), font, QStringLiteral("?"));
+    p.setPen(QPen(Qt::white, 3));
+    p.drawPath(mark);
+    p.fillPath(mark, Qt::black);
+  } else if (id == kMagnifyCursor) {
+    hot = QPoint(11, 11);
+    QPainterPath glass;
+    glass.addEllipse(QPointF(11, 11), 8, 8);
+    glass.moveTo(17, 17);
+    glass.lineTo(28, 28);
+    StrokeOutlined(p, glass);
+  } else {
+    QPainterPath path;
+    switch (id) {
+      case 30983: path = DoubleArrow(QPointF(5, 5), QPointF(27, 27), 8); break;
+      case 30984: path = DoubleArrow(QPointF(27, 5), QPointF(5, 27), 8); break;
+      case 30985: path = DoubleArrow(QPointF(16, 3), QPointF(16, 29), 8); break;
+      case 30986: path = DoubleArrow(QPointF(3, 16), QPointF(29, 16), 8); break;
+      default:
+        path = DoubleArrow(QPointF(16, 3), QPointF(16, 29), 7);
+        path.addPath(DoubleArrow(QPointF(3, 16), QPointF(29, 16), 7));
+        break;
+    }
+    StrokeOutlined(p, path);
+    if (id == kLastTrackCursor) {
+      // The move cursor carries a small square where the arrows cross.
+      p.setPen(QPen(Qt::black, 1));
+      p.setBrush(Qt::white);
+      p.drawRect(QRectF(13, 13, 6, 6));
+    }
+  }
+  return image;
+}
+
 }  // namespace
 
 extern "C" {
@@ -367,5 +455,15 @@ bool KivLoadIcon(std::uint32_t id, QImage* out) {
     default:
       return false;
   }
+}
+
+bool KivLoadCursor(std::uint32_t id, QImage* out, int* hotX, int* hotY) {
+  if (!out || !hotX || !hotY) return false;
+  if (id != kHelpCursor && id != kMagnifyCursor && (id < kFirstTrackCursor || id > kLastTrackCursor)) return false;
+  QPoint hot;
+  *out = CursorImage(id, hot);
+  *hotX = hot.x();
+  *hotY = hot.y();
+  return true;
 }
 }
