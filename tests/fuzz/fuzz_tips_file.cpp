@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 
 #include "app/tip_dialog.h"
@@ -15,11 +16,13 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 1 || size > 256 * 1024) return 0;
   kivfuzz::Setup();
-  // Without an application object the dialog opens the file in the working folder.
-  static const bool inFolder = ::chdir(kivfuzz::Folder().c_str()) == 0;
-  if (!inFolder) std::abort();
-  if (!kivfuzz::WriteFile(CTipOfDayDialog::kTipsFileName, data + 1, size - 1)) return 0;
+  if (!kivfuzz::WriteFile(kivfuzz::Folder() + CTipOfDayDialog::kTipsFileName, data + 1, size - 1)) return 0;
+  // Without an application object the dialog opens the file in the working folder; the
+  // fuzzer's own paths are relative to the folder it was started in.
+  static const std::string started = std::filesystem::current_path().string();
+  if (::chdir(kivfuzz::Folder().c_str()) != 0) std::abort();
   CTipOfDayDialog dialog;
+  if (::chdir(started.c_str()) != 0) std::abort();
   if (!dialog.IsFileOpen()) std::abort();
   const int reads = data[0] % 16;
   for (int i = 0; i < reads; ++i) {
