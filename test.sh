@@ -33,9 +33,16 @@ if [ -f tests/fuzz/CMakeLists.txt ]; then
   CC=clang CXX=clang++ cmake -S tests/fuzz -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=Debug
   cmake --build build-fuzz -j "$jobs"
   .ci/check-deps build-fuzz
+  # Each target starts from its seeds in tests/fuzz/corpus/<name>; what it finds new goes
+  # to a scratch folder, so the committed seeds stay as they are.
   for target in build-fuzz/fuzz_*; do
     [ -x "$target" ] || continue
-    echo "Fuzzing $(basename "$target") for ${KIV_FUZZ_SECONDS:-20} s"
-    "$target" -max_total_time="${KIV_FUZZ_SECONDS:-20}" -print_final_stats=0 2>&1 | tail -n 3
+    name=$(basename "$target")
+    seeds="tests/fuzz/corpus/${name#fuzz_}"
+    found=$(mktemp -d)
+    echo "Fuzzing $name for ${KIV_FUZZ_SECONDS:-20} s"
+    "$target" -max_total_time="${KIV_FUZZ_SECONDS:-20}" -print_final_stats=0 "$found" \
+      $( [ -d "$seeds" ] && echo "$seeds" ) 2>&1 | tail -n 3
+    rm -rf "$found"
   done
 fi

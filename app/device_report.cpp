@@ -62,6 +62,25 @@ QFont MakeFont(const QString& family, int pixels, bool bold, bool italic) {
   return font;
 }
 
+// Where the page header puts its lines, from the title's line height and the header font's.
+struct HeaderLines {
+  int title;        // the report's or the certificate's title
+  int fileName;     // then date, time and user name, one header line apart
+  int userName;     // also the page number
+  int headingTop;   // the column headings' box
+  int headingBottom;
+};
+
+HeaderLines HeaderLinesFor(int titleLineHeight, int lineHeight) {
+  HeaderLines lines{};
+  lines.title = titleLineHeight;
+  lines.fileName = lines.title + 3 * titleLineHeight / 2;
+  lines.userName = lines.fileName + 3 * lineHeight;
+  lines.headingTop = lines.userName + 2 * lineHeight;
+  lines.headingBottom = lines.headingTop + 2 * lineHeight;
+  return lines;
+}
+
 // Text with its top-left corner at (x, y), as the report places every text.
 void DrawAt(QPainter& painter, int x, int y, const QString& text) {
   const QFontMetrics metrics(painter.font(), painter.device());
@@ -128,6 +147,16 @@ void CKivView::OnBeginPrinting(QPaintDevice& device) {
   // A page too small for the header still prints one row per page.
   const int step = std::max(1, layout_.rowHeight - 1);
   layout_.linesPerPage = std::max(1, (layout_.pageHeight - scaled(kHeaderReserve)) / step);
+  // The reserve is made for the fonts the report was laid out with; a font with a larger
+  // line spacing needs more room for the header, and the last rows would run off the page.
+  // The rows are then as many as fit below the header as it is measured.
+  const QFontMetrics header(*headerFont_, &device);
+  const int rowsTop = HeaderLinesFor(layout_.titleLineHeight, header.height() + header.leading()).headingBottom;
+  const int firstRowFrameBottom = rowsTop + layout_.textHeight / 2 + 3 * layout_.rowHeight / 4;
+  if (layout_.rowHeight > 0 && firstRowFrameBottom <= layout_.pageHeight) {
+    const int fitting = 1 + (layout_.pageHeight - firstRowFrameBottom) / layout_.rowHeight;
+    layout_.linesPerPage = std::min(layout_.linesPerPage, fitting);
+  }
   const int rows = layout_.firstCalibrationLine >= 0 ? layout_.firstCalibrationLine
                                                      : static_cast<int>(reportLines_.size());
   int pages = (rows + layout_.linesPerPage - 1) / layout_.linesPerPage;
@@ -151,39 +180,36 @@ void CKivView::OnPrepareDC() {
 
 int CKivView::PrintPageHeader(QPainter& painter, int page, bool calibrationPage) {
   const ReportLayout& l = layout_;
-  painter.setFont(*titleFont_);
-  int y = l.titleLineHeight;
-  if (calibrationPage) {
-    DrawAt(painter, l.calibrationTitleX, y, Text(kStrCalibrationTitle));
-  } else {
-    DrawAt(painter, l.titleX, y, Text(kStrReportTitle));
-  }
-  y += 3 * l.titleLineHeight / 2;
-
   painter.setFont(*headerFont_);
   const QFontMetrics header(*headerFont_, painter.device());
   const int lineHeight = header.height() + header.leading();
+  const HeaderLines lines = HeaderLinesFor(l.titleLineHeight, lineHeight);
+  painter.setFont(*titleFont_);
+  if (calibrationPage) {
+    DrawAt(painter, l.calibrationTitleX, lines.title, Text(kStrCalibrationTitle));
+  } else {
+    DrawAt(painter, l.titleX, lines.title, Text(kStrReportTitle));
+  }
+  painter.setFont(*headerFont_);
   const QDateTime now = QDateTime::currentDateTime();
   const QLocale c = QLocale::c();
   const std::string plainTitle = document_ ? document_->GetPlainTitle() : std::string();
-  DrawAt(painter, l.margin, y, Text(kStrFileName) + Text(plainTitle));
-  y += lineHeight;
-  DrawAt(painter, l.margin, y, Text(kStrDate) + QStringLiteral("  ") + c.toString(now, QStringLiteral("dddd, MMMM dd, yyyy")));
-  y += lineHeight;
-  DrawAt(painter, l.margin, y, Text(kStrTime) + QStringLiteral("  ") + c.toString(now, QStringLiteral("hh:mm AP")));
-  y += lineHeight;
+  DrawAt(painter, l.margin, lines.fileName, Text(kStrFileName) + Text(plainTitle));
+  DrawAt(painter, l.margin, lines.fileName + lineHeight,
+         Text(kStrDate) + QStringLiteral("  ") + c.toString(now, QStringLiteral("dddd, MMMM dd, yyyy")));
+  DrawAt(painter, l.margin, lines.fileName + 2 * lineHeight,
+         Text(kStrTime) + QStringLiteral("  ") + c.toString(now, QStringLiteral("hh:mm AP")));
   CKivApp* app = CKivApp::Instance();
-  DrawAt(painter, l.margin, y, Text(kStrUserName) + QStringLiteral("  ") + Text(app ? app->settings.userName : ""));
-  DrawAt(painter, l.pageWidth - 2 * l.margin, y, QStringLiteral("Page %1 of %2").arg(page).arg(l.pageCount));
-  y += 2 * lineHeight;
-  if (calibrationPage) return y;
+  DrawAt(painter, l.margin, lines.userName, Text(kStrUserName) + QStringLiteral("  ") + Text(app ? app->settings.userName : ""));
+  DrawAt(painter, l.pageWidth - 2 * l.margin, lines.userName, QStringLiteral("Page %1 of %2").arg(page).arg(l.pageCount));
+  if (calibrationPage) return lines.headingTop;
 
   // The column headings in their box.
   const int v = painter.device()->logicalDpiY() > 0 ? painter.device()->logicalDpiY() : print_support::kResolution;
   painter.save();
   painter.setPen(QPen(Qt::black, kFramePenWidth, Qt::SolidLine));
-  const int top = y;
-  const int bottom = y + 2 * lineHeight;
+  const int top = lines.headingTop;
+  const int bottom = lines.headingBottom;
   painter.drawLine(l.margin, top, l.pageWidth - l.margin, top);
   painter.drawRect(QRect(QPoint(l.margin, top), QPoint(l.pageWidth - l.margin, bottom)));
   painter.drawLine(l.pageWidth / 2, top, l.pageWidth / 2, bottom);

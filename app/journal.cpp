@@ -427,6 +427,13 @@ FileError ReplaceExisting(const std::string& path, const std::string& bytes) {
 
   // No file can be made beside it (a folder the user may not write): rewrite it in place.
   // The new content never is shorter than what was loaded; the size is set all the same.
+  // The room the longer file needs is taken first, so that a full disk (or a file-size
+  // limit) fails the save before a byte of the old journal is overwritten.
+  if (static_cast<off_t>(bytes.size()) > info.st_size) {
+    error = ::posix_fallocate(existing.get(), info.st_size, static_cast<off_t>(bytes.size()) - info.st_size);
+    // A file system that cannot reserve room is written as before.
+    if (error != 0 && error != EOPNOTSUPP && error != EINVAL) return ErrorFromErrno(error);
+  }
   error = WriteAll(existing.get(), bytes, 0);
   if (error == 0 && ::ftruncate(existing.get(), static_cast<off_t>(bytes.size())) != 0) error = errno;
   if (error == 0 && ::fsync(existing.get()) != 0) error = errno;

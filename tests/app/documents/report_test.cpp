@@ -2,12 +2,15 @@
 // the page header, paging, the Velmor calibration certificate page, printing to PDF, and
 // the refusal to print while a card holds unaccepted edits.
 
+#include <QApplication>
+#include <QFontDatabase>
 #include <QPainter>
 #include <QPdfWriter>
 #include <QPrintDialog>
 #include <QPrintPreviewDialog>
 #include <QPrintPreviewWidget>
 #include <QPrinter>
+#include <map>
 
 #include "core/comm_obj.h"
 #include "tests/app/documents/values_fixture.h"
@@ -344,14 +347,52 @@ TEST_F(ReportTest, VelmorWithoutAnOnlineDocumentPrintsTheCalibrationRowsAsRows) 
   app->SetOnlineDocument(false);
   CKivDoc* document = OpenValues(VelmorDevice(), 32010);
   CKivView* view = document->GetDeviceView();
-  auto page = PrintPage(*view, 1);
-  EXPECT_TRUE(HasText(*page, "Input Signal(mV)"));
   // How many pages the rows take depends on the fonts the machine has; none of them is a
-  // certificate page.
+  // certificate page, and the calibration rows are printed among the rows.
+  RecordingDevice measure(kWidth, kHeight, 600);
+  view->OnBeginPrinting(measure);
   const int pages = view->Layout().pageCount;
-  EXPECT_TRUE(HasText(*page, QStringLiteral("Page 1 of %1").arg(pages)));
-  EXPECT_FALSE(HasText(*page, "Calibration Report"));
-  for (int n = 2; n <= pages; ++n) EXPECT_FALSE(HasText(*PrintPage(*view, n), "Calibration Report")) << n;
+  view->OnEndPrinting();
+  bool calibrationRow = false;
+  for (int page = 1; page <= pages; ++page) {
+    SCOPED_TRACE(page);
+    auto printed = PrintPage(*view, page);
+    EXPECT_TRUE(HasText(*printed, QStringLiteral("Page %1 of %2").arg(page).arg(pages)));
+    EXPECT_TRUE(HasText(*printed, "Kivora Database Report"));
+    EXPECT_FALSE(HasText(*printed, "Calibration Report"));
+    calibrationRow = calibrationRow || HasText(*printed, "Input Signal(mV)");
+  }
+  EXPECT_TRUE(calibrationRow);
+}
+
+// Whatever font the report's texts come in, each row is printed once and lies on its page.
+TEST_F(ReportTest, EveryRowIsPrintedOnceAndOnThePageInEveryInstalledFont) {
+  const int lines = LinesPerPage();
+  const int rows = 2 * lines + 3;
+  auto device = std::make_unique<ValueDevice>();
+  for (int i = 0; i < rows; ++i) device->Add(static_cast<uint16_t>(100 + i), "Row " + std::to_string(i), "v");
+  CKivView* view = OpenValues(std::move(device))->GetDeviceView();
+  const QFont applicationFont = QApplication::font();
+  for (const QString& family : QFontDatabase::families()) {
+    SCOPED_TRACE(family.toStdString());
+    QApplication::setFont(QFont(family));
+    RecordingDevice measure(kWidth, kHeight, 600);
+    view->OnBeginPrinting(measure);
+    const int pages = view->Layout().pageCount;
+    view->OnEndPrinting();
+    std::map<QString, int> printed;
+    for (int page = 1; page <= pages; ++page) {
+      auto recorded = PrintPage(*view, page);
+      for (const auto& item : recorded->engine.texts) {
+        EXPECT_LE(item.at.y(), kHeight) << item.text.toStdString();
+        if (item.text.startsWith("Row ")) ++printed[item.text];
+      }
+      for (const QLineF& line : recorded->engine.lines) EXPECT_LE(std::max(line.y1(), line.y2()), kHeight);
+    }
+    EXPECT_EQ(static_cast<int>(printed.size()), rows);
+    for (const auto& [text, count] : printed) EXPECT_EQ(count, 1) << text.toStdString();
+  }
+  QApplication::setFont(applicationFont);
 }
 
 TEST_F(ReportTest, PrintsToPdf) {

@@ -33,10 +33,12 @@ TEST_F(DetailStatusTest, NoFlagShowsOkRebuiltAtEveryTick) {
   EXPECT_TRUE(card->TimerRunning());
   EXPECT_EQ(Lines(gross), Lines_{"OK"});
   EXPECT_EQ(Lines(detail), Lines_{"OK"});
-  QListWidgetItem* before = detail->item(0);
+  // The item shown before the tick carries a mark; a rebuilt list holds a new item without
+  // it (the address cannot tell: the allocator may give the new item the old one's place).
+  detail->item(0)->setData(Qt::UserRole, QStringLiteral("shown before the tick"));
   card->OnTimer(CDetailStatusPage::kTimerId);
   ASSERT_EQ(Lines(detail), Lines_{"OK"});
-  EXPECT_NE(detail->item(0), before);
+  EXPECT_FALSE(detail->item(0)->data(Qt::UserRole).isValid());
 }
 
 TEST_F(DetailStatusTest, UnchangedFlagsLeaveTheListAloneAndChangesReplaceIt) {

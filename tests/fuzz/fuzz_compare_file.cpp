@@ -1,0 +1,63 @@
+// Feeds arbitrary bytes to the compare window as a saved compare file (plain archive, or
+// compound file with a "Contents" stream), then lays out and draws every line it accepted.
+// A damaged file may only be refused with the "bad file format" message; nothing may read
+// outside its data, loop for ever or crash.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+#include <QImage>
+#include <QPainter>
+
+#include "app/compare.h"
+#include "core/dev_obj.h"
+#include "framework/archive/archive.h"
+#include "tests/fuzz/fuzz_support.h"
+
+// With KIV_FUZZ_WRITE_SEEDS=<folder> the target writes there the compare file of two new
+// device objects of each model, one with another tag, and exits.
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  kivfuzz::Setup();
+  const std::string folder = kivfuzz::SeedFolder();
+  if (folder.empty()) return 0;
+  for (uint16_t type : kivfuzz::kDeviceTypes) {
+    kivfuzz::NullSink sink;
+    std::unique_ptr<CDevObj> source = kivfuzz::NewDevice(type, &sink);
+    std::unique_ptr<CDevObj> destination = kivfuzz::NewDevice(type, &sink);
+    destination->WriteParameterText(0, "TT-2", 1, 3);
+    for (int i = 0; i < 4; ++i) destination->Poll();
+    CKivDocCompare document;
+    document.BuildResults(source.get(), destination.get());
+    CArchive archive;
+    document.Serialize(archive);
+    kivfuzz::WriteFile(folder + std::to_string(type), archive.Buffer());
+  }
+  std::exit(0);
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size > 256 * 1024) return 0;
+  HostStub& host = kivfuzz::Setup();
+  const std::string path = kivfuzz::Folder() + "compare.cmp";
+  if (!kivfuzz::WriteFile(path, data, size)) return 0;
+  CKivDocCompare document;
+  const bool opened = document.OnOpenDocument(path);
+  if (!opened && document.GetLineCount() != 0) std::abort();
+  if (opened) {
+    CKivViewCompare view(&document);
+    view.Measure(false);
+    for (int line = 0; line < document.GetLineCount() && line < 200; ++line) {
+      view.NameCell(line);
+      view.SourceCell(line);
+      view.DestinationCell(line);
+      view.IsPlainLine(line);
+    }
+    QImage image(200, 200, QImage::Format_RGB32);
+    QPainter painter(&image);
+    view.OnDraw(painter, QRect(0, 0, 850, 1100));
+  }
+  host.messages.clear();
+  return 0;
+}

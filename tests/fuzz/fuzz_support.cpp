@@ -1,0 +1,72 @@
+#include "tests/fuzz/fuzz_support.h"
+
+#include <unistd.h>
+
+#include <QApplication>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+
+#include "app/kiv_doc.h"
+#include "core/dev_obj.h"
+#include "framework/language_library.h"
+#include "models/registry/device_models.h"
+
+// Fontconfig keeps caches of its own that it never frees; they are not the program's.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+
+namespace kivfuzz {
+
+HostStub& Setup() {
+  static HostStub* host = [] {
+    ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    static int argc = 1;
+    static char name[] = "kiv_fuzz";
+    static char* argv[] = {name, nullptr};
+    new QApplication(argc, argv);
+    auto* library = new kiv::LanguageLibrary;
+    if (!library->Load()) {
+      std::fprintf(stderr, "libLanguage.so not found\n");
+      std::abort();
+    }
+    kiv::LanguageLibrary::SetCurrent(library);
+    auto* stub = new HostStub;
+    stub->stringSource = [library](unsigned id) { return library->LoadString(id); };
+    SetHost(stub);
+    RegisterDeviceModels();
+    return stub;
+  }();
+  return *host;
+}
+
+const std::string& Folder() {
+  static const std::string folder = [] {
+    const std::filesystem::path path =
+        std::filesystem::temp_directory_path() / ("kiv_fuzz_" + std::to_string(::getpid()));
+    std::filesystem::create_directories(path);
+    return path.string() + "/";
+  }();
+  return folder;
+}
+
+bool WriteFile(const std::string& path, const uint8_t* data, size_t size) {
+  std::FILE* file = std::fopen(path.c_str(), "wb");
+  if (file == nullptr) return false;
+  const bool ok = size == 0 || std::fwrite(data, 1, size, file) == size;
+  return std::fclose(file) == 0 && ok;
+}
+
+bool WriteFile(const std::string& path, const std::string& bytes) {
+  return WriteFile(path, reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+}
+
+std::string SeedFolder() {
+  const char* folder = std::getenv("KIV_FUZZ_WRITE_SEEDS");
+  return folder == nullptr ? std::string() : std::string(folder) + "/";
+}
+
+std::unique_ptr<CDevObj> NewDevice(uint16_t deviceType, CStatusSink* sink) {
+  return CKivDoc::NewDevice(deviceType, sink, Setup().LanguageCode(), nullptr, false);
+}
+
+}  // namespace kivfuzz

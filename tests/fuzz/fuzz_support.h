@@ -1,0 +1,44 @@
+#pragma once
+// What the fuzz targets on the program's classes share: one offscreen QApplication, a host
+// answering the program's own string table, the device models entered, and a scratch
+// folder of the process for the files a target writes.
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "core/host_stub.h"
+#include "core/status_sink.h"
+
+class CDevObj;
+
+namespace kivfuzz {
+
+// The device-type codes of every model, in code order.
+inline constexpr uint16_t kDeviceTypes[] = {32004, 32005, 32006, 32007, 32008, 32009, 32010, 32011};
+inline constexpr size_t kDeviceTypeCount = sizeof kDeviceTypes / sizeof kDeviceTypes[0];
+// Their type names as File New offers them, in the same order.
+inline constexpr const char* kTypeNames[] = {"Arvo",       "Tamrel",     "Elvix",  "GENERIC",
+                                             "FENWA 3000", "FENWA Plus", "Velmor", "Brevalt Pressure Transmitter"};
+
+// Sets everything up on the first call; answers the host in force.
+HostStub& Setup();
+// The process's scratch folder, with a trailing '/'.
+const std::string& Folder();
+// Writes the bytes to the file, replacing it; false when it cannot be written.
+bool WriteFile(const std::string& path, const uint8_t* data, size_t size);
+bool WriteFile(const std::string& path, const std::string& bytes);
+// The folder KIV_FUZZ_WRITE_SEEDS names (empty when unset): a target asked for its seeds
+// writes them there and exits.
+std::string SeedFolder();
+
+class NullSink : public CStatusSink {
+ public:
+  void Notify(uint16_t, uint16_t, uint16_t) override {}
+};
+
+// An offline device object of the model with the code (nullptr when none is built).
+std::unique_ptr<CDevObj> NewDevice(uint16_t deviceType, CStatusSink* sink);
+
+}  // namespace kivfuzz
