@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <algorithm>
+#include <typeinfo>
 #include <QLabel>
 #include <QPainter>
 #include <QPaintEvent>
@@ -362,11 +363,11 @@ bool CDownloadProgressDialog::OnInitDialog() {
     }
     return true;
   }
-  // No confirmation: a device object of the first device document's type takes the
-  // source's values at once.
-  const auto& firstType = device_commands::GetDocuments().firstDeviceType;
-  std::unique_ptr<CDevObj> device = CreateDevice(firstType ? firstType() : 0);
-  if (!device) {
+  // No confirmation: a device object of the active device document's type takes the
+  // source's values at once. Values are never copied between two device classes.
+  const auto& activeType = device_commands::GetDocuments().activeDeviceType;
+  std::unique_ptr<CDevObj> device = CreateDevice(activeType ? activeType() : 0);
+  if (!device || typeid(*device) != typeid(*source_)) {
     CCommProgressDialog::OnInitDialog();
     Fail(kStrNotSupported);
     return true;

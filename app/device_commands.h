@@ -76,8 +76,9 @@ struct Documents {
   // The online document's device object; nullptr when there is no online document or it
   // has no device object (hasDocument tells which).
   std::function<CDevObj*(bool& hasDocument)> onlineDevice;
-  // The device-type code of the first device document in window order; 0 when none.
-  std::function<uint16_t()> firstDeviceType;
+  // The device-type code of the active device document (else the first in window order);
+  // 0 when none.
+  std::function<uint16_t()> activeDeviceType;
   // Before a download while the online document is open: its view closes its PV
   // monitors and the document lets go of its device object (the sheet goes first).
   // Answers the online document's device-type code; 0 (nothing done) when there is no

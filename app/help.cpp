@@ -1,6 +1,8 @@
 #include "app/help.h"
 
 #include <QDesktopServices>
+#include <QFileInfo>
+#include <QWidget>
 #include <iterator>
 #include <utility>
 
@@ -77,7 +79,16 @@ UrlOpener SetUrlOpener(UrlOpener opener) { return std::exchange(CurrentOpener(),
 
 bool OpenUrl(const QUrl& url) {
   if (const UrlOpener& opener = CurrentOpener()) return opener(url);
+  // The desktop would start a viewer for a missing file and report success.
+  if (url.isLocalFile() && !QFileInfo::exists(url.toLocalFile())) return false;
   return QDesktopServices::openUrl(url);
+}
+
+CHelpTarget* FindHelpTarget(QWidget* widget) {
+  for (; widget != nullptr; widget = widget->parentWidget()) {
+    if (auto* target = dynamic_cast<CHelpTarget*>(widget)) return target;
+  }
+  return nullptr;
 }
 
 std::string JoinProgramPath(const std::string& folder, const std::string& fileName) {

@@ -7,11 +7,14 @@
 // on this system each is shipped as an HTML page of the same base name in the program
 // folder ("KIV.html"). A help context becomes the page anchor "#context-<n>".
 
+#include <QPoint>
 #include <QString>
 #include <QUrl>
 #include <cstdint>
 #include <functional>
 #include <string>
+
+class QWidget;
 
 namespace kiv::help {
 
@@ -24,9 +27,25 @@ constexpr int kWinHelpContext = 1;
 
 // Opens a URL on the desktop; true when the desktop accepted it.
 using UrlOpener = std::function<bool(const QUrl&)>;
-// Replaces the opener (nullptr restores QDesktopServices::openUrl). Answers the previous one.
+// Replaces the opener (nullptr restores the desktop's opener, which refuses a local file
+// that is not there and hands anything else to QDesktopServices::openUrl). Answers the
+// previous one.
 UrlOpener SetUrlOpener(UrlOpener opener);
 bool OpenUrl(const QUrl& url);
+
+// A window that answers help questions about itself (the device cards): help mode
+// (Shift+F1, then a click) and the help command (F1 where the window does not take the
+// key itself) ask the nearest such window around the widget before the main window.
+class CHelpTarget {
+ public:
+  virtual ~CHelpTarget() = default;
+  // Help mode clicked at a global position: true when help was shown.
+  virtual bool HelpAtPoint(const QPoint& globalPos) = 0;
+  // The help command with the id asked for: true when it was answered.
+  virtual bool CommandHelp(uint32_t requestId) = 0;
+};
+// The widget itself or its nearest ancestor that is a help target; nullptr when none.
+CHelpTarget* FindHelpTarget(QWidget* widget);
 
 // The folder and the file name joined by exactly one '/': one is added when the folder
 // does not end with one; an empty folder gives the file name alone.

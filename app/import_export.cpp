@@ -1,6 +1,5 @@
 #include "app/import_export.h"
 
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <QLabel>
@@ -26,7 +25,8 @@ constexpr unsigned kStrNotImportedPrompt = 30917;
 constexpr unsigned kStrNoDeviceKeyword = 30918;
 constexpr unsigned kStrNoMemory = 31071;
 constexpr unsigned kStrImportTitle = 34576;
-constexpr unsigned kStrExportTitle = 34577;
+// The export's file dialog is one for saving, titled so.
+constexpr char kExportTitle[] = "Enter File Name to which to Export...";
 constexpr unsigned kStrExportFilter = 34578;
 constexpr unsigned kStrImportFilter = 34579;
 constexpr uint16_t kCallerTag = 3;
@@ -55,6 +55,14 @@ std::string FileNameOf(const std::string& path) {
 
 void SetText(CTemplateDialog& dialog, int id, const std::string& text) {
   if (auto* label = dialog.Control<QLabel>(id)) label->setText(FromWindows1252(text));
+}
+
+// An existing file this user may write, or a new name in a folder this user may write.
+bool CanWriteFile(const std::string& path) {
+  if (::access(path.c_str(), F_OK) == 0) return ::access(path.c_str(), W_OK) == 0;
+  const size_t slash = path.rfind('/');
+  const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+  return ::access(folder.c_str(), W_OK | X_OK) == 0;
 }
 
 void EnableButton(CTemplateDialog& dialog, int id, bool enable) {
@@ -202,9 +210,8 @@ CExportDlg::CExportDlg(std::string path, QWidget* parent) : CImportExportDlg(kTe
 
 bool CExportDlg::OnInitDialog() {
   CImportExportDlg::OnInitDialog();
-  // The file is opened (and created when missing) now; it is written only by Export.
-  const int fd = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
-  if (fd >= 0) ::close(fd);
+  // Nothing touches the target before Export; Export is offered only when it can be written.
+  const bool writable = CanWriteFile(path_);
   Host().BeginWaitCursor();
   CKivDoc* document = device_window::FindDeviceDoc(Area());
   if (document != nullptr && document->Device() != nullptr) {
@@ -214,7 +221,7 @@ bool CExportDlg::OnInitDialog() {
   SetText(*this, kFileName, path_);
   const int rows = text_.empty() ? 0 : FillReviewList(kList, text_);
   SetText(*this, kDeviceType, typeText_);
-  EnableButton(*this, kExport, rows > 0 && fd >= 0);
+  EnableButton(*this, kExport, rows > 0 && writable);
   return true;
 }
 
@@ -309,8 +316,11 @@ void CImportDlg::OnImport() {
 // Commands
 
 void CExportCommand::RunExport() {
+  // A dialog for saving: the target is chosen here and written only by the review
+  // dialog's Export.
   file_dialog::Options options;
-  options.title = FromWindows1252(Str(kStrExportTitle));
+  options.save = true;
+  options.title = QString::fromLatin1(kExportTitle);
   options.filter = Str(kStrExportFilter);
   options.folder = SharedDocumentsRoot() + "/Corvane/Kivora";
   const file_dialog::Result chosen = file_dialog::Run(MainWindow(), options);

@@ -330,7 +330,15 @@ int CKivApp::GetActivity() const {
   if (identificationDevice_) {
     if (const int activity = identificationDevice_->GetActivity()) return activity;
   }
-  // The device documents' device objects follow once documents exist.
+  // Then the device objects of the device documents: the online document's cards read
+  // and write through its own object.
+  QMdiArea* area = mainFrame_ ? mainFrame_->MdiArea() : nullptr;
+  if (area == nullptr) return 0;
+  for (CKivDoc* document : device_window::Documents(area)) {
+    if (const CDevObj* device = document->Device()) {
+      if (const int activity = device->GetActivity()) return activity;
+    }
+  }
   return 0;
 }
 
@@ -931,14 +939,15 @@ void CKivApp::ApplyOptionsToSheets() {
 void CKivApp::ReopenPort() {
   if (!link_) return;
   short error = 0;
-  // A successful open makes that interface present and usable at once.
-  if (link_->IsDirectConnected()) {
-    if (link_->OpenDirect()) link_->MarkDirectPresent();
-  } else if (link_->IsModemConnected()) {
-    if (link_->OpenModem(error)) link_->MarkModemPresent();
+  // The interface in use is tried first, then the other one: a new port name may lead to
+  // the other kind of interface (a direct interface changed for an interface box). A
+  // successful open makes that interface present and usable at once.
+  const bool boxFirst = !link_->IsDirectConnected() && link_->IsModemConnected();
+  if (boxFirst && link_->OpenModem(error)) {
+    link_->MarkModemPresent();
   } else if (link_->OpenDirect()) {
     link_->MarkDirectPresent();
-  } else if (link_->OpenModem(error)) {
+  } else if (!boxFirst && link_->OpenModem(error)) {
     link_->MarkModemPresent();
   }
 }

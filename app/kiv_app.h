@@ -202,8 +202,8 @@ class CKivApp : public QObject, public KivHost {
   void OnAboutModem();
   void OnTipOfTheDay();
   void OnOptions();
-  // Re-opens the port after the Options dialog: the interface in use, else the direct
-  // interface and then the interface box.
+  // Re-opens the port after the Options dialog: the interface in use first, then the
+  // other one (the direct interface before the box when neither is in use).
   void ReopenPort();
   // After the Options dialog, whatever its result: every device sheet adds or removes its
   // calibration, status and expert cards by the options (filled in with the device views).
@@ -265,7 +265,8 @@ class CKivApp : public QObject, public KivHost {
   CDevObj* IdentificationDevice() const { return identificationDevice_.get(); }
   void SetIdentificationDevice(std::unique_ptr<CDevObj> device);
   // What the link is busy with, for the toolbar logo: 0 nothing, 1 a read or an upload,
-  // 2 a write. The identification device object is asked first.
+  // 2 a write. The identification device object is asked first, then the device object
+  // of every device document in window order; the first that is busy answers.
   int GetActivity() const;
   // The toolbar bitmap for the status bits of a device notice: 0x200 with 0x100 -> 136,
   // 0x200 alone -> 134, 0x100 or 0x400 -> 133, none of them -> 141.

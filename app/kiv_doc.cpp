@@ -442,11 +442,11 @@ bool CKivDoc::Refresh() {
   }
 }
 
-void CKivDoc::RefreshFromView(bool reactivate) {
+void CKivDoc::RefreshFromView(bool reactivate, int cardIndex) {
   QPointer<CKivView> view = GetDeviceView();
   if (!view) return;
   view->SetRefreshInProgress(true);
-  const int card = view->Sheet() ? view->Sheet()->ActiveCardIndex() : 0;
+  const int card = cardIndex >= 0 ? cardIndex : view->Sheet() ? view->Sheet()->ActiveCardIndex() : 0;
   const bool refreshed = Refresh();
   if (view) {
     if (refreshed && reactivate) view->OnActivateCard(card);

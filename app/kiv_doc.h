@@ -161,7 +161,9 @@ class CKivDoc : public QObject {
   // Clears the device, uploads again through the application and rebuilds it; on
   // failure asks "Refresh was unsuccessful, Retry?"; Cancel closes the document (false).
   bool Refresh();
-  void RefreshFromView(bool reactivate);
+  // The refresh in place; with reactivate the new sheet shows the card of cardIndex, or
+  // for -1 the card the view's sheet shows now.
+  void RefreshFromView(bool reactivate, int cardIndex = -1);
   // The view's refresh request (WM_USER+7): RefreshFromView(wParam).
   void OnRefreshRequest(uintptr_t wParam);
   // A finished operation from the status sink: keeps the status-scan bits and passes it

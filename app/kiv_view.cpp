@@ -7,6 +7,8 @@
 #include <QMdiSubWindow>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <memory>
+#include <utility>
 
 #include "app/child_frame.h"
 #include "app/device_commands.h"
@@ -221,6 +223,11 @@ bool CKivView::event(QEvent* event) {
     return true;
   }
   return QScrollArea::event(event);
+}
+
+bool CKivView::viewportEvent(QEvent* event) {
+  if (event->type() == QEvent::Paint) OnPrepareDC();
+  return QScrollArea::viewportEvent(event);
 }
 
 void CKivView::OnDeviceNotify(uint16_t parameterId, uint16_t status, uint16_t callerTag) {
@@ -568,25 +575,31 @@ void InstallApplicationHooks(CKivApp& app) {
     hasDocument = document != nullptr;
     return document ? document->Device() : nullptr;
   };
-  documents.firstDeviceType = [area]() -> uint16_t {
-    const std::vector<CKivDoc*> all = Documents(area());
-    return all.empty() ? 0 : all.front()->DeviceType();
+  documents.activeDeviceType = [area]() -> uint16_t {
+    // The active device document is the one whose download is running.
+    const CKivDoc* document = FindDeviceDoc(area());
+    return document != nullptr ? document->DeviceType() : 0;
   };
-  documents.releaseOnline = [area](const CDevObj* source) -> uint16_t {
+  // The online view's card while its sheet is gone for a download.
+  auto keptCard = std::make_shared<int>(-1);
+  documents.releaseOnline = [area, keptCard](const CDevObj* source) -> uint16_t {
     CKivDoc* document = FindOnlineDoc(area());
     CKivView* view = document != nullptr ? document->GetDeviceView() : nullptr;
     // The source's own object must live through the download.
     if (view == nullptr || document->Device() == source) return 0;
+    *keptCard = view->Sheet() != nullptr ? view->Sheet()->ActiveCardIndex() : -1;
     view->ClosePvMonitors();
     const uint16_t type = document->DeviceType();
     document->ClearDevice(nullptr);
     return type;
   };
-  documents.restoreOnline = [area, application](uint16_t deviceType, CDevObj& source, bool downloaded) {
+  documents.restoreOnline = [area, application, keptCard](uint16_t deviceType, CDevObj& source, bool downloaded) {
     CKivDoc* document = FindOnlineDoc(area());
+    const int card = std::exchange(*keptCard, -1);
     if (document == nullptr) return;
     if (deviceType != doc_res::kGenericType) {
-      document->RefreshFromView(true);
+      // The sheet went before the download: the card it showed was kept.
+      document->RefreshFromView(true, card);
       return;
     }
     // A generic device reads nothing at an upload: a fresh object takes the values

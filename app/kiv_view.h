@@ -201,7 +201,8 @@ class CKivView : public QScrollArea {
   bool OnPreparePrinting();
   // Fonts, page metrics and report lines for that printer.
   void OnBeginPrinting(QPaintDevice& device);
-  // Per page: the interface-box checks may run again.
+  // Every drawing of the view and every printed page: the interface-box checks may run
+  // again (after a failed read had stopped them).
   void OnPrepareDC();
   // Page n (1-based): the header, then that page's rows, or on the certificate page the
   // calibration certificate.
@@ -223,6 +224,7 @@ class CKivView : public QScrollArea {
 
  protected:
   bool event(QEvent* event) override;
+  bool viewportEvent(QEvent* event) override;
 
  private:
   // Sizes the MDI child to the sheet, within the MDI area.

@@ -48,6 +48,7 @@ constexpr uint32_t kStrIdleMessage = 57345;  // "For Help, press F1"
 constexpr uint32_t kStrHelpMenu = 287;       // "&Help"
 constexpr uint32_t kStrTipItem = 283;        // "Ti&p of the Day..."
 constexpr uint32_t kStrHelpFile = 46426;     // "KIV.CHM"
+constexpr uint32_t kStrHelpFailed = 61703;   // "Failed to launch help."
 constexpr uint32_t kStrUserManualFile = 31036;  // "KIVMAN.CHM"
 
 // Status pane ids (their strings size the panes) and texts.
@@ -974,8 +975,13 @@ void CMainFrame::OpenHelpPage(uint32_t fileNameId, int command, uint32_t context
   CKivApp* app = CKivApp::Instance();
   if (!app) return;
   const std::string path = HelpPagePath(app->GetProgramPath(), app->LoadString(fileNameId));
-  // A missing page is reported by the desktop, not by the program.
-  kiv::help::OpenUrl(kiv::help::HelpUrl(path, command, context));
+  if (!kiv::help::OpenUrl(kiv::help::HelpUrl(path, command, context))) ReportHelpMissing(path);
+}
+
+void CMainFrame::ReportHelpMissing(const std::string& path) {
+  if (CKivApp* app = CKivApp::Instance()) {
+    app->MessageBox(app->LoadString(kStrHelpFailed) + "\n\n" + path, mb::kOk | mb::kIconExclamation, kStrHelpFailed);
+  }
 }
 
 void CMainFrame::OnHelpContents() { OpenHelpPage(kStrHelpFile, kiv::help::kHelpContents); }
@@ -1002,7 +1008,7 @@ void CMainFrame::OnOperatorManual() {
   CKivApp* app = CKivApp::Instance();
   if (!app) return;
   const std::string path = OperatorManualPath(app->GetProgramPath(), app->LanguageCode());
-  kiv::help::OpenUrl(QUrl::fromLocalFile(QString::fromLocal8Bit(path.c_str())));
+  if (!kiv::help::OpenUrl(QUrl::fromLocalFile(QString::fromLocal8Bit(path.c_str())))) ReportHelpMissing(path);
 }
 
 void CMainFrame::OnContextHelp() {
@@ -1026,6 +1032,10 @@ void CMainFrame::ContextHelpAt(const QPoint& globalPos) {
       return;
     }
   }
+  // A window that knows its own topics (a device card) answers for itself.
+  if (kiv::help::CHelpTarget* target = kiv::help::FindHelpTarget(widget)) {
+    if (target->HelpAtPoint(globalPos)) return;
+  }
   WinHelp(kHelpIdResourceBase + kMainResource, kiv::help::kWinHelpContext);
 }
 
@@ -1036,6 +1046,10 @@ void CMainFrame::OnHelp() {
       WinHelp(kHelpIdCommandBase + command, kiv::help::kWinHelpContext);
       return;
     }
+  }
+  // The window with the focus may answer the help command itself.
+  if (kiv::help::CHelpTarget* target = kiv::help::FindHelpTarget(QApplication::focusWidget())) {
+    if (target->CommandHelp(0)) return;
   }
   WinHelp(kHelpIdResourceBase + kMainResource, kiv::help::kWinHelpContext);
 }

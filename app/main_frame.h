@@ -290,6 +290,8 @@ class CMainFrame : public QMainWindow {
   void SetPane(int pane, const QString& text, bool enabled);
   QString String(uint32_t id) const;
   void OpenHelpPage(uint32_t fileNameId, int command, uint32_t context = 0);
+  // A help page or manual that could not be opened (none installed): says so.
+  void ReportHelpMissing(const std::string& path);
   void ContextHelpAt(const QPoint& globalPos);
 
   QMdiArea* mdiArea_ = nullptr;

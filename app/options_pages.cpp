@@ -1,5 +1,6 @@
 #include "app/options_pages.h"
 
+#include <QComboBox>
 #include <QDialogButtonBox>
 #include <QLabel>
 #include <QListWidget>
@@ -13,6 +14,7 @@
 #include "app/path_dialogs.h"
 #include "core/host.h"
 #include "framework/text_codec.h"
+#include "platform/serial_ports.h"
 
 namespace {
 
@@ -130,6 +132,24 @@ void CPathListOptionsPage::OnButton(int ctrlId) {
 // General page
 
 COptionsPage::COptionsPage(QWidget* parent) : CPropertyPage(kTemplateId, parent) {}
+
+std::function<std::vector<std::string>()>& COptionsPage::PortLister() {
+  static std::function<std::vector<std::string>()> lister;
+  return lister;
+}
+
+bool COptionsPage::OnInitDialog() {
+  CPropertyPage::OnInitDialog();
+  // After the template's "COM" names, the ports this machine has.
+  if (auto* ports = Control<QComboBox>(kPort)) {
+    const std::vector<std::string> found = PortLister() ? PortLister()() : ListSerialPorts();
+    for (const std::string& port : found) {
+      const QString name = FromWindows1252(port);
+      if (ports->findText(name, Qt::MatchFixedString) < 0) ports->addItem(name);
+    }
+  }
+  return true;
+}
 
 void COptionsPage::DoDataExchange(CDataExchange& dx) {
   dx.Check(kDatabaseCompare, databaseCompare);

@@ -5,6 +5,7 @@
 // box check period) and Change Journal (226: the journal switches and the file name).
 
 #include <QDialog>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -73,6 +74,10 @@ class COptionsPage : public CPropertyPage {
 
   explicit COptionsPage(QWidget* parent = nullptr);
 
+  // Where the page learns the machine's serial ports (tests replace it); empty: the
+  // system's list (ListSerialPorts).
+  static std::function<std::vector<std::string>()>& PortLister();
+
   uint32_t databaseCompare = 1;
   uint32_t offlineWrites = 1;
   uint32_t onlineWrites = 1;
@@ -84,6 +89,8 @@ class COptionsPage : public CPropertyPage {
   uint32_t modemDiagCheck = 1;
 
  protected:
+  // The port list: the template's names, then the machine's ports.
+  bool OnInitDialog() override;
   void DoDataExchange(CDataExchange& dx) override;
 };
 

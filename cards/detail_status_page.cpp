@@ -33,6 +33,16 @@ bool CDetailStatusPage::OnInitDialog() {
   return true;
 }
 
+bool CDetailStatusPage::OnSetActive() {
+  if (timer_ == 0) timer_ = startTimer(kTimerPeriodMs);
+  return CTabCard::OnSetActive();
+}
+
+void CDetailStatusPage::OnRemoved() {
+  if (timer_ != 0) killTimer(timer_);
+  timer_ = 0;
+}
+
 void CDetailStatusPage::timerEvent(QTimerEvent* event) {
   if (event->timerId() == timer_) {
     OnTimer(kTimerId);

@@ -27,6 +27,11 @@ class CDetailStatusPage : public CTabCard {
 
   // The window's creation: starts the refresh timer.
   bool OnInitDialog() override;
+  // Shown again after the card was taken off the sheet and put back: the new window's
+  // refresh timer starts.
+  bool OnSetActive() override;
+  // Taken off the sheet: the window and its timer go.
+  void OnRemoved() override;
   void ExchangeControl(CCardExchange& dx, int controlId) override;
   // One timer message (the refresh for timer id 8).
   void OnTimer(int timerId);

@@ -408,7 +408,8 @@ bool CDeviceSheetBase::GetDeviceTypeText(std::string& type) const {
 }
 
 bool CDeviceSheetBase::Hears(const Slot& slot) const {
-  return slot.card->IsShown() && (!slot.desc.onlineNotices || IsOnline());
+  // A card taken off the pages has no window: it hears nothing until it is a page again.
+  return slot.card->IsShown() && GetPageIndex(slot.card.get()) >= 0 && (!slot.desc.onlineNotices || IsOnline());
 }
 
 void CDeviceSheetBase::OnDeviceNotify(uint16_t parameterId, uint16_t status, uint16_t callerTag) {

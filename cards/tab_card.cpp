@@ -3,6 +3,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
+#include <QContextMenuEvent>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -931,48 +932,70 @@ bool CTabCard::eventFilter(QObject* watched, QEvent* event) {
   return QWidget::eventFilter(watched, event);
 }
 
+namespace {
+
+// What a key does on a card.
+enum class CardKey { kNone, kReject, kAccept, kLineBreak, kHelp };
+
+CardKey KeyOnCard(const QKeyEvent& key, QWidget* widget) {
+  const bool ctrl = (key.modifiers() & Qt::ControlModifier) != 0;
+  switch (key.key()) {
+    case Qt::Key_Escape: return CardKey::kReject;
+    case Qt::Key_Cancel: return CardKey::kReject;
+    case Qt::Key_Pause: return ctrl ? CardKey::kReject : CardKey::kNone;
+    case Qt::Key_Return:
+    case Qt::Key_Enter: {
+      if (!ctrl) return CardKey::kAccept;
+      // Ctrl+Enter is the line break of a multi-line edit.
+      auto* plain = qobject_cast<QPlainTextEdit*>(widget);
+      return plain != nullptr && !plain->isReadOnly() ? CardKey::kLineBreak : CardKey::kNone;
+    }
+    case Qt::Key_F1: return key.modifiers() == Qt::NoModifier ? CardKey::kHelp : CardKey::kNone;
+    default: return CardKey::kNone;
+  }
+}
+
+}  // namespace
+
 bool CTabCard::PreTranslateMessage(QObject* target, QEvent* event) {
   if (sheet_ == nullptr) return false;
   auto* widget = qobject_cast<QWidget*>(target);
-  if (event->type() == QEvent::MouseButtonRelease) {
-    auto* mouse = static_cast<QMouseEvent*>(event);
-    if (mouse->button() != Qt::RightButton || widget == nullptr) return false;
-    for (auto& binding : bindings_) {
-      QWidget* first = Control(static_cast<int>(binding->FirstControl()));
-      if (first == nullptr || (widget != first && !first->isAncestorOf(widget))) continue;
-      if (ShowEnumMenu(mouse->globalPosition().toPoint(), binding->ParameterId())) return true;
+  switch (event->type()) {
+    case QEvent::ContextMenu: {
+      // The right button over a value opens its units menu instead of the control's own
+      // menu; a disabled control's click arrives at the card itself.
+      auto* menuEvent = static_cast<QContextMenuEvent*>(event);
+      if (menuEvent->reason() != QContextMenuEvent::Mouse || widget == nullptr) return false;
+      if (widget == this) widget = childAt(menuEvent->pos());
+      return widget != nullptr && UnitsMenuAt(widget, menuEvent->globalPos());
     }
-    return false;
-  }
-  if (event->type() != QEvent::KeyPress) return false;
-  auto* key = static_cast<QKeyEvent*>(event);
-  const bool ctrl = (key->modifiers() & Qt::ControlModifier) != 0;
-  switch (key->key()) {
-    case Qt::Key_Escape:
-      sheet_->OnReject();
+    case QEvent::ShortcutOverride:
+      // The card's keys come before the main window's shortcuts (Esc, F1, Enter).
+      if (KeyOnCard(*static_cast<QKeyEvent*>(event), widget) == CardKey::kNone) return false;
+      event->accept();
       return true;
-    case Qt::Key_Pause:
-    case Qt::Key_Cancel:
-      if (!ctrl && key->key() == Qt::Key_Pause) return false;
-      sheet_->OnReject();
-      return true;
-    case Qt::Key_Return:
-    case Qt::Key_Enter:
-      // Ctrl+Enter is the line break of a multi-line edit.
-      if (ctrl) {
-        auto* plain = qobject_cast<QPlainTextEdit*>(widget);
-        if (plain == nullptr || plain->isReadOnly()) return false;
-        plain->textCursor().insertText(QStringLiteral("\n"));
-        return true;
-      }
-      sheet_->OnAccept();
-      return true;
-    case Qt::Key_F1:
-      if (key->modifiers() != Qt::NoModifier) return false;
-      OnHelpInfo(ControlIdOf(widget));
-      return true;
+    case QEvent::KeyPress: break;
     default: return false;
   }
+  switch (KeyOnCard(*static_cast<QKeyEvent*>(event), widget)) {
+    case CardKey::kReject: sheet_->OnReject(); return true;
+    case CardKey::kAccept: sheet_->OnAccept(); return true;
+    case CardKey::kLineBreak:
+      qobject_cast<QPlainTextEdit*>(widget)->textCursor().insertText(QStringLiteral("\n"));
+      return true;
+    case CardKey::kHelp: OnHelpInfo(ControlIdOf(widget)); return true;
+    case CardKey::kNone: return false;
+  }
+  return false;
+}
+
+bool CTabCard::UnitsMenuAt(QWidget* widget, QPoint globalPos) {
+  for (auto& binding : bindings_) {
+    QWidget* first = Control(static_cast<int>(binding->FirstControl()));
+    if (first == nullptr || (widget != first && !first->isAncestorOf(widget))) continue;
+    if (ShowEnumMenu(globalPos, binding->ParameterId())) return true;
+  }
+  return false;
 }
 
 bool CTabCard::ShowEnumMenu(QPoint globalPos, uint16_t parameterId) {
@@ -1069,6 +1092,13 @@ uint32_t CTabCard::OnHelpHitTest(QPoint point) const {
   }
   if (sheet_ == nullptr) return 0;
   return sheet_->GetHelpBase() + HelpTopicFor(id, true);
+}
+
+bool CTabCard::HelpAtPoint(const QPoint& globalPos) {
+  const uint32_t context = OnHelpHitTest(mapFromGlobal(globalPos));
+  if (context == 0) return false;
+  ShowHelpContext(context);
+  return true;
 }
 
 bool CTabCard::OnCommandHelp(uint32_t requestId) {

@@ -38,6 +38,7 @@
 #include <vector>
 
 #include "app/file_commands.h"
+#include "app/help.h"
 #include "cards/status.h"
 
 class CDevObj;
@@ -65,7 +66,7 @@ class CCardExchange {
 // Thrown by CCardExchange::Fail; caught by CTabCard::UpdateControl.
 struct CardExchangeFailure {};
 
-class CTabCard : public QWidget, public CChoiceCard {
+class CTabCard : public QWidget, public CChoiceCard, public kiv::help::CHelpTarget {
   Q_OBJECT
 
  public:
@@ -127,6 +128,9 @@ class CTabCard : public QWidget, public CChoiceCard {
   virtual bool OnSetActive();
   // The sheet wants to leave the card: refused (message 31073) while modified.
   virtual bool OnKillActive();
+  // The sheet took the card off its pages: its window is gone until it is a page again,
+  // so it hears no notices and refreshes meanwhile.
+  virtual void OnRemoved() {}
 
   // --- Device traffic ------------------------------------------------------------------
   // A device notice for one parameter (status word of the notice).
@@ -225,6 +229,9 @@ class CTabCard : public QWidget, public CChoiceCard {
   // Help mode: the help context for a point of the card.
   uint32_t OnHelpHitTest(QPoint point) const;
   bool OnCommandHelp(uint32_t requestId);
+  // The main window's help mode and help command ask the card (CHelpTarget).
+  bool HelpAtPoint(const QPoint& globalPos) override;
+  bool CommandHelp(uint32_t requestId) override { return OnCommandHelp(requestId); }
   // Where help contexts go (tests replace it); by default the application's help.
   using HelpSink = std::function<void(uint32_t context)>;
   static HelpSink SetHelpSink(HelpSink sink);
@@ -257,6 +264,8 @@ class CTabCard : public QWidget, public CChoiceCard {
   void SetControlTextFor(QWidget* control, const std::string& text);
   void InstallFilters();
   uint32_t HelpTopicFor(int controlId, bool helpMode) const;
+  // The units menu of the first binding whose first control is or holds the widget.
+  bool UnitsMenuAt(QWidget* widget, QPoint globalPos);
   int ControlIdOf(const QWidget* widget) const;
 
   CDevObj* device_ = nullptr;

@@ -123,6 +123,9 @@ void CTabSheet::RemovePage(CTabCard* card) {
   card->setParent(this);
   card->hide();
   changingPage_ = false;
+  // The removed card's periodic reads end with its window.
+  if (active && !tearingDown_) card->SetMonitoring(false);
+  card->OnRemoved();
   if (tearingDown_) {
     currentIndex_ = -1;
   } else if (active) {

@@ -153,14 +153,18 @@ CCommObj::CCommObj(std::unique_ptr<SerialPort> port) : port_(std::move(port)) {
 
 CCommObj::~CCommObj() { ClosePort(); }
 
+// One port holds one interface: the one that answered a re-open is the only one present,
+// so the other's periodic re-opens do not take the port away from it.
 void CCommObj::MarkDirectPresent() {
   directPresent_ = true;
   directState_ = 0;
+  boxPresent_ = false;
 }
 
 void CCommObj::MarkModemPresent() {
   boxPresent_ = true;
   boxState_ = 0;
+  directPresent_ = false;
 }
 
 uint32_t CCommObj::Now() const { return TickCount(); }

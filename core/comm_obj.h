@@ -36,7 +36,8 @@ class CCommObj {
   // Closes the port; false (handle kept) when closing fails.
   bool ClosePort();
   // After a successful OpenDirect or OpenModem by the application (the Options command
-  // re-opening the port): that interface is present and usable at once (state 0).
+  // re-opening the port): that interface is present and usable at once (state 0), and
+  // the other one is no longer present (one port holds one interface).
   void MarkDirectPresent();
   void MarkModemPresent();
   bool IsDirectConnected() const;

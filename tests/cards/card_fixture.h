@@ -43,6 +43,10 @@ class StandInCard : public CTabCard {
     notices.emplace_back(id, status);
     CTabCard::OnParamNotify(id, status);
   }
+  void ReadAll() override {
+    ++reads;
+    CTabCard::ReadAll();
+  }
 
  private:
   bool calibration_;

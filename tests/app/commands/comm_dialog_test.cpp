@@ -317,9 +317,9 @@ class DownloadDialogTest : public CommDialogTest {
   std::unique_ptr<FakeDevice> source;
 };
 
-TEST_F(DownloadDialogTest, WithoutConfirmationTheFirstDocumentsTypeIsDownloadedAtOnce) {
+TEST_F(DownloadDialogTest, WithoutConfirmationTheActiveDocumentsTypeIsDownloadedAtOnce) {
   app.settings.downloadConfirm = 0;
-  documents.firstType = 32006;
+  documents.activeType = 32006;
   CDownloadProgressDialog dialog(source.get(), app.MainFrame());
   std::vector<uint32_t> bitmaps;
   const int result = Run(dialog, [&](QDialog&) {
@@ -350,7 +350,7 @@ TEST_F(DownloadDialogTest, WithoutConfirmationAndNoDocumentTheDeviceIsNotSupport
 
 TEST_F(DownloadDialogTest, FailedDownloadNamesTheDatabase) {
   app.settings.downloadConfirm = 0;
-  documents.firstType = 32004;
+  documents.activeType = 32004;
   CDownloadProgressDialog dialog(source.get(), app.MainFrame());
   const int result = Run(dialog, [&](QDialog&) {
     built[0]->Fake(kDownload)->m_writeState = 106;

@@ -76,7 +76,7 @@ struct RecordedDocuments {
   int closes = 0;
   bool onlineOpen = false;
   bool createSucceeds = true;
-  uint16_t firstType = 0;
+  uint16_t activeType = 0;
   CDevObj* onlineDevice = nullptr;
 
   device_commands::Documents Hooks() {
@@ -97,7 +97,7 @@ struct RecordedDocuments {
       hasDocument = onlineOpen;
       return onlineDevice;
     };
-    hooks.firstDeviceType = [this] { return firstType; };
+    hooks.activeDeviceType = [this] { return activeType; };
     return hooks;
   }
 };

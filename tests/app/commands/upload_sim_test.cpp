@@ -25,20 +25,25 @@ namespace {
 using namespace std::chrono_literals;
 
 // The system's port on the simulator's terminal; each write waits until the simulator has
-// taken the bytes in.
+// taken the bytes in. A second simulator stands for another port of the machine: the
+// port waits on the one whose terminal it has open.
 class SimPort : public PosixSerialPort {
  public:
-  explicit SimPort(SimTransport& sim) : sim_(sim) {}
+  explicit SimPort(SimTransport& sim, SimTransport* other = nullptr) : sim_(sim), other_(other) {}
   long Write(const uint8_t* data, size_t size) override {
+    const bool onOther = other_ != nullptr && Name() == other_->SlavePath();
     const long n = PosixSerialPort::Write(data, size);
-    if (n > 0) written += static_cast<size_t>(n);
-    sim_.WaitForReceived(written, 2s);
+    std::atomic<size_t>& count = onOther ? writtenOther : written;
+    if (n > 0) count += static_cast<size_t>(n);
+    (onOther ? *other_ : sim_).WaitForReceived(count, 2s);
     return n;
   }
   std::atomic<size_t> written{0};
+  std::atomic<size_t> writtenOther{0};
 
  private:
   SimTransport& sim_;
+  SimTransport* other_;
 };
 
 constexpr const char* kLoopManual = "Put loop in Manual...\nTrips Secured???";
@@ -64,6 +69,7 @@ class UploadSimTest : public CommandsTest {
   }
   void Settle() {
     sim.WaitIdle(2s);
+    if (second != nullptr) second->WaitIdle(2s);
     pollfd fd = {watch, POLLIN, 0};
     ::poll(&fd, 1, 0);
   }
@@ -92,6 +98,8 @@ class UploadSimTest : public CommandsTest {
   }
 
   SimTransport sim{&clock};
+  // The simulator of a second port, when a test uses one.
+  SimTransport* second = nullptr;
   InterfaceBox box;
   std::unique_ptr<DeviceImage> device;
   std::unique_ptr<DirectDeviceImage> direct;
@@ -255,6 +263,48 @@ TEST_F(UploadSimTest, ReopenedDirectInterfaceIsUsableAtOnce) {
   EXPECT_TRUE(app.Link()->DirectPresent());
   EXPECT_EQ(app.Link()->DirectStateWord(), 0);
   EXPECT_TRUE(app.Link()->IsDirectConnected());
+}
+
+// A direct interface on one port changed in the Options for an interface box on another:
+// the box is the interface from the OK on, and Upload works without a restart.
+TEST_F(UploadSimTest, DirectInterfaceChangedForABoxOnAnotherPortWorksAtOnce) {
+  SimTransport boxSim{&clock};
+  const int boxWatch = ::open(boxSim.SlavePath().c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  ASSERT_GE(boxWatch, 0);
+  second = &boxSim;
+  app.makeLink = [this, &boxSim] { return std::make_unique<CCommObj>(std::make_unique<SimPort>(sim, &boxSim)); };
+  StartWithDirect();
+  DeviceImage boxDevice(3, 17);
+  IdentityWrites boxWrites(boxDevice);
+  box.SetMode(InterfaceBox::Mode::Analog);
+  boxWrites.Attach(box, &clock);
+  boxSim.SetResponder(&box);
+
+  Machine().SetString(MachineKey("Options"), "Linkbox", boxSim.SlavePath());
+  app.ReopenPort();
+  EXPECT_TRUE(app.Link()->IsModemConnected());
+  EXPECT_EQ(app.Link()->BoxStateWord(), 0);
+  EXPECT_FALSE(app.Link()->DirectPresent());
+  EXPECT_FALSE(app.Link()->IsDirectConnected());
+  MainTicksUntil([] { return false; }, 5);
+  EXPECT_FALSE(app.Link()->DirectPresent());
+
+  script.answers = {mb::kIdOk};
+  std::vector<QString> statusAtEnd;
+  script.steps.push_back([&](QDialog& d) {
+    auto& dialog = dynamic_cast<CCommProgressDialog&>(d);
+    Drive(dialog);
+    statusAtEnd.push_back(dialog.StatusText());
+  });
+  app.OnCommand(device_commands::kCmdUpload);
+  EXPECT_EQ(statusAtEnd, (std::vector<QString>{"Type Read Successfully."}));
+  EXPECT_EQ(documents.created, (std::vector<RecordedDocuments::Created>{{"Elvix", true}}));
+
+  app.ExitInstance();
+  boxSim.SetResponder(nullptr);
+  box.SetTransmitter(nullptr);
+  second = nullptr;
+  ::close(boxWatch);
 }
 
 TEST_F(UploadSimTest, ReopenedBoxIsUsableAtOnce) {

@@ -95,6 +95,39 @@ TEST_F(DialogTest, HelpButtonAndF1AskForTheDialogOrTheFocusedControl) {
   EXPECT_EQ(dialog.OnHelpHitTest(QPoint(dialog.width() - 2, 2)), 0x20000u + 102);
 }
 
+// Without help pages every help request says so, once per request; nothing is started.
+TEST_F(DialogTest, HelpWithoutHelpPagesSaysSoOncePerRequest) {
+  auto app = StartDialogApp();
+  app->settings.programPath = (root / "no-help").string();
+  CMainFrame* frame = app->MainFrame();
+  kiv::help::SetUrlOpener(nullptr);  // the desktop's own opener, which checks the file
+  const std::string page = app->settings.programPath + "/KIV.html";
+  const std::string manual = app->settings.programPath + "/KIVMAN.html";
+  frame->OnCommand(CMainFrame::kCmdHelpTopics);
+  frame->OnCommand(CMainFrame::kCmdUserManual);
+  frame->OnCommand(CMainFrame::kCmdHelp);
+  CUserNameDialog dialog("abc", frame);
+  dialog.EnsureInitialized();
+  Press(dialog, 57670);
+  const std::vector<QString> expected = {
+      QString::fromStdString("Failed to launch help.\n\n" + page),
+      QString::fromStdString("Failed to launch help.\n\n" + manual),
+      QString::fromStdString("Failed to launch help.\n\n" + page),
+      QString::fromStdString("Failed to launch help.\n\n" + page)};
+  EXPECT_EQ(script.MessageTexts(), expected);
+  ASSERT_FALSE(script.messages.empty());
+  EXPECT_EQ(script.messages[0].style, mb::kOk | mb::kIconExclamation);
+}
+
+// A help page the desktop refuses to show is reported the same way.
+TEST_F(DialogTest, HelpPageTheDesktopRefusesIsReported) {
+  auto app = StartDialogApp();
+  app->settings.programPath = "/opt/kiv";
+  kiv::help::SetUrlOpener([](const QUrl&) { return false; });
+  app->MainFrame()->OnCommand(CMainFrame::kCmdHelpTopics);
+  EXPECT_EQ(script.MessageTexts(), std::vector<QString>{"Failed to launch help.\n\n/opt/kiv/KIV.html"});
+}
+
 TEST_F(DialogTest, PaintBitmapAtItemCoversTheItemCornerAtTheBitmapSize) {
   auto app = StartDialogApp();
   CAboutBox box(99);

@@ -19,8 +19,19 @@ namespace {
 
 COptionsSheet& Sheet(QDialog& d) { return *qobject_cast<COptionsSheet*>(&d); }
 
+// The machine's ports, as the port list query would find them.
+class MachinePorts {
+ public:
+  explicit MachinePorts(std::vector<std::string> ports) {
+    COptionsPage::PortLister() = [ports] { return ports; };
+  }
+  ~MachinePorts() { COptionsPage::PortLister() = nullptr; }
+};
+
 TEST_F(DialogTest, OptionsSheetShowsTheSettingsAndOkSavesThem) {
   auto app = StartDialogApp();
+  // A name the list holds already is not offered twice.
+  const MachinePorts machine({"/dev/ttyS0", "com3", "/dev/ttyUSB0", "/dev/serial/by-id/usb-FTDI-if00"});
   app->settings.journalFile = "journal.jrl";
   app->settings.devicePath = "/data/Device/";
   script.steps.push_back([](QDialog& d) {
@@ -53,7 +64,8 @@ TEST_F(DialogTest, OptionsSheetShowsTheSettingsAndOkSavesThem) {
     EXPECT_EQ(combo->currentText(), QStringLiteral("COM1"));
     QStringList ports;
     for (int i = 0; i < combo->count(); ++i) ports << combo->itemText(i);
-    EXPECT_EQ(ports.join(','), QStringLiteral("COM1,COM2,COM3,COM4,COM5,COM6,COM8"));
+    EXPECT_EQ(ports.join(','), QStringLiteral("COM1,COM2,COM3,COM4,COM5,COM6,COM8,/dev/ttyS0,/dev/ttyUSB0,"
+                                              "/dev/serial/by-id/usb-FTDI-if00"));
     combo->setCurrentIndex(combo->findText(QStringLiteral("COM8")));
     qobject_cast<QAbstractButton*>(sheet.Page(2)->Control(1253))->click();
     sheet.Button(1)->click();

@@ -140,7 +140,7 @@ TEST_F(ImportExportTest, ExportWritesTheFileWithoutItsLastCharacterAndTwiceLeave
   EXPECT_EQ(ReadFile(path), "DEVICE\tArvo\r\nTag ID\tT2\r\nURV\t100.0\r\nTemp Units\t\xB0" "F\r");
 }
 
-TEST_F(ImportExportTest, CancelledExportKeepsAnOldFileAndLeavesANewOneEmpty) {
+TEST_F(ImportExportTest, CancelledExportKeepsAnOldFileAndCreatesNoNewOne) {
   OpenValues(ExportDevice("PT-1"));
   std::ofstream(Path("old.txt")) << "keep me";
   ChooseFile("old.txt");
@@ -152,8 +152,56 @@ TEST_F(ImportExportTest, CancelledExportKeepsAnOldFileAndLeavesANewOneEmpty) {
   ChooseFile("new.txt");
   PressInReview(dlg::kIdCancel);
   file_commands::OnExport(*app);
-  EXPECT_TRUE(std::filesystem::exists(Path("new.txt")));
-  EXPECT_EQ(ReadFile(Path("new.txt")), "");
+  EXPECT_FALSE(std::filesystem::exists(Path("new.txt")));
+}
+
+// The target is chosen in a dialog for saving and is left alone while the review shows.
+TEST_F(ImportExportTest, ExportChoosesItsTargetForSavingAndWritesOnlyOnExport) {
+  OpenValues(ExportDevice("PT-1"));
+  std::ofstream(Path("old.txt")) << "keep me";
+  QFileDialog::AcceptMode mode = QFileDialog::AcceptOpen;
+  QString title;
+  script->steps.push_back([&](QDialog& dialog) {
+    auto& files = static_cast<QFileDialog&>(dialog);
+    mode = files.acceptMode();
+    title = files.windowTitle();
+    files.setDirectory(QString::fromStdString(root.string()));
+    files.selectFile(QStringLiteral("old.txt"));
+    dialog.done(QDialog::Accepted);
+  });
+  std::string duringReview;
+  bool exportEnabled = false;
+  script->steps.push_back([&](QDialog& dialog) {
+    auto& review = static_cast<CImportExportDlg&>(dialog);
+    duringReview = ReadFile(Path("old.txt"));
+    exportEnabled = review.Control(CExportDlg::kExport)->isEnabled();
+    review.OnButton(CExportDlg::kExport);
+  });
+  file_commands::OnExport(*app);
+  EXPECT_EQ(mode, QFileDialog::AcceptSave);
+  EXPECT_EQ(title, QStringLiteral("Enter File Name to which to Export..."));
+  EXPECT_EQ(duringReview, "keep me");
+  EXPECT_TRUE(exportEnabled);
+  EXPECT_EQ(ReadFile(Path("old.txt")), "DEVICE\tArvo\r\nTag ID\tPT-1\r\nURV\t100.0\r\nTemp Units\t\xB0" "F\r");
+}
+
+// A target this user may not write is not offered for Export and stays as it was.
+TEST_F(ImportExportTest, ExportIsNotOfferedForATargetThatCannotBeWritten) {
+  if (IsProcessElevated()) GTEST_SKIP() << "runs as root";
+  OpenValues(ExportDevice("PT-1"));
+  const std::string path = Path("locked.txt");
+  std::ofstream(path) << "locked";
+  std::filesystem::permissions(path, std::filesystem::perms::owner_read);
+  CExportDlg dialog(path, nullptr);
+  bool exportEnabled = true;
+  script->steps.push_back([&](QDialog& shown) {
+    exportEnabled = static_cast<CImportExportDlg&>(shown).Control(CExportDlg::kExport)->isEnabled();
+    static_cast<CImportExportDlg&>(shown).OnButton(dlg::kIdCancel);
+  });
+  dialog.DoModal();
+  EXPECT_FALSE(exportEnabled);
+  std::filesystem::permissions(path, std::filesystem::perms::owner_all);
+  EXPECT_EQ(ReadFile(path), "locked");
 }
 
 TEST_F(ImportExportTest, ExportIntoAProtectedFolderIsRefusedBeforeTheReview) {

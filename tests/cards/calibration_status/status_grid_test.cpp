@@ -84,6 +84,22 @@ TEST_F(DetailStatusTest, DetailStatusIsReadPeriodicallyOnlyWhileActive) {
   EXPECT_TRUE(card->TimerRunning());
 }
 
+TEST_F(DetailStatusTest, TakenOffTheSheetItsRefreshAndReadsStopUntilShownAgain) {
+  OpenCard();
+  ASSERT_TRUE(card->TimerRunning());
+  Sheet()->RemoveStatusCard();
+  ASSERT_EQ(Sheet()->GetPageIndex(card), -1);
+  EXPECT_FALSE(card->TimerRunning());
+  uint16_t period = 1;
+  Device()->GetParameterPeriod(45, period);
+  EXPECT_EQ(period, 0);
+  Sheet()->AddStatusCard();
+  ASSERT_GE(Sheet()->GetPageIndex(card), 0);
+  EXPECT_FALSE(card->TimerRunning());  // no window until the card is shown
+  ASSERT_NE(Activate<CDetailStatusPage>("CDetailStatusPage"), nullptr);
+  EXPECT_TRUE(card->TimerRunning());
+}
+
 // ---------------------------------------------------------------------------------------
 
 class GenericGridTest : public CalCardTest {
