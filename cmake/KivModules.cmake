@@ -36,10 +36,12 @@ function(kiv_test)
   target_link_libraries(${T_NAME} PRIVATE ${libs} GTest::gtest GTest::gtest_main GTest::gmock)
   target_include_directories(${T_NAME} PRIVATE ${CMAKE_SOURCE_DIR})
   target_compile_definitions(${T_NAME} PRIVATE KIV_FIXTURES_DIR="${CMAKE_SOURCE_DIR}/tests/fixtures")
+  # One ENVIRONMENT entry only: a list here is flattened into the property list by the
+  # discovery script, and its second entry became a property name. Leak detection is on by
+  # default under AddressSanitizer; the per-test time limit is the one ctest is given.
   gtest_discover_tests(${T_NAME}
     DISCOVERY_TIMEOUT 60
-    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;ASAN_OPTIONS=detect_leaks=1"
-    TIMEOUT 120)
+    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
 endfunction()
 
 # kiv_test_subdirs(PREFIX name LIBS lib...)
