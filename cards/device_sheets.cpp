@@ -160,6 +160,15 @@ std::vector<CardSlotSpec> FlowTable(bool garrox) {
   };
 }
 
+// A card class that no sheet table names: built by its name, it takes its own help id and
+// the template's caption, whatever the caller asks for.
+template <typename Card>
+void RegisterCardWithOwnHelpId(const std::string& className, uint32_t helpId) {
+  cards::RegisterCardFactory(className, [helpId](CKivView* view, uint32_t, uint32_t) {
+    return std::unique_ptr<CTabCard>(std::make_unique<Card>(view, helpId, 0));
+  });
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------------------
@@ -189,7 +198,7 @@ void RegisterStandardCards() {
   RegisterCard<CVelmorInCal>("CVelmorInCal");
   RegisterCard<CVelmorOutCal>("CVelmorOutCal");
   RegisterCard<CTamrelConfigPage>("CTamrelConfigPage");
-  RegisterCard<CHolvinIout2CalPage>("CHolvinIout2CalPage");
+  RegisterCardWithOwnHelpId<CHolvinIout2CalPage>("CHolvinIout2CalPage", 290);
   RegisterCard<CHolvinIoutConfPage>("CHolvinIoutConfPage");
   RegisterCard<CHolvinMassCalcPage>("CHolvinMassCalcPage");
   RegisterHolvinConfigureCards();
@@ -204,13 +213,13 @@ void RegisterStandardCards() {
   RegisterCard<CGarroxConfigurePage>("CGarroxConfigurePage");
   RegisterCard<CFenwaCurCalPage>("CFenwaCurCalPage");
   RegisterCard<CGarroxCurCalPage>("CGarroxCurCalPage");
-  RegisterCard<CHolvinCurCalPage>("CHolvinCurCalPage");
+  RegisterCardWithOwnHelpId<CHolvinCurCalPage>("CHolvinCurCalPage", 337);
   RegisterCard<CFenwaInputCalPage>("CFenwaInputCalPage");
   RegisterCard<CGarroxInputCalPage>("CGarroxInputCalPage");
   RegisterCard<CHolvinInputCalPage>("CHolvinInputCalPage");
   RegisterCard<CFenwaDigCheckPage>("CFenwaDigCheckPage");
   RegisterCard<CGarroxDigCheckPage>("CGarroxDigCheckPage");
-  RegisterCard<CHolvinDigCheckPage>("CHolvinDigCheckPage");
+  RegisterCardWithOwnHelpId<CHolvinDigCheckPage>("CHolvinDigCheckPage", 334);
   RegisterCard<CFenwaDidoAlarmPage>("CFenwaDidoAlarmPage");
   RegisterCard<CGarroxDidoAlarmPage>("CGarroxDidoAlarmPage");
   RegisterCard<CPulseConfigPage>("CPulseConfigPage");

@@ -2,7 +2,9 @@
 
 #include <QLabel>
 #include <QLineEdit>
+#include <algorithm>
 #include <charconv>
+#include <cmath>
 
 #include "cards/card_text.h"
 #include "cards/device_sheets.h"
@@ -152,7 +154,10 @@ void CBaseIout2CalPage::OnClearMode() { WriteCommand(kIout2ClearOutput, commandA
 
 void CBaseIout2CalPage::CorrectWith(uint16_t parameterId) {
   if (!UpdateControl(true, kCorrectValueEdit)) return;
-  WriteNumber(parameterId, correctValue_, 0);
+  // The trim values are counts: the correction goes out as the command argument, the
+  // nearest whole number (the parameter refuses one outside its range).
+  constexpr float kLargest = 2147483520.0f;  // the largest float below 2^31
+  WriteCommand(parameterId, static_cast<int32_t>(std::lround(std::clamp(correctValue_, -kLargest, kLargest))), 0);
 }
 
 void CBaseIout2CalPage::OnZeroCorrect() { CorrectWith(kZeroCorrectId); }

@@ -120,7 +120,9 @@ CBaseTotalPage::CBaseTotalPage(CKivView* view, uint32_t helpId, uint32_t caption
 bool CBaseTotalPage::OnInitDialog() {
   CTabCard::OnInitDialog();
   OnCancel();
-  CheckButton(*this, kRange1);
+  // "Range 1" checked is the range Set Range writes until the device's range is read (a
+  // card without the range binding never reads it).
+  OnRangeClicked(0);
   WatchTextEdit(kTotalEdit, kTotalBinding);
   WatchTextEdit(kPulseEdit, [this] {
     // A pulse output value being typed never enables OK: Set Range sends it.
