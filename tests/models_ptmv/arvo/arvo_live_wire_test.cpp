@@ -12,12 +12,9 @@
 #include <memory>
 #include <optional>
 
-#include "catalogue/dev_obj_gen.h"
 #include "catalogue/range_parameters.h"
 #include "models/pressure_temperature_mv/arvo_device.h"
-#include "tests/catalogue/catalogue_fixture.h"
-#include "tests/core/devobj/test_dev_obj.h"
-#include "tests/core/sequence/sequence_fixture.h"
+#include "tests/models_ptmv/live_wire_fixture.h"
 #include "tests/sim/arvo_device.h"
 
 namespace {
@@ -38,9 +35,6 @@ constexpr uint16_t kCommunicationMode = 101;
 constexpr uint8_t kModeByte = 0x21;
 constexpr uint8_t kSixByteMessages = 0x10;
 constexpr uint8_t kTesselCommunication = 0x04;
-
-// A monitor decides on every fourth poll whether to read again.
-constexpr uint32_t kPollRound = 4 * 165;
 
 Bytes Number(double x) {
   uint8_t bytes[3] = {};
@@ -69,17 +63,8 @@ class Poke : public CParameter {
   }
 };
 
-class ArvoLiveWireTest : public SequenceTest {
+class ArvoLiveWireTest : public LiveWireTest<CDevObjArvo> {
  protected:
-  void SetUp() override {
-    SequenceTest::SetUp();
-    host.strings = CatalogueStrings();
-  }
-  void TearDown() override {
-    online.reset();
-    SequenceTest::TearDown();
-  }
-
   // A kind-1 device with this mode byte behind a box in this mode, uploaded.
   void MakeBox(Mode mode, uint8_t modeByte = kModeByte) {
     UseDevice(1, 23);
@@ -95,86 +80,14 @@ class ArvoLiveWireTest : public SequenceTest {
     ClearRecord();
     sink.notices.clear();
   }
-
-  void PollTick() {
-    clock.Advance(165);
-    Settle();
-    online->Poll();
-    Settle();
-    link->ServiceLink();
-    if (afterTick) afterTick();
+  std::unique_ptr<CDevObjArvo> MakeOnline() override {
+    return std::make_unique<CDevObjArvo>(&sink, link.get(), true);
   }
 
-  void RunFor(uint32_t ms) {
-    const uint32_t end = clock.Tick() + ms;
-    while (static_cast<int32_t>(end - clock.Tick()) > 0) PollTick();
-  }
-
-  bool RunUntil(const std::function<bool()>& done, uint32_t maxMs = 60000) {
-    const uint32_t end = clock.Tick() + maxMs;
-    while (!done()) {
-      if (static_cast<int32_t>(end - clock.Tick()) <= 0) return false;
-      PollTick();
-    }
-    return true;
-  }
-
-  // The result of the first notice for id, polling until it comes (-1: none came).
-  int UntilNotice(uint16_t id, uint32_t maxMs = 120000) {
-    int result = -1;
-    RunUntil(
-        [&] {
-          for (const Notice& notice : sink.notices) {
-            if (notice.id == id) result = notice.status & op_status::kResultMask;
-          }
-          return result >= 0;
-        },
-        maxMs);
-    return result;
-  }
-
-  int Upload() {
-    online.reset();
-    sink.notices.clear();
-    int result = -1;
-    {
-      CDevObjGen ident(&sink, link.get(), false);
-      EXPECT_EQ(ident.WriteParameterCommand(94, 0, 0, 94), 0);
-      for (int i = 0; i < 20000 && sink.notices.empty(); ++i) {
-        clock.Advance(165);
-        Settle();
-        ident.Poll();
-        Settle();
-        link->ServiceLink();
-      }
-      if (!sink.notices.empty()) result = sink.notices.back().status & op_status::kResultMask;
-    }
-    sink.notices.clear();
-    online = std::make_unique<CDevObjArvo>(&sink, link.get(), true);
-    for (int i = 0; i < 12; ++i) PollTick();
-    return result;
-  }
-
-  CParameter* P(uint16_t id) { return online->GetParameter(id); }
-  double Shown(uint16_t id) {
-    double x = PARM_NO_VALUE;
-    if (P(id)->GetNumberEx(x, 1) != 0) return PARM_NO_VALUE;
-    return x;
-  }
-  std::string Text(uint16_t id) {
-    std::string text;
-    EXPECT_EQ(P(id)->FormatValueText(text), 0);
-    return text;
-  }
   int16_t Choice(uint16_t id) {
     int16_t c = -1;
     EXPECT_EQ(P(id)->GetChoiceEx(c, 1), 0) << id;
     return c;
-  }
-  ParmFlags Flags(uint16_t id) {
-    ParmFlags flags{};
-    EXPECT_EQ(P(id)->GetFlagsEx(flags, 1), 0);
-    return flags;
   }
 
   // The transmitter requests that reached the box (command 1), with their ticks.
@@ -192,10 +105,7 @@ class ArvoLiveWireTest : public SequenceTest {
     return InterfaceBox::MakeRequest(0x01, data);
   }
 
-  RecordingSink sink;
   std::unique_ptr<ArvoDevice> arvo;
-  std::unique_ptr<CDevObjArvo> online;
-  std::function<void()> afterTick;
 };
 
 // ---- Live values read through the analog box -------------------------------------------------

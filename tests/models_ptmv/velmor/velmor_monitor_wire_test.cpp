@@ -8,9 +8,7 @@
 
 #include <functional>
 
-#include "catalogue/dev_obj_gen.h"
-#include "tests/core/devobj/test_dev_obj.h"
-#include "tests/core/sequence/sequence_fixture.h"
+#include "tests/models_ptmv/live_wire_fixture.h"
 #include "tests/models_ptmv/velmor/velmor_fixture.h"
 #include "tests/sim/velmor_live_values.h"
 
@@ -21,10 +19,9 @@ const Bytes kPvInputRead = {0x0C, 0x05, 0x00, 0x04, 0x15};
 const Bytes kCjtRead = {0x0C, 0x05, 0x04, 0x04, 0x19};
 const Bytes kDetailStatusRead = {0x18, 0x04, 0x05, 0x21};
 
-// A monitor decides on every fourth poll (165 ms apart) whether to read again; the request
-// goes out two polls later. Reads therefore follow each other by the period plus at most
-// one round of polls.
-constexpr uint32_t kPollRound = 4 * 165;
+// A monitor decides on every fourth poll whether to read again (kPollRound); the request goes
+// out two polls later. Reads therefore follow each other by the period plus at most one round
+// of polls.
 
 constexpr uint16_t kPvOutput = 35;
 constexpr uint16_t kPvInput = 39;
@@ -38,11 +35,10 @@ constexpr uint16_t kCjtUnits = 114;
 constexpr int16_t kDegC = 13;
 constexpr int16_t kDegF = 14;
 
-class VelmorMonitorWireTest : public SequenceTest {
+class VelmorMonitorWireTest : public LiveWireTest<CDevObjVelmor> {
  protected:
   void SetUp() override {
-    SequenceTest::SetUp();
-    host.strings = CatalogueStrings();
+    LiveWireTest::SetUp();
     UseDevice(7, 31);
     for (unsigned i = 0; i < 8; ++i) device->SetByte(1 + i, static_cast<uint8_t>("TT-7    "[i]));
     device->SetByte(59, 0x00);   // thermocouple
@@ -60,87 +56,12 @@ class VelmorMonitorWireTest : public SequenceTest {
   void TearDown() override {
     online.reset();
     sim.SetResponder(nullptr);
-    SequenceTest::TearDown();
+    LiveWireTest::TearDown();
+  }
+  std::unique_ptr<CDevObjVelmor> MakeOnline() override {
+    return std::make_unique<CDevObjVelmor>(&sink, 14, link.get(), true);
   }
 
-  void PollTick() {
-    clock.Advance(165);
-    Settle();
-    online->Poll();
-    Settle();
-    link->ServiceLink();
-    if (afterTick) afterTick();
-  }
-
-  void RunFor(uint32_t ms) {
-    const uint32_t end = clock.Tick() + ms;
-    while (static_cast<int32_t>(end - clock.Tick()) > 0) PollTick();
-  }
-
-  bool RunUntil(const std::function<bool()>& done, uint32_t maxMs = 60000) {
-    const uint32_t end = clock.Tick() + maxMs;
-    while (!done()) {
-      if (static_cast<int32_t>(end - clock.Tick()) <= 0) return false;
-      PollTick();
-    }
-    return true;
-  }
-
-  int UntilNotice(uint16_t id, uint32_t maxMs = 60000) {
-    int result = -1;
-    RunUntil(
-        [&] {
-          for (const Notice& notice : sink.notices) {
-            if (notice.id == id) result = notice.status & op_status::kResultMask;
-          }
-          return result >= 0;
-        },
-        maxMs);
-    return result;
-  }
-
-  // The identification object reads the database image, then a fresh Velmor object decodes
-  // itself from it. The upload's result.
-  int Upload() {
-    online.reset();
-    sink.notices.clear();
-    int result = -1;
-    {
-      CDevObjGen ident(&sink, link.get(), false);
-      EXPECT_EQ(ident.WriteParameterCommand(94, 0, 0, 94), 0);
-      for (int i = 0; i < 20000 && sink.notices.empty(); ++i) {
-        clock.Advance(165);
-        Settle();
-        ident.Poll();
-        Settle();
-        link->ServiceLink();
-      }
-      if (!sink.notices.empty()) result = sink.notices.back().status & op_status::kResultMask;
-    }
-    sink.notices.clear();
-    online = std::make_unique<CDevObjVelmor>(&sink, 14, link.get(), true);
-    for (int i = 0; i < 12; ++i) PollTick();
-    return result;
-  }
-
-  CParameter* P(uint16_t id) { return online->GetParameter(id); }
-
-  // The display value, or no value when the parameter has none to show.
-  double Shown(uint16_t id) {
-    double x = PARM_NO_VALUE;
-    if (P(id)->GetNumberEx(x, 1) != 0) return PARM_NO_VALUE;
-    return x;
-  }
-  std::string Text(uint16_t id) {
-    std::string text;
-    EXPECT_EQ(P(id)->FormatValueText(text), 0);
-    return text;
-  }
-  ParmFlags Flags(uint16_t id) {
-    ParmFlags flags{};
-    EXPECT_EQ(P(id)->GetFlagsEx(flags, 1), 0);
-    return flags;
-  }
   std::vector<std::string> FlagNames(uint16_t id) {
     std::vector<std::string> names;
     EXPECT_EQ(P(id)->GetFlagNames(names, 1), 0);
@@ -155,10 +76,7 @@ class VelmorMonitorWireTest : public SequenceTest {
     }
   }
 
-  RecordingSink sink;
   std::unique_ptr<VelmorLiveDevice> velmorSim;
-  std::unique_ptr<CDevObjVelmor> online;
-  std::function<void()> afterTick;
 };
 
 // ---- PV Output -------------------------------------------------------------------------------
