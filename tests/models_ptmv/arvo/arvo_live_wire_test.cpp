@@ -368,4 +368,34 @@ INSTANTIATE_TEST_SUITE_P(
                  {ModeWrite(0x25), kStore, kFinal}, 107, 1, 0}),
     [](const ::testing::TestParamInfo<ModeCase>& info) { return std::string(info.param.name); });
 
+// The transmitter answers the store "busy" (the box passes its status on): the store is sent
+// again, with the link kept, until it is taken; then the final block.
+TEST_F(ArvoLiveWireTest, BusyStoreDuringAModeChangeIsSentAgain) {
+  MakeBox(Mode::Analog);
+  auto busy = std::make_shared<int>(2);
+  box.SetTransmitter([this, busy](const Bytes& request) -> std::optional<Bytes> {
+    std::optional<Bytes> reply = arvo->BoxReply(request);
+    if (request == kStore && *busy > 0) {
+      --*busy;
+      return Reply(0x50, {0x00});
+    }
+    return reply;
+  });
+  afterTick = [this] {
+    const std::vector<Bytes> requests = arvo->Requests();
+    if (std::find(requests.begin(), requests.end(), kFinal) != requests.end()) box.SetMode(Mode::Tessel4);
+  };
+  ASSERT_EQ(online->WriteParameterChoice(kCommunicationMode, 1, 0, kCommunicationMode), 0);
+  ASSERT_EQ(UntilNotice(kCommunicationMode), 0);
+  afterTick = nullptr;
+  EXPECT_EQ(arvo->Requests(), (std::vector<Bytes>{ModeWrite(0x25), kStore, kStore, kStore, kFinal}));
+  // Each attempt is the same store frame through the box.
+  std::vector<Bytes> carried;
+  for (const StampedFrame& frame : TransmitterFrames()) carried.push_back(frame.bytes);
+  EXPECT_EQ(carried, (std::vector<Bytes>{Carrying(ModeWrite(0x25)), Carrying(kStore), Carrying(kStore),
+                                         Carrying(kStore), Carrying(kFinal)}));
+  EXPECT_EQ(link->GetModemMode(), 2);
+  EXPECT_EQ(link->GetState(), 0);
+}
+
 }  // namespace

@@ -224,6 +224,30 @@ TEST_F(VelmorMonitorWireTest, DetailStatusIsReadEveryHalfPeriodAndFlag10FollowsT
   EXPECT_TRUE(velmorSim->LiveReads().empty());
 }
 
+// A Detail Status read the device leaves unanswered makes the flags unknown and leaves the
+// output mode as it was; the next read, half a period later, brings the flags back.
+TEST_F(VelmorMonitorWireTest, UnansweredDetailStatusReadMakesTheFlagsUnknownUntilTheNextRead) {
+  velmorSim->SetDetailStatus(0x00, 0x04);
+  ASSERT_EQ(online->SetPeriodicRead(kDetailStatus, true), 0);
+  ASSERT_TRUE(RunUntil([&] { return P(kDetailStatus)->GetStatusRaw() == PARM_VALID; }));
+  ASSERT_TRUE(link->IsOutputMode(1));
+  velmorSim->SilentLive(true);
+  ASSERT_TRUE(RunUntil([&] { return P(kDetailStatus)->GetStatusRaw() == PARM_UNKNOWN; }, 15000));
+  EXPECT_EQ(FlagNames(kDetailStatus), (std::vector<std::string>{"?????"}));
+  EXPECT_EQ(Flags(kGrossStatus)[3], 1);  // "No Response from Device"
+  EXPECT_TRUE(link->IsOutputMode(1));
+  EXPECT_EQ(link->GetState(), 0);
+
+  velmorSim->SilentLive(false);
+  velmorSim->SetDetailStatus(0x01, 0x00);
+  ASSERT_TRUE(RunUntil([&] { return P(kDetailStatus)->GetStatusRaw() == PARM_VALID; }, 15000));
+  EXPECT_EQ(FlagNames(kDetailStatus), (std::vector<std::string>{"Input Open"}));
+  EXPECT_FALSE(link->IsOutputMode(1));
+  const std::vector<uint32_t> ticks = velmorSim->TicksOf(kDetailStatusRead);
+  ASSERT_EQ(ticks.size(), 3u);
+  ExpectGapsNear(ticks, CDevObj::kPeriodicReadMs / 2);
+}
+
 // Set Output puts the device's PV 1 into output mode; the Detail Status monitor keeps the
 // link's output mode in line with flag 10 of what the device reports.
 TEST_F(VelmorMonitorWireTest, SetOutputModeIsKeptInLineWithTheDevicesFlag10) {
