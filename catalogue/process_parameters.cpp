@@ -92,7 +92,9 @@ double DisplayValueOf(const CParameter& self, uint16_t id) {
 // Whether a running read has been waited for long enough; a finished or failed one is
 // over at once.
 bool ReadOver(ParmOpState state, bool givesUp, uint32_t startTick, uint32_t limitMs) {
-  if (state == PARM_OP_DONE || state >= PARM_OP_ABORTED) return true;
+  // Idle: the read is over and its end was already taken (the device object takes the end
+  // of a read it started itself on the same parameter).
+  if (state == PARM_OP_DONE || state == PARM_OP_IDLE || state >= PARM_OP_ABORTED) return true;
   return state == PARM_OP_RUNNING && givesUp && TicksSince(startTick, TickCount()) > limitMs;
 }
 

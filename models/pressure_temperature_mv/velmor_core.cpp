@@ -373,7 +373,10 @@ DeviceResult CVelmorParmPvOutput::ParseReadReply1() {
 bool CVelmorParmPvOutput::TakeDirectValue(double& number, uint8_t& status) {
   uint8_t value[5] = {};
   if (m_link == nullptr || m_link->TakeDirectPvValue(value, 1) == 0) return false;
-  number = wire::GetSingle(value);
+  // The link keeps the reply's four value bytes last byte first; the Velmor number they
+  // came as is high byte first.
+  const uint8_t single[4] = {value[3], value[2], value[1], value[0]};
+  number = wire::GetSingle(single);
   status = value[4];
   return true;
 }
@@ -431,7 +434,9 @@ DeviceResult CVelmorParmPvOutput::DecodeFromUpload() {
       break;
     case kPhaseReading: {
       const ParmOpState state = GetReadState(1);
-      if (state == PARM_OP_DONE || state > 99) m_uploadPhase = kPhaseMonitor;
+      // Idle: the read is over and its end was already taken (the device object takes the
+      // end of a read it started itself on the same parameter).
+      if (state == PARM_OP_DONE || state == PARM_OP_IDLE || state > 99) m_uploadPhase = kPhaseMonitor;
       break;
     }
     default:
