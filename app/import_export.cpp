@@ -15,6 +15,7 @@
 #include "app/message_service.h"
 #include "core/dev_obj.h"
 #include "core/host.h"
+#include "framework/tab_stops.h"
 #include "framework/text_codec.h"
 #include "platform/system.h"
 
@@ -182,7 +183,10 @@ CImportExportDlg::CImportExportDlg(uint32_t templateId, std::string path, QWidge
 
 int CImportExportDlg::FillReviewList(int listId, const std::string& bytes) {
   auto* list = Control<QListWidget>(listId);
-  if (list) list->clear();
+  if (list) {
+    list->clear();
+    tab_stops::Set(list, {150});
+  }
   std::vector<ReviewRow> rows;
   std::string type;
   if (!import_export::ReadReviewRows(bytes, type, rows)) {

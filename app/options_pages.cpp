@@ -1,15 +1,10 @@
 #include "app/options_pages.h"
 
-#include <algorithm>
-
-#include <QApplication>
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QLabel>
 #include <QListWidget>
-#include <QPainter>
 #include <QPushButton>
-#include <QStyledItemDelegate>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
@@ -18,6 +13,7 @@
 #include "app/message_service.h"
 #include "app/path_dialogs.h"
 #include "core/host.h"
+#include "framework/tab_stops.h"
 #include "framework/text_codec.h"
 #include "platform/serial_ports.h"
 
@@ -44,45 +40,6 @@ const PathRow kPathRows[] = {
 
 QListWidget* ListOf(const CTemplateDialog& page) { return page.Control<QListWidget>(CPathListOptionsPage::kList); }
 
-// The list's rows are "name<TAB>path". A list box of the original laid the path out at a tab
-// stop; Qt draws a tab as a narrow space, so this delegate puts the text after the tab at one
-// stop for every row, past the widest name.
-class TabStopDelegate : public QStyledItemDelegate {
- public:
-  using QStyledItemDelegate::QStyledItemDelegate;
-  int stop = 0;
-
-  void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
-    const QString text = index.data(Qt::DisplayRole).toString();
-    const qsizetype tab = text.indexOf(QLatin1Char('\t'));
-    if (tab < 0) {
-      QStyledItemDelegate::paint(painter, option, index);
-      return;
-    }
-    QStyleOptionViewItem blank = option;
-    initStyleOption(&blank, index);
-    blank.text.clear();
-    QStyle* style = blank.widget ? blank.widget->style() : QApplication::style();
-    style->drawControl(QStyle::CE_ItemViewItem, &blank, painter, blank.widget);
-    const QRect area = style->subElementRect(QStyle::SE_ItemViewItemText, &blank, blank.widget).adjusted(2, 0, -2, 0);
-    painter->save();
-    painter->setPen(blank.palette.color(QPalette::Normal, (option.state & QStyle::State_Selected)
-                                                              ? QPalette::HighlightedText
-                                                              : QPalette::Text));
-    painter->drawText(area, Qt::AlignLeft | Qt::AlignVCenter, text.left(tab));
-    painter->drawText(area.adjusted(stop, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter, text.mid(tab + 1));
-    painter->restore();
-  }
-
-  QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
-    QSize size = QStyledItemDelegate::sizeHint(option, index);
-    const QString text = index.data(Qt::DisplayRole).toString();
-    const qsizetype tab = text.indexOf(QLatin1Char('\t'));
-    if (tab >= 0) size.setWidth(stop + option.fontMetrics.horizontalAdvance(text.mid(tab + 1)) + 8);
-    return size;
-  }
-};
-
 }  // namespace
 
 void MakeUpper(std::string& text) {
@@ -103,6 +60,7 @@ CPropertyPage::CPropertyPage(uint32_t templateId, QWidget* parent) : CGenericDia
 
 CPathListOptionsPage::CPathListOptionsPage(QWidget* parent) : CPropertyPage(kTemplateId, parent) {
   if (QListWidget* list = ListOf(*this)) {
+    tab_stops::Set(list, {35});
     connect(list, &QListWidget::currentRowChanged, this, [this] { OnSelChange(); });
     connect(list, &QListWidget::itemDoubleClicked, this, [this] { OnModify(); });
   }
@@ -124,17 +82,9 @@ void CPathListOptionsPage::FillList() {
   if (!list) return;
   const QSignalBlocker block(list);
   list->clear();
-  auto* delegate = dynamic_cast<TabStopDelegate*>(list->itemDelegate());
-  if (!delegate) {
-    delegate = new TabStopDelegate(list);
-    list->setItemDelegate(delegate);
-  }
-  int widest = 0;
   for (const CPathObject& row : rows) {
-    widest = std::max(widest, list->fontMetrics().horizontalAdvance(FromWindows1252(row.name)));
     list->addItem(FromWindows1252(row.name) + QLatin1Char('\t') + FromWindows1252(row.path));
   }
-  delegate->stop = widest + list->fontMetrics().averageCharWidth() * 2;
 }
 
 void CPathListOptionsPage::OnSelChange() {

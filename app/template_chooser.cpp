@@ -21,6 +21,7 @@
 #include "app/main_frame.h"
 #include "app/message_service.h"
 #include "core/host.h"
+#include "framework/tab_stops.h"
 #include "framework/text_codec.h"
 
 namespace {
@@ -197,6 +198,8 @@ std::string CAddDevicePage::TakeSelectedPath() {
 
 bool CAddDevicePage::OnInitDialog() {
   CPropertyPage::OnInitDialog();
+  // Rows are file name, type name and description.
+  tab_stops::Set(Control<QListWidget>(kList), {50, 100});
   if (auto* combo = Control<QComboBox>(kFilter)) {
     const QSignalBlocker block(combo);
     combo->clear();
