@@ -5,10 +5,6 @@
 // behind it that keeps what it is written, after the identification and database
 // sequence. Time is the fake clock; message boxes are scripted.
 
-#include <fcntl.h>
-#include <poll.h>
-#include <unistd.h>
-
 #include <QAbstractButton>
 #include <QComboBox>
 #include <QLabel>
@@ -16,7 +12,6 @@
 #include <QListWidget>
 #include <QRadioButton>
 #include <QTest>
-#include <chrono>
 #include <cstdio>
 #include <functional>
 #include <memory>
@@ -37,6 +32,7 @@
 #include "tests/sim/magflow_image_writes.h"
 #include "tests/sim/sim_transport.h"
 #include "tests/support/sim_counting_port.h"
+#include "tests/support/sim_line_watch.h"
 
 namespace kivtest {
 
@@ -118,8 +114,7 @@ class MagflowRealTest : public CardTest {
     CardTest::SetUp();
     // Documents name their device class; loading one needs the class entered.
     RegisterMagflowDeviceClasses();
-    watch = ::open(sim.SlavePath().c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-    ASSERT_GE(watch, 0);
+    ASSERT_TRUE(watch.Open(sim));
   }
   void TearDown() override {
     view.reset();
@@ -128,7 +123,7 @@ class MagflowRealTest : public CardTest {
     CardTest::TearDown();
     clock.SetSleepHook(nullptr);
     sim.SetResponder(nullptr);
-    if (watch >= 0) ::close(watch);
+    watch.Close();
   }
 
   static uint16_t TypeOf(int kind) { return kind == 4 ? 32008 : 32009; }
@@ -240,11 +235,7 @@ class MagflowRealTest : public CardTest {
   }
 
   // Lets the simulator answer what it has been sent and the kernel hand its bytes over.
-  void Settle() {
-    sim.WaitIdle(std::chrono::seconds(2));
-    pollfd fd = {watch, POLLIN, 0};
-    ::poll(&fd, 1, 0);
-  }
+  void Settle() { watch.Settle(sim); }
   // One service tick of the link.
   void Tick() {
     clock.Advance(165);
@@ -394,7 +385,7 @@ class MagflowRealTest : public CardTest {
   std::unique_ptr<DeviceImage> image;
   std::unique_ptr<MagflowDevice> meter;
   std::unique_ptr<MagflowImageWrites> keeper;
-  int watch = -1;
+  SimLineWatch watch;
   bool online = false;
 };
 

@@ -93,19 +93,12 @@ class MagflowFullDownloadTest : public MagflowE2eTest {
 
   template <class Device>
   int Download(Device& doc, int maxTicks = 4000) {
-    dev.reset();
-    sink.notices.clear();
-    dev = std::make_unique<Device>(&sink, link.get(), true);
-    dev->CopyFrom(doc);
     keeper->ClearRequests();
-    link->downloadActive = true;
-    EXPECT_EQ(dev->WriteParameterText(93, "", 0, 3), 0);
-    for (int i = 0; i < maxTicks && sink.notices.empty(); ++i) Polls(1);
+    EXPECT_EQ(StartDownloadAs<Device>(doc), 0);
+    const int result = UntilDownloadEnds(maxTicks);
     link->downloadActive = false;
-    if (sink.notices.empty()) return -1;
-    if ((sink.notices.back().status & op_status::kResultMask) != 0) ADD_FAILURE() << Dump(keeper->Requests());
-    EXPECT_EQ(sink.notices.back().id, 93);
-    return sink.notices.back().status & op_status::kResultMask;
+    if (result > 0) ADD_FAILURE() << Dump(keeper->Requests());
+    return result;
   }
 
   // The frames every model sends first (pairs 1-8), with the document's values.

@@ -9,42 +9,24 @@
 
 #include "catalogue/parameter_groups_support.h"
 #include "models/pressure_temperature_mv/elvix_device.h"
-#include "tests/catalogue/catalogue_fixture.h"
-#include "tests/core/devobj/test_dev_obj.h"
-#include "tests/core/sequence/sequence_fixture.h"
 #include "tests/sim/elvix_device.h"
+#include "tests/support/model_wire_fixture.h"
 
 namespace {
 
-Bytes Number(double x) {
-  uint8_t bytes[3] = {};
-  wire::PutDeviceNumber(x, bytes);
-  return Bytes(bytes, bytes + 3);
-}
+using model_wire::Join;
+using model_wire::Number;
 
-Bytes Join(std::initializer_list<Bytes> parts) {
-  Bytes all;
-  for (const Bytes& part : parts) all.insert(all.end(), part.begin(), part.end());
-  return all;
-}
-
-class ElvixDownloadTest : public SequenceTest {
+class ElvixDownloadTest : public ModelWireTest {
  protected:
-  void SetUp() override {
-    SequenceTest::SetUp();
-    host.strings = CatalogueStrings();
-  }
-  void TearDown() override {
-    online.reset();
-    SequenceTest::TearDown();
+  std::unique_ptr<CDevObj> NewOnlineDevice() override {
+    return std::make_unique<CDevObjElvix>(&sink, link.get(), true);
   }
 
   void MakeBox(InterfaceBox::Mode mode) {
     UseDevice(3, 7);
     elvix = std::make_unique<ElvixDevice>(*device);
-    box.SetMode(mode);
-    elvix->Attach(box, &clock);
-    MakeBoxLink();
+    PutBehindBox(*elvix, mode);
   }
 
   // A document with every value requests 1-23 and 58 need; the flow inputs as built.
@@ -77,24 +59,9 @@ class ElvixDownloadTest : public SequenceTest {
   }
 
   int Download(CDevObjElvix& doc, int maxTicks = 40000) {
-    online.reset();
-    online = std::make_unique<CDevObjElvix>(&sink, link.get(), true);
-    online->CopyFrom(doc);
     elvix->ClearRequests();
-    link->downloadActive = true;
-    EXPECT_EQ(online->WriteParameterText(93, "", 0, 3), 0);
-    for (int i = 0; i < maxTicks && sink.notices.empty(); ++i) PollTick();
-    if (sink.notices.empty()) return -1;
-    EXPECT_EQ(sink.notices.back().id, 93);
-    return sink.notices.back().status & op_status::kResultMask;
-  }
-
-  void PollTick() {
-    clock.Advance(165);
-    Settle();
-    online->Poll();
-    Settle();
-    link->ServiceLink();
+    EXPECT_EQ(StartDownload(doc), 0);
+    return UntilDownloadEnds(maxTicks);
   }
 
   // The transmitter bytes of each request (after 00, the count and the kind).
@@ -104,9 +71,7 @@ class ElvixDownloadTest : public SequenceTest {
     return std::find(sent.begin(), sent.end(), frame) != sent.end();
   }
 
-  RecordingSink sink;
   std::unique_ptr<ElvixDevice> elvix;
-  std::unique_ptr<CDevObjElvix> online;
 };
 
 TEST_F(ElvixDownloadTest, SendsTheConfigurationInOrderAndLeavesOutWhatCannotBeRead) {
@@ -195,10 +160,7 @@ TEST_F(ElvixDownloadTest, FinalReplyAsksForQuietTime) {
     CDevObjElvix doc;
     FillDocument(doc);
     elvix->SetFinalStatus(c.status);
-    online = std::make_unique<CDevObjElvix>(&sink, link.get(), true);
-    online->CopyFrom(doc);
-    link->downloadActive = true;
-    ASSERT_EQ(online->WriteParameterText(93, "", 0, 3), 0);
+    ASSERT_EQ(StartDownload(doc), 0);
     for (int i = 0; i < 40000 && !link->longPostDownloadWait && !link->shortPostDownloadWait; ++i) {
       PollTick();
     }

@@ -10,8 +10,8 @@
 
 namespace {
 
-using elvix_wire::Join;
-using elvix_wire::Number;
+using model_wire::Join;
+using model_wire::Number;
 using ElvixFlowWireTest = ElvixWireTest;
 
 // The coefficient numbers of requests 30-56 with their parameters, in order.
@@ -68,11 +68,8 @@ TEST_P(ElvixCoefficientTest, DownloadSendsDesignDensityAndCoefficientsWithTheirN
     doc.GetParameter(kCoefficientRows[i].id)->SetNumberEx(1.5 + static_cast<double>(i), 3);
   }
 
-  online = std::make_unique<CDevObjElvix>(&sink, link.get(), true);
-  online->CopyFrom(doc);
   elvix->ClearRequests();
-  link->downloadActive = true;
-  ASSERT_EQ(online->WriteParameterText(93, "", 0, 3), 0);
+  ASSERT_EQ(StartDownload(doc), 0);
   ASSERT_EQ(UntilNotice(93), 0);
 
   // What went out between the K(user) factor (B1 1B 02) and the mode block (B1 04).
@@ -134,8 +131,7 @@ TEST_F(ElvixFlowWireTest, OutputWriteSendsTheInputBlockAndReadsThePv3RangeAgain)
 
 TEST_F(ElvixFlowWireTest, OutputWriteWithTheSequenceNotIdleEndsWith107AfterSending) {
   ASSERT_EQ(Upload(), 0);
-  link->StartSequence(2);
-  for (int i = 0; i < 4000 && link->GetSequenceState(false) == SEQUENCE_RUNNING; ++i) Tick();
+  RunToEnd(2);
   ASSERT_EQ(link->GetSequenceState(false), SEQUENCE_DONE);
   const size_t before = device->Requests().size();
   elvix->ClearRequests();
