@@ -35,7 +35,8 @@ class ModelWireTest : public SequenceTest {
   void TearDown() override;
 
   // The model's device object, online on the link and reporting to the sink. A fixture for
-  // more than one device class makes none here and hands its objects to GoOnline.
+  // more than one device class makes none here and names the class to GoOnlineAs and
+  // StartDownloadAs instead.
   virtual std::unique_ptr<CDevObj> NewOnlineDevice();
 
   // The model's transmitter (a simulator on the device image) behind the box in `mode`,
@@ -77,8 +78,8 @@ class ModelWireTest : public SequenceTest {
   // ticks. The upload's result, or -1 when it never ended.
   int Upload();
 
-  // Copies the document into a fresh online object of the model (of Device), forgets the
-  // notices so far and writes the Download command; the write's result.
+  // Copies the document into a fresh online object of the model (StartDownloadAs: of
+  // Device), forgets the notices so far and writes the Download command; the write's result.
   DeviceResult StartDownload(const CDevObj& doc) {
     sink.notices.clear();
     GoOnline();

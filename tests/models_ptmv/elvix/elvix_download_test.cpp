@@ -7,10 +7,7 @@
 
 #include <algorithm>
 
-#include "catalogue/parameter_groups_support.h"
-#include "models/pressure_temperature_mv/elvix_device.h"
-#include "tests/sim/elvix_device.h"
-#include "tests/support/model_wire_fixture.h"
+#include "tests/models_ptmv/elvix/elvix_wire_fixture.h"
 
 namespace {
 
@@ -31,31 +28,8 @@ class ElvixDownloadTest : public ModelWireTest {
 
   // A document with every value requests 1-23 and 58 need; the flow inputs as built.
   static void FillDocument(CDevObjElvix& doc) {
-    doc.GetParameter(103)->SetChoiceEx(2, 3);  // superheated steam
-    doc.GetParameter(104)->SetChoiceEx(0, 3);
+    FillElvixDocument(doc, 2, 0, "FT-7");  // superheated steam
     doc.GetParameter(105)->SetChoiceEx(1, 3);
-    doc.GetParameter(106)->SetChoiceEx(1, 3);  // 0x40
-    for (uint16_t id : {95, 96, 97}) doc.GetParameter(id)->SetChoiceEx(1, 3);
-    doc.GetParameter(98)->SetChoiceEx(1, 3);
-    doc.GetParameter(21)->SetChoiceEx(10, 3);  // 0x11
-    doc.GetParameter(29)->SetNumberEx(1000.0, 3);
-    doc.GetParameter(0)->SetValueTextEx("FT-7", 3);
-    for (uint16_t pv = 1; pv <= 4; ++pv) {
-      doc.GetParameter(pv)->SetNumberEx(0.0, 3);
-      doc.GetParameter(static_cast<uint16_t>(8 + pv))->SetNumberEx(0.5, 3);
-      doc.GetParameter(static_cast<uint16_t>(12 + pv))->SetNumberEx(0.0, 3);
-    }
-    doc.GetParameter(17)->SetChoiceEx(1, 3);  // 0x80
-    doc.GetParameter(34)->SetValueTextEx("PAD", 3);
-    doc.GetParameter(102)->SetNumberEx(1.0, 3);
-    doc.GetParameter(51)->SetChoiceEx(0, 3);
-    doc.GetParameter(52)->SetChoiceEx(0, 3);
-    doc.GetParameter(53)->SetChoiceEx(13, 3);
-    doc.GetParameter(54)->SetChoiceEx(0, 3);
-    doc.GetParameter(135)->SetChoiceEx(1, 3);
-    doc.GetParameter(116)->SetChoiceEx(3, 3);
-    doc.GetParameter(101)->SetChoiceEx(0, 3);
-    doc.GetParameter(50)->SetChoiceEx(1, 3);  // 0xC0
   }
 
   int Download(CDevObjElvix& doc, int maxTicks = 40000) {
