@@ -3,13 +3,6 @@
 // that model, on the application's link, keeping the database image that the parameters
 // then take their values from. The communication dialogs run scripted on the fake clock.
 
-#include <fcntl.h>
-#include <poll.h>
-#include <unistd.h>
-
-#include <atomic>
-#include <chrono>
-
 #include "app/kiv_doc.h"
 #include "app/kiv_view.h"
 #include "catalogue/identity_parameters.h"
@@ -21,34 +14,16 @@
 #include "models/pressure_temperature_mv/tamrel_device.h"
 #include "models/pressure_temperature_mv/velmor_device.h"
 #include "models/registry/device_models.h"
-#include "platform/serial_posix.h"
 #include "tests/app/commands/commands_fixture.h"
 #include "tests/sim/device_image.h"
 #include "tests/sim/identity_writes.h"
 #include "tests/sim/interface_box.h"
 #include "tests/sim/sim_transport.h"
+#include "tests/support/sim_counting_port.h"
+#include "tests/support/sim_line_watch.h"
 
 namespace kivtest {
 namespace {
-
-using namespace std::chrono_literals;
-
-// The program's port on the simulator's terminal; each write waits until the simulator
-// has taken the bytes in.
-class SimPort : public PosixSerialPort {
- public:
-  explicit SimPort(SimTransport& sim) : sim_(sim) {}
-  long Write(const uint8_t* data, size_t size) override {
-    const long n = PosixSerialPort::Write(data, size);
-    if (n > 0) written += static_cast<size_t>(n);
-    sim_.WaitForReceived(written, 2s);
-    return n;
-  }
-  std::atomic<size_t> written{0};
-
- private:
-  SimTransport& sim_;
-};
 
 constexpr const char* kTag = "FT-204  ";
 
@@ -58,10 +33,11 @@ class ModelUploadTest : public CommandsTest {
     CommandsTest::SetUp();
     ASSERT_TRUE(RegisterDeviceModels());
     Machine().SetString(MachineKey("Options"), "Linkbox", sim.SlavePath());
-    watch = ::open(sim.SlavePath().c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-    ASSERT_GE(watch, 0);
+    ASSERT_TRUE(watch.Open(sim));
     clock.SetSleepHook([this](uint32_t) { Settle(); });
-    app.makeLink = [this] { return std::make_unique<CCommObj>(std::make_unique<SimPort>(sim)); };
+    // The program's port on the simulator's terminal; each write waits until the simulator
+    // has taken the bytes in.
+    app.makeLink = [this] { return std::make_unique<CCommObj>(std::make_unique<SimCountingPort>(sim)); };
   }
   void TearDown() override {
     if (app.IsStarted()) {
@@ -73,14 +49,10 @@ class ModelUploadTest : public CommandsTest {
     sim.SetResponder(nullptr);
     box.SetTransmitter(nullptr);
     box.SetStream(nullptr);
-    if (watch >= 0) ::close(watch);
+    watch.Close();
     CommandsTest::TearDown();
   }
-  void Settle() {
-    sim.WaitIdle(2s);
-    pollfd fd = {watch, POLLIN, 0};
-    ::poll(&fd, 1, 0);
-  }
+  void Settle() { watch.Settle(sim); }
   void BeforeTick() override { Settle(); }
 
   // The application with its own device windows (no recorded stand-ins).
@@ -136,7 +108,7 @@ class ModelUploadTest : public CommandsTest {
   std::unique_ptr<DeviceImage> device;
   std::unique_ptr<DirectDeviceImage> direct;
   std::unique_ptr<IdentityWrites> writes;
-  int watch = -1;
+  SimLineWatch watch;
 };
 
 template <class T>

@@ -4,10 +4,6 @@
 // program sleeps and before every service tick. A fixture derived from SimLinkTest owns the
 // far side's responder and hands it over with StartSim from its SetUp.
 
-#include <fcntl.h>
-#include <poll.h>
-#include <unistd.h>
-
 #include <chrono>
 #include <memory>
 
@@ -19,6 +15,7 @@
 #include "tests/sim/sim_transport.h"
 #include "tests/support/link_requests.h"
 #include "tests/support/sim_counting_port.h"
+#include "tests/support/sim_line_watch.h"
 
 class SimLinkTest : public ::testing::Test {
  protected:
@@ -28,8 +25,7 @@ class SimLinkTest : public ::testing::Test {
   void StartSim(SimResponder* responder) {
     sim.SetResponder(responder);
     host.optionStrings["Linkbox"] = sim.SlavePath();
-    watch = ::open(sim.SlavePath().c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-    ASSERT_GE(watch, 0);
+    ASSERT_TRUE(watch.Open(sim));
     clock.SetSleepHook([this](uint32_t) { Settle(); });
   }
 
@@ -38,7 +34,7 @@ class SimLinkTest : public ::testing::Test {
     port = nullptr;
     clock.SetSleepHook(nullptr);
     sim.SetResponder(nullptr);
-    if (watch >= 0) ::close(watch);
+    watch.Close();
   }
 
   // Lets the simulator answer what it has been sent and the kernel hand its bytes over, so
@@ -47,12 +43,7 @@ class SimLinkTest : public ::testing::Test {
     if (port && !port->SettlesOnWrite()) {
       ASSERT_TRUE(sim.WaitForReceived(port->written, std::chrono::seconds(2)));
     }
-    ASSERT_TRUE(sim.WaitIdle(std::chrono::seconds(2)));
-    // The kernel moves bytes from the simulator's side to the program's side in a worker;
-    // a poll on the program's side finishes that move, so what the simulator sent is then
-    // waiting to be read.
-    pollfd fd = {watch, POLLIN, 0};
-    ::poll(&fd, 1, 0);
+    ASSERT_TRUE(watch.Settle(sim));
   }
 
   // Builds the link on the terminal (a port that settles on every write when
@@ -94,7 +85,7 @@ class SimLinkTest : public ::testing::Test {
   FakeClock clock{100000};
   ScopedClock scopedClock{&clock};
   SimTransport sim{&clock};
-  int watch = -1;
+  SimLineWatch watch;
   bool portSettlesOnWrite = false;
   SimCountingPort* port = nullptr;  // owned by the link
   std::unique_ptr<CCommObj> link;

@@ -5,10 +5,6 @@
 // behind it that keeps what it is written, after the identification and database
 // sequence. Time is the fake clock; message boxes are scripted.
 
-#include <fcntl.h>
-#include <poll.h>
-#include <unistd.h>
-
 #include <QAbstractButton>
 #include <QComboBox>
 #include <QLabel>
@@ -16,7 +12,6 @@
 #include <QListWidget>
 #include <QRadioButton>
 #include <QTest>
-#include <chrono>
 #include <cstdio>
 #include <functional>
 #include <memory>
@@ -36,7 +31,9 @@
 #include "tests/sim/magflow_device.h"
 #include "tests/sim/magflow_image_writes.h"
 #include "tests/sim/sim_transport.h"
+#include "tests/support/magflow_document.h"
 #include "tests/support/sim_counting_port.h"
+#include "tests/support/sim_line_watch.h"
 
 namespace kivtest {
 
@@ -60,56 +57,16 @@ inline void ConfigureMeterImage(DeviceImage& image) {
   for (const auto& b : bytes) image.SetByte(b[0], b[1]);
 }
 
-// The values of a document as a saved file holds them (set raw).
+// The values of a document as a saved file holds them (set raw): dual range (URV 2 0.5),
+// a QCX detector with two dummies, pulse units code 1 and user coefficient 1.25.
 inline void FillDocumentValues(CDevObj& doc) {
-  auto choose = [&doc](uint16_t id, int16_t c) {
-    if (CParameter* p = doc.GetParameter(id)) {
-      ASSERT_EQ(p->SetChoiceEx(c, 3), 0) << "id " << id;
-    }
-  };
-  auto set = [&doc](uint16_t id, double x) {
-    if (CParameter* p = doc.GetParameter(id)) {
-      ASSERT_EQ(p->SetNumberEx(x, 3), 0) << "id " << id;
-    }
-  };
-  ASSERT_EQ(doc.GetParameter(0)->SetValueTextEx("FT-1", 3), 0);
-  choose(526, 3);  // DODO hardware (Garrox)
-  choose(479, 1);  // display only
-  choose(481, 1);  // open collector
-  choose(482, 2);  // dual range: URV 2 available
-  choose(483, 2);
-  if (doc.GetParameter(526) != nullptr) {
-    choose(484, 2);
-    choose(485, 1);
-  }
-  choose(21, 2);   // QCX
-  choose(470, 2);  // two dummies
-  choose(471, 8);  // 100 mm
-  choose(135, 0);  // volume flow
-  choose(51, 2);   // l/h
-  set(1, 0.0);
-  set(9, 0.75);
-  set(473, 0.5);
-  set(13, 2.0);
-  set(493, 250.0);
-  set(517, 1.0);
-  choose(504, 2);
-  choose(476, 1);
-  choose(519, 1);
-  choose(505, 1);
-  choose(480, 1);
-  set(507, 12.0);
-  set(508, 100.0);
-  set(509, -10.0);
-  set(511, 5.0);
-  choose(510, 1);
-  choose(486, 85);
-  set(487, 1.5);
-  choose(488, 3);
-  set(489, 5.0);
-  set(506, 123456.0);
-  set(521, 42.0);
-  set(522, 1.25);
+  FillMagflowDocument(doc);
+  SetRawChoice(doc, 482, 2);  // dual range: URV 2 available
+  SetRawChoice(doc, 21, 2);   // QCX
+  SetRawChoice(doc, 470, 2);  // two dummies
+  SetRawNumber(doc, 473, 0.5);
+  SetRawChoice(doc, 505, 1);
+  SetRawNumber(doc, 522, 1.25);
 }
 
 class MagflowRealTest : public CardTest {
@@ -118,8 +75,7 @@ class MagflowRealTest : public CardTest {
     CardTest::SetUp();
     // Documents name their device class; loading one needs the class entered.
     RegisterMagflowDeviceClasses();
-    watch = ::open(sim.SlavePath().c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-    ASSERT_GE(watch, 0);
+    ASSERT_TRUE(watch.Open(sim));
   }
   void TearDown() override {
     view.reset();
@@ -128,7 +84,7 @@ class MagflowRealTest : public CardTest {
     CardTest::TearDown();
     clock.SetSleepHook(nullptr);
     sim.SetResponder(nullptr);
-    if (watch >= 0) ::close(watch);
+    watch.Close();
   }
 
   static uint16_t TypeOf(int kind) { return kind == 4 ? 32008 : 32009; }
@@ -240,11 +196,7 @@ class MagflowRealTest : public CardTest {
   }
 
   // Lets the simulator answer what it has been sent and the kernel hand its bytes over.
-  void Settle() {
-    sim.WaitIdle(std::chrono::seconds(2));
-    pollfd fd = {watch, POLLIN, 0};
-    ::poll(&fd, 1, 0);
-  }
+  void Settle() { watch.Settle(sim); }
   // One service tick of the link.
   void Tick() {
     clock.Advance(165);
@@ -394,7 +346,7 @@ class MagflowRealTest : public CardTest {
   std::unique_ptr<DeviceImage> image;
   std::unique_ptr<MagflowDevice> meter;
   std::unique_ptr<MagflowImageWrites> keeper;
-  int watch = -1;
+  SimLineWatch watch;
   bool online = false;
 };
 

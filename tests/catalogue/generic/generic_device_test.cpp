@@ -9,8 +9,8 @@
 #include "catalogue/range_parameters.h"
 #include "tests/catalogue/catalogue_fixture.h"
 #include "tests/core/devobj/test_dev_obj.h"
-#include "tests/core/sequence/sequence_fixture.h"
 #include "tests/sim/arvo_device.h"
+#include "tests/support/model_wire_fixture.h"
 
 namespace {
 
@@ -99,28 +99,14 @@ INSTANTIATE_TEST_SUITE_P(
 
 // ---- Against the simulated transmitter ----------------------------------------------------
 
-class GenericSimTest : public SequenceTest {
+class GenericSimTest : public ModelWireTest {
  protected:
   void SetUp() override {
-    SequenceTest::SetUp();
-    host.strings = CatalogueStrings();
+    ModelWireTest::SetUp();
     UseDevice(1, 5);
     arvo = std::make_unique<ArvoDevice>(*device);
-    box.SetMode(InterfaceBox::Mode::Tessel4);
-    arvo->Attach(box, &clock);
-    MakeBoxLink();
-    dev = std::make_unique<CGenDevObj>(&sink, link.get(), true);
-  }
-  void TearDown() override {
-    dev.reset();
-    SequenceTest::TearDown();
-  }
-  void PollTick() {
-    clock.Advance(165);
-    Settle();
-    dev->Poll();
-    Settle();
-    link->ServiceLink();
+    PutBehindBox(*arvo, InterfaceBox::Mode::Tessel4);
+    GoOnlineAs<CGenDevObj>();
   }
   // Polls until count notices have come (bounded).
   bool UntilNotices(size_t count) {
@@ -130,23 +116,21 @@ class GenericSimTest : public SequenceTest {
   int LastResult() const { return sink.notices.back().status & op_status::kResultMask; }
   std::string Text(uint16_t id) {
     std::string text;
-    EXPECT_EQ(dev->GetParameter(id)->GetValueText(text, 0), 0);
+    EXPECT_EQ(online->GetParameter(id)->GetValueText(text, 0), 0);
     return text;
   }
   // Reads row 0 from device parameter number.
   int ReadRow(int16_t number) {
-    CParameter* index = dev->GetParameter(141);
+    CParameter* index = online->GetParameter(141);
     EXPECT_EQ(index->SetChoiceEx(number, 1), 0);
     int16_t choice = 0;
     const size_t before = sink.notices.size();
-    EXPECT_EQ(dev->ReadParameterChoice(141, choice, 2, 3), 0);
+    EXPECT_EQ(online->ReadParameterChoice(141, choice, 2, 3), 0);
     if (!UntilNotices(before + 1)) return -1;
     return LastResult();
   }
 
-  RecordingSink sink;
   std::unique_ptr<ArvoDevice> arvo;
-  std::unique_ptr<CGenDevObj> dev;
 };
 
 TEST_F(GenericSimTest, RowReadFillsTypeAndValue) {
@@ -163,35 +147,35 @@ TEST_F(GenericSimTest, RowReadFillsTypeAndValue) {
   EXPECT_EQ(Text(143), "000F");
   // A parameter the device does not have: "not valid", the index unknown.
   EXPECT_EQ(ReadRow(9), 107);
-  EXPECT_EQ(dev->GetParameter(141)->GetStatusRaw(), PARM_UNKNOWN);
+  EXPECT_EQ(online->GetParameter(141)->GetStatusRaw(), PARM_UNKNOWN);
 }
 
 TEST_F(GenericSimTest, EditingAWholeRowSendsOneRequest) {
   arvo->ClearRequests();
-  EXPECT_EQ(dev->WriteParameterText(141, "300", 0, 3), 0);
-  EXPECT_EQ(dev->WriteParameterText(142, "Int16", 0, 3), 0);
-  EXPECT_EQ(dev->WriteParameterText(143, "-2", 0, 3), 0);
+  EXPECT_EQ(online->WriteParameterText(141, "300", 0, 3), 0);
+  EXPECT_EQ(online->WriteParameterText(142, "Int16", 0, 3), 0);
+  EXPECT_EQ(online->WriteParameterText(143, "-2", 0, 3), 0);
   ASSERT_TRUE(UntilNotices(3));
   for (const Notice& n : sink.notices) EXPECT_EQ(n.status & op_status::kResultMask, 0) << n;
   EXPECT_EQ(arvo->Requests(), (std::vector<Bytes>{{0xA1, 0x11, 0x2C, 0xFF, 0xFE}}));
   EXPECT_EQ(Text(143), "-2");
   // As UInt8 the value 254 is one byte.
-  EXPECT_EQ(dev->WriteParameterText(142, "UInt8", 0, 3), 0);
-  EXPECT_EQ(dev->WriteParameterText(143, "254", 0, 3), 0);
+  EXPECT_EQ(online->WriteParameterText(142, "UInt8", 0, 3), 0);
+  EXPECT_EQ(online->WriteParameterText(143, "254", 0, 3), 0);
   ASSERT_TRUE(UntilNotices(5));
   EXPECT_EQ(arvo->Requests().back(), (Bytes{0xA1, 0xA1, 0x2C, 0xFE}));
   EXPECT_EQ(arvo->Requests().size(), 2u);
   // A value that no longer fits the type is not sent cut.
-  EXPECT_EQ(dev->WriteParameterText(142, "Int8", 0, 3), 0);
+  EXPECT_EQ(online->WriteParameterText(142, "Int8", 0, 3), 0);
   ASSERT_TRUE(UntilNotices(6));
   EXPECT_EQ(LastResult(), 103);
   EXPECT_EQ(arvo->Requests().size(), 2u);
 }
 
 TEST_F(GenericSimTest, StringValueIsPaddedWithBlanks) {
-  EXPECT_EQ(dev->WriteParameterText(141, "12", 0, 3), 0);
-  EXPECT_EQ(dev->WriteParameterText(142, "String", 0, 3), 0);
-  EXPECT_EQ(dev->WriteParameterText(143, "AB", 0, 3), 0);
+  EXPECT_EQ(online->WriteParameterText(141, "12", 0, 3), 0);
+  EXPECT_EQ(online->WriteParameterText(142, "String", 0, 3), 0);
+  EXPECT_EQ(online->WriteParameterText(143, "AB", 0, 3), 0);
   ASSERT_TRUE(UntilNotices(3));
   EXPECT_EQ(arvo->Requests().back(), (Bytes{0xA1, 0x30, 0x0C, 0x41, 0x42, 0x20, 0x20}));
   ASSERT_TRUE(arvo->Generic(12).has_value());
@@ -203,12 +187,12 @@ TEST_F(GenericSimTest, ClearingAnIndexSendsNothing) {
   arvo->ClearRequests();
   for (const std::string& text : {std::string("?"), std::string("")}) {
     const size_t before = sink.notices.size();
-    EXPECT_EQ(dev->WriteParameterText(141, text, 0, 3), 0);
+    EXPECT_EQ(online->WriteParameterText(141, text, 0, 3), 0);
     ASSERT_TRUE(UntilNotices(before + 1));
     EXPECT_EQ(LastResult(), 0);
-    EXPECT_EQ(dev->GetParameter(141)->GetStatusRaw(), PARM_UNKNOWN);
+    EXPECT_EQ(online->GetParameter(141)->GetStatusRaw(), PARM_UNKNOWN);
   }
-  EXPECT_EQ(dev->GetParameter(142)->GetStatusRaw(), PARM_UNKNOWN);
+  EXPECT_EQ(online->GetParameter(142)->GetStatusRaw(), PARM_UNKNOWN);
   EXPECT_TRUE(arvo->Requests().empty());
 }
 
@@ -219,25 +203,25 @@ TEST_F(GenericSimTest, UploadRangeChecks) {
   };
   for (const Range& r : {Range{10, 109, true}, Range{10, 110, false}, Range{11, 10, false},
                          Range{2000, 2047, true}}) {
-    dev->GetParameter(441)->SetChoiceEx(r.first, 1);
-    dev->GetParameter(442)->SetChoiceEx(r.last, 1);
-    EXPECT_EQ(dev->GetParameter(94)->IsValidCommand(0), r.valid) << r.first << ".." << r.last;
+    online->GetParameter(441)->SetChoiceEx(r.first, 1);
+    online->GetParameter(442)->SetChoiceEx(r.last, 1);
+    EXPECT_EQ(online->GetParameter(94)->IsValidCommand(0), r.valid) << r.first << ".." << r.last;
   }
-  dev->GetParameter(442)->SetChoiceEx(1999, 1);
-  EXPECT_EQ(dev->WriteParameterCommand(94, 0, 0, 3), 103 | op_status::kChanged);
+  online->GetParameter(442)->SetChoiceEx(1999, 1);
+  EXPECT_EQ(online->WriteParameterCommand(94, 0, 0, 3), 103 | op_status::kChanged);
 }
 
 TEST_F(GenericSimTest, UploadFillsRowsFromStartingToEnding) {
   // Rows 3.. hold something from before; the upload leaves them unknown.
-  dev->GetParameter(150)->SetChoiceEx(1, 1);
+  online->GetParameter(150)->SetChoiceEx(1, 1);
   uint8_t one[3] = {};
   EncodeThreeByteNumber(1.0, one);
   arvo->SetGeneric(500, 0, Bytes(one, one + 3));
   arvo->SetGeneric(501, 10, {0x07});
-  dev->GetParameter(441)->SetChoiceEx(500, 1);
-  dev->GetParameter(442)->SetChoiceEx(502, 1);
+  online->GetParameter(441)->SetChoiceEx(500, 1);
+  online->GetParameter(442)->SetChoiceEx(502, 1);
   arvo->ClearRequests();
-  ASSERT_EQ(dev->WriteParameterCommand(94, 0, 0, 3), 0);
+  ASSERT_EQ(online->WriteParameterCommand(94, 0, 0, 3), 0);
   ASSERT_TRUE(UntilNotices(1));
   EXPECT_EQ(sink.notices.back().id, 94);
   EXPECT_EQ(LastResult(), 0);
@@ -248,13 +232,13 @@ TEST_F(GenericSimTest, UploadFillsRowsFromStartingToEnding) {
   EXPECT_EQ(Text(144), "501");
   EXPECT_EQ(Text(146), "7");
   EXPECT_EQ(Text(147), "502");  // not in the device: the number stays
-  EXPECT_EQ(dev->GetParameter(147)->GetStatusRaw(), PARM_VALID);
-  EXPECT_EQ(dev->GetParameter(150)->GetStatusRaw(), PARM_UNKNOWN);
+  EXPECT_EQ(online->GetParameter(147)->GetStatusRaw(), PARM_VALID);
+  EXPECT_EQ(online->GetParameter(150)->GetStatusRaw(), PARM_UNKNOWN);
 }
 
 TEST_F(GenericSimTest, DownloadWritesEveryValidRowAndNothingElse) {
   arvo->ClearRequests();
-  ASSERT_EQ(dev->WriteParameterCommand(93, 0, 0, 3), 0);
+  ASSERT_EQ(online->WriteParameterCommand(93, 0, 0, 3), 0);
   ASSERT_TRUE(UntilNotices(1));
   EXPECT_EQ(LastResult(), 0);
   EXPECT_TRUE(arvo->Requests().empty());
@@ -262,19 +246,19 @@ TEST_F(GenericSimTest, DownloadWritesEveryValidRowAndNothingElse) {
   // Rows 0 and 2 filled from the device, then downloaded back.
   arvo->SetGeneric(300, 1, {0xFF, 0xFE});
   arvo->SetGeneric(302, 11, {0x12, 0x34});
-  dev->GetParameter(441)->SetChoiceEx(300, 1);
-  dev->GetParameter(442)->SetChoiceEx(302, 1);
-  ASSERT_EQ(dev->WriteParameterCommand(94, 0, 0, 3), 0);
+  online->GetParameter(441)->SetChoiceEx(300, 1);
+  online->GetParameter(442)->SetChoiceEx(302, 1);
+  ASSERT_EQ(online->WriteParameterCommand(94, 0, 0, 3), 0);
   ASSERT_TRUE(UntilNotices(2));
   ASSERT_EQ(LastResult(), 0);
   arvo->ClearRequests();
-  ASSERT_EQ(dev->WriteParameterCommand(93, 0, 0, 3), 0);
+  ASSERT_EQ(online->WriteParameterCommand(93, 0, 0, 3), 0);
   ASSERT_TRUE(UntilNotices(3));
   // Row 1 (301, not in the device) has a number but no type: the download fails as row 1
   // (126) after row 0, and the table is left to be read again.
   EXPECT_EQ(LastResult(), 126);
   EXPECT_EQ(arvo->Requests(), (std::vector<Bytes>{{0xA1, 0x11, 0x2C, 0xFF, 0xFE}}));
-  EXPECT_EQ(dev->GetParameter(141)->GetStatusRaw(), PARM_UNKNOWN);
+  EXPECT_EQ(online->GetParameter(141)->GetStatusRaw(), PARM_UNKNOWN);
 }
 
 }  // namespace

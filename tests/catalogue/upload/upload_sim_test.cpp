@@ -8,8 +8,8 @@
 #include "catalogue/dev_obj_gen.h"
 #include "tests/catalogue/catalogue_fixture.h"
 #include "tests/core/devobj/test_dev_obj.h"
-#include "tests/core/sequence/sequence_fixture.h"
 #include "tests/sim/identity_writes.h"
+#include "tests/support/model_wire_fixture.h"
 
 namespace {
 
@@ -29,16 +29,12 @@ class IdentityDevObj : public CatalogueDevObj {
   ModelParm<CParmTransmitterType>* type;
 };
 
-class UploadSimTest : public SequenceTest {
+class UploadSimTest : public ModelWireTest {
  protected:
-  void SetUp() override {
-    SequenceTest::SetUp();
-    host.strings = CatalogueStrings();
-  }
   void TearDown() override {
     ident.reset();
     model.reset();
-    SequenceTest::TearDown();
+    ModelWireTest::TearDown();
   }
 
   // A kind-k device (with this tag) behind the interface box in the mode; identity
@@ -47,17 +43,7 @@ class UploadSimTest : public SequenceTest {
     UseDevice(kind, 7);
     for (unsigned i = 0; i < 8; ++i) device->SetByte(1 + i, static_cast<uint8_t>(tag8[i]));
     writes = std::make_unique<IdentityWrites>(*device);
-    box.SetMode(mode);
-    writes->Attach(box, &clock);
-    MakeBoxLink();
-  }
-
-  void PollTick(CDevObj& dev) {
-    clock.Advance(165);
-    Settle();
-    dev.Poll();
-    Settle();
-    link->ServiceLink();
+    PutBehindBox(*writes, mode);
   }
 
   // Ticks until the sink holds count notices (bounded).
@@ -95,7 +81,6 @@ class UploadSimTest : public SequenceTest {
     return *model;
   }
 
-  RecordingSink sink;
   std::unique_ptr<IdentityWrites> writes;
   std::unique_ptr<CDevObjGen> ident;
   std::unique_ptr<IdentityDevObj> model;

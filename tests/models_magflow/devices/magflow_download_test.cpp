@@ -8,30 +8,18 @@
 
 #include "models/magflow/magflow_device.h"
 #include "models/magflow/magflow_download.h"
-#include "tests/catalogue/catalogue_fixture.h"
-#include "tests/core/devobj/test_dev_obj.h"
-#include "tests/core/sequence/sequence_fixture.h"
 #include "tests/sim/magflow_device.h"
+#include "tests/support/model_wire_fixture.h"
 
 namespace {
 
-class MagflowDownloadTest : public SequenceTest {
+// Each test names the device class of the meter it downloads to.
+class MagflowDownloadTest : public ModelWireTest {
  protected:
-  void SetUp() override {
-    SequenceTest::SetUp();
-    host.strings = CatalogueStrings();
-  }
-  void TearDown() override {
-    online.reset();
-    SequenceTest::TearDown();
-  }
-
   void MakeBox(int kind) {
     UseDevice(kind, 11);
     meter = std::make_unique<MagflowDevice>(*device);
-    box.SetMode(InterfaceBox::Mode::Analog);
-    meter->Attach(box, &clock);
-    MakeBoxLink();
+    PutBehindBox(*meter, InterfaceBox::Mode::Analog);
   }
 
   // The values every pair of a download needs.
@@ -62,22 +50,12 @@ class MagflowDownloadTest : public SequenceTest {
     for (uint16_t id : {23, 25, 50, 101}) choose(id, 0);
   }
 
-  int Download(CDevObj& doc, std::unique_ptr<CDevObj> fresh, int maxTicks = 4000) {
-    online = std::move(fresh);
-    online->CopyFrom(doc);
+  // Downloads the document through a fresh online object of its class; the result.
+  template <class Device>
+  int Download(Device& doc, int maxTicks = 4000) {
     meter->ClearRequests();
-    link->downloadActive = true;
-    EXPECT_EQ(online->WriteParameterText(93, "", 0, 3), 0);
-    for (int i = 0; i < maxTicks && sink.notices.empty(); ++i) {
-      clock.Advance(165);
-      Settle();
-      online->Poll();
-      Settle();
-      link->ServiceLink();
-    }
-    if (sink.notices.empty()) return -1;
-    EXPECT_EQ(sink.notices.back().id, 93);
-    return sink.notices.back().status & op_status::kResultMask;
+    EXPECT_EQ(StartDownloadAs<Device>(doc), 0);
+    return UntilDownloadEnds(maxTicks);
   }
 
   // Command and sub-address of each request.
@@ -87,16 +65,14 @@ class MagflowDownloadTest : public SequenceTest {
     return heads;
   }
 
-  RecordingSink sink;
   std::unique_ptr<MagflowDevice> meter;
-  std::unique_ptr<CDevObj> online;
 };
 
 TEST_F(MagflowDownloadTest, FenwaSendsItsPairsInOrder) {
   MakeBox(4);
   CDevObjFenwa doc;
   Fill(doc);
-  ASSERT_EQ(Download(doc, std::make_unique<CDevObjFenwa>(&sink, link.get(), true)), 0);
+  ASSERT_EQ(Download(doc), 0);
   const std::vector<Bytes> expected = {
       {0x41, 'F'},  {0x11, 0x00}, {0x31, 0x06}, {0xB1, 0x06}, {0xB1, 0x07}, {0xB1, 0x08}, {0xB1, 0x09},
       {0xB0, 0x23}, {0xB1, 0x23}, {0xB1, 0x25}, {0xB1, 0x22}, {0xB1, 0x18}, {0xB1, 0x2F}, {0xB1, 0x27},
@@ -114,7 +90,7 @@ TEST_F(MagflowDownloadTest, ReadBackLeavesOutThePulseAndPresetBlocks) {
   meter->SetFunctionBlock(0x40, 0x10, 0x00);
   CDevObjFenwa doc;
   Fill(doc);
-  ASSERT_EQ(Download(doc, std::make_unique<CDevObjFenwa>(&sink, link.get(), true)), 0);
+  ASSERT_EQ(Download(doc), 0);
   const std::vector<Bytes> heads = Heads();
   EXPECT_EQ(std::count(heads.begin(), heads.end(), Bytes{0xB1, 0x24}), 0);
   EXPECT_EQ(std::count(heads.begin(), heads.end(), Bytes{0xB1, 0x20}), 0);
@@ -126,7 +102,7 @@ TEST_F(MagflowDownloadTest, StoreIsSentAgainWhileStoring) {
   meter->StoringTimes(2);
   CDevObjFenwa doc;
   Fill(doc);
-  ASSERT_EQ(Download(doc, std::make_unique<CDevObjFenwa>(&sink, link.get(), true)), 0);
+  ASSERT_EQ(Download(doc), 0);
   const std::vector<Bytes> heads = Heads();
   EXPECT_EQ(std::count(heads.begin(), heads.end(), Bytes{0x91}), 3);
 }
@@ -137,7 +113,7 @@ TEST_F(MagflowDownloadTest, UnreadableExcitationCurrentEndsWith111) {
   Fill(doc);
   doc.GetParameter(493)->SetNumberEx(PARM_NO_VALUE, 3);
   doc.GetParameter(493)->ResetValue();
-  EXPECT_EQ(Download(doc, std::make_unique<CDevObjFenwa>(&sink, link.get(), true)), 111);
+  EXPECT_EQ(Download(doc), 111);
   EXPECT_EQ(Heads().back(), (Bytes{0xB1, 0x23}));
   EXPECT_EQ(link->GetState(), 0);
 }
@@ -154,7 +130,7 @@ TEST_F(MagflowDownloadTest, GarroxAlarmBlockFollowsTheReadBack) {
     meter->SetFunctionBlock(0x48, 0x11, c.third);
     CDevObjFenwaSV doc;
     Fill(doc);
-    ASSERT_EQ(Download(doc, std::make_unique<CDevObjFenwaSV>(&sink, link.get(), true)), 0);
+    ASSERT_EQ(Download(doc), 0);
     const std::vector<Bytes> heads = Heads();
     EXPECT_EQ(std::count(heads.begin(), heads.end(), Bytes{0xB1, 0x3A}), c.alarms ? 1 : 0);
     EXPECT_EQ(std::count(heads.begin(), heads.end(), Bytes{0xB1, 0x20}), c.shortPreset ? 1 : 0);
@@ -173,7 +149,7 @@ TEST_F(MagflowDownloadTest, HolvinSecondPvFramesOnlyWhenBlock4ShowsIt) {
     meter->SetBlock4(present ? 0x03 : 0x01, 0x40, 0x40);
     CDevObjFenwaMV doc;
     Fill(doc);
-    ASSERT_EQ(Download(doc, std::make_unique<CDevObjFenwaMV>(&sink, link.get(), true)), 0);
+    ASSERT_EQ(Download(doc), 0);
     const std::vector<Bytes> heads = Heads();
     const auto pv2 = std::count_if(heads.begin(), heads.end(), [](const Bytes& h) { return h[0] == 0xF1; });
     EXPECT_EQ(pv2, present ? 3 : 0);

@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "tests/models_magflow/e2e/magflow_e2e_fixture.h"
+#include "tests/support/magflow_document.h"
 
 namespace {
 
@@ -15,57 +16,15 @@ class MagflowFullDownloadTest : public MagflowE2eTest {
  protected:
   // The document's values, set raw as a loaded document holds them.
   static void Fill(CDevObj& doc) {
-    auto choose = [&doc](uint16_t id, int16_t c) {
-      if (CParameter* p = doc.GetParameter(id)) {
-        ASSERT_EQ(p->SetChoiceEx(c, 3), 0) << "id " << id;
-      }
-    };
-    auto set = [&doc](uint16_t id, double x) {
-      if (CParameter* p = doc.GetParameter(id)) {
-        ASSERT_EQ(p->SetNumberEx(x, 3), 0) << "id " << id;
-      }
-    };
-    ASSERT_EQ(doc.GetParameter(0)->SetValueTextEx("FT-1", 3), 0);
+    FillMagflowDocument(doc);
     ASSERT_EQ(doc.GetParameter(34)->SetValueTextEx("PAD", 3), 0);
-    choose(526, 3);  // DODO hardware (Garrox, Holvin)
-    choose(479, 1);
-    choose(481, 1);
-    choose(482, 0);
-    choose(483, 2);
-    // The DIDO configurations exist only with a hardware DIDO Config (not on a Fenwa).
-    if (doc.GetParameter(526) != nullptr) {
-      choose(484, 2);
-      choose(485, 1);
-    }
-    choose(21, doc.GetParameter(549) ? 4 : 0);  // Holvin offers QEX alone
-    choose(470, 0);
-    choose(471, 8);
-    choose(135, 0);
-    choose(51, 2);
-    set(1, 0.0);
-    set(9, 0.75);
-    set(13, 2.0);
-    set(493, 250.0);
-    set(517, 1.0);
-    choose(504, 2);
-    choose(476, 1);
-    choose(519, 1);
-    choose(505, 3);
-    choose(480, 1);
-    set(507, 12.0);
-    set(508, 100.0);
-    set(509, -10.0);
-    set(511, 5.0);
-    choose(510, 1);
-    choose(486, 85);
-    set(487, 1.5);
-    choose(488, 3);
-    set(489, 5.0);
-    set(506, 123456.0);
-    set(521, 42.0);
-    set(522, 1.0);  // user coefficient (Garrox, Holvin)
-    for (uint16_t id : {23, 25, 101}) choose(id, 0);
-    choose(50, doc.GetParameter(549) ? 0 : 1);
+    SetRawChoice(doc, 482, 0);
+    SetRawChoice(doc, 21, doc.GetParameter(549) ? 4 : 0);  // Holvin offers QEX alone
+    SetRawChoice(doc, 470, 0);
+    SetRawChoice(doc, 505, 3);
+    SetRawNumber(doc, 522, 1.0);  // user coefficient (Garrox, Holvin)
+    for (uint16_t id : {23, 25, 101}) SetRawChoice(doc, id, 0);
+    SetRawChoice(doc, 50, doc.GetParameter(549) ? 0 : 1);
   }
 
   static std::string Dump(const std::vector<Bytes>& frames) {
@@ -93,19 +52,12 @@ class MagflowFullDownloadTest : public MagflowE2eTest {
 
   template <class Device>
   int Download(Device& doc, int maxTicks = 4000) {
-    dev.reset();
-    sink.notices.clear();
-    dev = std::make_unique<Device>(&sink, link.get(), true);
-    dev->CopyFrom(doc);
     keeper->ClearRequests();
-    link->downloadActive = true;
-    EXPECT_EQ(dev->WriteParameterText(93, "", 0, 3), 0);
-    for (int i = 0; i < maxTicks && sink.notices.empty(); ++i) Polls(1);
+    EXPECT_EQ(StartDownloadAs<Device>(doc), 0);
+    const int result = UntilDownloadEnds(maxTicks);
     link->downloadActive = false;
-    if (sink.notices.empty()) return -1;
-    if ((sink.notices.back().status & op_status::kResultMask) != 0) ADD_FAILURE() << Dump(keeper->Requests());
-    EXPECT_EQ(sink.notices.back().id, 93);
-    return sink.notices.back().status & op_status::kResultMask;
+    if (result > 0) ADD_FAILURE() << Dump(keeper->Requests());
+    return result;
   }
 
   // The frames every model sends first (pairs 1-8), with the document's values.

@@ -12,11 +12,9 @@
 #include <string>
 
 #include "models/magflow/magflow_device.h"
-#include "tests/catalogue/catalogue_fixture.h"
-#include "tests/core/sequence/sequence_fixture.h"
 #include "tests/sim/magflow_device.h"
 #include "tests/sim/magflow_image_writes.h"
-#include "tests/support/recording_sink.h"
+#include "tests/support/model_wire_fixture.h"
 
 namespace magflow_e2e {
 
@@ -39,30 +37,20 @@ inline double FlowAt1ms(double d) { return d * d * 0.0028274334; }
 
 }  // namespace magflow_e2e
 
-class MagflowE2eTest : public SequenceTest {
+// The online object is of the device class each test names.
+class MagflowE2eTest : public ModelWireTest {
  protected:
-  void SetUp() override {
-    SequenceTest::SetUp();
-    host.strings = CatalogueStrings();
-  }
-  void TearDown() override {
-    dev.reset();
-    SequenceTest::TearDown();
-  }
-
   // A meter of the kind behind the box in the mode, which keeps what it is written.
   void MakeMeter(int kind, uint32_t seed, InterfaceBox::Mode mode) {
     UseDevice(kind, seed);
     meter = std::make_unique<MagflowDevice>(*device);
     keeper = std::make_unique<MagflowImageWrites>(*device, *meter);
-    box.SetMode(mode);
-    keeper->Attach(box, &clock);
-    MakeBoxLink();
+    PutBehindBox(*keeper, mode);
   }
 
   // The identification and database sequence from the meter's current image.
   void Upload() {
-    dev.reset();
+    online.reset();
     ASSERT_EQ(RunToEnd(), SEQUENCE_DONE);
     ASSERT_EQ(link->GetDeviceKind(), device->Kind());
     ASSERT_TRUE(link->IsDatabaseLoaded());
@@ -71,24 +59,11 @@ class MagflowE2eTest : public SequenceTest {
   // The device class of the kind, online on the link, polled until the tag has decoded.
   template <class Device>
   Device& Build() {
-    dev.reset();
-    auto made = std::make_unique<Device>(&sink, link.get(), true);
-    Device& object = *made;
-    dev = std::move(made);
+    Device& object = GoOnlineAs<Device>();
     // The link's quiet time after the upload holds the first polls back.
-    for (int i = 0; i < 200 && (dev->GetParameter(0)->GetStatusRaw() & PARM_UNREAD) != 0; ++i) Polls(1);
-    Polls(3);
+    for (int i = 0; i < 200 && (online->GetParameter(0)->GetStatusRaw() & PARM_UNREAD) != 0; ++i) PollTick();
+    for (int i = 0; i < 3; ++i) PollTick();
     return object;
-  }
-
-  void Polls(int n) {
-    for (int i = 0; i < n; ++i) {
-      clock.Advance(165);
-      Settle();
-      dev->Poll();
-      Settle();
-      link->ServiceLink();
-    }
   }
 
   // Whether the link's image holds bytes first..first+count-1 (and they equal the meter's).
@@ -100,30 +75,28 @@ class MagflowE2eTest : public SequenceTest {
     return true;
   }
 
-  uint16_t Status(uint16_t id) { return dev->GetParameter(id)->GetStatusRaw() & ~PARM_CHANGED; }
+  uint16_t Status(uint16_t id) { return online->GetParameter(id)->GetStatusRaw() & ~PARM_CHANGED; }
   double Raw(uint16_t id) {
     double x = 0;
-    EXPECT_EQ(dev->GetParameter(id)->GetNumberEx(x, 3), 0) << "id " << id;
+    EXPECT_EQ(online->GetParameter(id)->GetNumberEx(x, 3), 0) << "id " << id;
     return x;
   }
   double Shown(uint16_t id) {
     double x = 0;
-    EXPECT_EQ(dev->GetParameter(id)->GetNumberEx(x, 1), 0) << "id " << id;
+    EXPECT_EQ(online->GetParameter(id)->GetNumberEx(x, 1), 0) << "id " << id;
     return x;
   }
   int16_t Choice(uint16_t id) {
     int16_t c = -1;
-    dev->GetParameter(id)->GetChoiceEx(c, 3);
+    online->GetParameter(id)->GetChoiceEx(c, 3);
     return c;
   }
   std::string Text(uint16_t id) {
     std::string text;
-    EXPECT_EQ(dev->ReadParameterText(id, text, 0, 3), 0) << "id " << id;
+    EXPECT_EQ(online->ReadParameterText(id, text, 0, 3), 0) << "id " << id;
     return text;
   }
 
-  RecordingSink sink;
   std::unique_ptr<MagflowDevice> meter;
   std::unique_ptr<MagflowImageWrites> keeper;
-  std::unique_ptr<CDevObj> dev;
 };

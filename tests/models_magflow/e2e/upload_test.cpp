@@ -195,7 +195,7 @@ TEST_F(MagflowE2eTest, HolvinTesselStreamLeavesItsMissingBytesUnknown) {
   for (int n : {160, 161, 162, 163}) EXPECT_FALSE(link->Database().IsPresent(n)) << n;
   for (uint16_t id : {487, 488, 489}) EXPECT_EQ(Status(id), PARM_UNKNOWN) << "id " << id;
   std::string text;
-  EXPECT_EQ(dev->ReadParameterText(488, text, 0, 3), 0);
+  EXPECT_EQ(online->ReadParameterText(488, text, 0, 3), 0);
   EXPECT_EQ(text, "?????");
 }
 
@@ -214,17 +214,17 @@ TEST_F(MagflowE2eTest, PulseOutputReadMarksTheActiveRangeChanged) {
   device->SetByte(171, 0x46);
   device->SetByte(172, 0xC8);
   device->SetByte(173, 0x00);
-  dev->GetParameter(491)->GetStatus(1);  // forget the mark of the upload
+  online->GetParameter(491)->GetStatus(1);  // forget the mark of the upload
   sink.notices.clear();
   double x = 0;
-  const DeviceResult started = dev->ReadParameterNumber(490, x, 2, 7);
+  const DeviceResult started = online->ReadParameterNumber(490, x, 2, 7);
   ASSERT_TRUE(started == 0 || started == 3) << started;
-  for (int i = 0; i < 200 && sink.notices.empty(); ++i) Polls(1);
+  for (int i = 0; i < 200 && sink.notices.empty(); ++i) PollTick();
   ASSERT_FALSE(sink.notices.empty());
   EXPECT_EQ(sink.notices.back().id, 490);
   EXPECT_NEAR(Raw(490), magflow_e2e::DeviceNumber(0x46, 0xC8, 0x00), 1e-9);
   EXPECT_EQ(Choice(491), 1);
-  EXPECT_NE(dev->GetParameter(491)->GetStatus(0) & PARM_CHANGED, 0);
+  EXPECT_NE(online->GetParameter(491)->GetStatus(0) & PARM_CHANGED, 0);
 }
 
 }  // namespace

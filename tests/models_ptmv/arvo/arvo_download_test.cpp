@@ -8,43 +8,25 @@
 #include "models/pressure_temperature_mv/arvo_device.h"
 #include "models/pressure_temperature_mv/arvo_download.h"
 #include "tests/catalogue/catalogue_fixture.h"
-#include "tests/core/devobj/test_dev_obj.h"
-#include "tests/core/sequence/sequence_fixture.h"
 #include "tests/sim/arvo_device.h"
+#include "tests/support/model_wire_fixture.h"
 
 namespace {
 
-Bytes Number(double x) {
-  uint8_t bytes[3] = {};
-  EncodeThreeByteNumber(x, bytes);
-  return Bytes(bytes, bytes + 3);
-}
+using model_wire::Join;
+using model_wire::Number;
+using model_wire::Text;
 
-Bytes Join(std::initializer_list<Bytes> parts) {
-  Bytes all;
-  for (const Bytes& part : parts) all.insert(all.end(), part.begin(), part.end());
-  return all;
-}
-
-Bytes Text(const std::string& text) { return Bytes(text.begin(), text.end()); }
-
-class ArvoDownloadTest : public SequenceTest {
+class ArvoDownloadTest : public ModelWireTest {
  protected:
-  void SetUp() override {
-    SequenceTest::SetUp();
-    host.strings = CatalogueStrings();
-  }
-  void TearDown() override {
-    online.reset();
-    SequenceTest::TearDown();
+  std::unique_ptr<CDevObj> NewOnlineDevice() override {
+    return std::make_unique<CDevObjArvo>(&sink, link.get(), true);
   }
 
   void MakeBox(InterfaceBox::Mode mode) {
     UseDevice(1, 11);
     arvo = std::make_unique<ArvoDevice>(*device);
-    box.SetMode(mode);
-    arvo->Attach(box, &clock);
-    MakeBoxLink();
+    PutBehindBox(*arvo, mode);
   }
 
   // The document's values: range 0..0.5 of the URL, "PT-101", 1 s damping (code 12) linear,
@@ -68,25 +50,9 @@ class ArvoDownloadTest : public SequenceTest {
 
   // Builds the online object from the document and runs the download; the result.
   int Download(CDevObjArvo& doc) {
-    // The previous object lets go of the link first, so that the new one attaches.
-    online.reset();
-    online = std::make_unique<CDevObjArvo>(&sink, link.get(), true);
-    online->CopyFrom(doc);
     arvo->ClearRequests();
-    link->downloadActive = true;
-    EXPECT_EQ(online->WriteParameterText(93, "", 0, 3), 0);
-    for (int i = 0; i < 20000 && sink.notices.empty(); ++i) PollTick();
-    if (sink.notices.empty()) return -1;
-    EXPECT_EQ(sink.notices.back().id, 93);
-    return sink.notices.back().status & op_status::kResultMask;
-  }
-
-  void PollTick() {
-    clock.Advance(165);
-    Settle();
-    online->Poll();
-    Settle();
-    link->ServiceLink();
+    EXPECT_EQ(StartDownload(doc), 0);
+    return UntilDownloadEnds();
   }
 
   static Bytes ScratchPart(uint8_t part, const std::string& text) {
@@ -111,20 +77,15 @@ class ArvoDownloadTest : public SequenceTest {
             {0xB1, 0x0B}};
   }
 
-  RecordingSink sink;
   std::unique_ptr<ArvoDevice> arvo;
-  std::unique_ptr<CDevObjArvo> online;
 };
 
 TEST_F(ArvoDownloadTest, WritesTheWholeConfigurationAndKeepsQuietAfterwards) {
   MakeBox(InterfaceBox::Mode::Analog);
   CDevObjArvo doc;
   FillDocument(doc);
-  online = std::make_unique<CDevObjArvo>(&sink, link.get(), true);
-  online->CopyFrom(doc);
   arvo->ClearRequests();
-  link->downloadActive = true;
-  ASSERT_EQ(online->WriteParameterText(93, "", 0, 3), 0);
+  ASSERT_EQ(StartDownload(doc), 0);
   for (int i = 0; i < 20000 && !link->longPostDownloadWait; ++i) PollTick();
   ASSERT_TRUE(link->longPostDownloadWait);
   const uint32_t finalReply = clock.Tick();
@@ -218,11 +179,7 @@ TEST_F(ArvoDownloadTest, EndInTheSendHalfResetsTheRetryCounter) {
   ASSERT_EQ(partial.WriteParameterText(93, "", 0, 3), 0);
   int result = -1;
   for (int i = 0; i < 200 && result < 0; ++i) {
-    clock.Advance(165);
-    Settle();
-    partial.Poll();
-    Settle();
-    link->ServiceLink();
+    PollTick(partial);
     for (const Notice& notice : sink.notices) {
       if (notice.id == 93) result = notice.status & op_status::kResultMask;
     }

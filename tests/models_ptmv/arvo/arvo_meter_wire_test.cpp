@@ -8,38 +8,21 @@
 
 #include <algorithm>
 
-#include "catalogue/dev_obj_gen.h"
 #include "catalogue/range_parameters.h"
 #include "models/pressure_temperature_mv/arvo_device.h"
 #include "models/pressure_temperature_mv/pressure_meter_parameters.h"
-#include "tests/catalogue/catalogue_fixture.h"
-#include "tests/core/devobj/test_dev_obj.h"
-#include "tests/core/sequence/sequence_fixture.h"
 #include "tests/sim/arvo_device.h"
+#include "tests/support/model_wire_fixture.h"
 
 namespace {
 
-Bytes Number(double x) {
-  uint8_t bytes[3] = {};
-  EncodeThreeByteNumber(x, bytes);
-  return Bytes(bytes, bytes + 3);
-}
+using model_wire::Join;
+using model_wire::Number;
 
-Bytes Join(std::initializer_list<Bytes> parts) {
-  Bytes all;
-  for (const Bytes& part : parts) all.insert(all.end(), part.begin(), part.end());
-  return all;
-}
-
-class ArvoMeterWireTest : public SequenceTest {
+class ArvoMeterWireTest : public ModelWireTest {
  protected:
-  void SetUp() override {
-    SequenceTest::SetUp();
-    host.strings = CatalogueStrings();
-  }
-  void TearDown() override {
-    online.reset();
-    SequenceTest::TearDown();
+  std::unique_ptr<CDevObj> NewOnlineDevice() override {
+    return std::make_unique<CDevObjArvo>(&sink, link.get(), true);
   }
 
   // A kind-1 device with meter electronics, "% of Span" on the meter and a flow range
@@ -52,9 +35,7 @@ class ArvoMeterWireTest : public SequenceTest {
     SetFlowRange(100.0, 0.0);
     device->Normalise();
     arvo = std::make_unique<ArvoDevice>(*device);
-    box.SetMode(mode);
-    arvo->Attach(box, &clock);
-    MakeBoxLink();
+    PutBehindBox(*arvo, mode);
   }
 
   void SetFlowRange(double upper, double lower) {
@@ -66,58 +47,7 @@ class ArvoMeterWireTest : public SequenceTest {
     }
   }
 
-  void PollTick() {
-    clock.Advance(165);
-    Settle();
-    online->Poll();
-    Settle();
-    link->ServiceLink();
-  }
-
-  int UntilNotice(uint16_t id, int maxTicks = 20000) {
-    for (int i = 0; i < maxTicks; ++i) {
-      for (const Notice& notice : sink.notices) {
-        if (notice.id == id) return notice.status & op_status::kResultMask;
-      }
-      PollTick();
-    }
-    return -1;
-  }
-
-  // The identification object uploads the device, then a fresh Arvo object decodes itself
-  // from the loaded image. The upload's result.
-  int Upload() {
-    online.reset();
-    sink.notices.clear();
-    int result = -1;
-    {
-      CDevObjGen ident(&sink, link.get(), false);
-      EXPECT_EQ(ident.WriteParameterCommand(94, 0, 0, 94), 0);
-      for (int i = 0; i < 20000 && sink.notices.empty(); ++i) {
-        clock.Advance(165);
-        Settle();
-        ident.Poll();
-        Settle();
-        link->ServiceLink();
-      }
-      if (!sink.notices.empty()) result = sink.notices.back().status & op_status::kResultMask;
-    }
-    sink.notices.clear();
-    online = std::make_unique<CDevObjArvo>(&sink, link.get(), true);
-    for (int i = 0; i < 12; ++i) PollTick();
-    return result;
-  }
-
-  CParameter* P(uint16_t id) { return online->GetParameter(id); }
-  double NumberOf(uint16_t id) {
-    double x = 0.0;
-    EXPECT_EQ(P(id)->GetNumberEx(x, 1), 0) << id;
-    return x;
-  }
-
-  RecordingSink sink;
   std::unique_ptr<ArvoDevice> arvo;
-  std::unique_ptr<CDevObjArvo> online;
 };
 
 // ---- Meter Engineering Units write, then the flow range read again -------------------------
@@ -259,11 +189,8 @@ TEST_P(ArvoGateTest, MeterWritesExtendTheQuietTimeByTwoSeconds) {
   doc.GetParameter(25)->SetChoiceEx(0, 3);
   doc.GetParameter(50)->SetChoiceEx(1, 3);
   doc.GetParameter(101)->SetChoiceEx(c.mode == InterfaceBox::Mode::Analog ? 0 : 1, 3);
-  online = std::make_unique<CDevObjArvo>(&sink, link.get(), true);
-  online->CopyFrom(doc);
   ClearRecord();
-  link->downloadActive = true;
-  ASSERT_EQ(online->WriteParameterText(93, "", 0, 3), 0);
+  ASSERT_EQ(StartDownload(doc), 0);
   for (int i = 0; i < 20000 && !link->longPostDownloadWait && sink.notices.empty(); ++i) PollTick();
   ASSERT_TRUE(link->longPostDownloadWait);
 

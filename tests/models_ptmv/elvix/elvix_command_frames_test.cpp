@@ -9,8 +9,8 @@
 
 namespace {
 
-using elvix_wire::Join;
-using elvix_wire::Number;
+using model_wire::Join;
+using model_wire::Number;
 
 enum class Write : uint8_t { kCommand, kNumber };
 

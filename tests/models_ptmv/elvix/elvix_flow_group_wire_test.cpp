@@ -11,8 +11,8 @@
 
 namespace {
 
-using elvix_wire::Join;
-using elvix_wire::Number;
+using model_wire::Join;
+using model_wire::Number;
 
 class ElvixFlowGroupTest : public ElvixWireTest {
  protected:

@@ -10,8 +10,8 @@
 
 namespace {
 
-using elvix_wire::Join;
-using elvix_wire::Number;
+using model_wire::Join;
+using model_wire::Number;
 using ElvixFlowWireTest = ElvixWireTest;
 
 // The coefficient numbers of requests 30-56 with their parameters, in order.
@@ -38,41 +38,15 @@ TEST_P(ElvixCoefficientTest, DownloadSendsDesignDensityAndCoefficientsWithTheirN
   ASSERT_EQ(Upload(), 0);
   online.reset();
   CDevObjElvix doc;
-  doc.GetParameter(103)->SetChoiceEx(c.algorithm, 3);
-  doc.GetParameter(104)->SetChoiceEx(c.subtype, 3);
-  doc.GetParameter(106)->SetChoiceEx(1, 3);
-  for (uint16_t id : {95, 96, 97}) doc.GetParameter(id)->SetChoiceEx(1, 3);
-  doc.GetParameter(98)->SetChoiceEx(1, 3);
-  doc.GetParameter(21)->SetChoiceEx(10, 3);
-  doc.GetParameter(29)->SetNumberEx(1000.0, 3);
-  doc.GetParameter(0)->SetValueTextEx("FT-9", 3);
-  for (uint16_t pv = 1; pv <= 4; ++pv) {
-    doc.GetParameter(pv)->SetNumberEx(0.0, 3);
-    doc.GetParameter(static_cast<uint16_t>(8 + pv))->SetNumberEx(0.5, 3);
-    doc.GetParameter(static_cast<uint16_t>(12 + pv))->SetNumberEx(0.0, 3);
-  }
-  doc.GetParameter(17)->SetChoiceEx(1, 3);
-  doc.GetParameter(34)->SetValueTextEx("PAD", 3);
-  doc.GetParameter(102)->SetNumberEx(1.0, 3);
-  doc.GetParameter(51)->SetChoiceEx(0, 3);
-  doc.GetParameter(52)->SetChoiceEx(0, 3);
-  doc.GetParameter(53)->SetChoiceEx(13, 3);
-  doc.GetParameter(54)->SetChoiceEx(0, 3);
-  doc.GetParameter(135)->SetChoiceEx(1, 3);
-  doc.GetParameter(116)->SetChoiceEx(3, 3);
-  doc.GetParameter(101)->SetChoiceEx(0, 3);
-  doc.GetParameter(50)->SetChoiceEx(1, 3);
+  FillElvixDocument(doc, c.algorithm, c.subtype, "FT-9");
   doc.GetParameter(112)->SetNumberEx(62.4, 3);  // design density
   // Every coefficient the algorithm offers gets a value of its own.
   for (size_t i = 0; i < std::size(kCoefficientRows); ++i) {
     doc.GetParameter(kCoefficientRows[i].id)->SetNumberEx(1.5 + static_cast<double>(i), 3);
   }
 
-  online = std::make_unique<CDevObjElvix>(&sink, link.get(), true);
-  online->CopyFrom(doc);
   elvix->ClearRequests();
-  link->downloadActive = true;
-  ASSERT_EQ(online->WriteParameterText(93, "", 0, 3), 0);
+  ASSERT_EQ(StartDownload(doc), 0);
   ASSERT_EQ(UntilNotice(93), 0);
 
   // What went out between the K(user) factor (B1 1B 02) and the mode block (B1 04).
@@ -134,8 +108,7 @@ TEST_F(ElvixFlowWireTest, OutputWriteSendsTheInputBlockAndReadsThePv3RangeAgain)
 
 TEST_F(ElvixFlowWireTest, OutputWriteWithTheSequenceNotIdleEndsWith107AfterSending) {
   ASSERT_EQ(Upload(), 0);
-  link->StartSequence(2);
-  for (int i = 0; i < 4000 && link->GetSequenceState(false) == SEQUENCE_RUNNING; ++i) Tick();
+  RunToEnd(2);
   ASSERT_EQ(link->GetSequenceState(false), SEQUENCE_DONE);
   const size_t before = device->Requests().size();
   elvix->ClearRequests();

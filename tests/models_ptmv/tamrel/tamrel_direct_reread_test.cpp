@@ -8,13 +8,8 @@
 
 #include <mutex>
 
-#include "catalogue/dev_obj_gen.h"
-#include "models/pressure_temperature_mv/tamrel_device.h"
-#include "tests/catalogue/catalogue_fixture.h"
-#include "tests/core/devobj/test_dev_obj.h"
-#include "tests/core/sequence/sequence_fixture.h"
+#include "tests/models_ptmv/tamrel/tamrel_wire_fixture.h"
 #include "tests/sim/direct_interface.h"
-#include "tests/sim/tamrel_device.h"
 
 namespace {
 
@@ -55,75 +50,21 @@ class DirectDownloadTarget : public SimResponder {
   std::vector<Bytes> frames_;
 };
 
-class TamrelLinesTest : public SequenceTest {
+class TamrelLinesTest : public TamrelWireFixture {
  protected:
-  void SetUp() override {
-    SequenceTest::SetUp();
-    host.strings = CatalogueStrings();
-  }
   void TearDown() override {
     online.reset();
     sim.SetResponder(nullptr);
-    SequenceTest::TearDown();
+    TamrelWireFixture::TearDown();
   }
 
   void MakeBox() {
-    UseDevice(2, 5);
-    for (unsigned i = 0; i < 8; ++i) device->SetByte(1 + i, static_cast<uint8_t>("TT-301  "[i]));
-    device->SetByte(59, 0x41);  // T/C - K, fault detect
-    device->SetByte(48, 0x00);
-    device->Normalise();
-    tamrel = std::make_unique<TamrelDevice>(*device);
-    box.SetMode(InterfaceBox::Mode::Analog);
-    tamrel->Attach(box, &clock);
-    MakeBoxLink();
+    MakeTamrelBox(InterfaceBox::Mode::Analog, [](DeviceImage& image) {
+      image.SetByte(59, 0x41);  // T/C - K, fault detect
+      image.SetByte(48, 0x00);
+      image.Normalise();
+    });
   }
-
-  void PollTick() {
-    clock.Advance(165);
-    Settle();
-    online->Poll();
-    Settle();
-    link->ServiceLink();
-  }
-
-  int UntilNotice(uint16_t id, int maxTicks = 20000) {
-    for (int i = 0; i < maxTicks; ++i) {
-      for (const Notice& notice : sink.notices) {
-        if (notice.id == id) return notice.status & op_status::kResultMask;
-      }
-      PollTick();
-    }
-    return -1;
-  }
-
-  int Upload() {
-    online.reset();
-    sink.notices.clear();
-    int result = -1;
-    {
-      CDevObjGen ident(&sink, link.get(), false);
-      EXPECT_EQ(ident.WriteParameterCommand(94, 0, 0, 94), 0);
-      for (int i = 0; i < 20000 && sink.notices.empty(); ++i) {
-        clock.Advance(165);
-        Settle();
-        ident.Poll();
-        Settle();
-        link->ServiceLink();
-      }
-      if (!sink.notices.empty()) result = sink.notices.back().status & op_status::kResultMask;
-    }
-    sink.notices.clear();
-    online = std::make_unique<CDevObjTamrel>(&sink, 14, link.get(), true);
-    for (int i = 0; i < 12; ++i) PollTick();
-    return result;
-  }
-
-  CParameter* P(uint16_t id) { return online->GetParameter(id); }
-
-  RecordingSink sink;
-  std::unique_ptr<TamrelDevice> tamrel;
-  std::unique_ptr<CDevObjTamrel> online;
 };
 
 // ---- Download through the direct interface -----------------------------------------------------
@@ -137,28 +78,9 @@ TEST_F(TamrelLinesTest, DirectDownloadEndsWithTheStoreAndNeverSendsTheModeReques
   // A configuration that switches the device to Tessel: through a box the mode request and
   // the wait for the box would follow; the direct interface has no box to follow.
   CDevObjTamrel doc;
-  doc.GetParameter(0)->SetValueTextEx("TT-301", 3);
-  doc.GetParameter(98)->SetChoiceEx(0, 3);
-  doc.GetParameter(95)->SetChoiceEx(0, 3);
-  doc.GetParameter(96)->SetChoiceEx(1, 3);
-  doc.GetParameter(97)->SetChoiceEx(0, 3);
-  doc.GetParameter(21)->SetChoiceEx(1, 3);
-  doc.GetParameter(1)->SetNumberEx(0.0, 3);
-  doc.GetParameter(9)->SetNumberEx(0.5, 3);
-  doc.GetParameter(13)->SetNumberEx(1.5, 3);
-  doc.GetParameter(34)->SetValueTextEx("BOILER 2", 3);
-  doc.GetParameter(102)->SetNumberEx(25.0, 3);
-  doc.GetParameter(633)->SetChoiceEx(0, 3);
-  doc.GetParameter(628)->SetChoiceEx(1, 3);
-  doc.GetParameter(629)->SetChoiceEx(0, 3);
-  doc.GetParameter(23)->SetChoiceEx(1, 3);
-  doc.GetParameter(25)->SetChoiceEx(0, 3);
-  doc.GetParameter(50)->SetChoiceEx(1, 3);
+  FillTamrelDocument(doc);
   doc.GetParameter(101)->SetChoiceEx(1, 3);  // Tessel
-  online = std::make_unique<CDevObjTamrel>(&sink, 14, link.get(), true);
-  online->CopyFrom(doc);
-  link->downloadActive = true;
-  ASSERT_EQ(online->WriteParameterText(93, "", 0, 3), 0);
+  ASSERT_EQ(StartDownload(doc), 0);
   ASSERT_EQ(UntilNotice(93), 0);
 
   const std::vector<Bytes> frames = target.Frames();
@@ -209,12 +131,7 @@ TEST_P(TamrelRereadTest, SequenceNotIdleEndsWith107AndKeepsTheValue) {
   ASSERT_EQ(P(c.id)->GetChoiceEx(before, 1), 0);
   ASSERT_NE(before, c.choice);
   // The link's last database sequence has finished but nobody has taken its result yet.
-  link->StartSequence(1);
-  for (int i = 0; i < 4000 && link->GetSequenceState(false) == SEQUENCE_RUNNING; ++i) {
-    clock.Advance(165);
-    Settle();
-    link->ServiceLink();
-  }
+  RunToEnd(1);
   ASSERT_EQ(link->GetSequenceState(false), SEQUENCE_DONE);
   const size_t itemsBefore = device->Requests().size();
 

@@ -6,134 +6,32 @@
 
 #include <gtest/gtest.h>
 
-#include "catalogue/dev_obj_gen.h"
 #include "catalogue/range_parameters.h"
-#include "models/pressure_temperature_mv/tamrel_device.h"
 #include "models/pressure_temperature_mv/tamrel_download.h"
-#include "tests/catalogue/catalogue_fixture.h"
-#include "tests/core/devobj/test_dev_obj.h"
-#include "tests/core/sequence/sequence_fixture.h"
-#include "tests/sim/tamrel_device.h"
+#include "tests/models_ptmv/tamrel/tamrel_wire_fixture.h"
 
 namespace {
 
-Bytes Number(double x) {
-  uint8_t bytes[3] = {};
-  EncodeThreeByteNumber(x, bytes);
-  return Bytes(bytes, bytes + 3);
-}
+using model_wire::Join;
+using model_wire::Number;
+using model_wire::Text;
 
-Bytes Join(std::initializer_list<Bytes> parts) {
-  Bytes all;
-  for (const Bytes& part : parts) all.insert(all.end(), part.begin(), part.end());
-  return all;
-}
-
-Bytes Text(const std::string& text) { return Bytes(text.begin(), text.end()); }
-
-class TamrelWireTest : public SequenceTest {
+class TamrelWireTest : public TamrelWireFixture {
  protected:
-  void SetUp() override {
-    SequenceTest::SetUp();
-    host.strings = CatalogueStrings();
-  }
-  void TearDown() override {
-    online.reset();
-    SequenceTest::TearDown();
-  }
-
   void MakeBox(InterfaceBox::Mode mode) {
-    UseDevice(2, 5);
-    for (unsigned i = 0; i < 8; ++i) device->SetByte(1 + i, static_cast<uint8_t>("TT-301  "[i]));
-    tamrel = std::make_unique<TamrelDevice>(*device);
-    box.SetMode(mode);
-    tamrel->Attach(box, &clock);
-    MakeBoxLink();
+    MakeTamrelBox(mode, [](DeviceImage&) {});
   }
 
-  void PollTick() {
-    clock.Advance(165);
-    Settle();
-    online->Poll();
-    Settle();
-    link->ServiceLink();
-  }
-
-  // Polls until a notice for id arrives (bounded); its result, or -1.
-  int UntilNotice(uint16_t id, int maxTicks = 20000) {
-    for (int i = 0; i < maxTicks; ++i) {
-      for (const Notice& notice : sink.notices) {
-        if (notice.id == id) return notice.status & op_status::kResultMask;
-      }
-      PollTick();
-    }
-    return -1;
-  }
-
-  // Uploads the device as the application does: the identification object runs the upload,
-  // then a fresh Tamrel object (keeping the loaded image) decodes itself. The upload's result.
-  int Upload() {
-    online.reset();
-    sink.notices.clear();
-    int result = -1;
-    {
-      CDevObjGen ident(&sink, link.get(), false);
-      EXPECT_EQ(ident.WriteParameterCommand(94, 0, 0, 94), 0);
-      for (int i = 0; i < 20000 && sink.notices.empty(); ++i) {
-        clock.Advance(165);
-        Settle();
-        ident.Poll();
-        Settle();
-        link->ServiceLink();
-      }
-      if (!sink.notices.empty()) result = sink.notices.back().status & op_status::kResultMask;
-    }
-    sink.notices.clear();
-    online = std::make_unique<CDevObjTamrel>(&sink, 14, link.get(), true);
-    for (int i = 0; i < 12; ++i) PollTick();
-    return result;
-  }
-
-  CParameter* P(uint16_t id) { return online->GetParameter(id); }
-
-  // The document's values: "TT-301", T/C K linear with fault detect and 60 Hz, range 0..0.5
-  // of the limit, 1.5 s damping, scratch pad "BOILER 2", cold junction 25, Sorvane latching,
-  // NAMUR enabled, the analog mode byte 0x21.
-  void FillDocument(CDevObjTamrel& doc) {
-    doc.GetParameter(0)->SetValueTextEx("TT-301", 3);
-    doc.GetParameter(98)->SetChoiceEx(0, 3);
-    doc.GetParameter(95)->SetChoiceEx(0, 3);
-    doc.GetParameter(96)->SetChoiceEx(1, 3);
-    doc.GetParameter(97)->SetChoiceEx(0, 3);
-    doc.GetParameter(21)->SetChoiceEx(1, 3);
-    doc.GetParameter(1)->SetNumberEx(0.0, 3);
-    doc.GetParameter(9)->SetNumberEx(0.5, 3);
-    doc.GetParameter(13)->SetNumberEx(1.5, 3);
-    doc.GetParameter(34)->SetValueTextEx("BOILER 2", 3);
-    doc.GetParameter(102)->SetNumberEx(25.0, 3);
-    doc.GetParameter(633)->SetChoiceEx(0, 3);
-    doc.GetParameter(628)->SetChoiceEx(1, 3);
-    doc.GetParameter(629)->SetChoiceEx(0, 3);
-    doc.GetParameter(23)->SetChoiceEx(1, 3);   // 0x20
-    doc.GetParameter(25)->SetChoiceEx(0, 3);
-    doc.GetParameter(50)->SetChoiceEx(1, 3);   // 0x01
-    doc.GetParameter(101)->SetChoiceEx(0, 3);  // analog
-  }
-
-  // Builds the online object from the document and writes the Download command.
-  void StartDownload(CDevObjTamrel& doc) {
-    online.reset();
-    sink.notices.clear();
-    online = std::make_unique<CDevObjTamrel>(&sink, 14, link.get(), true);
-    online->CopyFrom(doc);
+  // Builds the online object from the document and writes the Download command, the
+  // transmitter's record cleared.
+  void StartTamrelDownload(CDevObjTamrel& doc) {
     tamrel->ClearRequests();
-    link->downloadActive = true;
-    EXPECT_EQ(online->WriteParameterText(93, "", 0, 3), 0);
+    EXPECT_EQ(StartDownload(doc), 0);
   }
 
   // Runs the download of the document; its result.
   int Download(CDevObjTamrel& doc) {
-    StartDownload(doc);
+    StartTamrelDownload(doc);
     return UntilNotice(93);
   }
 
@@ -160,9 +58,6 @@ class TamrelWireTest : public SequenceTest {
             {0x91}};
   }
 
-  RecordingSink sink;
-  std::unique_ptr<TamrelDevice> tamrel;
-  std::unique_ptr<CDevObjTamrel> online;
 };
 
 // ---- Upload --------------------------------------------------------------------------------
@@ -209,7 +104,7 @@ TEST_F(TamrelWireTest, UploadDecodesEveryDeviceValueFromTheKind2Image) {
 TEST_F(TamrelWireTest, DownloadWritesTheWholeConfigurationAndEndsAfterTheStore) {
   MakeBox(InterfaceBox::Mode::Analog);
   CDevObjTamrel doc;
-  FillDocument(doc);
+  FillTamrelDocument(doc);
   ASSERT_EQ(Download(doc), 0);
   EXPECT_EQ(tamrel->Requests(), FullSequence());
   EXPECT_EQ(link->GetState(), 0);
@@ -227,7 +122,7 @@ TEST_F(TamrelWireTest, DownloadWritesTheWholeConfigurationAndEndsAfterTheStore) 
 TEST_F(TamrelWireTest, PellixTakesTheLatchingByteAsATableWrite) {
   MakeBox(InterfaceBox::Mode::Analog);
   CDevObjTamrel doc;
-  FillDocument(doc);
+  FillTamrelDocument(doc);
   doc.GetParameter(633)->SetChoiceEx(1, 3);
   ASSERT_EQ(Download(doc), 0);
   std::vector<Bytes> expected = FullSequence();
@@ -240,7 +135,7 @@ TEST_F(TamrelWireTest, RefusedScratchPadSendsNoFurtherBlocks) {
   MakeBox(InterfaceBox::Mode::Analog);
   tamrel->StatusTimes({0xB1, 0x06}, TamrelDevice::kStatusNotValid, 1);
   CDevObjTamrel doc;
-  FillDocument(doc);
+  FillTamrelDocument(doc);
   ASSERT_EQ(Download(doc), 0);
   std::vector<Bytes> expected = FullSequence();
   expected.erase(expected.begin() + 5, expected.begin() + 8);
@@ -252,7 +147,7 @@ TEST_F(TamrelWireTest, RefusedScratchPadSendsNoFurtherBlocks) {
 TEST_F(TamrelWireTest, UnknownValuesAreLeftOutAndTheStoreIsStillReached) {
   MakeBox(InterfaceBox::Mode::Analog);
   CDevObjTamrel doc;
-  FillDocument(doc);
+  FillTamrelDocument(doc);
   doc.GetParameter(34)->ResetValue();
   doc.GetParameter(13)->ResetValue();
   doc.GetParameter(1)->ResetValue();
@@ -278,7 +173,7 @@ TEST_P(TamrelRefusalTest, ToleratedRefusalsGoOnOthersEndTheDownload) {
   MakeBox(InterfaceBox::Mode::Analog);
   tamrel->StatusTimes(c.prefix, TamrelDevice::kStatusNotValid, 1);
   CDevObjTamrel doc;
-  FillDocument(doc);
+  FillTamrelDocument(doc);
   doc.GetParameter(633)->SetChoiceEx(c.tamrelType, 3);
   EXPECT_EQ(Download(doc), c.result);
   const std::vector<Bytes> requests = tamrel->Requests();
@@ -299,7 +194,7 @@ TEST_F(TamrelWireTest, StillStoringSendsTheStoreAgain) {
   MakeBox(InterfaceBox::Mode::Analog);
   tamrel->StoringTimes(3);
   CDevObjTamrel doc;
-  FillDocument(doc);
+  FillTamrelDocument(doc);
   ASSERT_EQ(Download(doc), 0);
   const std::vector<Bytes> requests = tamrel->Requests();
   EXPECT_EQ(std::count(requests.begin(), requests.end(), Bytes{0x91}), 4);
@@ -310,7 +205,7 @@ TEST_F(TamrelWireTest, AStoreThatNeverEndsEndsTheDownloadBusy) {
   MakeBox(InterfaceBox::Mode::Analog);
   tamrel->StoringTimes(1000);
   CDevObjTamrel doc;
-  FillDocument(doc);
+  FillTamrelDocument(doc);
   EXPECT_EQ(Download(doc), 109);
   const std::vector<Bytes> requests = tamrel->Requests();
   EXPECT_EQ(std::count(requests.begin(), requests.end(), Bytes{0x91}),
@@ -321,10 +216,10 @@ TEST_F(TamrelWireTest, AStoreThatNeverEndsEndsTheDownloadBusy) {
 TEST_F(TamrelWireTest, AnAnalogBoxFollowsADeviceSwitchedToTessel) {
   MakeBox(InterfaceBox::Mode::Analog);
   CDevObjTamrel doc;
-  FillDocument(doc);
+  FillTamrelDocument(doc);
   doc.GetParameter(101)->SetChoiceEx(1, 3);  // Tessel
   doc.GetParameter(25)->SetChoiceEx(0, 3);   // 4 Byte
-  StartDownload(doc);
+  StartTamrelDownload(doc);
   // Request 15 goes out after the store; its reply asks for the long quiet time and sets the
   // box mode the link expects.
   for (int i = 0; i < 20000 && !link->longPostDownloadWait; ++i) PollTick();
@@ -349,11 +244,11 @@ TEST_F(TamrelWireTest, AnAnalogBoxFollowsADeviceSwitchedToTessel) {
 TEST_F(TamrelWireTest, AnyOtherReplyToTheModeChangeEndsTheDownloadWithSuccess) {
   MakeBox(InterfaceBox::Mode::Analog);
   CDevObjTamrel doc;
-  FillDocument(doc);
+  FillTamrelDocument(doc);
   doc.GetParameter(101)->SetChoiceEx(1, 3);  // Tessel
   doc.GetParameter(25)->SetChoiceEx(0, 3);   // 4 Byte
   box.SetTransmitterReply({0xB1, 0x0B}, {0x20, 0x00, 0x20});
-  StartDownload(doc);
+  StartTamrelDownload(doc);
   EXPECT_EQ(UntilNotice(93), 0);
   EXPECT_FALSE(link->longPostDownloadWait);
   EXPECT_FALSE(link->shortPostDownloadWait);
@@ -364,9 +259,9 @@ TEST_F(TamrelWireTest, AnyOtherReplyToTheModeChangeEndsTheDownloadWithSuccess) {
 TEST_F(TamrelWireTest, ABoxThatNeverFollowsEndsTheWaitAfterAMinute) {
   MakeBox(InterfaceBox::Mode::Analog);
   CDevObjTamrel doc;
-  FillDocument(doc);
+  FillTamrelDocument(doc);
   doc.GetParameter(101)->SetChoiceEx(1, 3);
-  StartDownload(doc);
+  StartTamrelDownload(doc);
   for (int i = 0; i < 20000 && !link->longPostDownloadWait; ++i) PollTick();
   ASSERT_TRUE(link->longPostDownloadWait);
   // The box keeps reporting the analog mode.
@@ -384,7 +279,7 @@ TEST_F(TamrelWireTest, ABoxThatNeverFollowsEndsTheWaitAfterAMinute) {
 
 TEST_F(TamrelWireTest, ExpectedDurationFollowsTheBoxMode) {
   MakeBox(InterfaceBox::Mode::Tessel4);
-  online = std::make_unique<CDevObjTamrel>(&sink, 14, link.get(), true);
+  GoOnline();
   EXPECT_EQ(P(93)->GetExpectedSeconds(), 36u);
 }
 

@@ -8,11 +8,9 @@
 #include <filesystem>
 #include <fstream>
 
-#include "catalogue/dev_obj_gen.h"
-#include "tests/core/devobj/test_dev_obj.h"
-#include "tests/core/sequence/sequence_fixture.h"
 #include "tests/models_ptmv/velmor/velmor_fixture.h"
 #include "tests/sim/velmor_device.h"
+#include "tests/support/model_wire_fixture.h"
 
 namespace {
 
@@ -58,11 +56,10 @@ fs::path SensorFolder() {
   return folder;
 }
 
-class VelmorWireTest : public SequenceTest {
+class VelmorWireTest : public ModelWireTest {
  protected:
   void SetUp() override {
-    SequenceTest::SetUp();
-    host.strings = CatalogueStrings();
+    ModelWireTest::SetUp();
     UseDevice(7, 31);
     for (unsigned i = 0; i < 8; ++i) device->SetByte(1 + i, static_cast<uint8_t>("TT-7    "[i]));
     SetSingle(292, -50.0f);  // LRV
@@ -81,7 +78,10 @@ class VelmorWireTest : public SequenceTest {
   void TearDown() override {
     online.reset();
     sim.SetResponder(nullptr);
-    SequenceTest::TearDown();
+    ModelWireTest::TearDown();
+  }
+  std::unique_ptr<CDevObj> NewOnlineDevice() override {
+    return std::make_unique<CDevObjVelmor>(&sink, 14, link.get(), true);
   }
 
   void SetSingle(unsigned at, float x) {
@@ -89,54 +89,6 @@ class VelmorWireTest : public SequenceTest {
     for (unsigned i = 0; i < 4; ++i) device->SetByte(at + i, bytes[i]);
   }
 
-  void PollTick() {
-    clock.Advance(165);
-    Settle();
-    online->Poll();
-    Settle();
-    link->ServiceLink();
-  }
-
-  int UntilNotice(uint16_t id, int maxTicks = 20000) {
-    for (int i = 0; i < maxTicks; ++i) {
-      for (const Notice& notice : sink.notices) {
-        if (notice.id == id) return notice.status & op_status::kResultMask;
-      }
-      PollTick();
-    }
-    return -1;
-  }
-
-  // The identification object reads the database image, then a fresh Velmor object decodes
-  // itself from it. The upload's result.
-  int Upload() {
-    online.reset();
-    sink.notices.clear();
-    int result = -1;
-    {
-      CDevObjGen ident(&sink, link.get(), false);
-      EXPECT_EQ(ident.WriteParameterCommand(94, 0, 0, 94), 0);
-      for (int i = 0; i < 20000 && sink.notices.empty(); ++i) {
-        clock.Advance(165);
-        Settle();
-        ident.Poll();
-        Settle();
-        link->ServiceLink();
-      }
-      if (!sink.notices.empty()) result = sink.notices.back().status & op_status::kResultMask;
-    }
-    sink.notices.clear();
-    online = std::make_unique<CDevObjVelmor>(&sink, 14, link.get(), true);
-    for (int i = 0; i < 12; ++i) PollTick();
-    return result;
-  }
-
-  CParameter* P(uint16_t id) { return online->GetParameter(id); }
-  double NumberOf(uint16_t id) {
-    double x = 0.0;
-    EXPECT_EQ(P(id)->GetNumberEx(x, 1), 0) << id;
-    return x;
-  }
   // The item requests the image answered from index `from` on (write frames left out).
   std::vector<Bytes> ItemRequestsFrom(size_t from) const {
     std::vector<Bytes> items;
@@ -148,9 +100,7 @@ class VelmorWireTest : public SequenceTest {
     return items;
   }
 
-  RecordingSink sink;
   std::unique_ptr<VelmorDevice> velmorSim;
-  std::unique_ptr<CDevObjVelmor> online;
 };
 
 TEST_F(VelmorWireTest, UploadDecodesTheImageThroughTheDirectInterface) {
@@ -273,8 +223,7 @@ TEST_F(VelmorWireTest, SensorTypeWriteReadsTheDatabaseAgainBeforeItEnds) {
 
 TEST_F(VelmorWireTest, SensorTypeWriteWithTheSequenceNotIdleEndsWith107) {
   ASSERT_EQ(Upload(), 0);
-  link->StartSequence(1);
-  for (int i = 0; i < 4000 && link->GetSequenceState(false) == SEQUENCE_RUNNING; ++i) Tick();
+  RunToEnd(1);
   ASSERT_EQ(link->GetSequenceState(false), SEQUENCE_DONE);
   const size_t before = device->Requests().size();
   velmorSim->ClearWrites();
