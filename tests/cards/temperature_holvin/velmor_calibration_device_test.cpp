@@ -5,12 +5,7 @@
 // writes a decimal point and in one that writes a decimal comma. Time is the fake clock;
 // message boxes are scripted.
 
-#include <fcntl.h>
-#include <poll.h>
-#include <unistd.h>
-
 #include <QLocale>
-#include <chrono>
 #include <cstring>
 #include <map>
 #include <mutex>
@@ -19,16 +14,12 @@
 #include "cards/velmor_cards.h"
 #include "core/comm_obj.h"
 #include "models/pressure_temperature_mv/velmor_device.h"
-#include "tests/cards/temperature_holvin/card_device_fixture.h"
-#include "tests/sim/device_image.h"
-#include "tests/sim/sim_transport.h"
+#include "tests/cards/magflow_real/magflow_real_fixture.h"
 #include "tests/sim/velmor_device.h"
-#include "tests/support/sim_counting_port.h"
 
 namespace kivtest {
 namespace {
 
-using Bytes = std::vector<uint8_t>;
 constexpr uint16_t kVelmor = 32010;
 
 Bytes Single(float x) {
@@ -45,16 +36,6 @@ Bytes Frame(uint8_t function, uint8_t address, const std::vector<Bytes>& parts) 
   frame[1] = static_cast<uint8_t>(frame.size() + 1);
   frame.push_back(DirectInterface::Checksum(frame));
   return frame;
-}
-
-std::string Hex(const Bytes& bytes) {
-  std::string out;
-  char hex[4];
-  for (uint8_t b : bytes) {
-    std::snprintf(hex, sizeof hex, out.empty() ? "%02X" : " %02X", b);
-    out += hex;
-  }
-  return out;
 }
 
 // The simulated Velmor that also answers the process-value reads ([0C 05 address 04]) with
@@ -87,23 +68,11 @@ struct LanguageCase {
   bool comma;
 };
 
-class VelmorCalibrationDeviceTest : public CardDeviceTest, public ::testing::WithParamInterface<LanguageCase> {
+// The online card fixture of the magnetic-flow cards (the application's link on the
+// simulator's terminal, its ticks and polls on the fake clock), with a Velmor behind the
+// direct interface instead of the box.
+class VelmorCalibrationDeviceTest : public MagflowRealTest, public ::testing::WithParamInterface<LanguageCase> {
  protected:
-  void SetUp() override {
-    CardDeviceTest::SetUp();
-    watch = ::open(sim.SlavePath().c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-    ASSERT_GE(watch, 0);
-  }
-  void TearDown() override {
-    view.reset();
-    if (app) app->ExitInstance();
-    app.reset();
-    CardDeviceTest::TearDown();
-    clock.SetSleepHook(nullptr);
-    sim.SetResponder(nullptr);
-    if (watch >= 0) ::close(watch);
-  }
-
   void SetSingle(unsigned at, float x) {
     const Bytes bytes = Single(x);
     for (unsigned i = 0; i < 4; ++i) image->SetByte(at + i, bytes[i]);
@@ -128,22 +97,10 @@ class VelmorCalibrationDeviceTest : public CardDeviceTest, public ::testing::Wit
     image->Normalise();
     velmor = std::make_unique<VelmorWithValues>(*image);
     sim.SetResponder(velmor.get());
-    clock.SetSleepHook([this](uint32_t) { Settle(); });
-
-    view.reset();
-    if (app) app->ExitInstance();
-    app.reset();
-    Machine().SetString(MachineKey("Options"), "Linkbox", sim.SlavePath());
-    app = std::make_unique<TestApp>();
-    app->makeLink = [this] { return std::make_unique<CCommObj>(std::make_unique<SimCountingPort>(sim)); };
-    if (!app->InitInstance({"kiv", "-Embedding"})) {
-      ADD_FAILURE() << "application did not start";
-      return nullptr;
-    }
+    if (!RestartOnSimulator()) return nullptr;
     app->ReadLanguage(GetParam().locale);
     EXPECT_EQ(CDevObj::UsesDotDecimal(app->LanguageCode()), !GetParam().comma);
     app->settings.calibrationEnabled = 1;
-    cards::InstallDeviceSheets();
     CCommObj* link = app->Link();
     for (int i = 0; i < 5; ++i) Tick();
     if (link == nullptr || !link->IsDirectConnected()) {
@@ -173,6 +130,7 @@ class VelmorCalibrationDeviceTest : public CardDeviceTest, public ::testing::Wit
     auto* document = new CKivDoc(true);
     document->SetDevice(std::move(device), kVelmor);
     app->SetOnlineDocument(true);
+    online = true;
     // The range, its limit and the units take their values from the image before the
     // technician opens a card.
     auto unread = [raw] {
@@ -200,32 +158,7 @@ class VelmorCalibrationDeviceTest : public CardDeviceTest, public ::testing::Wit
     return card;
   }
 
-  void Settle() {
-    sim.WaitIdle(std::chrono::seconds(2));
-    pollfd fd = {watch, POLLIN, 0};
-    ::poll(&fd, 1, 0);
-  }
-  void Tick() {
-    clock.Advance(165);
-    Settle();
-    if (CCommObj* link = app->Link()) link->ServiceLink();
-  }
-  // Rounds of link service and device polls until no operation of the sheet waits for
-  // its notice (bounded), then a few more.
-  void RunUntilIdle(int limit = 400) {
-    for (int i = 0; i < limit; ++i) {
-      Tick();
-      Document()->PollDevice();
-      Settle();
-      if (i >= 2 && Sheet()->WaitCount() == 0) break;
-    }
-    for (int i = 0; i < 3; ++i) {
-      Tick();
-      Document()->PollDevice();
-      Settle();
-    }
-  }
-  void ClickAndRun(CTabCard* card, int id) {
+  void ClickAndRun(CTabCard* card, unsigned id) {
     Click(card, id);
     RunUntilIdle();
   }
@@ -244,10 +177,7 @@ class VelmorCalibrationDeviceTest : public CardDeviceTest, public ::testing::Wit
     return text;
   }
 
-  SimTransport sim{&clock};
-  std::unique_ptr<DeviceImage> image;
   std::unique_ptr<VelmorWithValues> velmor;
-  int watch = -1;
 };
 
 using Lines = std::vector<std::string>;
@@ -255,8 +185,8 @@ using Lines = std::vector<std::string>;
 TEST_P(VelmorCalibrationDeviceTest, InputCalibrationSendsTheResetAndTheCoefficientPair) {
   auto* card = OpenOnline<CVelmorInCal>("CVelmorInCal");
   ASSERT_NE(card, nullptr);
-  ASSERT_DOUBLE_EQ(card_text::NumberFromText(EditText(card, CVelmorInCal::kLrvEdit).toStdString()), -50.0);
-  ASSERT_DOUBLE_EQ(card_text::NumberFromText(EditText(card, CVelmorInCal::kUrvEdit).toStdString()), 400.0);
+  ASSERT_DOUBLE_EQ(card_text::NumberFromText(EditText(card, CVelmorInCal::kLrvEdit)), -50.0);
+  ASSERT_DOUBLE_EQ(card_text::NumberFromText(EditText(card, CVelmorInCal::kUrvEdit)), 400.0);
 
   // Reset Correct: A 1.0 and B 0.0 to the transmitter.
   script->answers = {mb::kIdYes};
@@ -351,7 +281,7 @@ TEST_P(VelmorCalibrationDeviceTest, OutputCalibrationSendsThePercentagesAndTheCo
   ASSERT_EQ(cleared.size(), 1u);
   EXPECT_EQ(cleared[0].substr(0, 2), "18");
   EXPECT_FALSE(app->Link()->IsOutputMode(1));
-  EXPECT_EQ(EditText(card, CVelmorOutCal::kOutputValueEdit).toStdString(), "0" + separator + "0");
+  EXPECT_EQ(EditText(card, CVelmorOutCal::kOutputValueEdit), "0" + separator + "0");
   EXPECT_EQ(Sheet()->WaitCount(), 0);
 }
 

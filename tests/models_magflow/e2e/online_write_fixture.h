@@ -19,45 +19,18 @@ class MagflowOnlineWriteTest : public MagflowE2eTest {
  protected:
   static constexpr uint16_t kCallerTag = 3;
 
-  // Uploads a meter of the kind (4 Fenwa, 5 Garrox, 6 Holvin) into its device class:
-  // range 0 to 0.75 with a second span of 0.5 (dual range), a 100 mm QCX detector with two
-  // dummies (Holvin QEX), damping code 9 (2 s), volume flow in l/h, a pulse card holding
-  // l/pulse, weight 1.5, width code 3 and dropout 5 %, DODO hardware; `configure` changes
-  // the image before the upload.
+  // Uploads a meter of the kind (4 Fenwa, 5 Garrox, 6 Holvin) configured as
+  // magflow_e2e::ConfigureMeterImage says (range 0 to 0.75, second span 0.5, damping 2 s,
+  // volume flow in l/h, pulse card with l/pulse, weight 1.5, width code 3, dropout 5 %)
+  // into its device class; `configure` changes the image before the upload.
   void OpenMeter(int kind, const std::function<void(DeviceImage&)>& configure = nullptr) {
     MakeMeter(kind, 40u + static_cast<uint32_t>(kind), InterfaceBox::Mode::Analog);
-    const char tag[] = "FT-204  ";
-    for (unsigned i = 0; i < 8; ++i) device->SetByte(1 + i, static_cast<uint8_t>(tag[i]));
-    const uint8_t bytes[][2] = {
-        {9, 0x00},   {10, 0x00},  {11, 0x00},                  // lower range value 0
-        {12, 0x40},  {13, 0xC0},  {14, 0x00},                  // span 0.75
-        {15, 0x09},                                            // damping code 9
-        {59, uint8_t(kind == 6 ? 0x27 : 0x22)},                // 2 dummies, QCX (Holvin QEX)
-        {60, 0x08},                                            // 100 mm
-        {61, 0x40},  {62, 0x80},  {63, 0x00},                  // second span 0.5
-        {115, 0x16},                                           // hardware DODO
-        {152, 0x48},                                           // display only, open collector
-        {153, uint8_t(kind == 6 ? 0x01 : 0x21)},               // range, totalizer functions
-        {154, 0x21},                                           // DI config 2, DO config 1
-        {158, 0x0F},                                           // pulse units l/pulse
-        {159, 0x41}, {160, 0xC0}, {161, 0x00},                 // pulse weight 1.5
-        {162, 0x03},                                           // pulse width code 3
-        {163, 0x05},                                           // dropout 05 %
-        {174, 0x48}, {175, 0xFA}, {176, 0x00},                 // excitation 250 mA
-        {188, 0x02},                                           // volume, units index 2
-    };
-    for (const auto& b : bytes) device->SetByte(b[0], b[1]);
+    magflow_e2e::ConfigureMeterImage(*device);
     if (kind != 4) {
       // Kinds 5 and 6 answer the span block from 145-151 (the second span also from
       // 61-63): the same spans there.
       const uint8_t spans[] = {0x40, 0xC0, 0x00, 0x40, 0x80, 0x00};
       for (unsigned i = 0; i < 6; ++i) device->SetByte(146 + i, spans[i]);
-    }
-    if (kind == 6) {
-      // Kind 6 takes the excitation current and the sensor byte from its first block-25
-      // read, at 64-71.
-      for (unsigned i = 0; i < 3; ++i) device->SetByte(67 + i, device->Byte(174 + i));
-      device->SetByte(70, device->Byte(59));
     }
     if (configure) configure(*device);
     ASSERT_NO_FATAL_FAILURE(Upload());
