@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 
 #include "core/comm_obj.h"
 #include "core/host.h"
@@ -43,23 +44,26 @@ double GetDeviceNumber(const uint8_t* in) {
 }
 
 void PutCount(double x, uint8_t* out) {
-  // Counts outside 32 bits (or no number at all) cannot be sent; they saturate instead of
-  // wrapping into an unrelated count.
-  uint32_t count = 0;
-  if (std::isnan(x) || x <= 0.0) {
+  // A signed 32-bit count in whole counts toward zero. Counts outside 32 bits (or no number
+  // at all) cannot be sent; they saturate instead of wrapping into an unrelated count.
+  int32_t count = 0;
+  if (std::isnan(x)) {
     count = 0;
-  } else if (x >= 4294967295.0) {
-    count = 0xFFFFFFFFu;
+  } else if (x >= 2147483647.0) {
+    count = std::numeric_limits<int32_t>::max();
+  } else if (x <= -2147483648.0) {
+    count = std::numeric_limits<int32_t>::min();
   } else {
-    count = static_cast<uint32_t>(std::trunc(x));
+    count = static_cast<int32_t>(std::trunc(x));
   }
-  for (int i = 0; i < 4; ++i) out[i] = static_cast<uint8_t>(count >> (24 - 8 * i));
+  const auto word = static_cast<uint32_t>(count);
+  for (int i = 0; i < 4; ++i) out[i] = static_cast<uint8_t>(word >> (24 - 8 * i));
 }
 
 double GetCount(const uint8_t* in) {
-  uint32_t count = 0;
-  for (int i = 0; i < 4; ++i) count = count << 8 | in[i];
-  return count;
+  uint32_t word = 0;
+  for (int i = 0; i < 4; ++i) word = word << 8 | in[i];
+  return static_cast<int32_t>(word);
 }
 
 }  // namespace wire

@@ -85,7 +85,8 @@ double GetSingle(const uint8_t* in);
 // The device's 3-byte floating number: bits 8-15, 16-23 and 24-31 of the device float word.
 void PutDeviceNumber(double x, uint8_t* out);
 double GetDeviceNumber(const uint8_t* in);
-// Unsigned 32-bit count, most significant byte first; x is truncated toward zero.
+// Signed 32-bit count (two's complement), most significant byte first; x is truncated
+// toward zero.
 void PutCount(double x, uint8_t* out);
 double GetCount(const uint8_t* in);
 }  // namespace wire

@@ -143,19 +143,7 @@ class MagflowRealTest : public CardTest {
     box.SetVersion(3, 7);
     keeper->Attach(box, &clock);
     sim.SetResponder(&box);
-    clock.SetSleepHook([this](uint32_t) { Settle(); });
-
-    view.reset();
-    if (app) app->ExitInstance();
-    app.reset();
-    Machine().SetString(MachineKey("Options"), "Linkbox", sim.SlavePath());
-    app = std::make_unique<TestApp>();
-    app->makeLink = [this] { return std::make_unique<CCommObj>(std::make_unique<SimCountingPort>(sim)); };
-    if (!app->InitInstance({"kiv", "-Embedding"})) {
-      ADD_FAILURE() << "application did not start";
-      return nullptr;
-    }
-    cards::InstallDeviceSheets();
+    if (!RestartOnSimulator()) return nullptr;
     CCommObj* link = app->Link();
     if (link == nullptr || !link->IsModemConnected()) {
       ADD_FAILURE() << "the box did not answer";
@@ -193,6 +181,24 @@ class MagflowRealTest : public CardTest {
     Poll();
     keeper->ClearRequests();
     return Sheet();
+  }
+
+  // Restarts the application with its link on the simulator's terminal (whatever answers
+  // there) and the device sheets installed; false when it did not start.
+  bool RestartOnSimulator() {
+    clock.SetSleepHook([this](uint32_t) { Settle(); });
+    view.reset();
+    if (app) app->ExitInstance();
+    app.reset();
+    Machine().SetString(MachineKey("Options"), "Linkbox", sim.SlavePath());
+    app = std::make_unique<TestApp>();
+    app->makeLink = [this] { return std::make_unique<CCommObj>(std::make_unique<SimCountingPort>(sim)); };
+    if (!app->InitInstance({"kiv", "-Embedding"})) {
+      ADD_FAILURE() << "application did not start";
+      return false;
+    }
+    cards::InstallDeviceSheets();
+    return true;
   }
 
   // Lets the simulator answer what it has been sent and the kernel hand its bytes over.

@@ -20,38 +20,7 @@ struct UploadCase {
 class MagflowUploadTest : public MagflowE2eTest, public ::testing::WithParamInterface<UploadCase> {
  protected:
   // The image bytes of the representative set.
-  void Configure() {
-    const int kind = device->Kind();
-    const char tag[] = "FT-204  ";
-    for (unsigned i = 0; i < 8; ++i) device->SetByte(1 + i, static_cast<uint8_t>(tag[i]));
-    const uint8_t bytes[][2] = {
-        {9, 0x00},   {10, 0x00},  {11, 0x00},                  // lower range value 0
-        {12, 0x40},  {13, 0xC0},  {14, 0x00},                  // span 0.75
-        {15, 0x09},                                            // damping code 9
-        {59, uint8_t(kind == 6 ? 0x27 : 0x22)},                // 2 dummies, QCX (Holvin QEX)
-        {60, 0x08},                                            // 100 mm
-        {61, 0x40},  {62, 0x80},  {63, 0x00},                  // second span 0.5
-        {115, 0x16},                                           // hardware DODO
-        {152, 0x48},                                           // display only, open collector
-        {153, uint8_t(kind == 6 ? 0x01 : 0x21)},               // range, totalizer functions
-        {154, 0x21},                                           // DI config 2, DO config 1
-        {158, 0x0F},                                           // pulse units 85
-        {159, 0x41}, {160, 0xC0}, {161, 0x00},                 // pulse weight 1.5
-        {162, 0x03},                                           // pulse width code 3
-        {163, 0x05},                                           // dropout 05 %
-        {174, 0x48}, {175, 0xFA}, {176, 0x00},                 // excitation 250 mA
-        {179, 0x01}, {180, 0x12}, {181, 0x64}, {182, 0xF6}, {183, 0x85},
-        {184, 0x01},                                           // contact 00, current 1
-        {188, 0x02},                                           // volume, index 2
-    };
-    for (const auto& b : bytes) device->SetByte(b[0], b[1]);
-    // Kind 6 answers its first block-25 read from 64-71: the excitation current and the
-    // dummies/sensor byte are data 3-6 there too.
-    if (kind == 6) {
-      for (unsigned i = 0; i < 3; ++i) device->SetByte(67 + i, device->Byte(174 + i));
-      device->SetByte(70, device->Byte(59));
-    }
-  }
+  void Configure() { magflow_e2e::ConfigureMeterImage(*device); }
 
   // A number parameter: the value from its bytes when they came, else unknown.
   void ExpectNumber(uint16_t id, bool present, double expected, double shown = NAN) {
