@@ -19,6 +19,11 @@ class MagflowOnlineWriteTest : public MagflowE2eTest {
  protected:
   static constexpr uint16_t kCallerTag = 3;
 
+  // n ticks of the main window's timer.
+  void Polls(int n) {
+    for (int i = 0; i < n; ++i) PollTick();
+  }
+
   // Uploads a meter of the kind (4 Fenwa, 5 Garrox, 6 Holvin) configured as
   // magflow_e2e::ConfigureMeterImage says (range 0 to 0.75, second span 0.5, damping 2 s,
   // volume flow in l/h, pulse card with l/pulse, weight 1.5, width code 3, dropout 5 %)
@@ -61,13 +66,13 @@ class MagflowOnlineWriteTest : public MagflowE2eTest {
     return -1;
   }
   int WriteChoice(uint16_t id, int16_t choice, int maxPolls = 400) {
-    return Run(id, [&] { return dev->WriteParameterChoice(id, choice, 0, kCallerTag); }, maxPolls);
+    return Run(id, [&] { return online->WriteParameterChoice(id, choice, 0, kCallerTag); }, maxPolls);
   }
   int WriteNumber(uint16_t id, double value, int maxPolls = 400) {
-    return Run(id, [&] { return dev->WriteParameterNumber(id, value, 0, kCallerTag); }, maxPolls);
+    return Run(id, [&] { return online->WriteParameterNumber(id, value, 0, kCallerTag); }, maxPolls);
   }
   int WriteCommand(uint16_t id, int maxPolls = 400) {
-    return Run(id, [&] { return dev->WriteParameterCommand(id, 0, 0, kCallerTag); }, maxPolls);
+    return Run(id, [&] { return online->WriteParameterCommand(id, 0, 0, kCallerTag); }, maxPolls);
   }
 
   // What the meter received since the last call, one hex line per request; emptied.

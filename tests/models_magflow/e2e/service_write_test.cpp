@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "models/magflow/magflow_output_parameters.h"
+#include "tests/catalogue/catalogue_fixture.h"
 #include "tests/models_magflow/e2e/online_write_fixture.h"
 
 namespace {
@@ -131,7 +132,7 @@ class GainCalibrationTest : public MagflowOnlineWriteTest {
   // Starts the calibration with correction 2 ("1.2") and polls until the meter has it.
   void StartCalibration() {
     sink.notices.clear();
-    ASSERT_EQ(dev->WriteParameterChoice(kSetGain, 2, 0, kCallerTag), 0);
+    ASSERT_EQ(online->WriteParameterChoice(kSetGain, 2, 0, kCallerTag), 0);
     for (int i = 0; i < 20 && keeper->Requests().empty(); ++i) Polls(1);
     Polls(2);
     ASSERT_EQ(Received(), Lines{"B6 28 02 00"});
@@ -154,7 +155,7 @@ TEST_F(GainCalibrationTest, HoldsTheLinkForAMinuteThenClearsTheMode) {
   ASSERT_NO_FATAL_FAILURE(StartCalibration());
   // A read asked for during the calibration waits for the link.
   double output = 0;
-  const DeviceResult read = dev->ReadParameterNumber(490, output, 2, 7);
+  const DeviceResult read = online->ReadParameterNumber(490, output, 2, 7);
   ASSERT_TRUE(read == 0 || read == 3) << read;
   PassMs(59500);
   EXPECT_EQ(Received(), Lines{});
@@ -175,7 +176,7 @@ TEST_F(GainCalibrationTest, ClearGainStillBusyAfterTheMinuteGives102) {
   ASSERT_NO_FATAL_FAILURE(OpenMeter(5));
   ASSERT_NO_FATAL_FAILURE(StartCalibration());
   // Clear Gain Correct written by hand while the meter calibrates: it waits for the link.
-  ASSERT_EQ(dev->WriteParameterCommand(kClearGain, 0, 0, kCallerTag), 0);
+  ASSERT_EQ(online->WriteParameterCommand(kClearGain, 0, 0, kCallerTag), 0);
   EXPECT_EQ(WaitFor(kSetGain, 500), kPreviousNotComplete);
   EXPECT_EQ(WaitFor(kClearGain), 0);
   EXPECT_EQ(Received(), Lines{"B7 28"});
@@ -185,11 +186,11 @@ TEST_F(GainCalibrationTest, ClearGainStillBusyAfterTheMinuteGives102) {
 TEST_F(GainCalibrationTest, WithoutClearGainTheCalibrationEndsWith101AfterTheMinute) {
   ASSERT_NO_FATAL_FAILURE(OpenMeter(5));
   // A device object that has the correction but no Clear Gain Correct.
-  dev.reset();
+  online.reset();
   auto bare = std::make_unique<CatalogueDevObj>(link.get(), &sink);
   bare->Add(new CGarroxParmSetGainCorrect(bare.get(), link.get(), 14, 0.0));
   ASSERT_EQ(bare->Attach(true), 0);
-  dev = std::move(bare);
+  online = std::move(bare);
   ASSERT_NO_FATAL_FAILURE(StartCalibration());
   PassMs(59500);
   EXPECT_EQ(NoticeOf(kSetGain), -1);

@@ -19,12 +19,12 @@ class UnitsWriteTest : public MagflowOnlineWriteTest {
   // The meter's dual range is in force: the second upper range value is read as 0.5.
   void ExpectDualRange() {
     double second = 0.0;
-    ASSERT_EQ(dev->GetParameter(473)->GetNumberEx(second, 3), 0);
+    ASSERT_EQ(online->GetParameter(473)->GetNumberEx(second, 3), 0);
     ASSERT_DOUBLE_EQ(second, 0.5);
     ASSERT_DOUBLE_EQ(Raw(9), 0.75);
   }
   int WriteUnitsText(const std::string& text) {
-    return Run(kEngUnits, [&] { return dev->WriteParameterText(kEngUnits, text, 0, kCallerTag); });
+    return Run(kEngUnits, [&] { return online->WriteParameterText(kEngUnits, text, 0, kCallerTag); });
   }
 };
 
