@@ -111,6 +111,9 @@ DeviceResult CArvoParmDownload::WriteReceive() {
   const auto repeat = [this, step, &retries] {
     ++retries;
     m_step = static_cast<uint16_t>(step - 1);
+    // The send half of the first request takes the link itself and waits while anyone holds
+    // it: a repeat of that request gives the link back, or it would wait for ever.
+    if (m_step == 1) m_link->SetBusy(0);
     return 1;
   };
   if (result == kDone) {
