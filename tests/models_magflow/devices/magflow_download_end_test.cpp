@@ -3,10 +3,8 @@
 // communication mode (analog, or 6 or 4 bytes by the Tessel Mode); through the direct
 // interface the reply's status bits alone decide. Time is the fake clock.
 
-#include <mutex>
-
 #include "tests/models_magflow/devices/magflow_download_fixture.h"
-#include "tests/sim/direct_interface.h"
+#include "tests/sim/direct_tessel_target.h"
 
 namespace {
 
@@ -156,63 +154,20 @@ INSTANTIATE_TEST_SUITE_P(
 
 // --- Through the direct interface -------------------------------------------------------------
 
-// The direct interface with a meter behind it that answers every frame of a Tessel-style
-// request (the program writes its first n bytes, n its byte 1) with [10][len][00 00 00 00]
-// [sum], and the end-of-download request's three bytes with the status byte chosen.
-class DirectMeter : public SimResponder {
- public:
-  Bytes BytesArrived(const Bytes& bytes, SimOutput&) override {
-    std::lock_guard<std::mutex> lock(mutex_);
-    pending_.insert(pending_.end(), bytes.begin(), bytes.end());
-    Bytes answer;
-    while (pending_.size() >= 2) {
-      const size_t length = pending_[1];
-      if (length < 2) {
-        pending_.erase(pending_.begin());
-        continue;
-      }
-      if (pending_.size() < length) break;
-      const Bytes frame(pending_.begin(), pending_.begin() + static_cast<long>(length));
-      pending_.erase(pending_.begin(), pending_.begin() + static_cast<long>(length));
-      if (frame == DirectInterface::kProbe) {
-        answer.insert(answer.end(), DirectInterface::kProbeAnswer.begin(), DirectInterface::kProbeAnswer.end());
-        continue;
-      }
-      frames_.push_back(frame);
-      const Bytes reply = frame == Bytes{0x00, 0x03, 0x00}
-                              ? DirectInterface::MakeReply(DirectInterface::kStatusOk, {endStatus_})
-                              : DirectInterface::MakeReply(DirectInterface::kStatusOk, {0x00, 0x00, 0x00, 0x00});
-      answer.insert(answer.end(), reply.begin(), reply.end());
-    }
-    return answer;
-  }
-  void SetEndStatus(uint8_t status) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    endStatus_ = status;
-  }
-  std::vector<Bytes> Frames() const {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return frames_;
-  }
-
- private:
-  mutable std::mutex mutex_;
-  Bytes pending_;
-  uint8_t endStatus_ = 0;
-  std::vector<Bytes> frames_;
-};
-
 class MagflowDirectEndTest : public MagflowDownloadEndTest,
                              public ::testing::WithParamInterface<std::pair<uint8_t, int>> {
  protected:
-  DirectMeter target;
+  DirectTesselTarget target;
 };
 
 // Without the box, the reply's status bits 1-3 must read 001 (else 107); no quiet time is
 // asked for and the link's mode is left alone.
 TEST_P(MagflowDirectEndTest, StatusBitsDecide) {
   const auto [status, result] = GetParam();
-  target.SetEndStatus(status);
+  // Every request is answered done with four data bytes (the read-backs take three), the
+  // end-of-download request with the status byte chosen.
+  target.SetDefaultData({0x00, 0x00, 0x00, 0x00});
+  target.SetData({0x00, 0x03, 0x00}, {status});
   sim.SetResponder(&target);
   MakeLink();
   ASSERT_TRUE(link->DirectPresent());

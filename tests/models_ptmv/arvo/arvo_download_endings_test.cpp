@@ -6,11 +6,10 @@
 // fake clock.
 
 #include <algorithm>
-#include <mutex>
 
 #include "models/pressure_temperature_mv/arvo_parameters.h"
 #include "tests/models_ptmv/arvo/arvo_download_fixture.h"
-#include "tests/sim/direct_interface.h"
+#include "tests/sim/direct_tessel_target.h"
 
 namespace {
 
@@ -163,50 +162,6 @@ INSTANTIATE_TEST_SUITE_P(
 
 // --- The final reply through the direct interface ------------------------------------------
 
-// The direct interface with a transmitter behind it that answers every frame of a
-// Tessel-style request (the program writes its first n bytes, n its byte 1) with
-// [10][04][status][sum]; the probe gets the interface's answer.
-class DirectFinalBlock : public SimResponder {
- public:
-  Bytes BytesArrived(const Bytes& bytes, SimOutput&) override {
-    std::lock_guard<std::mutex> lock(mutex_);
-    pending_.insert(pending_.end(), bytes.begin(), bytes.end());
-    Bytes answer;
-    while (pending_.size() >= 2) {
-      const size_t length = pending_[1];
-      if (length < 2) {
-        pending_.erase(pending_.begin());
-        continue;
-      }
-      if (pending_.size() < length) break;
-      const Bytes frame(pending_.begin(), pending_.begin() + static_cast<long>(length));
-      pending_.erase(pending_.begin(), pending_.begin() + static_cast<long>(length));
-      if (frame == DirectInterface::kProbe) {
-        answer.insert(answer.end(), DirectInterface::kProbeAnswer.begin(), DirectInterface::kProbeAnswer.end());
-        continue;
-      }
-      frames_.push_back(frame);
-      const Bytes reply = DirectInterface::MakeReply(DirectInterface::kStatusOk, {status_});
-      answer.insert(answer.end(), reply.begin(), reply.end());
-    }
-    return answer;
-  }
-  void SetStatus(uint8_t status) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    status_ = status;
-  }
-  std::vector<Bytes> Frames() const {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return frames_;
-  }
-
- private:
-  mutable std::mutex mutex_;
-  Bytes pending_;
-  uint8_t status_ = 0;
-  std::vector<Bytes> frames_;
-};
-
 // The download parameter, started at its last request.
 class FinalPairDownload : public CArvoParmDownload {
  public:
@@ -216,7 +171,7 @@ class FinalPairDownload : public CArvoParmDownload {
 
 class ArvoDirectFinalTest : public ArvoDownloadEndTest, public ::testing::WithParamInterface<std::pair<uint8_t, int>> {
  protected:
-  DirectFinalBlock target;
+  DirectTesselTarget target;
 };
 
 // Through the direct interface the final reply's status bits 1-3 must read 001; nothing else
@@ -224,7 +179,7 @@ class ArvoDirectFinalTest : public ArvoDownloadEndTest, public ::testing::WithPa
 // download ends without a wait.
 TEST_P(ArvoDirectFinalTest, StatusBitsDecide) {
   const auto [status, result] = GetParam();
-  target.SetStatus(status);
+  target.SetData({0x00, 0x03, 0x00}, {status});
   sim.SetResponder(&target);
   MakeLink();
   ASSERT_TRUE(link->DirectPresent());

@@ -3,10 +3,8 @@
 // other mode and 1000 ms after they agree, and the download through the direct interface,
 // whose final reply's status bits decide between success and 107. Time is the fake clock.
 
-#include <mutex>
-
 #include "tests/models_ptmv/elvix/elvix_download_fixture.h"
-#include "tests/sim/direct_interface.h"
+#include "tests/sim/direct_tessel_target.h"
 
 namespace {
 
@@ -91,54 +89,9 @@ TEST_F(ElvixDownloadEndTest, ReadyWaitLastsUntilTheBoxAgreesThen1000Ms) {
 
 // --- Through the direct interface ----------------------------------------------------------
 
-// The direct interface with a transmitter behind it that answers every frame of a
-// Tessel-style request (the program writes its first n bytes, n its byte 1) with
-// [10][04][00][sum], and the final block's three bytes with the status byte chosen.
-class DirectElvix : public SimResponder {
- public:
-  Bytes BytesArrived(const Bytes& bytes, SimOutput&) override {
-    std::lock_guard<std::mutex> lock(mutex_);
-    pending_.insert(pending_.end(), bytes.begin(), bytes.end());
-    Bytes answer;
-    while (pending_.size() >= 2) {
-      const size_t length = pending_[1];
-      if (length < 2) {
-        pending_.erase(pending_.begin());
-        continue;
-      }
-      if (pending_.size() < length) break;
-      const Bytes frame(pending_.begin(), pending_.begin() + static_cast<long>(length));
-      pending_.erase(pending_.begin(), pending_.begin() + static_cast<long>(length));
-      if (frame == DirectInterface::kProbe) {
-        answer.insert(answer.end(), DirectInterface::kProbeAnswer.begin(), DirectInterface::kProbeAnswer.end());
-        continue;
-      }
-      frames_.push_back(frame);
-      const uint8_t status = frame == Bytes{0x00, 0x03, 0x00} ? finalStatus_ : 0x00;
-      const Bytes reply = DirectInterface::MakeReply(DirectInterface::kStatusOk, {status});
-      answer.insert(answer.end(), reply.begin(), reply.end());
-    }
-    return answer;
-  }
-  void SetFinalStatus(uint8_t status) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    finalStatus_ = status;
-  }
-  std::vector<Bytes> Frames() const {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return frames_;
-  }
-
- private:
-  mutable std::mutex mutex_;
-  Bytes pending_;
-  uint8_t finalStatus_ = 0;
-  std::vector<Bytes> frames_;
-};
-
 class ElvixDirectTest : public ElvixDownloadEndTest, public ::testing::WithParamInterface<std::pair<uint8_t, int>> {
  protected:
-  DirectElvix target;
+  DirectTesselTarget target;
 };
 
 // Without the box the whole sequence goes out, the final reply's status bits 1-3 must read
@@ -146,7 +99,7 @@ class ElvixDirectTest : public ElvixDownloadEndTest, public ::testing::WithParam
 // reply.
 TEST_P(ElvixDirectTest, FinalReplyStatusBitsDecide) {
   const auto [status, result] = GetParam();
-  target.SetFinalStatus(status);
+  target.SetData({0x00, 0x03, 0x00}, {status});
   sim.SetResponder(&target);
   MakeLink();
   ASSERT_TRUE(link->DirectPresent());
