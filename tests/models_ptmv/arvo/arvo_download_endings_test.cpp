@@ -92,7 +92,12 @@ INSTANTIATE_TEST_SUITE_P(
                       RepeatCase{"WrongLengthFiveTimes", kRange, {0x00, 0x00}, 5, 106, 5},
                       RepeatCase{"BoxBusyFourTimes", kRange, {}, 4, 0, kRequests + 4},
                       RepeatCase{"BoxBusyFiveTimes", kRange, {}, 5, 106, 5},
-                      RepeatCase{"TagBusyFiveTimes", {0x41}, {0x50}, 5, 109, 1 + 5}),
+                      RepeatCase{"TagBusyFiveTimes", {0x41}, {0x50}, 5, 109, 1 + 5},
+                      // The meter block read and the modes start a fresh count, but a repeat
+                      // of theirs does not: a device that stays busy ends the download.
+                      RepeatCase{"MeterBlockBusyFiveTimes", {0xB0, 0x3B}, {0x50, 0x00}, 5, 109, 7 + 5},
+                      RepeatCase{"ModesInvalidFourTimes", {0xB1, 0x04}, {0x10}, 4, 0, kRequests + 4},
+                      RepeatCase{"ModesInvalidFiveTimes", {0xB1, 0x04}, {0x10}, 5, 106, 10 + 5}),
     [](const ::testing::TestParamInfo<RepeatCase>& info) { return std::string(info.param.name); });
 
 // A box that reports the transmitter busy at the store has it sent again, like a device that
