@@ -915,12 +915,14 @@ short CCommObj::SendModem(uint8_t* frame) {
   return WriteModemFrame();
 }
 
-short CCommObj::TraceModemRead(const uint8_t* bytes, int formatCount, int count) {
+short CCommObj::TraceModemRead(const uint8_t* bytes, int formatCount, int count, bool awaited) {
   if (!downloadActive) return link_code::kDone;
   Host().AppendLog(HexTrace("\nBytes read:", bytes, formatCount));
   if (count > 0) {
     emptyReadCount = 0;
-  } else {
+  } else if (awaited) {
+    // Counting the reads between requests as well would let a quiet time of more than 20
+    // ticks fail the next request at its first read, before the device could answer.
     if (emptyReadCount >= kEmptyReadLimit) return link_code::kWriteFailed;
     ++emptyReadCount;
   }
@@ -940,7 +942,7 @@ short CCommObj::ReadModem(int rounds) {
     const int n = TakeModemBytes(rawBuffer_, box::kMaxResponse, waiting);
     if (n < 0) return link_code::kNoInterface;
     collected_ = n;
-    return TraceModemRead(rawBuffer_, kPlainTraceBytes, n);
+    return TraceModemRead(rawBuffer_, kPlainTraceBytes, n, false);
   }
   if (TicksSince(sendTick_, Now()) >= kReplyTimeoutMs) {
     collected_ = 0;
@@ -983,7 +985,7 @@ short CCommObj::ReadModem(int rounds) {
     lastReceiveTick = Now();
     sendTick_ = 0;
   }
-  return TraceModemRead(collected, kAssembledTraceBytes, count);
+  return TraceModemRead(collected, kAssembledTraceBytes, count, true);
 }
 
 void CCommObj::StoreUnsolicitedValue() {

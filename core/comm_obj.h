@@ -268,8 +268,10 @@ class CCommObj {
   // Bytes read from the port that belong to the next response are held back, never lost.
   void HoldBack(const uint8_t* bytes, int count);
   void DropWaitingBytes();
-  // The download trace of a box read and the empty-read limit: 0, or 106.
-  short TraceModemRead(const uint8_t* bytes, int formatCount, int count);
+  // The download trace of a box read and the empty-read limit: 0, or 106. Only a read
+  // made while an answer is awaited counts as empty; one between requests (during the
+  // quiet times a download asks for) finds nothing because nothing is due.
+  short TraceModemRead(const uint8_t* bytes, int formatCount, int count, bool awaited);
   void StoreUnsolicitedValue();
 
   std::unique_ptr<SerialPort> port_;

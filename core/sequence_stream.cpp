@@ -58,7 +58,7 @@ short CCommObj::ReadStream(int rounds) {
   std::memcpy(rawBuffer_, assembler.Bytes(), static_cast<size_t>(count));
   collected_ = count;
   if (count > 0) lastReceiveTick = Now();
-  const short traced = TraceModemRead(rawBuffer_, 19, count);
+  const short traced = TraceModemRead(rawBuffer_, 19, count, true);
   if (traced != link_code::kDone) return traced;
 
   // The stream ended without a complete database: no data is handed on.

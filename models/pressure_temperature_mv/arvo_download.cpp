@@ -73,6 +73,12 @@ int& CArvoParmDownload::Retries() {
 
 void CArvoParmDownload::ResetRetries() { Retries() = 0; }
 
+void CArvoParmDownload::StartCount() {
+  // A repeat keeps its count: a device that kept answering busy would be asked for ever.
+  if (!m_repeating) ResetRetries();
+  m_repeating = false;
+}
+
 DeviceResult CArvoParmDownload::WriteTick() {
   if (m_writeState != PARM_OP_RUNNING) return kDone;
   if (m_step == 0) return Commit();
@@ -111,10 +117,15 @@ DeviceResult CArvoParmDownload::WriteReceive() {
   const auto repeat = [this, step, &retries] {
     ++retries;
     m_step = static_cast<uint16_t>(step - 1);
+    // The send half of the first request takes the link itself and waits while anyone holds
+    // it: a repeat of that request gives the link back, or it would wait for ever.
+    if (m_step == 1) m_link->SetBusy(0);
+    m_repeating = true;
     return 1;
   };
   if (result == kDone) {
     ResetRetries();
+    m_repeating = false;
     if (step == kMeterBlockReply) {
       CParameter* hardware = FindParameter(pressure_id::kHardwareConfiguration);
       int16_t choice = 0;
@@ -142,6 +153,7 @@ DeviceResult CArvoParmDownload::WriteReceive() {
     if (!SkippableAfterNoResponse(step)) return End(result);
     // The failed write is left out; the download goes on with the next request.
     ResetRetries();
+    m_repeating = false;
     m_step = static_cast<uint16_t>(step + 1);
     return 1;
   }
@@ -203,14 +215,14 @@ DeviceResult CArvoParmDownload::BuildWriteRequest6() { return BuildScratchPadReq
 DeviceResult CArvoParmDownload::BuildWriteRequest7() { return BuildScratchPadRequest(3); }
 
 DeviceResult CArvoParmDownload::BuildWriteRequest8() {
-  ResetRetries();
+  StartCount();
   m_meterBlock = true;
   StartFrame(m_request, kMeterBlockRead, sizeof kMeterBlockRead);
   return kDone;
 }
 
 DeviceResult CArvoParmDownload::BuildWriteRequest9() {
-  ResetRetries();
+  StartCount();
   CParameter* units = FindParameter(pressure_id::kMeterEngineeringUnits);
   if (units == nullptr) return kMissingParameter;
   int16_t unit = 0;
@@ -222,7 +234,7 @@ DeviceResult CArvoParmDownload::BuildWriteRequest9() {
 }
 
 DeviceResult CArvoParmDownload::BuildWriteRequest10() {
-  ResetRetries();
+  StartCount();
   CParameter* upper = FindParameter(pressure_id::kFlowEuUpperValue);
   CParameter* lower = FindParameter(pressure_id::kFlowEuLowerValue);
   if (upper == nullptr || lower == nullptr) return kMissingParameter;
@@ -238,7 +250,7 @@ DeviceResult CArvoParmDownload::BuildWriteRequest10() {
 }
 
 DeviceResult CArvoParmDownload::BuildWriteRequest11() {
-  ResetRetries();
+  StartCount();
   return CParmDownload::BuildWriteRequest6();
 }
 

@@ -73,10 +73,14 @@ class CArvoParmDownload : public CParmDownload {
   // The common check of a write reply with expectedLength bytes from the transmitter.
   DeviceResult CheckWriteReply(uint8_t expectedLength);
   void ResetRetries();
+  // The builders of the meter block read, the meter units, the flow range and the modes
+  // start their request with a fresh count of repeats.
+  void StartCount();
   int& Retries();
   // Ends the sequence with result.
   DeviceResult End(DeviceResult result);
 
   bool m_meterBlock = false;
+  bool m_repeating = false;  // the request being built is a repeat
   int m_ownRetries = 0;  // used only without a link
 };

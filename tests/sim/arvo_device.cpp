@@ -46,6 +46,12 @@ std::optional<ArvoDevice::Bytes> ArvoDevice::BoxReply(const Bytes& request) {
       return std::nullopt;
     }
   }
+  for (Answer& scripted : answers_) {
+    if (scripted.times > 0 && StartsWith(request, scripted.prefix)) {
+      --scripted.times;
+      return Reply(scripted.answer);
+    }
+  }
   if (request.empty()) return std::nullopt;
   const uint8_t command = request[0];
   auto store = [this, &request](unsigned at, size_t from, size_t count) {
@@ -110,6 +116,11 @@ std::optional<ArvoDevice::Bytes> ArvoDevice::BoxReply(const Bytes& request) {
 void ArvoDevice::SilentTimes(const Bytes& prefix, int n) {
   std::lock_guard<std::mutex> lock(mutex_);
   silent_.emplace_back(prefix, n);
+}
+
+void ArvoDevice::AnswerTimes(const Bytes& prefix, const Bytes& answer, int n) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  answers_.push_back(Answer{prefix, answer, n});
 }
 
 void ArvoDevice::StoringTimes(int n) {

@@ -7,7 +7,8 @@
 // identification items are answered by IdentityWrites and the image.
 //
 // Scripts make a test read like the technician's story: a request that goes unanswered
-// n times, a store that is busy n times, a device that has no meter block.
+// n times, or is answered busy or not valid n times, a store that is busy n times, a device
+// that has no meter block.
 
 #include <cstdint>
 #include <map>
@@ -36,6 +37,9 @@ class ArvoDevice {
   void SilentTimes(const Bytes& prefix, int n);
   // The next n store requests are answered "still storing" (data byte 1).
   void StoringTimes(int n);
+  // The next n requests starting with these bytes are answered with these transmitter bytes
+  // (status first; the checksum is added) and not applied.
+  void AnswerTimes(const Bytes& prefix, const Bytes& answer, int n);
   // Reply byte 3 of the meter block read (0: a meter block, 10: none).
   void SetMeterBlock(uint8_t value);
   // The final block's transmitter status byte.
@@ -55,6 +59,12 @@ class ArvoDevice {
   IdentityWrites identity_;
   mutable std::mutex mutex_;
   std::vector<std::pair<Bytes, int>> silent_;
+  struct Answer {
+    Bytes prefix;
+    Bytes answer;
+    int times;
+  };
+  std::vector<Answer> answers_;
   int storing_ = 0;
   uint8_t meterBlock_ = 0;
   uint8_t finalStatus_ = 0;

@@ -89,9 +89,14 @@ InterfaceBox::Bytes InterfaceBox::BytesArrived(const Bytes& bytes, SimOutput& li
     }
     if (garbage_.Take()) now.insert(now.end(), garbageBytes_.begin(), garbageBytes_.end());
     if (truncated_.Take() && truncatedLength_ < answer.size()) answer.resize(truncatedLength_);
+    if (transmitterDelayMs_ > 0 && frame[0] == kTransmitterCommand) {
+      if (!now.empty()) line.Send(now);
+      now.clear();
+      line.SendAfter(transmitterDelayMs_, answer);
+      continue;
+    }
     now.insert(now.end(), answer.begin(), answer.end());
   }
-  (void)line;
   return now;
 }
 
@@ -272,9 +277,15 @@ void InterfaceBox::TruncatedReply(size_t length, int times) {
   truncated_.times = times;
 }
 
+void InterfaceBox::LateTransmitterReplies(uint32_t delayMs) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  transmitterDelayMs_ = delayMs;
+}
+
 void InterfaceBox::ClearFaults() {
   std::lock_guard<std::mutex> lock(mutex_);
   silent_ = false;
+  transmitterDelayMs_ = 0;
   for (Fault* fault : {&wrongXor_, &wrongEcho_, &busy_, &statusFault_, &unknownCommand_, &garbage_,
                        &unsolicited_, &insteadOf_, &truncated_}) {
     fault->times = 0;

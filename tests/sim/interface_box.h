@@ -75,6 +75,9 @@ class InterfaceBox : public SimResponder {
   void ValueMessagesInsteadOfAnswer(int count, int times = 1);
   // The answer's first `length` bytes come, the rest never does.
   void TruncatedReply(size_t length, int times = 1);
+  // Answers to transmitter requests (command 1) go out delayMs after the request, as over a
+  // real loop; 0: at once.
+  void LateTransmitterReplies(uint32_t delayMs);
   void ClearFaults();
 
   // --- What happened ---------------------------------------------------------------------
@@ -117,6 +120,7 @@ class InterfaceBox : public SimResponder {
   int unsolicitedCount_ = 0;
   int insteadCount_ = 0;
   size_t truncatedLength_ = 0;
+  uint32_t transmitterDelayMs_ = 0;
 
   std::vector<Bytes> frames_;
   std::vector<Bytes> mismatches_;

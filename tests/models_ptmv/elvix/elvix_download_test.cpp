@@ -3,50 +3,9 @@
 // the store repeated while the device is busy, and the quiet time after the final reply.
 // Time is the fake clock.
 
-#include <gtest/gtest.h>
-
-#include <algorithm>
-
-#include "tests/models_ptmv/elvix/elvix_wire_fixture.h"
+#include "tests/models_ptmv/elvix/elvix_download_fixture.h"
 
 namespace {
-
-using model_wire::Join;
-using model_wire::Number;
-
-class ElvixDownloadTest : public ModelWireTest {
- protected:
-  std::unique_ptr<CDevObj> NewOnlineDevice() override {
-    return std::make_unique<CDevObjElvix>(&sink, link.get(), true);
-  }
-
-  void MakeBox(InterfaceBox::Mode mode) {
-    UseDevice(3, 7);
-    elvix = std::make_unique<ElvixDevice>(*device);
-    PutBehindBox(*elvix, mode);
-  }
-
-  // A document with every value requests 1-23 and 58 need; the flow inputs as built.
-  static void FillDocument(CDevObjElvix& doc) {
-    FillElvixDocument(doc, 2, 0, "FT-7");  // superheated steam
-    doc.GetParameter(105)->SetChoiceEx(1, 3);
-  }
-
-  int Download(CDevObjElvix& doc, int maxTicks = 40000) {
-    elvix->ClearRequests();
-    EXPECT_EQ(StartDownload(doc), 0);
-    return UntilDownloadEnds(maxTicks);
-  }
-
-  // The transmitter bytes of each request (after 00, the count and the kind).
-  std::vector<Bytes> Sent() const { return elvix->Requests(); }
-
-  static bool Contains(const std::vector<Bytes>& sent, const Bytes& frame) {
-    return std::find(sent.begin(), sent.end(), frame) != sent.end();
-  }
-
-  std::unique_ptr<ElvixDevice> elvix;
-};
 
 TEST_F(ElvixDownloadTest, SendsTheConfigurationInOrderAndLeavesOutWhatCannotBeRead) {
   MakeBox(InterfaceBox::Mode::Analog);

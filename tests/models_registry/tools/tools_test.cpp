@@ -68,23 +68,25 @@ ToolRun RunTool(const std::string& command) {
 
 std::string Quoted(const std::string& text) { return "'" + text + "'"; }
 
-// One device of the simulator, as kiv-sim plays it: a kind behind the interface box in its
-// 6-byte digital mode, or the Velmor behind the direct interface.
+// One device of the simulator, as kiv-sim plays it: a kind behind the interface box in a
+// digital mode (4 bytes unless the case says otherwise), or the Velmor behind the direct
+// interface.
 struct SimCase {
   const char* name;
   int kind;  // 7: the direct interface
   uint16_t deviceType;
+  InterfaceBox::Mode mode = InterfaceBox::Mode::Tessel4;
 };
 
 class SimDevice {
  public:
-  explicit SimDevice(int kind) : image_(kind, 23) {
+  explicit SimDevice(int kind, InterfaceBox::Mode mode = InterfaceBox::Mode::Tessel4) : image_(kind, 23) {
     if (kind == 7) {
       velmor_ = std::make_unique<VelmorDevice>(image_);
       sim_.SetResponder(velmor_.get());
       return;
     }
-    box_.SetMode(InterfaceBox::Mode::Tessel4);
+    box_.SetMode(mode);
     Clock* clock = &CurrentClock();
     switch (kind) {
       case 1:
@@ -267,7 +269,7 @@ class DownloadTest : public ToolsTest, public ::testing::WithParamInterface<SimC
 // pressure transmitter its Upper Range Limit and Sensor Type) are those of the device.
 TEST_P(DownloadTest, TheDeviceHoldsTheDocumentsValuesAfterwards) {
   const SimCase& c = GetParam();
-  SimDevice sim(c.kind);
+  SimDevice sim(c.kind, c.mode);
   uint16_t deviceType = 0;
   std::unique_ptr<CDevObj> online = Upload(sim.Port(), deviceType);
   ASSERT_NE(online, nullptr);
@@ -291,7 +293,9 @@ TEST_P(DownloadTest, TheDeviceHoldsTheDocumentsValuesAfterwards) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Devices, DownloadTest,
-                         ::testing::Values(SimCase{"VelmorDirect", 7, 32010}, SimCase{"ArvoBox", 1, 32004}),
+                         ::testing::Values(SimCase{"VelmorDirect", 7, 32010}, SimCase{"ArvoBox", 1, 32004},
+                                           SimCase{"ArvoBoxSixBytes", 1, 32004, InterfaceBox::Mode::Tessel6},
+                                           SimCase{"TamrelBox", 2, 32005}),
                          [](const ::testing::TestParamInfo<SimCase>& info) { return std::string(info.param.name); });
 
 TEST_F(ToolsTest, DownloadRefusesADocumentOfAnotherDeviceType) {
