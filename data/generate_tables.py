@@ -272,15 +272,22 @@ def pipes():
 # (x the sensor signal in ohms or mV, T in degrees C) between seven limits in signal units,
 # and the reverse cubic x(T) ("dl curve").
 
-def rtd_ohms(r0, t):
-    """IEC 60751:2008 platinum resistance (alpha 0.00385)."""
-    a, b, c = 3.9083e-3, -5.775e-7, -4.183e-12
+# Callendar-Van Dusen constants A, B, C: R(t) = R0 (1 + A t + B t^2 + C (t - 100) t^3), the
+# C term below 0 C only.
+IEC_60751 = (3.9083e-3, -5.775e-7, -4.183e-12)  # IEC 60751:2008, alpha 0.00385
+JIS_C_1604_1981 = (3.9739e-3, -5.870e-7, -4.4e-12)  # JIS C 1604-1981 JPt100, alpha 0.003916
+
+
+def rtd_ohms(r0, t, constants=IEC_60751):
+    """Platinum resistance of the Callendar-Van Dusen equation (IEC 60751:2008 by default)."""
+    a, b, c = constants
     if t >= 0:
         return r0 * (1 + a * t + b * t * t)
     return r0 * (1 + a * t + b * t * t + c * (t - 100) * t ** 3)
 
 
-# NIST Monograph 175 (ITS-90) reference functions E(t) in mV, coefficients from c0 upward;
+# NIST Monograph 175 (ITS-90) reference functions E(t) in mV, coefficients from c0 upward,
+# as NIST publishes them in its ITS-90 Thermocouple Database (SRD 60, file allcoeff.tab);
 # type K above 0 C adds a0 exp(a1 (t - a2)^2).
 THERMOCOUPLES = {
     "K": [(-270.0, 0.0, [0.0, 0.394501280250e-01, 0.236223735980e-04, -0.328589067840e-06,
@@ -294,7 +301,44 @@ THERMOCOUPLES = {
                                                 0.126968600000e+03))],
     "J": [(-210.0, 760.0, [0.0, 0.503811878150e-01, 0.304758369300e-04, -0.856810657200e-07,
                            0.132281952950e-09, -0.170529583370e-12, 0.209480906970e-15,
-                           -0.125383953360e-18, 0.156317256970e-22], None)],
+                           -0.125383953360e-18, 0.156317256970e-22], None),
+          (760.0, 1200.0, [0.296456256810e+03, -0.149761277860e+01, 0.317871039240e-02,
+                           -0.318476867010e-05, 0.157208190040e-08, -0.306913690560e-12], None)],
+    "B": [(0.0, 630.615, [0.0, -0.246508183460e-03, 0.590404211710e-05, -0.132579316360e-08,
+                          0.156682919010e-11, -0.169445292400e-14, 0.629903470940e-18], None),
+          (630.615, 1820.0, [-0.389381686210e+01, 0.285717474700e-01, -0.848851047850e-04,
+                             0.157852801640e-06, -0.168353448640e-09, 0.111097940130e-12,
+                             -0.445154310330e-16, 0.989756408210e-20, -0.937913302890e-24], None)],
+    "E": [(-270.0, 0.0, [0.0, 0.586655087080e-01, 0.454109771240e-04, -0.779980486860e-06,
+                         -0.258001608430e-07, -0.594525830570e-09, -0.932140586670e-11,
+                         -0.102876055340e-12, -0.803701236210e-15, -0.439794973910e-17,
+                         -0.164147763550e-19, -0.396736195160e-22, -0.558273287210e-25,
+                         -0.346578420130e-28], None),
+          (0.0, 1000.0, [0.0, 0.586655087100e-01, 0.450322755820e-04, 0.289084072120e-07,
+                         -0.330568966520e-09, 0.650244032700e-12, -0.191974955040e-15,
+                         -0.125366004970e-17, 0.214892175690e-20, -0.143880417820e-23,
+                         0.359608994810e-27], None)],
+    "N": [(-270.0, 0.0, [0.0, 0.261591059620e-01, 0.109574842280e-04, -0.938411115540e-07,
+                         -0.464120397590e-10, -0.263033577160e-11, -0.226534380030e-13,
+                         -0.760893007910e-16, -0.934196678350e-19], None),
+          (0.0, 1300.0, [0.0, 0.259293946010e-01, 0.157101418800e-04, 0.438256272370e-07,
+                         -0.252611697940e-09, 0.643118193390e-12, -0.100634715190e-14,
+                         0.997453389920e-18, -0.608632456070e-21, 0.208492293390e-24,
+                         -0.306821961510e-28], None)],
+    "R": [(-50.0, 1064.18, [0.0, 0.528961729765e-02, 0.139166589782e-04, -0.238855693017e-07,
+                            0.356916001063e-10, -0.462347666298e-13, 0.500777441034e-16,
+                            -0.373105886191e-19, 0.157716482367e-22, -0.281038625251e-26], None),
+          (1064.18, 1664.5, [0.295157925316e+01, -0.252061251332e-02, 0.159564501865e-04,
+                             -0.764085947576e-08, 0.205305291024e-11, -0.293359668173e-15], None),
+          (1664.5, 1768.1, [0.152232118209e+03, -0.268819888545e+00, 0.171280280471e-03,
+                            -0.345895706453e-07, -0.934633971046e-14], None)],
+    "S": [(-50.0, 1064.18, [0.0, 0.540313308631e-02, 0.125934289740e-04, -0.232477968689e-07,
+                            0.322028823036e-10, -0.331465196389e-13, 0.255744251786e-16,
+                            -0.125068871393e-19, 0.271443176145e-23], None),
+          (1064.18, 1664.5, [0.132900444085e+01, 0.334509311344e-02, 0.654805192818e-05,
+                             -0.164856259209e-08, 0.129989605174e-13], None),
+          (1664.5, 1768.1, [0.146628232636e+03, -0.258430516752e+00, 0.163693574641e-03,
+                            -0.330439046987e-07, -0.943223690612e-14], None)],
     "T": [(-270.0, 0.0, [0.0, 0.387481063640e-01, 0.441944343470e-04, 0.118443231050e-06,
                          0.200329735540e-07, 0.901380195590e-09, 0.226511565930e-10,
                          0.360711542050e-12, 0.384939398830e-14, 0.282135219250e-16,
@@ -341,21 +385,121 @@ def cubic_fit(xs, ys):
     return tuple(float(v) for v in numpy.polyfit(numpy.array(xs), numpy.array(ys), 3))
 
 
+def fit_error(signal, low, high):
+    """Largest error in degrees C of the segment cubic fitted between low and high."""
+    ts = numpy.linspace(low, high, 201)
+    xs = [signal(t) for t in ts]
+    a, b, c, d = cubic_fit(xs, list(ts))
+    return max(abs(((a * x + b) * x + c) * x + d - t) for x, t in zip(xs, ts))
+
+
+def even_error_limits(signal, low, high, segments):
+    """Segment limits (whole degrees C) from low to high that share the fit error about
+    evenly: the smallest error for which segments as long as it allows, laid one after the
+    other from low, reach high."""
+    def reach(start, tolerance):
+        # The farthest whole degree a segment from start can reach within the tolerance.
+        if fit_error(signal, start, high) <= tolerance:
+            return high
+        short, long = start + 1, high
+        while long - short > 1:
+            middle = (short + long) // 2
+            if fit_error(signal, start, middle) <= tolerance:
+                short = middle
+            else:
+                long = middle
+        return short
+
+    def lay(tolerance):
+        limits = [low]
+        while limits[-1] < high and len(limits) <= segments:
+            limits.append(reach(limits[-1], tolerance))
+        return limits
+
+    below, above = 0.0, fit_error(signal, low, high)
+    for _ in range(24):
+        middle = (below + above) / 2
+        laid = lay(middle)
+        if laid[-1] >= high and len(laid) <= segments + 1:
+            above = middle
+        else:
+            below = middle
+    limits = lay(above)
+    while len(limits) < segments + 1:  # a sensor that needs fewer segments splits its last
+        limits.insert(-1, (limits[-2] + limits[-1]) // 2)
+    return limits
+
+
+def sensor_table(name, sensor_id, kind, configuration, source, limits, segment_values, dl_curve):
+    lines = ["Version: 1", "Name: " + name, "Source: " + source,
+             "Sensor ID: %d" % sensor_id, "Sensor Type: " + kind, "Number of Segments: 6",
+             "Configuration: " + configuration, "", "Property: Sensor Configuration", "Label:\tValue:"]
+    numbers = list(limits) + list(segment_values) + list(dl_curve)
+    lines += ["%s\t%s" % (label, "%.10g" % number) for label, number in zip(SEGMENT_LABELS, numbers)]
+    write_table("Sensor", name, lines)
+
+
+def fitted(signal, limits, reverse):
+    """Signal values at the limits, the six segment cubics and the dl curve of a sensor."""
+    values = [signal(t) for t in limits]
+    coefficients = []
+    for low, high in zip(limits, limits[1:]):
+        ts = list(numpy.linspace(low, high, 201))
+        coefficients += cubic_fit([signal(t) for t in ts], ts)
+    ts = list(numpy.linspace(reverse[0], reverse[1], 301))
+    return values, coefficients, cubic_fit(ts, [signal(t) for t in ts])
+
+
+# The thirteen sensors a Velmor transmitter knows by name, with their codes (the Sensor ID)
+# and the range limits of each code in degrees C (mV, ohm). The transmitter linearises these
+# itself; the tables give the configure card the segments it copies for them.
+# name, code, sensor type, signal(t) or None for a reading that is its own signal, lower and
+# upper limit, limits laid by hand before the even-error ones, dl curve range, source
+STANDARD_SENSORS = [
+    ("RTDPT100D", 1, "RTD", lambda t: rtd_ohms(100.0, t), -200, 850, [], (-200, 850),
+     "IEC 60751:2008 (alpha 0.00385), R0 = 100 ohm"),
+    ("RTDPT100J", 2, "RTD", lambda t: rtd_ohms(100.0, t, JIS_C_1604_1981), -200, 640, [], (-200, 640),
+     "JIS C 1604-1981 JPt100 (alpha 0.003916), R0 = 100 ohm"),
+    ("RTDPT200", 3, "RTD", lambda t: rtd_ohms(200.0, t), -200, 850, [], (-200, 850),
+     "IEC 60751:2008 (alpha 0.00385), R0 = 200 ohm"),
+    # Type B's emf is not single-valued below about 42 C and tiny up to 100 C: its first
+    # segment, 0 to 50 C, is laid by hand and means little; the fit is within a few degrees
+    # from 50 C and within 1 C from 100 C up.
+    ("ThermocoupleB", 4, "Thermocouple", lambda t: thermocouple_mv("B", t), 0, 1820, [0, 50], (0, 100),
+     "NIST Monograph 175 (ITS-90), type B"),
+    ("ThermocoupleE", 5, "Thermocouple", lambda t: thermocouple_mv("E", t), -200, 1000, [], (-50, 100),
+     "NIST Monograph 175 (ITS-90), type E"),
+    ("ThermocoupleJ", 6, "Thermocouple", lambda t: thermocouple_mv("J", t), -200, 1200, [], (-50, 100),
+     "NIST Monograph 175 (ITS-90), type J"),
+    ("ThermocoupleK", 7, "Thermocouple", lambda t: thermocouple_mv("K", t), -200, 1370, [], (-50, 100),
+     "NIST Monograph 175 (ITS-90), type K"),
+    ("ThermocoupleN", 8, "Thermocouple", lambda t: thermocouple_mv("N", t), -200, 1300, [], (-50, 100),
+     "NIST Monograph 175 (ITS-90), type N"),
+    ("ThermocoupleR", 9, "Thermocouple", lambda t: thermocouple_mv("R", t), -50, 1760, [], (-50, 100),
+     "NIST Monograph 175 (ITS-90), type R"),
+    ("ThermocoupleS", 10, "Thermocouple", lambda t: thermocouple_mv("S", t), -50, 1760, [], (-50, 100),
+     "NIST Monograph 175 (ITS-90), type S"),
+    ("ThermocoupleT", 11, "Thermocouple", lambda t: thermocouple_mv("T", t), -250, 400, [], (-50, 100),
+     "NIST Monograph 175 (ITS-90), type T"),
+    ("MilliVolts", 12, "mV", None, -20, 120, [], None, "linear: the reading in mV is the signal"),
+    ("3WireOhms", 13, "Ohms", None, 0, 2000, [], None, "linear: the reading in ohm is the signal"),
+]
+
+
 def sensors():
     for index, (name, kind, signal, limits, reverse, source) in enumerate(SENSORS):
-        values = [signal(t) for t in limits]
-        coefficients = []
-        for low, high in zip(limits, limits[1:]):
-            ts = list(numpy.linspace(low, high, 201))
-            coefficients += cubic_fit([signal(t) for t in ts], ts)
-        ts = list(numpy.linspace(reverse[0], reverse[1], 301))
-        coefficients += cubic_fit(ts, [signal(t) for t in ts])
-        lines = ["Version: 1", "Name: " + name, "Source: " + source,
-                 "Sensor ID: %d" % (index + 1), "Sensor Type: " + kind, "Number of Segments: 6",
-                 "Configuration: Custom", "", "Property: Sensor Configuration", "Label:\tValue:"]
-        numbers = values + coefficients
-        lines += ["%s\t%s" % (label, "%.10g" % number) for label, number in zip(SEGMENT_LABELS, numbers)]
-        write_table("Sensor", name, lines)
+        values, coefficients, dl_curve = fitted(signal, limits, reverse)
+        sensor_table(name, index + 1, kind, "Custom", source, values, coefficients, dl_curve)
+    for name, code, kind, signal, low, high, by_hand, reverse, source in STANDARD_SENSORS:
+        if signal is None:
+            # Seven even limits, each segment T = x, and the dl curve x = T: exact, no fit.
+            limits = [low + (high - low) * k / 6.0 for k in range(7)]
+            sensor_table(name, code, kind, "Standard", source, limits, [0, 0, 1, 0] * 6, [0, 0, 1, 0])
+            continue
+        start = by_hand[-1] if by_hand else low
+        limits = by_hand[:-1] + even_error_limits(signal, start, high, 6 - max(len(by_hand) - 1, 0))
+        values, coefficients, dl_curve = fitted(signal, limits, reverse)
+        sensor_table(name, code, kind, "Standard", source, values, coefficients, dl_curve)
 
 
 def main():

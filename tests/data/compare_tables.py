@@ -10,8 +10,12 @@
 - Ammonia: the saturated liquid density at 32 F against 638.6 kg/m3 within 0.5 %.
 - Pipe schedules: well-known inside diameters exactly (3 decimals).
 - Sensors: the table's segment cubic turns the reference signal back into its temperature:
-  RTDs against the Callendar-Van Dusen equation written here within 0.01 C, thermocouples
-  at NIST table points within 0.3 C.
+  RTDs against the Callendar-Van Dusen equation written here within 0.01 C (the JIS JPt100
+  also against its published R100/R0 = 1.3916 within 0.05 C), thermocouples at NIST table
+  points within 0.3 C (type B within 1 C, from 100 C up). The thirteen sensors the
+  transmitter knows by name are "standard" tables, carry their code as the sensor id, and
+  their segment limits span the code's range limits (NIST table emf at both ends, within
+  the table's rounding); the millivolt and ohm inputs are the identity.
 - The committed files are the generator's output, byte for byte.
 
 Usage: compare_tables.py <data folder>
@@ -158,8 +162,12 @@ def temperature(n, limits, cubics, x):
     return None
 
 
-def callendar_van_dusen(r0, t):
-    a, b, c = 3.9083e-3, -5.775e-7, -4.183e-12
+IEC_60751 = (3.9083e-3, -5.775e-7, -4.183e-12)
+JIS_C_1604_1981 = (3.9739e-3, -5.870e-7, -4.4e-12)
+
+
+def callendar_van_dusen(r0, t, constants=IEC_60751):
+    a, b, c = constants
     return r0 * (1 + a * t + b * t * t + (c * (t - 100) * t ** 3 if t < 0 else 0))
 
 
@@ -168,20 +176,68 @@ THERMOCOUPLE_POINTS = {
     "Type K ITS-90": [(-100, -3.554), (100, 4.096), (200, 8.138), (500, 20.644), (1000, 41.276)],
     "Type J ITS-90": [(-100, -4.633), (100, 5.269), (200, 10.779), (500, 27.393)],
     "Type T ITS-90": [(-100, -3.379), (100, 4.279), (200, 9.288)],
+    "ThermocoupleB": [(500, 1.242), (1000, 4.834), (1500, 10.099), (1800, 13.591)],
+    "ThermocoupleE": [(-100, -5.237), (100, 6.319), (500, 37.005)],
+    "ThermocoupleJ": [(-100, -4.633), (200, 10.779), (800, 45.494)],
+    "ThermocoupleK": [(-100, -3.554), (500, 20.644), (1000, 41.276)],
+    "ThermocoupleN": [(-100, -2.407), (100, 2.774), (500, 16.748), (1000, 36.256)],
+    "ThermocoupleR": [(100, 0.647), (1000, 10.506), (1500, 17.451), (1700, 20.222)],
+    "ThermocoupleS": [(100, 0.646), (1000, 9.587), (1500, 15.582), (1700, 17.947)],
+    "ThermocoupleT": [(-200, -5.603), (-100, -3.379), (100, 4.279), (200, 9.288)],
+}
+TOLERANCE = {"ThermocoupleB": 1.0}
+
+# The sensors the transmitter knows by name: code, sensor type, and the signal at the code's
+# lower and upper range limit (NIST table emf in mV; ohms; the millivolt and ohm readings).
+STANDARD = {
+    "RTDPT100D": (1, "rtd", callendar_van_dusen(100.0, -200), callendar_van_dusen(100.0, 850)),
+    "RTDPT100J": (2, "rtd", callendar_van_dusen(100.0, -200, JIS_C_1604_1981),
+                  callendar_van_dusen(100.0, 640, JIS_C_1604_1981)),
+    "RTDPT200": (3, "rtd", callendar_van_dusen(200.0, -200), callendar_van_dusen(200.0, 850)),
+    "ThermocoupleB": (4, "thermocouple", 0.000, 13.820),
+    "ThermocoupleE": (5, "thermocouple", -8.825, 76.373),
+    "ThermocoupleJ": (6, "thermocouple", -7.890, 69.553),
+    "ThermocoupleK": (7, "thermocouple", -5.891, 54.819),
+    "ThermocoupleN": (8, "thermocouple", -3.990, 47.513),
+    "ThermocoupleR": (9, "thermocouple", -0.226, 21.003),
+    "ThermocoupleS": (10, "thermocouple", -0.236, 18.609),
+    "ThermocoupleT": (11, "thermocouple", -6.180, 20.872),
+    "MilliVolts": (12, "mv", -20.0, 120.0),
+    "3WireOhms": (13, "ohms", 0.0, 2000.0),
 }
 
 
+def check_rtd(folder, name, r0, constants, low, high):
+    n, limits, cubics = segments(folder, name)
+    for t in range(low, high + 1, 5):
+        got = temperature(n, limits, cubics, callendar_van_dusen(r0, t, constants))
+        check(got is not None and abs(got - t) <= 0.01, "%s at %s C gives %s" % (name, t, got))
+
+
 def check_sensors(folder):
-    for name, r0 in (("PT100 IEC 60751", 100.0), ("PT1000 IEC 60751", 1000.0)):
-        n, limits, cubics = segments(folder, name)
-        for t in range(-200, 851, 5):
-            got = temperature(n, limits, cubics, callendar_van_dusen(r0, t))
-            check(got is not None and abs(got - t) <= 0.01, "%s at %s C gives %s" % (name, t, got))
+    for name, r0 in (("PT100 IEC 60751", 100.0), ("PT1000 IEC 60751", 1000.0), ("RTDPT100D", 100.0),
+                     ("RTDPT200", 200.0)):
+        check_rtd(folder, name, r0, IEC_60751, -200, 850)
+    check_rtd(folder, "RTDPT100J", 100.0, JIS_C_1604_1981, -200, 640)
+    n, limits, cubics = segments(folder, "RTDPT100J")
+    got = temperature(n, limits, cubics, 139.16)
+    check(got is not None and abs(got - 100) <= 0.05, "RTDPT100J at 139.16 ohm gives %s, JIS 100 C" % got)
     for name, points in THERMOCOUPLE_POINTS.items():
         n, limits, cubics = segments(folder, name)
         for t, mv in points:
             got = temperature(n, limits, cubics, mv)
-            check(got is not None and abs(got - t) <= 0.3, "%s at %s mV gives %s, table %s C" % (name, mv, got, t))
+            check(got is not None and abs(got - t) <= TOLERANCE.get(name, 0.3),
+                  "%s at %s mV gives %s, table %s C" % (name, mv, got, t))
+    for name, (code, kind, low, high) in STANDARD.items():
+        keys, _ = read_table(os.path.join(folder, "Sensor", name + ".txt"))
+        check((keys.get("configuration", "").lower(), keys.get("sensor id"), keys.get("sensor type", "").lower())
+              == ("standard", str(code), kind), "%s header: %s" % (name, keys))
+        n, limits, cubics = segments(folder, name)
+        check(n == 6 and abs(limits[0] - low) <= 6e-4 and abs(limits[6] - high) <= 6e-4,
+              "%s limits %s, %s, range %s to %s" % (name, limits[0], limits[6], low, high))
+        if kind in ("mv", "ohms"):
+            for x in (low, (low + high) / 2, high):
+                check(temperature(n, limits, cubics, x) == x, "%s at %s gives %s" % (name, x, temperature(n, limits, cubics, x)))
 
 
 def check_generator(data):

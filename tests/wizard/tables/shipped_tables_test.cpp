@@ -40,7 +40,7 @@ TEST_F(ShippedTablesTest, EveryFileLoadsThroughItsTableClass) {
       {"element", [] { return std::make_unique<CElemDatabase>(); }, 8},
       {"material", [] { return std::make_unique<CMatDatabase>(); }, 4},
       {"pipe", [] { return std::make_unique<CPipeDatabase>(); }, 4},
-      {"sensor", [] { return std::make_unique<CSensorDatabase>(); }, 5},
+      {"sensor", [] { return std::make_unique<CSensorDatabase>(); }, 18},
   };
   for (const Kind& kind : kinds) {
     std::vector<std::string> names;
