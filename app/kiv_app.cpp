@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "app/about_dialog.h"
+#include "app/app_card_host.h"
 #include "app/compare_hooks.h"
 #include "app/data_setup.h"
 #include "app/display_controls.h"
@@ -41,11 +42,6 @@
 #include "framework/text_codec.h"
 #include "platform/registry.h"
 #include "platform/system.h"
-
-// The device sheets of the cards module, when the program is linked with it (weak: the
-// application's tests run without it).
-void KivInstallDeviceSheets() __attribute__((weak));
-void KivApplyOptionsToSheets(CKivApp& app) __attribute__((weak));
 
 namespace {
 
@@ -162,9 +158,12 @@ bool CKivApp::InitInstance(const QStringList& arguments) {
     return false;
   }
   connect(singleInstance_.get(), &CSingleInstance::activationRequested, this, &CKivApp::BringToFront);
-  // This is the running program from here on: the core reaches it as its host.
+  // This is the running program from here on: the core reaches it as its host, the cards
+  // and the wizard pages through their own.
   g_instance = this;
   SetHost(this);
+  if (!cardHost_) cardHost_ = std::make_unique<CAppCardHost>(*this);
+  SetCardHost(cardHost_.get());
 
   // 3. Only the show-splash outcome of the command line is used; a document named there
   // is not opened.
@@ -180,7 +179,6 @@ bool CKivApp::InitInstance(const QStringList& arguments) {
   kiv::display::RegisterPluginControls();
   compare_window::InstallDocumentHooks();
   pv_monitor::InstallViewFactories();
-  if (KivInstallDeviceSheets) KivInstallDeviceSheets();
 
   // 7. Document templates.
   if (!RegisterDocumentTemplates()) return false;
@@ -309,6 +307,7 @@ void CKivApp::Unregister() {
   if (g_instance != this) return;
   g_instance = nullptr;
   SetHost(nullptr);
+  if (&GetCardHost() == cardHost_.get()) SetCardHost(nullptr);
 }
 
 bool CKivApp::LoadLanguageLibrary(kiv::LanguageLibrary& library) { return library.Load(); }
@@ -933,7 +932,12 @@ void CKivApp::ShowTipAtStartup() {
 void CKivApp::OnOptions() { RunOptionsCommand(*this); }
 
 void CKivApp::ApplyOptionsToSheets() {
-  if (KivApplyOptionsToSheets) KivApplyOptionsToSheets(*this);
+  if (mainFrame_ == nullptr) return;
+  for (CKivDoc* document : device_window::Documents(mainFrame_->MdiArea())) {
+    for (CKivView* view : document->Views()) {
+      if (CDeviceSheet* sheet = view->Sheet()) sheet->ApplyOptions();
+    }
+  }
 }
 
 void CKivApp::ReopenPort() {
