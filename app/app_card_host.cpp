@@ -4,7 +4,6 @@
 
 #include "app/device_commands.h"
 #include "app/file_commands.h"
-#include "app/generic_dialog.h"
 #include "app/kiv_app.h"
 #include "app/kiv_doc.h"
 #include "app/kiv_view.h"
@@ -39,8 +38,6 @@ void CAppCardHost::RouteCommand(uint32_t command) {
     app_.OnCommand(command);
   }
 }
-
-void CAppCardHost::ShowHelp(uint32_t helpId) { AskHelp(helpId); }
 
 void CAppCardHost::SetChoiceTarget(uint16_t parameterId, CDevObj* device, CChoiceCard* card,
                                    CTemplateDialog* dialog) {

@@ -19,7 +19,6 @@ class CAppCardHost : public CardHost {
   bool DownloadInProgress() const override;
   void SetStatusScan(bool on) override;
   void RouteCommand(uint32_t command) override;
-  void ShowHelp(uint32_t helpId) override;
   void SetChoiceTarget(uint16_t parameterId, CDevObj* device, CChoiceCard* card, CTemplateDialog* dialog) override;
   void OnChoice(int index) override;
   QWidget* ViewWindow(CKivView* view) override;

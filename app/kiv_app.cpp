@@ -20,7 +20,7 @@
 #include "app/app_card_host.h"
 #include "app/compare_hooks.h"
 #include "app/data_setup.h"
-#include "app/display_controls.h"
+#include "framework/controls/display_controls.h"
 #include "app/device_commands.h"
 #include "app/file_commands.h"
 #include "app/kiv_view.h"
@@ -28,9 +28,9 @@
 #include "app/kiv_doc.h"
 #include "app/journal_view.h"
 #include "app/main_frame.h"
-#include "app/message_service.h"
+#include "framework/message_service.h"
 #include "app/options_pages.h"
-#include "app/print_support.h"
+#include "framework/print_support.h"
 #include "app/pv_monitor_hooks.h"
 #include "app/settings_store.h"
 #include "app/splash_window.h"
@@ -38,6 +38,7 @@
 #include "app/single_instance.h"
 #include "core/comm_obj.h"
 #include "core/dev_obj.h"
+#include "framework/help.h"
 #include "framework/locale_language.h"
 #include "framework/text_codec.h"
 #include "platform/registry.h"
@@ -164,6 +165,10 @@ bool CKivApp::InitInstance(const QStringList& arguments) {
   SetHost(this);
   if (!cardHost_) cardHost_ = std::make_unique<CAppCardHost>(*this);
   SetCardHost(cardHost_.get());
+  // A help request of a dialog or a card opens its page through the main frame's help.
+  kiv::help::SetHelpRequest([this](uint32_t helpId) {
+    if (CMainFrame* frame = MainFrame()) frame->WinHelp(helpId, kiv::help::kWinHelpContext);
+  });
 
   // 3. Only the show-splash outcome of the command line is used; a document named there
   // is not opened.
@@ -308,6 +313,7 @@ void CKivApp::Unregister() {
   g_instance = nullptr;
   SetHost(nullptr);
   if (&GetCardHost() == cardHost_.get()) SetCardHost(nullptr);
+  kiv::help::SetHelpRequest(nullptr);
 }
 
 bool CKivApp::LoadLanguageLibrary(kiv::LanguageLibrary& library) { return library.Load(); }

@@ -1,8 +1,8 @@
 #pragma once
 // What the device cards, the device sheets and the wizard pages ask of the program that
 // hosts them: the link, the language code, the card options, the status scan, the
-// download in progress, command routing, help, the choice popup and the device window a
-// sheet belongs to. The application implements it and installs it at start-up, as it
+// download in progress, command routing, the choice popup and the device window a sheet
+// belongs to. The application implements it and installs it at start-up, as it
 // installs the core's host (core/host.h); card tests may install CardHostStub instead of
 // starting the whole application. The cards never reach the application object, its
 // frames, documents or views any other way.
@@ -114,8 +114,6 @@ class CardHost {
   // Runs a menu command as the main window would (the application's when there is no
   // main window).
   virtual void RouteCommand(uint32_t command) = 0;
-  // Opens the help page of a help id.
-  virtual void ShowHelp(uint32_t helpId) = 0;
 
   // The choice popup: what a card or a wizard page stores before it shows the units
   // menu, and the item chosen (index from 0).
@@ -155,7 +153,6 @@ class CardHostStub : public CardHost {
   bool DownloadInProgress() const override { return downloadInProgress; }
   void SetStatusScan(bool on) override { statusScanRequests.push_back(on); }
   void RouteCommand(uint32_t command) override { commands.push_back(command); }
-  void ShowHelp(uint32_t helpId) override { helpIds.push_back(helpId); }
   void SetChoiceTarget(uint16_t parameterId, CDevObj* device, CChoiceCard* card, CTemplateDialog*) override {
     choiceParameter = parameterId;
     choiceDevice = device;
@@ -182,7 +179,6 @@ class CardHostStub : public CardHost {
   bool downloadInProgress = false;
   std::vector<bool> statusScanRequests;
   std::vector<uint32_t> commands;
-  std::vector<uint32_t> helpIds;
   std::vector<int> choices;
   uint16_t choiceParameter = 0;
   CDevObj* choiceDevice = nullptr;

@@ -26,6 +26,7 @@
 #include "core/exceptions.h"
 #include "core/host.h"
 #include "framework/dialog_template.h"
+#include "framework/generic_dialog.h"
 #include "framework/language_library.h"
 #include "framework/menu_builder.h"
 #include "framework/text_codec.h"
@@ -1110,6 +1111,6 @@ void CTabCard::ShowHelpContext(uint32_t context) {
   if (HelpSinkHolder()) {
     HelpSinkHolder()(context);
   } else {
-    GetCardHost().ShowHelp(context);
+    AskHelp(context);
   }
 }

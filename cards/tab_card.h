@@ -37,7 +37,7 @@
 #include <string>
 #include <vector>
 
-#include "app/help.h"
+#include "framework/help.h"
 #include "cards/card_host.h"
 #include "cards/status.h"
 

@@ -8,7 +8,7 @@
 #include <QTabBar>
 #include <QTabWidget>
 
-#include "app/message_service.h"
+#include "framework/message_service.h"
 #include "cards/card_host.h"
 #include "cards/device_sheets.h"
 #include "cards/tab_card.h"

@@ -2,7 +2,7 @@
 
 #include <QLineEdit>
 
-#include "app/change_password_dialog.h"
+#include "cards/change_password_dialog.h"
 #include "cards/card_host.h"
 #include "cards/tab_sheet.h"
 

@@ -34,11 +34,11 @@
 #include <vector>
 
 #include "app/file_commands.h"
-#include "app/generic_dialog.h"
+#include "framework/generic_dialog.h"
 #include "app/kiv_doc.h"
 #include "app/kiv_view.h"
 #include "app/main_frame.h"
-#include "app/message_service.h"
+#include "framework/message_service.h"
 #include "app/options_pages.h"
 #include "cards/device_sheets.h"
 #include "cards/tab_card.h"

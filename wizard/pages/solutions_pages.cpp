@@ -5,7 +5,7 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 
-#include "app/graph_display_dialog.h"
+#include "cards/graph_display_dialog.h"
 #include "cards/card_host.h"
 #include "core/dev_obj.h"
 #include "core/host.h"

@@ -20,8 +20,8 @@
 #include <cstdlib>
 #include <utility>
 
-#include "app/message_service.h"
-#include "app/print_support.h"
+#include "framework/message_service.h"
+#include "framework/print_support.h"
 #include "cards/card_host.h"
 #include "core/dev_obj.h"
 #include "core/host.h"
@@ -464,7 +464,7 @@ void ShowPageHelp(uint32_t context) {
   if (const CWizBasePage::HelpSink& sink = HelpSinkHolder()) {
     sink(context);
   } else {
-    GetCardHost().ShowHelp(context);
+    AskHelp(context);
   }
 }
 
