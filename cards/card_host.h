@@ -131,7 +131,8 @@ class CardHost {
   // The view's PV monitors while a calibration card is shown.
   virtual void SuspendPvMonitors(CKivView& view) = 0;
   virtual void ResumePvMonitors(CKivView& view) = 0;
-  // The caption string id the view chose for an Elvix card slot (0..3).
+  // The caption string id the view chose for an Elvix card of the second process
+  // variable (index 0..2).
   virtual uint32_t ElvixCaption(const CKivView& view, int index) = 0;
   // Marks modified every open device document that holds this device object.
   virtual void MarkDeviceModified(const CDevObj* device) = 0;
