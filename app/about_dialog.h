@@ -7,7 +7,7 @@
 #include <QFont>
 #include <string>
 
-#include "app/generic_dialog.h"
+#include "framework/generic_dialog.h"
 
 // The thin 13-pixel Arial of the legal warning.
 QFont AboutFont();

@@ -12,7 +12,7 @@
 
 #include "app/device_commands.h"
 #include "app/kiv_app.h"
-#include "app/message_service.h"
+#include "framework/message_service.h"
 #include "core/comm_obj.h"
 #include "core/dev_obj.h"
 #include "core/host.h"

@@ -24,7 +24,7 @@
 #include <memory>
 #include <string>
 
-#include "app/generic_dialog.h"
+#include "framework/generic_dialog.h"
 
 class CCommObj;
 class CDevObj;

@@ -18,8 +18,8 @@
 
 #include "app/document_frame.h"
 #include "app/journal_view.h"
-#include "app/message_service.h"
-#include "app/print_support.h"
+#include "framework/message_service.h"
+#include "framework/print_support.h"
 #include "core/dev_obj.h"
 #include "core/host.h"
 #include "framework/archive/archive.h"

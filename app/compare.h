@@ -24,7 +24,7 @@
 #include <utility>
 #include <vector>
 
-#include "app/generic_dialog.h"
+#include "framework/generic_dialog.h"
 #include "core/dev_obj_compare.h"
 
 class CArchive;

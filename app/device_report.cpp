@@ -20,7 +20,7 @@
 #include "app/kiv_app.h"
 #include "app/kiv_doc.h"
 #include "app/kiv_view.h"
-#include "app/print_support.h"
+#include "framework/print_support.h"
 #include "core/comm_obj.h"
 #include "core/dev_obj.h"
 #include "core/host.h"

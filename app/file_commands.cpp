@@ -10,14 +10,14 @@
 #include <filesystem>
 
 #include "app/compare.h"
-#include "app/generic_dialog.h"
+#include "framework/generic_dialog.h"
 #include "app/import_export.h"
 #include "app/journal_view.h"
 #include "app/kiv_app.h"
 #include "app/kiv_doc.h"
 #include "app/kiv_view.h"
 #include "app/main_frame.h"
-#include "app/message_service.h"
+#include "framework/message_service.h"
 #include "app/template_chooser.h"
 #include "core/dev_obj.h"
 #include "core/exceptions.h"

@@ -11,6 +11,8 @@
 #include <cstdint>
 #include <string>
 
+#include "cards/card_host.h"
+
 class CDevObj;
 class CKivApp;
 class CTemplateDialog;
@@ -36,16 +38,6 @@ Result Run(QWidget* parent, const Options& options);
 // The filter text as Qt name filters.
 QStringList NameFilters(const std::string& filter);
 }  // namespace file_dialog
-
-// What a card shows the choice popup for (the device-card module implements it).
-class CChoiceCard {
- public:
-  virtual ~CChoiceCard() = default;
-  virtual void SetSuppressChanges(bool suppress) = 0;
-  virtual void ReadAll() = 0;
-  // Moves every member into its control (and clears the change suppression).
-  virtual void UpdateAllControls() = 0;
-};
 
 namespace file_commands {
 constexpr uint32_t kCmdNew = 57600;

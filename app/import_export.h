@@ -17,7 +17,7 @@
 #include <utility>
 #include <vector>
 
-#include "app/generic_dialog.h"
+#include "framework/generic_dialog.h"
 
 class CDevObj;
 class CKivDoc;

@@ -22,7 +22,7 @@
 #include "app/document_frame.h"
 #include "app/kiv_app.h"
 #include "app/main_frame.h"
-#include "app/print_support.h"
+#include "framework/print_support.h"
 #include "core/host.h"
 #include "framework/language_library.h"
 #include "framework/menu_builder.h"

@@ -17,9 +17,10 @@
 #include <vector>
 
 #include "app/about_dialog.h"
+#include "app/app_card_host.h"
 #include "app/compare_hooks.h"
 #include "app/data_setup.h"
-#include "app/display_controls.h"
+#include "framework/controls/display_controls.h"
 #include "app/device_commands.h"
 #include "app/file_commands.h"
 #include "app/kiv_view.h"
@@ -27,9 +28,9 @@
 #include "app/kiv_doc.h"
 #include "app/journal_view.h"
 #include "app/main_frame.h"
-#include "app/message_service.h"
+#include "framework/message_service.h"
 #include "app/options_pages.h"
-#include "app/print_support.h"
+#include "framework/print_support.h"
 #include "app/pv_monitor_hooks.h"
 #include "app/settings_store.h"
 #include "app/splash_window.h"
@@ -37,15 +38,11 @@
 #include "app/single_instance.h"
 #include "core/comm_obj.h"
 #include "core/dev_obj.h"
+#include "framework/help.h"
 #include "framework/locale_language.h"
 #include "framework/text_codec.h"
 #include "platform/registry.h"
 #include "platform/system.h"
-
-// The device sheets of the cards module, when the program is linked with it (weak: the
-// application's tests run without it).
-void KivInstallDeviceSheets() __attribute__((weak));
-void KivApplyOptionsToSheets(CKivApp& app) __attribute__((weak));
 
 namespace {
 
@@ -162,9 +159,16 @@ bool CKivApp::InitInstance(const QStringList& arguments) {
     return false;
   }
   connect(singleInstance_.get(), &CSingleInstance::activationRequested, this, &CKivApp::BringToFront);
-  // This is the running program from here on: the core reaches it as its host.
+  // This is the running program from here on: the core reaches it as its host, the cards
+  // and the wizard pages through their own.
   g_instance = this;
   SetHost(this);
+  if (!cardHost_) cardHost_ = std::make_unique<CAppCardHost>(*this);
+  SetCardHost(cardHost_.get());
+  // A help request of a dialog or a card opens its page through the main frame's help.
+  kiv::help::SetHelpRequest([this](uint32_t helpId) {
+    if (CMainFrame* frame = MainFrame()) frame->WinHelp(helpId, kiv::help::kWinHelpContext);
+  });
 
   // 3. Only the show-splash outcome of the command line is used; a document named there
   // is not opened.
@@ -180,7 +184,6 @@ bool CKivApp::InitInstance(const QStringList& arguments) {
   kiv::display::RegisterPluginControls();
   compare_window::InstallDocumentHooks();
   pv_monitor::InstallViewFactories();
-  if (KivInstallDeviceSheets) KivInstallDeviceSheets();
 
   // 7. Document templates.
   if (!RegisterDocumentTemplates()) return false;
@@ -309,6 +312,8 @@ void CKivApp::Unregister() {
   if (g_instance != this) return;
   g_instance = nullptr;
   SetHost(nullptr);
+  if (&GetCardHost() == cardHost_.get()) SetCardHost(nullptr);
+  kiv::help::SetHelpRequest(nullptr);
 }
 
 bool CKivApp::LoadLanguageLibrary(kiv::LanguageLibrary& library) { return library.Load(); }
@@ -933,7 +938,12 @@ void CKivApp::ShowTipAtStartup() {
 void CKivApp::OnOptions() { RunOptionsCommand(*this); }
 
 void CKivApp::ApplyOptionsToSheets() {
-  if (KivApplyOptionsToSheets) KivApplyOptionsToSheets(*this);
+  if (mainFrame_ == nullptr) return;
+  for (CKivDoc* document : device_window::Documents(mainFrame_->MdiArea())) {
+    for (CKivView* view : document->Views()) {
+      if (CDeviceSheet* sheet = view->Sheet()) sheet->ApplyOptions();
+    }
+  }
 }
 
 void CKivApp::ReopenPort() {

@@ -23,6 +23,7 @@
 #include "framework/language_library.h"
 #include "framework/recent_file_list.h"
 
+class CAppCardHost;
 class CChangeJournal;
 class CCommObj;
 class CDevObj;
@@ -325,6 +326,8 @@ class CKivApp : public QObject, public KivHost {
   kiv::LanguageLibrary library_;
   kiv::RecentFileList recentFiles_{4};
   std::unique_ptr<CSingleInstance> singleInstance_;
+  // What the cards and the wizard pages ask of the program, installed with it.
+  std::unique_ptr<CAppCardHost> cardHost_;
   std::unique_ptr<CSettingsStore> store_;
   std::unique_ptr<CCommObj> link_;
   std::unique_ptr<CDevObj> identificationDevice_;

@@ -8,7 +8,7 @@
 #include <map>
 
 #include "app/file_commands.h"
-#include "app/generic_dialog.h"
+#include "framework/generic_dialog.h"
 #include "app/kiv_app.h"
 #include "app/kiv_view.h"
 #include "app/main_frame.h"

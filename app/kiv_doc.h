@@ -271,7 +271,7 @@ class CKivDoc : public QObject {
 // Replaces "%1" and "%2" in a resource text.
 std::string FormatText(std::string text, const std::string& first, const std::string& second = {});
 
-#include "app/generic_dialog.h"
+#include "framework/generic_dialog.h"
 
 // "Summary Info" (dialog 1551): the multi-line description of the document. Line ends are
 // kept as CR LF in the document, as the files hold them.

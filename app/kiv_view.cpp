@@ -42,10 +42,8 @@ constexpr uint16_t kAbsoluteCaptions[3] = {32913, 32649, 32653};  // "AP Conf", 
 constexpr uint16_t kGaugeCaptions[3] = {32812, 32631, 32632};     // "GP Conf", "GP InCal", "GP Outcal"
 const char* const kForceClose = "kivForceClose";
 
-CKivView::SheetFactory& SheetFactoryHolder() {
-  static CKivView::SheetFactory factory;
-  return factory;
-}
+// The sheet classes live where the card module enters them (cards/card_host.h).
+CKivView::SheetFactory& SheetFactoryHolder() { return device_sheet::CurrentFactory(); }
 
 CKivView::MonitorFactory& MultiMonitorFactory() {
   static CKivView::MonitorFactory factory;

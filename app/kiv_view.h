@@ -4,8 +4,8 @@
 // tick, passes the device notices on to the sheet or to an open PV monitor, carries the
 // Download, Write NVM and PV Monitor commands, and builds the printed device report.
 //
-// The sheet is reached only through CDeviceSheet, the interface the device sheets
-// implement; until a sheet class for a device type is entered (SetSheetFactory), the
+// The sheet is reached only through CDeviceSheet (cards/card_host.h), the interface the
+// device sheets implement; until a sheet class for a device type is entered (SetSheetFactory), the
 // view shows a plain placeholder sheet for it.
 
 #include <QFont>
@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "app/kiv_doc.h"
+#include "cards/card_host.h"
 
 class CKivApp;
 class QMdiArea;
@@ -27,31 +28,6 @@ class QMdiSubWindow;
 class QPagedPaintDevice;
 class QPaintDevice;
 class QPainter;
-
-// What the view, the document and the status sink use of a device sheet.
-class CDeviceSheet {
- public:
-  virtual ~CDeviceSheet() = default;
-  // The sheet's window (a child of the view).
-  virtual QWidget* Widget() = 0;
-  // Device operations the sheet waits for (0: idle).
-  virtual int WaitCount() const = 0;
-  virtual bool IsAnyCardModified() const = 0;
-  virtual bool IsOnCalibrationCard() const = 0;
-  // Online only: writes the Write to Non-Volatile Memory command through the active card.
-  virtual void WriteNvm() = 0;
-  virtual void OnDeviceNotify(uint16_t parameterId, uint16_t status, uint16_t callerTag) = 0;
-  // Tag ID and Transmitter Type as the Device Info card shows them; false when unknown.
-  virtual bool GetTagText(std::string& tag) const = 0;
-  virtual bool GetDeviceTypeText(std::string& type) const = 0;
-  // Set when a finished write asked for an automatic upload.
-  virtual bool AutoUploadRequested() const = 0;
-  virtual void ClearAutoUpload() = 0;
-  virtual int ActiveCardIndex() const = 0;
-  virtual void ActivateCard(int index) = 0;
-  virtual void CreateButtons(bool wizardEnabled) = 0;
-  virtual void ShowDiagnostics() = 0;
-};
 
 // The sheet shown for a device type whose sheet classes are not part of the program: the
 // type name, and the tag and type read from the device object.
@@ -105,7 +81,7 @@ class CKivView : public QScrollArea {
  public:
   // Builds a sheet for a device type: (code, view, online flag). nullptr when the sheet
   // window cannot be created.
-  using SheetFactory = std::function<std::unique_ptr<CDeviceSheet>(uint16_t deviceType, CKivView& view, bool online)>;
+  using SheetFactory = device_sheet::Factory;
   using MonitorFactory = std::function<CPvMonitorWindow*(CKivView& view)>;
 
   static constexpr uint32_t kCmdDownload = 32792;

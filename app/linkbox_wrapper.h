@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "app/display_controls.h"
+#include "framework/controls/display_controls.h"
 
 class CLinkbox : public CDispatchWrapper {
  public:

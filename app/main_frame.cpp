@@ -26,10 +26,10 @@
 
 #include "app/child_frame.h"
 #include "app/device_commands.h"
-#include "app/help.h"
+#include "framework/help.h"
 #include "app/journal_view.h"
 #include "app/kiv_app.h"
-#include "app/message_service.h"
+#include "framework/message_service.h"
 #include "app/splash_window.h"
 #include "app/user_name_dialog.h"
 #include "core/comm_obj.h"

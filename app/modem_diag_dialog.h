@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <functional>
 
-#include "app/generic_dialog.h"
+#include "framework/generic_dialog.h"
 
 class CCommObj;
 class QListWidget;

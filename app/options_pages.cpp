@@ -10,7 +10,7 @@
 
 #include "app/kiv_app.h"
 #include "app/main_frame.h"
-#include "app/message_service.h"
+#include "framework/message_service.h"
 #include "app/path_dialogs.h"
 #include "core/host.h"
 #include "framework/tab_stops.h"

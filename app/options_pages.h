@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "app/generic_dialog.h"
+#include "framework/generic_dialog.h"
 
 class CKivApp;
 class QAbstractButton;

@@ -9,7 +9,7 @@
 #include <QString>
 #include <string>
 
-#include "app/generic_dialog.h"
+#include "framework/generic_dialog.h"
 
 class QTreeWidget;
 class QTreeWidgetItem;

@@ -14,7 +14,7 @@
 
 #include "app/kiv_app.h"
 #include "app/main_frame.h"
-#include "app/message_service.h"
+#include "framework/message_service.h"
 #include "core/comm_obj.h"
 #include "core/dev_obj.h"
 #include "core/exceptions.h"

@@ -21,8 +21,8 @@
 #include <memory>
 #include <string>
 
-#include "app/display_controls.h"
-#include "app/generic_dialog.h"
+#include "framework/controls/display_controls.h"
+#include "framework/generic_dialog.h"
 #include "app/linkbox_wrapper.h"
 
 class CDevObj;

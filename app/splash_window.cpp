@@ -6,10 +6,10 @@
 #include <QPainter>
 #include <QTimerEvent>
 
-#include "app/generic_dialog.h"
+#include "framework/generic_dialog.h"
 #include "app/kiv_app.h"
 #include "app/main_frame.h"
-#include "app/message_service.h"
+#include "framework/message_service.h"
 #include "app/user_name_dialog.h"
 #include "core/host.h"
 #include "framework/language_library.h"

@@ -1,6 +1,6 @@
 #include "app/status_sink.h"
 
-#include "app/generic_dialog.h"
+#include "framework/generic_dialog.h"
 #include "app/kiv_doc.h"
 #include "app/kiv_view.h"
 

@@ -19,7 +19,7 @@
 #include "app/kiv_doc.h"
 #include "app/kiv_view.h"
 #include "app/main_frame.h"
-#include "app/message_service.h"
+#include "framework/message_service.h"
 #include "core/host.h"
 #include "framework/tab_stops.h"
 #include "framework/text_codec.h"

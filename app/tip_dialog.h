@@ -11,7 +11,7 @@
 #include <cstdio>
 #include <string>
 
-#include "app/generic_dialog.h"
+#include "framework/generic_dialog.h"
 
 class CTipOfDayDialog : public CTemplateDialog {
   Q_OBJECT

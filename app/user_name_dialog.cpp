@@ -6,7 +6,7 @@
 
 #include "app/kiv_app.h"
 #include "app/main_frame.h"
-#include "app/message_service.h"
+#include "framework/message_service.h"
 #include "core/host.h"
 
 namespace {

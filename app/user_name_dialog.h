@@ -9,7 +9,7 @@
 #include <array>
 #include <string>
 
-#include "app/generic_dialog.h"
+#include "framework/generic_dialog.h"
 
 class CUserNameDialog : public CGenericDialog {
   Q_OBJECT

@@ -8,7 +8,7 @@
 #include <QTimerEvent>
 
 #include "app/comm_dialogs.h"
-#include "app/message_service.h"
+#include "framework/message_service.h"
 #include "core/dev_obj.h"
 #include "core/host.h"
 #include "framework/text_codec.h"

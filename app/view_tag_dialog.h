@@ -10,7 +10,7 @@
 #include <memory>
 #include <string>
 
-#include "app/generic_dialog.h"
+#include "framework/generic_dialog.h"
 
 class CDevObj;
 class CUploadProgressDialog;

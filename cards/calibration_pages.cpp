@@ -11,7 +11,7 @@
 #include <initializer_list>
 #include <vector>
 
-#include "app/kiv_app.h"
+#include "cards/card_host.h"
 #include "cards/tab_sheet.h"
 #include "core/comm_obj.h"
 #include "core/dev_obj.h"
@@ -160,7 +160,7 @@ std::string NormalizeDecimalText(std::string text, bool dotDecimal) {
 bool LanguageUsesDotDecimal() { return CDevObj::UsesDotDecimal(Host().LanguageCode()); }
 
 CCommObj* CalibrationLink(const CTabCard& card) {
-  if (CKivApp* app = CKivApp::Instance(); app != nullptr && app->Link() != nullptr) return app->Link();
+  if (const CardHost& host = GetCardHost(); host.Running() && host.Link() != nullptr) return host.Link();
   return card.Device() != nullptr ? card.Device()->GetLink() : nullptr;
 }
 

@@ -3,7 +3,7 @@
 #include <QListWidget>
 #include <QTimerEvent>
 
-#include "app/kiv_app.h"
+#include "cards/card_host.h"
 #include "core/host.h"
 #include "framework/text_codec.h"
 
@@ -53,8 +53,8 @@ void CDetailStatusPage::timerEvent(QTimerEvent* event) {
 
 void CDetailStatusPage::OnTimer(int timerId) {
   if (timerId != kTimerId) return;
-  CKivApp* app = CKivApp::Instance();
-  if (app == nullptr || app->DownloadInProgress()) return;
+  const CardHost& host = GetCardHost();
+  if (!host.Running() || host.DownloadInProgress()) return;
   ReadAll();
   SetBindingFlags(STATUS_ARMED, false, -1);
   UpdateControl(false, -1);

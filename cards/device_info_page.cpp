@@ -2,7 +2,7 @@
 
 #include <QPlainTextEdit>
 
-#include "app/kiv_doc.h"
+#include "cards/card_host.h"
 
 namespace {
 
@@ -79,7 +79,7 @@ void CDeviceInfoPage::ExchangeControl(CCardExchange& dx, int controlId) {
 void CDeviceInfoPage::RefreshTitle() {
   // The title is rebuilt from the tag and type of this card and the document's own name
   // (for the online document "ONLINE").
-  if (CKivDoc* document = Document()) document->UpdateTitle();
+  if (CKivDoc* document = Document()) GetCardHost().UpdateTitle(*document);
 }
 
 bool CVelmorDeviceInfoPage::OnInitDialog() {

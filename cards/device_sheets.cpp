@@ -4,11 +4,7 @@
 #include <algorithm>
 #include <map>
 
-#include "app/device_commands.h"
-#include "app/kiv_app.h"
-#include "app/kiv_doc.h"
-#include "app/kiv_view.h"
-#include "app/main_frame.h"
+#include "cards/card_host.h"
 #include "cards/calibration_pages.h"
 #include "cards/detail_status_page.h"
 #include "cards/configure_page.h"
@@ -270,23 +266,24 @@ std::unique_ptr<CTabSheet> CreateDeviceSheet(uint16_t deviceType, CKivView& view
 }
 
 void ApplyOptions(CTabSheet& sheet) {
-  CKivApp* app = CKivApp::Instance();
-  if (app == nullptr) return;
+  CardHost& host = GetCardHost();
+  if (!host.Running()) return;
+  const CardOptions options = host.Options();
   if (sheet.IsOnline()) {
-    if (app->settings.calibrationEnabled) {
+    if (options.calibrationEnabled) {
       sheet.AddCalibrationCards();
     } else {
       sheet.RemoveCalibrationCards();
     }
-    if (app->settings.statusScan) {
+    if (options.statusScan) {
       sheet.AddStatusCard();
-      device_commands::SetStatusScan(*app, true);
+      host.SetStatusScan(true);
     } else {
       sheet.RemoveStatusCard();
-      device_commands::SetStatusScan(*app, false);
+      host.SetStatusScan(false);
     }
   }
-  if (app->settings.detailFlowEnabled) {
+  if (options.detailFlowEnabled) {
     sheet.AddExpertCards();
   } else {
     sheet.RemoveExpertCards();
@@ -295,30 +292,17 @@ void ApplyOptions(CTabSheet& sheet) {
 
 void InstallDeviceSheets() {
   RegisterStandardCards();
-  CKivView::SetSheetFactory([](uint16_t deviceType, CKivView& view, bool online) -> std::unique_ptr<CDeviceSheet> {
+  device_sheet::CurrentFactory() = [](uint16_t deviceType, CKivView& view, bool online) -> std::unique_ptr<CDeviceSheet> {
     try {
       return CreateDeviceSheet(deviceType, view, online);
     } catch (const std::exception&) {
       // The view reports the sheet it could not create.
       return nullptr;
     }
-  });
+  };
 }
 
 }  // namespace cards
-
-// The application's start-up hook (a weak reference in the application object).
-void KivInstallDeviceSheets() { cards::InstallDeviceSheets(); }
-
-// The application's Options hook: every device view's sheet follows the options.
-void KivApplyOptionsToSheets(CKivApp& app) {
-  if (app.MainFrame() == nullptr) return;
-  for (CKivDoc* document : device_window::Documents(app.MainFrame()->MdiArea())) {
-    for (CKivView* view : document->Views()) {
-      if (auto* sheet = dynamic_cast<CTabSheet*>(view->Sheet())) cards::ApplyOptions(*sheet);
-    }
-  }
-}
 
 // ---------------------------------------------------------------------------------------
 // CDeviceSheetBase
@@ -333,7 +317,7 @@ CDeviceSheetBase::CDeviceSheetBase(uint16_t deviceType, CKivView* view, int firs
     if (factory == Registry().end()) continue;
     uint32_t caption = desc.captionId;
     if (caption >= kCaptionFromView) {
-      caption = view != nullptr ? view->ElvixCaption(static_cast<int>(caption - kCaptionFromView)) : 0;
+      caption = view != nullptr ? GetCardHost().ElvixCaption(*view, static_cast<int>(caption - kCaptionFromView)) : 0;
     }
     std::unique_ptr<CTabCard> card = factory->second(view, desc.helpId, caption);
     if (!card) continue;
@@ -366,7 +350,7 @@ void CDeviceSheetBase::AddCards() {
 }
 
 bool CDeviceSheetBase::OnInitDialog() {
-  if (CKivApp::Instance() == nullptr) return false;
+  if (!GetCardHost().Running()) return false;
   RemoveGroupsByOptions(hasExpertGroup_);
   return true;
 }

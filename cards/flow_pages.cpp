@@ -5,7 +5,7 @@
 #include <QGroupBox>
 #include <QLabel>
 
-#include "app/graph_display_dialog.h"
+#include "cards/graph_display_dialog.h"
 #include "cards/rebind.h"
 #include "core/dev_obj.h"
 #include "core/exceptions.h"

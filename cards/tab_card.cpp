@@ -20,17 +20,13 @@
 #include <algorithm>
 #include <map>
 
-#include "app/device_commands.h"
-#include "app/generic_dialog.h"
-#include "app/kiv_app.h"
-#include "app/kiv_doc.h"
-#include "app/kiv_view.h"
-#include "app/main_frame.h"
+#include "cards/card_host.h"
 #include "cards/tab_sheet.h"
 #include "core/dev_obj.h"
 #include "core/exceptions.h"
 #include "core/host.h"
 #include "framework/dialog_template.h"
+#include "framework/generic_dialog.h"
 #include "framework/language_library.h"
 #include "framework/menu_builder.h"
 #include "framework/text_codec.h"
@@ -131,13 +127,8 @@ void CheckRadio(const std::vector<QRadioButton*>& group, int index) {
 }
 
 void RouteCommand(uint32_t command) {
-  CKivApp* app = CKivApp::Instance();
-  if (app == nullptr) return;
-  if (app->MainFrame() != nullptr) {
-    app->MainFrame()->OnCommand(command);
-  } else {
-    app->OnCommand(command);
-  }
+  CardHost& host = GetCardHost();
+  if (host.Running()) host.RouteCommand(command);
 }
 
 }  // namespace
@@ -159,8 +150,7 @@ void CCardExchange::Fail(QWidget* control) {
 CTabCard::CTabCard(uint32_t templateId, uint32_t helpId, uint32_t captionId, CKivView* /*view*/)
     : helpId_(helpId), templateId_(templateId), captionId_(captionId) {
   // Initialize: the running application, and every flag clear.
-  app_ = CKivApp::Instance();
-  if (app_ == nullptr) throw std::runtime_error("CTabCard::Initialize: Couldn't get a pointer to KivApp");
+  if (!GetCardHost().Running()) throw std::runtime_error("CTabCard::Initialize: Couldn't get a pointer to KivApp");
   loading_ = false;
   shown_ = false;
   modified_ = false;
@@ -256,9 +246,9 @@ bool CTabCard::AttachDevice() {
   if (sheet_ == nullptr) return false;
   CKivView* view = sheet_->View();
   if (view == nullptr) return false;
-  document_ = view->GetDocument();
+  document_ = GetCardHost().Document(*view);
   if (document_ == nullptr) return false;
-  device_ = document_->Device();
+  device_ = GetCardHost().Device(*document_);
   return device_ != nullptr;
 }
 
@@ -289,9 +279,9 @@ bool CTabCard::OnSetActive() {
   SetMonitoring(true);
   if (IsOnline()) {
     if (IsCalibrationCard()) {
-      sheet_->View()->SuspendPvMonitors();
+      GetCardHost().SuspendPvMonitors(*sheet_->View());
     } else {
-      sheet_->View()->ResumePvMonitors();
+      GetCardHost().ResumePvMonitors(*sheet_->View());
       SetStatusScan(true);
     }
   }
@@ -449,7 +439,7 @@ bool CTabCard::SetModified(bool modified) {
     modified_ = modified;
     sheet_->EnableOkButton(modified);
     sheet_->EnableWizardButton(false);
-    if (modified && document_ != nullptr) document_->SetModifiedFlag(true);
+    if (modified && document_ != nullptr) GetCardHost().SetModified(*document_);
   }
   if (!modified && sheet_->IsElvixSheet()) sheet_->EnableWizardButton(true);
   return true;
@@ -532,7 +522,7 @@ int CTabCard::SetMonitoring(bool on) {
 }
 
 void CTabCard::SetStatusScan(bool on) {
-  if (app_ != nullptr) device_commands::SetStatusScan(*app_, on);
+  if (GetCardHost().Running()) GetCardHost().SetStatusScan(on);
 }
 
 bool CTabCard::IsOnline() const { return sheet_ != nullptr && sheet_->IsOnline(); }
@@ -1011,7 +1001,7 @@ bool CTabCard::ShowEnumMenu(QPoint globalPos, uint16_t parameterId) {
   if (device_->GetParameterChoiceTexts(unitsId, texts) == CDevObj::kNoSuchParameter) return false;
   std::string current;
   device_->ReadParameterText(unitsId, current, 0, kUnitsCallerTag);
-  if (CKivApp::Instance() == nullptr) return false;
+  if (!GetCardHost().Running()) return false;
   kiv::MenuBuilder builder([](uint32_t command) { RouteCommand(command); }, library);
   QMenu* popup = builder.BuildPopup(*menu, owner);
   if (popup == nullptr) return false;
@@ -1025,7 +1015,7 @@ bool CTabCard::ShowEnumMenu(QPoint globalPos, uint16_t parameterId) {
     action->setChecked(texts[static_cast<size_t>(i)] == current);
     connect(action, &QAction::triggered, popup, [command] { RouteCommand(command); });
   }
-  file_commands::SetChoiceTarget(unitsId, device_, this, nullptr);
+  GetCardHost().SetChoiceTarget(unitsId, device_, this, nullptr);
   if (unitsMenu_) unitsMenu_->deleteLater();
   unitsMenu_ = popup;
   popup->popup(globalPos);

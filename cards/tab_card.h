@@ -37,12 +37,11 @@
 #include <string>
 #include <vector>
 
-#include "app/file_commands.h"
-#include "app/help.h"
+#include "framework/help.h"
+#include "cards/card_host.h"
 #include "cards/status.h"
 
 class CDevObj;
-class CKivApp;
 class CKivDoc;
 class CKivView;
 class CTabSheet;
@@ -270,7 +269,6 @@ class CTabCard : public QWidget, public CChoiceCard, public kiv::help::CHelpTarg
 
   CDevObj* device_ = nullptr;
   std::vector<std::unique_ptr<CStatus>> bindings_;
-  CKivApp* app_ = nullptr;
   CKivDoc* document_ = nullptr;
   bool loading_ = false;
   bool shown_ = false;

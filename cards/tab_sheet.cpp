@@ -8,10 +8,9 @@
 #include <QTabBar>
 #include <QTabWidget>
 
-#include "app/kiv_app.h"
-#include "app/kiv_doc.h"
-#include "app/main_frame.h"
-#include "app/message_service.h"
+#include "framework/message_service.h"
+#include "cards/card_host.h"
+#include "cards/device_sheets.h"
 #include "cards/tab_card.h"
 #include "core/dev_obj.h"
 #include "core/exceptions.h"
@@ -49,19 +48,14 @@ CTabSheet::WizardRunner& WizardRunnerHolder() {
 }
 
 void RouteCommand(uint32_t command) {
-  CKivApp* app = CKivApp::Instance();
-  if (app == nullptr) return;
-  if (app->MainFrame() != nullptr) {
-    app->MainFrame()->OnCommand(command);
-  } else {
-    app->OnCommand(command);
-  }
+  CardHost& host = GetCardHost();
+  if (host.Running()) host.RouteCommand(command);
 }
 
 }  // namespace
 
 CTabSheet::CTabSheet(uint16_t captionId, CKivView* view, int firstPage, bool online)
-    : QWidget(view), view_(view), captionId_(captionId), online_(online), firstPage_(firstPage) {
+    : QWidget(GetCardHost().ViewWindow(view)), view_(view), captionId_(captionId), online_(online), firstPage_(firstPage) {
   setObjectName(QStringLiteral("TabSheet%1").arg(captionId));
   setWindowTitle(Caption());
   tabs_ = new QTabWidget(this);
@@ -89,8 +83,8 @@ CTabSheet::~CTabSheet() {
 QString CTabSheet::Caption() const { return FromWindows1252(String(captionId_)); }
 
 CDevObj* CTabSheet::GetDeviceObject() const {
-  if (view_ == nullptr || view_->GetDocument() == nullptr) return nullptr;
-  return view_->GetDocument()->Device();
+  CKivDoc* document = view_ != nullptr ? GetCardHost().Document(*view_) : nullptr;
+  return document != nullptr ? GetCardHost().Device(*document) : nullptr;
 }
 
 // ---------------------------------------------------------------------------------------
@@ -277,9 +271,9 @@ void CTabSheet::EnableWizardButton(bool enable) {
 // Accept, reject, wizard, help, context menu
 
 void CTabSheet::OnAccept() {
-  CKivApp* app = CKivApp::Instance();
+  const CardHost& host = GetCardHost();
   CTabCard* card = GetActivePage();
-  if (app == nullptr || card == nullptr || !card->IsModified()) return;
+  if (!host.Running() || card == nullptr || !card->IsModified()) return;
   // A card's accept hook that fails (a sensor table that cannot be loaded, say) ends the
   // accept here: its own message is shown, no question follows, nothing is written and
   // the card keeps its edits.
@@ -292,14 +286,15 @@ void CTabSheet::OnAccept() {
     Host().MessageBox(fault.what(), mb::kOk | mb::kIconExclamation, 0);
     return;
   }
+  const CardOptions options = host.Options();
   unsigned question = 0;
   if (card->IsGenericCard()) {
-    if ((!online_ && app->settings.offlineWrites) || (online_ && app->settings.onlineWrites)) {
+    if ((!online_ && options.offlineWrites) || (online_ && options.onlineWrites)) {
       question = kStrGenericConfirm;
     }
   } else if (online_) {
-    if (app->settings.onlineWrites) question = kStrOnlineConfirm;
-  } else if (app->settings.offlineWrites) {
+    if (options.onlineWrites) question = kStrOnlineConfirm;
+  } else if (options.offlineWrites) {
     question = kStrOfflineConfirm;
   }
   if (question != 0) {
@@ -461,10 +456,13 @@ bool CTabSheet::GetDeviceTypeText(std::string& type) const {
   return false;
 }
 
+void CTabSheet::ApplyOptions() { cards::ApplyOptions(*this); }
+
 void CTabSheet::RemoveGroupsByOptions(bool expertGroup) {
-  CKivApp* app = CKivApp::Instance();
-  if (app == nullptr) return;
-  if (expertGroup && !app->settings.detailFlowEnabled) RemoveExpertCards();
-  if (!app->settings.calibrationEnabled || !online_) RemoveCalibrationCards();
-  if (!app->settings.statusScan || !online_) RemoveStatusCard();
+  const CardHost& host = GetCardHost();
+  if (!host.Running()) return;
+  const CardOptions options = host.Options();
+  if (expertGroup && !options.detailFlowEnabled) RemoveExpertCards();
+  if (!options.calibrationEnabled || !online_) RemoveCalibrationCards();
+  if (!options.statusScan || !online_) RemoveStatusCard();
 }

@@ -17,10 +17,10 @@
 #include <string>
 #include <vector>
 
-#include "app/kiv_view.h"
+#include "cards/card_host.h"
 
 class CDevObj;
-class CKivApp;
+class CKivView;
 class CTabCard;
 #include <QMenu>
 #include <QPushButton>
@@ -144,6 +144,7 @@ class CTabSheet : public QWidget, public CDeviceSheet {
   void ActivateCard(int index) override { OnSelectCard(index); }
   void CreateButtons(bool wizardEnabled) override { MakeButtons(wizardEnabled); }
   void ShowDiagnostics() override { ShowDiagnosticsPage(); }
+  void ApplyOptions() override;
 
   // The running wizard is told the notices of caller tag 39.
   using WizardNotify = std::function<void(uint16_t parameterId, uint16_t status, uint16_t callerTag)>;

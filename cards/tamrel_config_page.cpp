@@ -2,8 +2,8 @@
 
 #include <QLineEdit>
 
-#include "app/change_password_dialog.h"
-#include "app/kiv_app.h"
+#include "cards/change_password_dialog.h"
+#include "cards/card_host.h"
 #include "cards/tab_sheet.h"
 
 namespace {
@@ -34,8 +34,8 @@ bool CTamrelConfigPage::OnInitDialog() {
   // The password may be changed only on a connected transmitter whose protection reads
   // "Disabled"; a protection that cannot be read counts as not disabled.
   bool allowed = false;
-  CKivApp* app = CKivApp::Instance();
-  if (app != nullptr && app->OnlineDocument()) {
+  const CardHost& host = GetCardHost();
+  if (host.Running() && host.OnlineDocument()) {
     int16_t protection = -1;
     allowed = ReadChoice(kWriteProtection, protection, 1, false) && protection == kDisabled;
   }

@@ -5,7 +5,7 @@
 #include <QLineEdit>
 #include <QShowEvent>
 
-#include "app/kiv_app.h"
+#include "cards/card_host.h"
 #include "cards/card_text.h"
 #include "cards/tab_sheet.h"
 #include "core/comm_obj.h"
@@ -361,13 +361,12 @@ void CVelmorOutCal::EndWait() {
 }
 
 bool CVelmorOutCal::LinkInOutputMode() const {
-  CKivApp* app = CKivApp::Instance();
-  return app != nullptr && app->Link() != nullptr && app->Link()->IsOutputMode(pvNumber_);
+  const CardHost& host = GetCardHost();
+  return host.Running() && host.Link() != nullptr && host.Link()->IsOutputMode(pvNumber_);
 }
 
 char CVelmorOutCal::Separator() const {
-  CKivApp* app = CKivApp::Instance();
-  const int language = app != nullptr ? app->LanguageCode() : Host().LanguageCode();
+  const int language = GetCardHost().LanguageCode();
   return CDevObj::UsesDotDecimal(language) ? '.' : ',';
 }
 
@@ -381,7 +380,7 @@ void CVelmorOutCal::showEvent(QShowEvent* event) {
 }
 
 void CVelmorOutCal::OnShowCard(bool visible) {
-  if (!visible || CKivApp::Instance() == nullptr) return;
+  if (!visible || !GetCardHost().Running()) return;
   unsigned mode = kStrNormalMode;
   if (LinkInOutputMode()) {
     mode = kStrOutputMode;
@@ -394,7 +393,7 @@ void CVelmorOutCal::OnShowCard(bool visible) {
 
 bool CVelmorOutCal::OnKillActive() {
   if (!CTabCard::OnKillActive()) return false;
-  if (CKivApp::Instance() == nullptr) return false;
+  if (!GetCardHost().Running()) return false;
   if (LinkInOutputMode()) {
     Host().Beep();
     return AskYesNo(kStrStillInOutputMode);
@@ -431,7 +430,7 @@ void CVelmorOutCal::ExchangeControl(CCardExchange& dx, int controlId) {
 }
 
 bool CVelmorOutCal::DriveOutput(const std::string& value) {
-  if (CKivApp::Instance() == nullptr) return false;
+  if (!GetCardHost().Running()) return false;
   if (!LinkInOutputMode() && !AskYesNo(kStrOutputModeQuestion)) return false;
   outputValueText_ = value;
   UpdateControl(false, kOutputValueEdit);
@@ -512,9 +511,9 @@ void CVelmorOutCal::OnParamNotify(uint16_t parameterId, uint16_t status) {
     TakeCachedText(Device(), kPvOutputCurrent, currentText_);
   }
   CTabCard::OnParamNotify(parameterId, status);
-  CKivApp* app = CKivApp::Instance();
+  const bool running = GetCardHost().Running();
   if (parameterId == clearOutputId_) {
-    if (result == 0 && app != nullptr) {
+    if (result == 0 && running) {
       calibrationPoint_ = 0;
       ShowModeText(kStrNormalMode);
       EnableButton(kSetZero, true);
@@ -527,7 +526,7 @@ void CVelmorOutCal::OnParamNotify(uint16_t parameterId, uint16_t status) {
     return;
   }
   if (parameterId == setOutputId_) {
-    if (app != nullptr) ShowModeText(LinkInOutputMode() ? kStrOutputMode : kStrNormalMode);
+    if (running) ShowModeText(LinkInOutputMode() ? kStrOutputMode : kStrNormalMode);
     return;
   }
   switch (parameterId) {

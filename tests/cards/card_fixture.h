@@ -17,7 +17,7 @@
 #include "app/kiv_doc.h"
 #include "framework/text_codec.h"
 #include "app/kiv_view.h"
-#include "app/message_service.h"
+#include "framework/message_service.h"
 #include "cards/device_info_page.h"
 #include "cards/device_sheets.h"
 #include "cards/general_page.h"

@@ -1,5 +1,5 @@
-// The application's start-up makes device windows build the device sheets, and the
-// Options command applies the options to the sheet of every device window.
+// The program's start-up makes device windows build the device sheets, and the Options
+// command applies the options to the sheet of every device window.
 #include <QMdiArea>
 #include <QMdiSubWindow>
 
@@ -10,9 +10,11 @@ namespace kivtest {
 namespace {
 
 TEST_F(CardTest, DeviceWindowsGetTheirSheetAndFollowTheOptions) {
-  // Start-up installed the sheets: the fixture's own installation is undone first.
+  // The program enters the sheets before it starts the application (app/main.cpp): the
+  // fixture's own installation is undone and done again that way.
   CKivView::SetSheetFactory(nullptr);
   app->ExitInstance();
+  cards::InstallDeviceSheets();
   app = Start();
   ASSERT_TRUE(app);
   RegisterStandIns();

@@ -34,12 +34,13 @@
 #include <vector>
 
 #include "app/file_commands.h"
-#include "app/generic_dialog.h"
+#include "framework/generic_dialog.h"
 #include "app/kiv_doc.h"
 #include "app/kiv_view.h"
 #include "app/main_frame.h"
-#include "app/message_service.h"
+#include "framework/message_service.h"
 #include "app/options_pages.h"
+#include "cards/device_sheets.h"
 #include "cards/tab_card.h"
 #include "cards/tab_sheet.h"
 #include "framework/dialog_template.h"
@@ -268,6 +269,7 @@ class DisplayTest : public AppTest {
     AppTest::SetUp();
     ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb")) << "the display tests need a real X server";
     ASSERT_TRUE(RegisterDeviceModels());
+    cards::InstallDeviceSheets();
     InstallFlowWizard();
     app = Start();
     ASSERT_TRUE(app);

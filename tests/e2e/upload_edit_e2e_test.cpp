@@ -1,11 +1,11 @@
 // The program end to end on a real X server, as a technician uses it: the application
-// starts as kiv's main() starts it (device models entered, settings in empty temporary
-// folders), its link opens the simulator's terminal with a Velmor transmitter behind the
-// direct interface, and everything runs on the real clock and the real event loop. Upload
-// is chosen from the Device menu; the ONLINE window then shows its first card with the
-// uploaded Tag ID; a new tag typed on that card and accepted with OK reaches the
-// transmitter and the change journal. Every wait is bounded; a screenshot of the screen at
-// each stage goes to the build's gallery folder.
+// starts as kiv's main() starts it (device models and device sheets entered, settings in
+// empty temporary folders), its link opens the simulator's terminal with a Velmor
+// transmitter behind the direct interface, and everything runs on the real clock and the
+// real event loop. Upload is chosen from the Device menu; the ONLINE window then shows its
+// first card with the uploaded Tag ID; a new tag typed on that card and accepted with OK
+// reaches the transmitter and the change journal. Every wait is bounded; a screenshot of
+// the screen at each stage goes to the build's gallery folder.
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -43,6 +43,7 @@
 #include "app/user_name_dialog.h"
 #include "app/main_frame.h"
 #include "cards/device_info_page.h"
+#include "cards/device_sheets.h"
 #include "cards/tab_card.h"
 #include "cards/tab_sheet.h"
 #include "framework/dialog_template.h"
@@ -185,6 +186,7 @@ class UploadEditE2eTest : public ::testing::Test {
         .SetString("Software\\Corvane\\ProgramData\\KIV\\Options", "Linkbox", sim_.SlavePath());
     sim_.SetResponder(&velmor_);
     ASSERT_TRUE(RegisterDeviceModels());
+    cards::InstallDeviceSheets();
   }
   void TearDown() override {
     if (app_.IsStarted()) {

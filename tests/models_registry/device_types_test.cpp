@@ -10,7 +10,7 @@
 #include "app/kiv_doc.h"
 #include "app/kiv_view.h"
 #include "app/main_frame.h"
-#include "app/message_service.h"
+#include "framework/message_service.h"
 #include "core/dev_obj.h"
 #include "core/device_classes.h"
 #include "core/host_stub.h"

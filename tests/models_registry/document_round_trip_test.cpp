@@ -10,7 +10,7 @@
 #include <string>
 
 #include "app/kiv_doc.h"
-#include "app/message_service.h"
+#include "framework/message_service.h"
 #include "catalogue/identity_parameters.h"
 #include "core/dev_obj.h"
 #include "framework/compound.h"

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "app/kiv_doc.h"
-#include "app/message_service.h"
+#include "framework/message_service.h"
 #include "core/dev_obj.h"
 #include "core/parameter.h"
 #include "framework/compound.h"

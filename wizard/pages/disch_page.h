@@ -5,7 +5,7 @@
 // temperature; Cd(Re) = R1 + R2·Re^(-exponent) is plotted over the Reynolds-number range,
 // and Next stores R1, R2 and the exponent.
 
-#include "app/graph_wrapper.h"
+#include "framework/controls/graph_wrapper.h"
 #include "core/stringx.h"
 #include "framework/controls/control_plugin.h"
 #include "wizard/matrix.h"

@@ -8,7 +8,7 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "app/message_service.h"
+#include "framework/message_service.h"
 #include "core/dev_obj.h"
 #include "core/host.h"
 #include "core/number_text.h"

@@ -11,7 +11,7 @@
 #include <memory>
 #include <string>
 
-#include "app/graph_wrapper.h"
+#include "framework/controls/graph_wrapper.h"
 #include "framework/controls/control_plugin.h"
 #include "wizard/matrix.h"
 #include "wizard/pages/wiz_base_page.h"

@@ -5,12 +5,8 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 
-#include "app/device_commands.h"
-#include "app/graph_display_dialog.h"
-#include "app/kiv_app.h"
-#include "app/kiv_doc.h"
-#include "app/kiv_view.h"
-#include "app/main_frame.h"
+#include "cards/graph_display_dialog.h"
+#include "cards/card_host.h"
 #include "core/dev_obj.h"
 #include "core/host.h"
 #include "platform/clock.h"
@@ -125,11 +121,8 @@ void CSolutionsBase::EndProgress() {
 }
 
 void CSolutionsBase::MarkDocumentModified() const {
-  CKivApp* app = CKivApp::Instance();
-  if (!app || !app->MainFrame()) return;
-  for (CKivDoc* document : device_window::Documents(app->MainFrame()->MdiArea())) {
-    if (document->Device() == device_) document->SetModifiedFlag(true);
-  }
+  CardHost& host = GetCardHost();
+  if (host.Running()) host.MarkDeviceModified(device_);
 }
 
 bool CSolutionsBase::OnWizardFinish() {
@@ -263,21 +256,21 @@ void CSolutionsPage::AppendResults(std::string& text) {
 }
 
 bool CSolutionsPage::Download() {
-  CKivApp* app = CKivApp::Instance();
-  const uint32_t savedStatusScan = app ? app->settings.statusScan : 0;
-  if (app) {
-    app->settings.statusScan = 0;
-    device_commands::SetStatusScan(*app, false);
+  CardHost* host = GetCardHost().Running() ? &GetCardHost() : nullptr;
+  const uint32_t savedStatusScan = host ? host->Options().statusScan : 0;
+  if (host) {
+    host->SetStatusScanOption(0);
+    host->SetStatusScan(false);
   }
   struct Restore {
-    CKivApp* app;
+    CardHost* host;
     uint32_t saved;
     ~Restore() {
-      if (!app) return;
-      app->settings.statusScan = saved;
-      device_commands::SetStatusScan(*app, true);
+      if (!host) return;
+      host->SetStatusScanOption(saved);
+      host->SetStatusScan(true);
     }
-  } restore{app, savedStatusScan};
+  } restore{host, savedStatusScan};
 
   int16_t algorithm = 2;  // steam
   if (Is(kFluidState, str::kGas)) {

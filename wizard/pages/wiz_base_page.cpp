@@ -20,13 +20,9 @@
 #include <cstdlib>
 #include <utility>
 
-#include "app/file_commands.h"
-#include "app/kiv_app.h"
-#include "app/kiv_doc.h"
-#include "app/kiv_view.h"
-#include "app/main_frame.h"
-#include "app/message_service.h"
-#include "app/print_support.h"
+#include "framework/message_service.h"
+#include "framework/print_support.h"
+#include "cards/card_host.h"
 #include "core/dev_obj.h"
 #include "core/host.h"
 #include "core/number_text.h"
@@ -540,14 +536,8 @@ void CWizBasePage::DownloadStep(uint16_t destination, uint16_t source) {
 }
 
 bool CWizBasePage::CloseMonitors() const {
-  CKivApp* app = CKivApp::Instance();
-  if (!app || !app->MainFrame()) return true;
-  for (CKivDoc* document : device_window::Documents(app->MainFrame()->MdiArea())) {
-    if (document->Device() != device_) continue;
-    CKivView* view = document->GetDeviceView();
-    return view == nullptr || view->ClosePvMonitors();
-  }
-  return true;
+  CardHost& host = GetCardHost();
+  return !host.Running() || host.CloseDevicePvMonitors(device_);
 }
 
 void CWizBasePage::PrintText(const std::string& text) {
@@ -592,9 +582,9 @@ bool CWizBasePage::ShowOptionMenu(QPoint globalPos, int rowIndex) {
     action->setCheckable(true);
     action->setChecked(texts[static_cast<size_t>(i)] == current);
     // The application writes the chosen units and reloads this page's controls.
-    connect(action, &QAction::triggered, popup, [i] { file_commands::OnChoice(i); });
+    connect(action, &QAction::triggered, popup, [i] { GetCardHost().OnChoice(i); });
   }
-  file_commands::SetChoiceTarget(unitsId, device_, nullptr, this);
+  GetCardHost().SetChoiceTarget(unitsId, device_, nullptr, this);
   if (optionMenu_) optionMenu_->deleteLater();
   optionMenu_ = popup;
   popup->popup(globalPos);

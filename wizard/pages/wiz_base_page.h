@@ -23,8 +23,8 @@
 #include <functional>
 #include <vector>
 
-#include "app/display_controls.h"
-#include "app/generic_dialog.h"
+#include "framework/controls/display_controls.h"
+#include "framework/generic_dialog.h"
 #include "core/exceptions.h"
 
 class CDevObj;

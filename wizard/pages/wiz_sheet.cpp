@@ -6,8 +6,8 @@
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
-#include "app/generic_dialog.h"
-#include "app/message_service.h"
+#include "framework/generic_dialog.h"
+#include "framework/message_service.h"
 #include "core/host.h"
 #include "framework/text_codec.h"
 #include "wizard/pages/disch_page.h"

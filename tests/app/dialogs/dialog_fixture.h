@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "app/generic_dialog.h"
-#include "app/help.h"
-#include "app/message_service.h"
+#include "framework/generic_dialog.h"
+#include "framework/help.h"
+#include "framework/message_service.h"
 #include "framework/dialog_template.h"
 #include "tests/app/app_fixture.h"
 

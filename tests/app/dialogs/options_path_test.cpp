@@ -9,7 +9,7 @@
 #include <QTest>
 #include <QTreeWidget>
 
-#include "app/change_password_dialog.h"
+#include "cards/change_password_dialog.h"
 #include "app/options_pages.h"
 #include "app/path_dialogs.h"
 #include "tests/app/dialogs/dialog_fixture.h"

@@ -13,7 +13,7 @@
 
 #include "app/kiv_doc.h"
 #include "app/kiv_view.h"
-#include "app/message_service.h"
+#include "framework/message_service.h"
 #include "catalogue/dev_obj_gen.h"
 #include "core/device_classes.h"
 #include "core/parameter.h"

@@ -6,8 +6,8 @@
 #include <type_traits>
 #include <variant>
 
-#include "app/display_controls.h"
-#include "app/graph_wrapper.h"
+#include "framework/controls/display_controls.h"
+#include "framework/controls/graph_wrapper.h"
 #include "framework/dialog_template.h"
 #include "graph/graph_dispids.h"
 #include "linkbox/linkbox_ids.h"

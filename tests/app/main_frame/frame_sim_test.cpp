@@ -8,7 +8,7 @@
 
 #include <atomic>
 
-#include "app/help.h"
+#include "framework/help.h"
 #include "platform/serial_posix.h"
 #include "tests/app/app_fixture.h"
 #include "tests/sim/direct_interface.h"

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "app/child_frame.h"
-#include "app/help.h"
+#include "framework/help.h"
 #include "core/dev_obj.h"
 #include "core/parameter.h"
 #include "framework/menu_builder.h"

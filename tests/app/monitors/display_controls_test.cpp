@@ -3,11 +3,11 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
-#include "app/display_controls.h"
-#include "app/graph_wrapper.h"
+#include "framework/controls/display_controls.h"
+#include "framework/controls/graph_wrapper.h"
 #include "app/linkbox_wrapper.h"
 #include "app/pv_monitor.h"
-#include "app/graph_display_dialog.h"
+#include "cards/graph_display_dialog.h"
 #include "graph/graph_dispids.h"
 #include "tests/app/monitors/monitor_fixture.h"
 

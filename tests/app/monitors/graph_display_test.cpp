@@ -5,7 +5,7 @@
 #include <QSlider>
 #include <cmath>
 
-#include "app/graph_display_dialog.h"
+#include "cards/graph_display_dialog.h"
 #include "framework/text_codec.h"
 #include "graph/graph_dispids.h"
 #include "tests/app/monitors/monitor_fixture.h"

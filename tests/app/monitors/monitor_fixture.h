@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "app/display_controls.h"
+#include "framework/controls/display_controls.h"
 #include "app/pv_monitor.h"
 #include "core/dev_obj.h"
 #include "core/exceptions.h"

@@ -13,7 +13,7 @@
 #include <QUrl>
 
 #include "app/file_commands.h"
-#include "app/print_support.h"
+#include "framework/print_support.h"
 #include "framework/edit_commands.h"
 #include "framework/recent_file_list.h"
 #include "platform/registry.h"

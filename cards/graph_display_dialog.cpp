@@ -1,11 +1,11 @@
-#include "app/graph_display_dialog.h"
+#include "cards/graph_display_dialog.h"
 
 #include <QLabel>
 #include <QSlider>
 #include <QAbstractButton>
 #include <cmath>
 
-#include "app/message_service.h"
+#include "framework/message_service.h"
 #include "core/dev_obj.h"
 #include "core/exceptions.h"
 #include "core/host.h"

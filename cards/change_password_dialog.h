@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "app/generic_dialog.h"
+#include "framework/generic_dialog.h"
 
 class CChangePasswordDialog : public CGenericDialog {
   Q_OBJECT

@@ -1,4 +1,4 @@
-#include "app/print_support.h"
+#include "framework/print_support.h"
 
 #include <QPageLayout>
 #include <QPageSetupDialog>
@@ -9,7 +9,7 @@
 #include <QPrinter>
 #include <algorithm>
 
-#include "app/message_service.h"
+#include "framework/message_service.h"
 #include "framework/language_library.h"
 
 namespace print_support {

@@ -15,9 +15,9 @@
 #include <cstdint>
 #include <string>
 
-#include "app/display_controls.h"
-#include "app/generic_dialog.h"
-#include "app/graph_wrapper.h"
+#include "framework/controls/display_controls.h"
+#include "framework/generic_dialog.h"
+#include "framework/controls/graph_wrapper.h"
 
 class CDevObj;
 

@@ -1,4 +1,4 @@
-#include "app/change_password_dialog.h"
+#include "cards/change_password_dialog.h"
 
 #include <QLineEdit>
 #include <QRegularExpressionValidator>

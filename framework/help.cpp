@@ -1,4 +1,4 @@
-#include "app/help.h"
+#include "framework/help.h"
 
 #include <QDesktopServices>
 #include <QFileInfo>
@@ -12,6 +12,11 @@ namespace {
 UrlOpener& CurrentOpener() {
   static UrlOpener opener;
   return opener;
+}
+
+HelpRequest& CurrentHelpRequest() {
+  static HelpRequest request;
+  return request;
 }
 
 struct ContextEntry {
@@ -76,6 +81,14 @@ constexpr ContextEntry kContextTable[] = {
 }  // namespace
 
 UrlOpener SetUrlOpener(UrlOpener opener) { return std::exchange(CurrentOpener(), std::move(opener)); }
+
+HelpRequest SetHelpRequest(HelpRequest request) {
+  return std::exchange(CurrentHelpRequest(), std::move(request));
+}
+
+void RequestHelp(uint32_t helpId) {
+  if (const HelpRequest& request = CurrentHelpRequest()) request(helpId);
+}
 
 bool OpenUrl(const QUrl& url) {
   if (const UrlOpener& opener = CurrentOpener()) return opener(url);

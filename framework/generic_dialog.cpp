@@ -1,4 +1,4 @@
-#include "app/generic_dialog.h"
+#include "framework/generic_dialog.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -10,13 +10,11 @@
 #include <QPlainTextEdit>
 #include <QVariant>
 
-#include "app/help.h"
-#include "app/kiv_app.h"
-#include "app/main_frame.h"
-#include "app/message_service.h"
 #include "core/host.h"
 #include "framework/dialog_template.h"
+#include "framework/help.h"
 #include "framework/language_library.h"
+#include "framework/message_service.h"
 #include "framework/text_codec.h"
 
 namespace {
@@ -222,12 +220,7 @@ int CTemplateDialog::Message(unsigned stringId, unsigned style) {
 CGenericDialog::CGenericDialog(uint32_t templateId, QWidget* parent)
     : CTemplateDialog(templateId, parent), helpId_(templateId) {}
 
-void AskHelp(uint32_t helpId) {
-  CKivApp* app = CKivApp::Instance();
-  if (CMainFrame* frame = app ? app->MainFrame() : nullptr) {
-    frame->WinHelp(helpId, kiv::help::kWinHelpContext);
-  }
-}
+void AskHelp(uint32_t helpId) { kiv::help::RequestHelp(helpId); }
 
 void CGenericDialog::OnHelp() { AskHelp(dlg::kHelpIdBase + helpId_); }
 

@@ -1,4 +1,4 @@
-#include "app/display_controls.h"
+#include "framework/controls/display_controls.h"
 
 #include <QPaintEvent>
 #include <QPainter>

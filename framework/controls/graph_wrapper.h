@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-#include "app/display_controls.h"
+#include "framework/controls/display_controls.h"
 #include "graph/host_functions.h"
 
 class CGraph : public CDispatchWrapper {

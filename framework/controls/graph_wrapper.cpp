@@ -1,4 +1,4 @@
-#include "app/graph_wrapper.h"
+#include "framework/controls/graph_wrapper.h"
 
 #include "graph/graph_dispids.h"
 

@@ -33,6 +33,13 @@ using UrlOpener = std::function<bool(const QUrl&)>;
 UrlOpener SetUrlOpener(UrlOpener opener);
 bool OpenUrl(const QUrl& url);
 
+// The program's help for a help id (the main window's help table decides the page). The
+// program sets it at start-up; without one a help request does nothing. Answers the
+// previous one.
+using HelpRequest = std::function<void(uint32_t helpId)>;
+HelpRequest SetHelpRequest(HelpRequest request);
+void RequestHelp(uint32_t helpId);
+
 // A window that answers help questions about itself (the device cards): help mode
 // (Shift+F1, then a click) and the help command (F1 where the window does not take the
 // key itself) ask the nearest such window around the widget before the main window.

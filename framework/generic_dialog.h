@@ -173,7 +173,8 @@ class CGenericDialog : public CTemplateDialog {
   uint32_t helpId_;
 };
 
-// Asks the application's help for a help id (the main frame's help table decides the page).
+// Asks the program's help for a help id (kiv::help::RequestHelp: the main frame's help
+// table decides the page).
 void AskHelp(uint32_t helpId);
 
 // Joins a folder and a file name with one '/': leading '/' of the name are removed; a
