@@ -237,15 +237,11 @@ int CParmSvUnits::ConversionIndex() const {
 }
 
 double CParmSvUnits::FromBaseUnits(double x) {
-  const int index = ConversionIndex();
-  if (m_status != PARM_VALID || index < 0) return 0.0;
-  return x * m_gain[static_cast<size_t>(index)] + m_offset[static_cast<size_t>(index)];
+  return m_status == PARM_VALID ? m_conversion.FromBase(ConversionIndex(), x) : 0.0;
 }
 
 double CParmSvUnits::ToBaseUnits(double x) {
-  const int index = ConversionIndex();
-  if (m_status != PARM_VALID || index < 0 || m_gain[static_cast<size_t>(index)] == 0.0) return 0.0;
-  return (x - m_offset[static_cast<size_t>(index)]) / m_gain[static_cast<size_t>(index)];
+  return m_status == PARM_VALID ? m_conversion.ToBase(ConversionIndex(), x) : 0.0;
 }
 
 DeviceResult CParmSvUnits::PushToLink() {

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "catalogue/parameter_groups_support.h"
+#include "catalogue/unit_tables.h"
 
 // A design value (or the Kuser factor): 3-byte device number in base units, shown through
 // its units parameter.
@@ -123,8 +124,7 @@ class CParmSvUnits : public CParameter {
   // The offered unit whose text this is.
   bool TextToUnit(const std::string& text, int16_t& out);
 
-  std::array<double, kUnitCount> m_gain{};
-  std::array<double, kUnitCount> m_offset{};
+  UnitConversionTable m_conversion;
   int16_t m_lowestChoice = 13;
   int16_t m_highestChoice = 14;
 };

@@ -43,21 +43,7 @@ constexpr int kMassRunLength = 15;
 constexpr int16_t kVolumeMode = 0;
 constexpr int16_t kMassMode = 1;
 
-bool InVocabulary(int index) { return index >= 0 && index < unit_index::kCount; }
-
 }  // namespace
-
-// ---- Unit conversion -----------------------------------------------------------------------
-
-double UnitConversionTable::FromBase(int index, double x) const {
-  if (!InVocabulary(index)) return 0.0;
-  return x * factors[index] + offsets[index];
-}
-
-double UnitConversionTable::ToBase(int index, double x) const {
-  if (!InVocabulary(index) || factors[index] == 0.0) return 0.0;
-  return (x - offsets[index]) / factors[index];
-}
 
 // ---- PV Type ---------------------------------------------------------------------------------
 
@@ -130,6 +116,12 @@ CParmEngUnits::CParmEngUnits() : m_cascade{1, 5, 9, 26, 30, 39} {
 }
 
 CParmEngUnits::~CParmEngUnits() { CParmEngUnits::PushToLink(); }
+
+void CParmEngUnits::LoadUnits(std::span<const UnitRow> rows) {
+  m_unitList.fill(unit_index::kNone);
+  for (size_t at = 0; at < rows.size() && at < m_unitList.size(); ++at) m_unitList[at] = rows[at].unit;
+  m_conversion.Load(rows);
+}
 
 int CParmEngUnits::ListEntries(std::vector<int16_t>& out, int first, int count) const {
   out.assign(m_unitList.begin() + first, m_unitList.begin() + first + count);

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "catalogue/unit_tables.h"
 #include "catalogue/wizard_held.h"
 
 namespace units_parm_id {
@@ -29,7 +30,6 @@ constexpr uint16_t kNotes = 56;
 // The unit vocabulary: index 0..113 names a unit whose text is string kTextBase + index;
 // kNone stands for no unit or an unknown one.
 namespace unit_index {
-constexpr int kCount = 114;
 constexpr int16_t kNone = 114;
 constexpr uint16_t kTextBase = 32656;
 constexpr int16_t kDegC = 13;
@@ -43,16 +43,6 @@ constexpr int16_t kAtm = 22;
 constexpr int16_t kInH2O60F = 23;
 constexpr int16_t kCustom = 55;
 }  // namespace unit_index
-
-// Per-unit gain and offset: display = base x factor + offset.
-struct UnitConversionTable {
-  std::array<double, unit_index::kCount> factors{};
-  std::array<double, unit_index::kCount> offsets{};
-
-  // 0.0 for an index outside the vocabulary (and, to base, for a factor of 0).
-  double FromBase(int index, double x) const;
-  double ToBase(int index, double x) const;
-};
 
 class CParmPvType : public CRelatedParameter {
  public:
@@ -121,6 +111,9 @@ class CParmEngUnits : public CRelatedParameter {
  protected:
   // The unit index a stored choice (or device code) stands for; false when none.
   virtual bool UnitOf(int16_t choice, int& index);
+  // The rows' units become the unit list, in order (the rest of the list: no unit), and
+  // their factors and offsets the conversion table.
+  void LoadUnits(std::span<const UnitRow> rows);
   // Entries first..first+count-1 of the unit list.
   int ListEntries(std::vector<int16_t>& out, int first, int count) const;
   bool IsPressureUnit(int16_t value) const;

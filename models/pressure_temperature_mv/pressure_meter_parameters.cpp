@@ -191,18 +191,11 @@ int CParmMeterEngineeringUnits::ConversionUnit() const {
 }
 
 double CParmMeterEngineeringUnits::FromBaseUnits(double x) {
-  const int unit = ConversionUnit();
-  if (m_status != PARM_VALID || unit < 0 || unit >= static_cast<int>(m_factors.size())) return 0.0;
-  return x * m_factors[unit] + m_offsets[unit];
+  return m_status == PARM_VALID ? m_conversion.FromBase(ConversionUnit(), x) : 0.0;
 }
 
 double CParmMeterEngineeringUnits::ToBaseUnits(double x) {
-  const int unit = ConversionUnit();
-  if (m_status != PARM_VALID || unit < 0 || unit >= static_cast<int>(m_factors.size()) ||
-      m_factors[unit] == 0.0) {
-    return 0.0;
-  }
-  return (x - m_offsets[unit]) / m_factors[unit];
+  return m_status == PARM_VALID ? m_conversion.ToBase(ConversionUnit(), x) : 0.0;
 }
 
 DeviceResult CParmMeterEngineeringUnits::WriteSend() {

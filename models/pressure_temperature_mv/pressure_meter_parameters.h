@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "catalogue/unit_tables.h"
 #include "core/parameter.h"
 
 namespace pressure_id {
@@ -115,8 +116,7 @@ class CParmMeterEngineeringUnits : public CParameter {
   int ConversionUnit() const;
 
   std::array<int16_t, meter_unit::kLinearCount + meter_unit::kSquareRootCount> m_unitList{};
-  std::array<double, 114> m_factors{};
-  std::array<double, 114> m_offsets{};
+  UnitConversionTable m_conversion;
 };
 
 // Flow E.U. Lower Value (138) and Upper Value (139): the flow range the meter shows, in its

@@ -1,0 +1,172 @@
+// The shared unit tables: every units class of the pressure, temperature and multivariable
+// models converts with exactly the rows of its table, offers the table's units where the
+// list is the table's, and a few rows transcribed by hand check the tables themselves.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "catalogue/unit_tables.h"
+#include "models/pressure_temperature_mv/arvo_parameters.h"
+#include "models/pressure_temperature_mv/elvix_flow_wizard.h"
+#include "models/pressure_temperature_mv/elvix_units_parameters.h"
+#include "models/pressure_temperature_mv/tamrel_members.h"
+#include "models/pressure_temperature_mv/velmor_io.h"
+#include "models/pressure_temperature_mv/velmor_sensor.h"
+#include "tests/catalogue/catalogue_fixture.h"
+
+namespace {
+
+using Make = std::function<CParameter*(CDevObj*, int16_t)>;
+
+template <class P>
+Make Maker() {
+  return [](CDevObj* owner, int16_t unit) -> CParameter* { return new P(owner, nullptr, 14, unit); };
+}
+
+struct Family {
+  const char* name;
+  Make make;
+  std::span<const UnitRow> rows;
+  bool listIsTable;  // GetChoiceValues answers the table's units in order
+};
+
+class UnitTablesTest : public FakeLinkFixture {
+ protected:
+  void SetUp() override { host.strings = CatalogueStrings(); }
+  CParameter* Build(const Family& family, int16_t unit) {
+    dev = std::make_unique<CatalogueDevObj>();
+    return dev->Add(family.make(dev.get(), unit));
+  }
+};
+
+TEST_F(UnitTablesTest, EveryUnitsClassConvertsWithEachRowOfItsTable) {
+  const Family families[] = {
+      {"Arvo PV1", Maker<CArvoParmEngUnits>(), unit_tables::kPressure, true},
+      {"Elvix PV1", Maker<CElvixParmEngUnits>(), unit_tables::kPressure, true},
+      {"Elvix PV2", Maker<CElvixParmEngUnitsPv2>(), unit_tables::kPressure, true},
+      {"Elvix PV3", Maker<CElvixParmEngUnitsPv3>(), unit_tables::kTemperature, false},
+      {"Velmor PV1", Maker<CVelmorParmEngUnits>(), unit_tables::kTemperature, false},
+      {"Tamrel PV1", Maker<CTamrelParmEngUnits>(), unit_tables::kTamrelTemperature, true},
+      {"Elvix SV", Maker<CElvixParmSvUnits>(), unit_tables::kTemperatureOnly, true},
+      {"Elvix SV3", Maker<CElvixParmSv3CjTempUnits>(), unit_tables::kTemperatureOnly, true},
+      {"Arvo SV", Maker<CArvoParmSvUnits>(), unit_tables::kCelsiusFahrenheit, true},
+      {"Tamrel SV", Maker<CTamrelParmSvUnits>(), unit_tables::kCelsiusFahrenheit, true},
+      {"Velmor CJT", Maker<CVelmorParmCjtUnits>(), unit_tables::kCelsiusFahrenheit, true},
+      {"Elvix density", Maker<CElvixParmDensityUnits>(), unit_tables::kDensity, true},
+      {"Elvix diameter", Maker<CElvixParmDiameterUnits>(), unit_tables::kDiameter, true},
+      {"Elvix design pressure", Maker<CElvixParmDesignDefaultPressureUnits>(),
+       unit_tables::kDesignPressure, true},
+      {"Elvix design temperature", Maker<CElvixParmDesignDefaultTemperatureUnits>(),
+       unit_tables::kDesignTemperature, true},
+      {"Elvix limits temperature", Maker<CElvixParmViscosityDensityLimitsTemperatureUnits>(),
+       unit_tables::kLimitsTemperature, false},
+      {"Arvo meter", Maker<CArvoParmMeterEngineeringUnits>(), unit_tables::kMeter, false},
+  };
+  for (const Family& family : families) {
+    SCOPED_TRACE(family.name);
+    for (const UnitRow& row : family.rows) {
+      SCOPED_TRACE(row.unit);
+      CParameter* units = Build(family, row.unit);
+      ASSERT_EQ(units->GetStatus(0) & ~PARM_CHANGED, PARM_VALID);
+      EXPECT_DOUBLE_EQ(units->FromBaseUnits(10.0), 10.0 * row.factor + row.offset);
+      EXPECT_DOUBLE_EQ(units->FromBaseUnits(0.0), row.offset);
+      EXPECT_NEAR(units->ToBaseUnits(10.0 * row.factor + row.offset), 10.0, 1e-9);
+    }
+    if (family.listIsTable) {
+      std::vector<int16_t> offered;
+      Build(family, family.rows.front().unit)->GetChoiceValues(offered);
+      std::vector<int16_t> expected;
+      for (const UnitRow& row : family.rows) expected.push_back(row.unit);
+      EXPECT_EQ(offered, expected);
+    }
+  }
+}
+
+// A unit no row names converts to 0 both ways (factor 0).
+TEST_F(UnitTablesTest, AUnitOutsideTheTableConvertsToZero) {
+  const Family meter{"Arvo meter", Maker<CArvoParmMeterEngineeringUnits>(), unit_tables::kMeter, false};
+  CParameter* units = Build(meter, 1);  // "inH2O @ 68F" is not a meter unit
+  EXPECT_EQ(units->FromBaseUnits(10.0), 0.0);
+  EXPECT_EQ(units->ToBaseUnits(10.0), 0.0);
+  UnitConversionTable table;
+  table.Load(unit_tables::kPressure);
+  EXPECT_EQ(table.FromBase(unit_index::kCount, 1.0), 0.0);
+  EXPECT_EQ(table.FromBase(-1, 1.0), 0.0);
+  EXPECT_EQ(table.ToBase(13, 1.0), 0.0);
+}
+
+// The flow units hold the device's code; the Units Mode picks the group of the table.
+TEST_F(UnitTablesTest, FlowUnitsConvertThroughTheModeGroupOfTheTable) {
+  struct Group {
+    int16_t mode;
+    size_t first;
+    size_t count;
+  };
+  for (const Group& group : {Group{0, 0, 25}, Group{1, 25, 15}}) {
+    for (size_t code = 0; code < group.count; ++code) {
+      const UnitRow& row = unit_tables::kFlow[group.first + code];
+      SCOPED_TRACE(row.unit);
+      dev = std::make_unique<CatalogueDevObj>();
+      dev->Add(new CElvixParmUnitsMode(dev.get(), nullptr, 14, group.mode));
+      CParameter* flow = dev->Add(new CElvixParmEngUnitsPv4(dev.get(), nullptr, 14, static_cast<int16_t>(code)));
+      EXPECT_DOUBLE_EQ(flow->FromBaseUnits(2.0), 2.0 * row.factor);
+      std::string text;
+      ASSERT_EQ(flow->FormatValueText(text), 0);
+      EXPECT_FALSE(text.empty());
+      EXPECT_EQ(text, host.LoadString(static_cast<unsigned>(unit_index::kTextBase + row.unit)));
+    }
+  }
+}
+
+// Rows copied by hand from the units tables of the device descriptions.
+TEST(UnitTableRows, MatchTheDeviceDescriptions) {
+  struct Case {
+    std::span<const UnitRow> table;
+    int16_t unit;
+    double factor;
+    double offset;
+  };
+  const Case cases[] = {
+      {unit_tables::kPressure, 1, 1.001784985, 0.0},        // "inH2O @ 68F"
+      {unit_tables::kPressure, 3, 0.03612629, 0.0},         // "psi"
+      {unit_tables::kPressure, 22, 0.0024582482, 0.0},      // "ATM"
+      {unit_tables::kTemperature, 15, 1.0, 273.14844},      // "K"
+      {unit_tables::kTemperature, 16, 1.8, 491.67188},      // "R"
+      {unit_tables::kTemperature, 18, 0.001, 0.0},          // "V"
+      {unit_tables::kTamrelTemperature, 15, 1.0, 273.15},   // the temperature model's "K"
+      {unit_tables::kTamrelTemperature, 16, 1.8, 491.67},   // and "R"
+      {unit_tables::kFlow, 25, 264.172052358, 0.0},         // "gal/h"
+      {unit_tables::kFlow, 42, 2204.62262185, 0.0},         // "lb/h"
+      {unit_tables::kFlow, 104, 847.5520013, 0.0},          // "CFD"
+      {unit_tables::kDensity, 64, 16.018463373997246, 0.0}, // "kg/m³"
+      {unit_tables::kDiameter, 60, 39.37, 0.0},             // "in"
+      {unit_tables::kDesignPressure, 3, 0.14503773857605126, 0.0},
+      {unit_tables::kDesignTemperature, 14, 1.8, -459.667192},
+      {unit_tables::kLimitsTemperature, 13, 0.5555556, -17.777778},
+      {unit_tables::kLimitsTemperature, 15, 0.5555556, 255.37066},
+      {unit_tables::kMeter, 29, 0.0166667, 0.0},            // "gal/min", the stored value
+      {unit_tables::kMeter, 71, 1.0, 0.0},
+      {unit_tables::kMagneticFlow, 25, 264.172052358, 0.0}, // "gal/h" against m³/h
+      {unit_tables::kMagneticFlow, 40, 2.20462262185, 0.0}, // "lb/min" against kg/min
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.unit);
+    const UnitRow* found = nullptr;
+    for (const UnitRow& row : c.table) {
+      if (row.unit == c.unit) found = &row;
+    }
+    ASSERT_NE(found, nullptr);
+    EXPECT_EQ(found->factor, c.factor);
+    EXPECT_EQ(found->offset, c.offset);
+  }
+  // The position of a pressure unit is its device code: 13 is "ATM", 14 unit 23.
+  EXPECT_EQ(unit_tables::kPressure[13].unit, 22);
+  EXPECT_EQ(unit_tables::kPressure[14].unit, 23);
+}
+
+}  // namespace
