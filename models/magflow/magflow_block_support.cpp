@@ -323,6 +323,45 @@ bool CMagflowNumber::IsValidNumberText(const std::string& text) const {
 
 // ---- Command -----------------------------------------------------------------------------
 
+namespace {
+namespace id = magflow_id;
+
+constexpr MagflowCommandRow kCommandRows[] = {
+    {id::kClearPulseMode, MagflowBlockName(id::kClearPulseMode), 0xB7, 0x2D},
+    {id::kIncrementExcitationLow, MagflowBlockName(id::kIncrementExcitationLow), 0xB2, 0x2B},
+    {id::kIncrementExcitationHigh, MagflowBlockName(id::kIncrementExcitationHigh), 0xB2, 0x2C},
+    {id::kDecrementExcitationLow, MagflowBlockName(id::kDecrementExcitationLow), 0xB3, 0x2B},
+    {id::kDecrementExcitationHigh, MagflowBlockName(id::kDecrementExcitationHigh), 0xB3, 0x2C},
+    {id::kClearExcitationCorrectMode, MagflowBlockName(id::kClearExcitationCorrectMode), 0xB7, 0x2A},
+    {id::kClearExcitationCheckMode, MagflowBlockName(id::kClearExcitationCheckMode), 0xB7, 0x2E},
+    {id::kClearGainCorrect, MagflowBlockName(id::kClearGainCorrect), 0xB7, 0x28},
+    {id::kInitialDataRecovery, 34541, 0x95, 0x95},
+    {id::kShippingDataRecovery, 34542, 0xE5, 0xE5},
+    {id::kSaveShippingData, MagflowBlockName(id::kSaveShippingData), 0xB1, 0x30},
+    {id::kResetTotal, MagflowBlockName(id::kResetTotal), 0xB5, 0x29},
+    {id::kClearErrorHistory, MagflowBlockName(id::kClearErrorHistory), 0x4E, 0x67},
+    {id::kClearOutput550, 57023, 0xF7, 0x21},
+};
+
+MagflowCommandRow CommandRowOf(uint16_t parameterId) {
+  for (const MagflowCommandRow& row : kCommandRows) {
+    if (row.id == parameterId) return row;
+  }
+  return {parameterId, 0, 0, 0};
+}
+
+std::vector<uint8_t> CommandRequest(const MagflowCommandRow& row) {
+  if (row.nameString == 0) return {};
+  return {0x00, 0x03, 0x02, row.command, row.subAddress};
+}
+}  // namespace
+
+std::span<const MagflowCommandRow> MagflowCommandRows() { return kCommandRows; }
+
+CMagflowCommand::CMagflowCommand(uint16_t parameterId)
+    : CMagflowCommand(parameterId, CommandRowOf(parameterId).nameString,
+                      CommandRequest(CommandRowOf(parameterId))) {}
+
 CMagflowCommand::CMagflowCommand(uint16_t id, uint16_t nameString, std::vector<uint8_t> request)
     : m_commandRequest(std::move(request)) {
   m_id = id;

@@ -7,6 +7,7 @@
 // them in their constructors.
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -208,6 +209,17 @@ class CMagflowNumber : public CParmNumberGroup {
   std::vector<uint16_t> m_notify;
 };
 
+// One row per fixed-request command: its id, its name string and the request
+// 00 03 02 <command> <sub-address>.
+struct MagflowCommandRow {
+  uint16_t id;
+  uint16_t nameString;
+  uint8_t command;
+  uint8_t subAddress;
+};
+// Every fixed-request command of the three meters, in id order.
+std::span<const MagflowCommandRow> MagflowCommandRows();
+
 // A command without a stored value: fixed request, status check on the reply.
 class CMagflowCommand : public CParameter {
  public:
@@ -220,8 +232,17 @@ class CMagflowCommand : public CParameter {
 
  protected:
   CMagflowCommand(uint16_t id, uint16_t nameString, std::vector<uint8_t> request);
+  // The command of the row of `id` (an id without a row: no name and an empty request).
+  explicit CMagflowCommand(uint16_t id);
   std::vector<uint8_t> m_commandRequest;
 };
+
+// A class that differs from its base only in its row: the constructor passes the id.
+#define KIV_MAGFLOW_ROW_CLASS(Name, Base, rowId) \
+  class Name : public Base {                     \
+   public:                                       \
+    Name() : Base(rowId) {}                      \
+  };
 
 // The reply of a write followed by the Upper Range Limit read (00 03 0A B0 25): status
 // check, status bits, then the limit from reply bytes 3-5 when it is a number (a missing
@@ -264,10 +285,4 @@ DeviceResult TakeRangeLimitReadBack(CParameter& self, const ParmFrame& reply);
       CommandForm(owner, link, languageCode);                                            \
       this->m_access = access;                                                           \
     }                                                                                    \
-  };
-// A model class that behaves exactly as the class it derives from.
-#define KIV_MAGFLOW_SAME_MODEL(Name, Parent) \
-  class Name : public Parent {               \
-   public:                                   \
-    using Parent::Parent;                    \
   };

@@ -207,7 +207,7 @@ DeviceResult CParmErrorHistory::ParseReadReply1() {
 }
 
 CParmClearErrorHistory::CParmClearErrorHistory()
-    : CMagflowCommand(id::kClearErrorHistory, MagflowBlockName(id::kClearErrorHistory), {0x00, 0x03, 0x02, 0x4E, 0x67}) {
+    : CMagflowCommand(id::kClearErrorHistory) {
   m_writeStepCount = 4;
   m_doubleRecord = true;
 }
@@ -396,8 +396,6 @@ DeviceResult CParmSetOutput549::ParseWriteReply1() {
 // A command value: nothing is kept offline.
 DeviceResult CParmSetOutput549::Commit() { return CParameter::Commit(); }
 
-CParmClearOutput550::CParmClearOutput550()
-    : CMagflowCommand(id::kClearOutput550, 57023, {0x00, 0x03, 0x02, 0xF7, 0x21}) {}
 
 CHolvinTrimValue::CHolvinTrimValue(uint16_t parameterId, uint16_t nameString, uint8_t item)
     : CMagflowCommand(parameterId, nameString, {0x00, 0x05, 0x02, 0xF1, item}), m_item(item) {

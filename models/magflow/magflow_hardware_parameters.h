@@ -174,10 +174,7 @@ class CParmSetOutput549 : public CMagflowNumber {
   DeviceResult ParseWriteReply1() override;
   DeviceResult Commit() override;
 };
-class CParmClearOutput550 : public CMagflowCommand {
- public:
-  CParmClearOutput550();
-};
+KIV_MAGFLOW_ROW_CLASS(CParmClearOutput550, CMagflowCommand, magflow_id::kClearOutput550)
 
 // The 0 % and 100 % trim values (551, 552): a signed 16-bit argument, available only while
 // the interface box runs the loop in analog mode.

@@ -131,8 +131,6 @@ DeviceResult CParmActiveRange::FormatValueText(std::string& out) { return CParam
 DeviceResult CParmActiveRange::ParseValueText(const std::string&) { return kNotListed; }
 bool CParmActiveRange::IsValidText(std::string&) { return false; }
 
-CParmClearPulseMode::CParmClearPulseMode()
-    : CMagflowCommand(id::kClearPulseMode, MagflowBlockName(id::kClearPulseMode), {0x00, 0x03, 0x02, 0xB7, 0x2D}) {}
 
 // ---- Excitation ------------------------------------------------------------------------
 
@@ -191,24 +189,6 @@ CParmSetExcitationCheckMode::CParmSetExcitationCheckMode()
   m_access = PARM_READABLE | PARM_WRITABLE;
 }
 
-CParmIncrementExcitationLow::CParmIncrementExcitationLow()
-    : CMagflowCommand(id::kIncrementExcitationLow, MagflowBlockName(id::kIncrementExcitationLow),
-                      {0x00, 0x03, 0x02, 0xB2, 0x2B}) {}
-CParmIncrementExcitationHigh::CParmIncrementExcitationHigh()
-    : CMagflowCommand(id::kIncrementExcitationHigh, MagflowBlockName(id::kIncrementExcitationHigh),
-                      {0x00, 0x03, 0x02, 0xB2, 0x2C}) {}
-CParmDecrementExcitationLow::CParmDecrementExcitationLow()
-    : CMagflowCommand(id::kDecrementExcitationLow, MagflowBlockName(id::kDecrementExcitationLow),
-                      {0x00, 0x03, 0x02, 0xB3, 0x2B}) {}
-CParmDecrementExcitationHigh::CParmDecrementExcitationHigh()
-    : CMagflowCommand(id::kDecrementExcitationHigh, MagflowBlockName(id::kDecrementExcitationHigh),
-                      {0x00, 0x03, 0x02, 0xB3, 0x2C}) {}
-CParmClearExcitationCorrectMode::CParmClearExcitationCorrectMode()
-    : CMagflowCommand(id::kClearExcitationCorrectMode, MagflowBlockName(id::kClearExcitationCorrectMode),
-                      {0x00, 0x03, 0x02, 0xB7, 0x2A}) {}
-CParmClearExcitationCheckMode::CParmClearExcitationCheckMode()
-    : CMagflowCommand(id::kClearExcitationCheckMode, MagflowBlockName(id::kClearExcitationCheckMode),
-                      {0x00, 0x03, 0x02, 0xB7, 0x2E}) {}
 
 // ---- Failsafe, preset, hysteresis, first alarm limits, contact type 1 ----------------------
 
@@ -473,8 +453,6 @@ DeviceResult CParmSetGainCorrect::WriteReceive() {
   }
 }
 
-CParmClearGainCorrect::CParmClearGainCorrect()
-    : CMagflowCommand(id::kClearGainCorrect, MagflowBlockName(id::kClearGainCorrect), {0x00, 0x03, 0x02, 0xB7, 0x28}) {}
 
 namespace {
 constexpr uint16_t kRangeParameters[] = {id::kLowerRangeValue, id::kSpan,           id::kUpperRangeValue,
@@ -485,8 +463,7 @@ constexpr short kSequenceDone = 4;
 constexpr short kFullDatabaseRead = 4;
 }  // namespace
 
-CParmDataRecovery::CParmDataRecovery(uint16_t parameterId, uint16_t nameString, uint8_t command)
-    : CMagflowCommand(parameterId, nameString, {0x00, 0x03, 0x02, command, command}) {
+CParmDataRecovery::CParmDataRecovery(uint16_t parameterId) : CMagflowCommand(parameterId) {
   m_writeStepCount = 5;
 }
 
@@ -540,12 +517,6 @@ DeviceResult CParmDataRecovery::WriteReceive() {
   return kDone;
 }
 
-CParmInitialDataRecovery::CParmInitialDataRecovery() : CParmDataRecovery(id::kInitialDataRecovery, 34541, 0x95) {}
-CParmShippingDataRecovery::CParmShippingDataRecovery() : CParmDataRecovery(id::kShippingDataRecovery, 34542, 0xE5) {}
-CParmSaveShippingData::CParmSaveShippingData()
-    : CMagflowCommand(id::kSaveShippingData, MagflowBlockName(id::kSaveShippingData), {0x00, 0x03, 0x02, 0xB1, 0x30}) {}
-CParmResetTotal::CParmResetTotal()
-    : CMagflowCommand(id::kResetTotal, MagflowBlockName(id::kResetTotal), {0x00, 0x03, 0x02, 0xB5, 0x29}) {}
 
 CMagflowRangeFactor::CMagflowRangeFactor(uint16_t parameterId, double lower, double upper, std::vector<uint16_t> image,
                                          uint8_t subAddress)

@@ -64,10 +64,7 @@ class CParmActiveRange : public CMagflowChoice {
   bool IsValidText(std::string& text) override;
 };
 
-class CParmClearPulseMode : public CMagflowCommand {
- public:
-  CParmClearPulseMode();
-};
+KIV_MAGFLOW_ROW_CLASS(CParmClearPulseMode, CMagflowCommand, magflow_id::kClearPulseMode)
 
 // ---- Excitation ------------------------------------------------------------------------
 
@@ -112,30 +109,12 @@ class CParmSetExcitationCheckMode : public CParmExcitationChoice {
   CParmSetExcitationCheckMode();
 };
 
-class CParmIncrementExcitationLow : public CMagflowCommand {
- public:
-  CParmIncrementExcitationLow();
-};
-class CParmIncrementExcitationHigh : public CMagflowCommand {
- public:
-  CParmIncrementExcitationHigh();
-};
-class CParmDecrementExcitationLow : public CMagflowCommand {
- public:
-  CParmDecrementExcitationLow();
-};
-class CParmDecrementExcitationHigh : public CMagflowCommand {
- public:
-  CParmDecrementExcitationHigh();
-};
-class CParmClearExcitationCorrectMode : public CMagflowCommand {
- public:
-  CParmClearExcitationCorrectMode();
-};
-class CParmClearExcitationCheckMode : public CMagflowCommand {
- public:
-  CParmClearExcitationCheckMode();
-};
+KIV_MAGFLOW_ROW_CLASS(CParmIncrementExcitationLow, CMagflowCommand, magflow_id::kIncrementExcitationLow)
+KIV_MAGFLOW_ROW_CLASS(CParmIncrementExcitationHigh, CMagflowCommand, magflow_id::kIncrementExcitationHigh)
+KIV_MAGFLOW_ROW_CLASS(CParmDecrementExcitationLow, CMagflowCommand, magflow_id::kDecrementExcitationLow)
+KIV_MAGFLOW_ROW_CLASS(CParmDecrementExcitationHigh, CMagflowCommand, magflow_id::kDecrementExcitationHigh)
+KIV_MAGFLOW_ROW_CLASS(CParmClearExcitationCorrectMode, CMagflowCommand, magflow_id::kClearExcitationCorrectMode)
+KIV_MAGFLOW_ROW_CLASS(CParmClearExcitationCheckMode, CMagflowCommand, magflow_id::kClearExcitationCheckMode)
 
 // ---- Failsafe, preset, hysteresis, first alarm limits, contact type 1 ----------------------
 
@@ -243,10 +222,7 @@ class CParmSetGainCorrect : public CMagflowChoice {
   static constexpr uint32_t kCalibrationMilliseconds = 60000;
 };
 
-class CParmClearGainCorrect : public CMagflowCommand {
- public:
-  CParmClearGainCorrect();
-};
+KIV_MAGFLOW_ROW_CLASS(CParmClearGainCorrect, CMagflowCommand, magflow_id::kClearGainCorrect)
 
 // Initial (514) and Shipping (515) Data Recovery: the command, then the whole database is
 // read again and the range parameters take their new values before the write ends.
@@ -256,29 +232,17 @@ class CParmDataRecovery : public CMagflowCommand {
   DeviceResult WriteReceive() override;
 
  protected:
-  CParmDataRecovery(uint16_t id, uint16_t nameString, uint8_t command);
+  explicit CParmDataRecovery(uint16_t id);
   // Marks the range parameters unread, so that they decode the new image.
   void MarkRangeUnread();
   // Whether every range parameter has left the unread state.
   bool RangeReadAgain();
 };
 
-class CParmInitialDataRecovery : public CParmDataRecovery {
- public:
-  CParmInitialDataRecovery();
-};
-class CParmShippingDataRecovery : public CParmDataRecovery {
- public:
-  CParmShippingDataRecovery();
-};
-class CParmSaveShippingData : public CMagflowCommand {
- public:
-  CParmSaveShippingData();
-};
-class CParmResetTotal : public CMagflowCommand {
- public:
-  CParmResetTotal();
-};
+KIV_MAGFLOW_ROW_CLASS(CParmInitialDataRecovery, CParmDataRecovery, magflow_id::kInitialDataRecovery)
+KIV_MAGFLOW_ROW_CLASS(CParmShippingDataRecovery, CParmDataRecovery, magflow_id::kShippingDataRecovery)
+KIV_MAGFLOW_ROW_CLASS(CParmSaveShippingData, CMagflowCommand, magflow_id::kSaveShippingData)
+KIV_MAGFLOW_ROW_CLASS(CParmResetTotal, CMagflowCommand, magflow_id::kResetTotal)
 
 // A number whose write is followed by the Upper Range Limit read (517, 522).
 class CMagflowRangeFactor : public CMagflowNumber {
