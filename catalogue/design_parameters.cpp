@@ -212,11 +212,9 @@ double CParmKuserFactor::GetLowerLimit() { return IsLocked() ? 1.0 : -kLimit; }
 
 CParmSvUnits::CParmSvUnits() {
   m_id = group_id::kSvUnits;
-  m_kind = PARM_CHOICE;
   m_access = PARM_READABLE | PARM_WRITABLE;
   m_name = Host().LoadString(kNameString);
   m_compareFlag = false;
-  m_choiceTextBase = kUnitsTextBase;
 }
 
 CParmSvUnits::~CParmSvUnits() { CParmSvUnits::PushToLink(); }
@@ -226,37 +224,11 @@ int CParmSvUnits::GetChoiceValues(std::vector<int16_t>& out) {
   return 2;
 }
 
-int CParmSvUnits::GetLimits(std::vector<double>& out) {
-  out = {static_cast<double>(m_lowestChoice), static_cast<double>(m_highestChoice)};
-  return 2;
-}
-
-int CParmSvUnits::ConversionIndex() const {
-  const int16_t index = m_writeState == PARM_OP_RUNNING ? m_pendingChoice : m_choice;
-  return index >= 0 && index < kUnitCount ? index : -1;
-}
-
-double CParmSvUnits::FromBaseUnits(double x) {
-  return m_status == PARM_VALID ? m_conversion.FromBase(ConversionIndex(), x) : 0.0;
-}
-
-double CParmSvUnits::ToBaseUnits(double x) {
-  return m_status == PARM_VALID ? m_conversion.ToBase(ConversionIndex(), x) : 0.0;
-}
-
 DeviceResult CParmSvUnits::PushToLink() {
   if (m_link != nullptr) {
     const int16_t choice = m_status == PARM_VALID ? m_choice : kUnknownUnit;
     m_link->SetCachedChoice(choice, static_cast<short>(m_status), group_id::kSvUnits);
   }
-  return kDone;
-}
-
-DeviceResult CParmSvUnits::Commit() {
-  m_choice = m_pendingChoice;
-  m_writeState = PARM_OP_DONE;
-  m_status = PARM_VALID;
-  NotifyChanged();
   return kDone;
 }
 

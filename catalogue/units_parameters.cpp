@@ -45,6 +45,53 @@ constexpr int16_t kMassMode = 1;
 
 }  // namespace
 
+// ---- Units choices ---------------------------------------------------------------------------
+
+CUnitsChoice::CUnitsChoice() {
+  m_kind = PARM_CHOICE;
+  m_choiceTextBase = unit_index::kTextBase;
+}
+
+int CUnitsChoice::GetLimits(std::vector<double>& out) {
+  std::vector<int16_t> values;
+  GetChoiceValues(values);
+  out.assign(values.begin(), values.end());
+  return static_cast<int>(out.size());
+}
+
+bool CUnitsChoice::UnitOf(int16_t choice, int& index) {
+  index = choice;
+  return true;
+}
+
+double CUnitsChoice::FromBaseUnits(double x) {
+  if (!(m_status & PARM_VALID)) return 0.0;
+  int index = 0;
+  if (!UnitOf(m_writeState == PARM_OP_RUNNING ? m_pendingChoice : m_choice, index)) return 0.0;
+  return m_conversion.FromBase(index, x);
+}
+
+double CUnitsChoice::ToBaseUnits(double x) {
+  if (!(m_status & PARM_VALID)) return 0.0;
+  int index = 0;
+  if (!UnitOf(m_writeState == PARM_OP_RUNNING ? m_pendingChoice : m_choice, index)) return 0.0;
+  return m_conversion.ToBase(index, x);
+}
+
+DeviceResult CUnitsChoice::Commit() { return CommitPending(); }
+
+DeviceResult CUnitsChoice::FormatValueText(std::string& out) {
+  return FormatChoice(out, m_choiceTextBase);
+}
+
+DeviceResult CUnitsChoice::ParseValueText(const std::string& text) {
+  return ParseChoice(text, unit_index::kTextBase);
+}
+
+bool CUnitsChoice::IsValidText(std::string& text) {
+  return IsValidChoiceText(text, unit_index::kTextBase);
+}
+
 // ---- PV Type ---------------------------------------------------------------------------------
 
 CParmPvType::CParmPvType() {
@@ -108,10 +155,8 @@ DeviceResult CParmPvType::DecodeFromUpload() { return DecodeChoiceByte(kImageByt
 
 CParmEngUnits::CParmEngUnits() : m_cascade{1, 5, 9, 26, 30, 39} {
   m_id = kEngUnitsPv1;
-  m_kind = PARM_CHOICE;
   m_access = PARM_READABLE | PARM_WRITABLE;
   m_name = Host().LoadString(kNameString);
-  m_choiceTextBase = unit_index::kTextBase;
   m_compareFlag = false;
 }
 
@@ -136,32 +181,6 @@ int CParmEngUnits::GetChoiceValues(std::vector<int16_t>& out) {
   return ListEntries(out, 0, kPressureEntries);
 }
 
-int CParmEngUnits::GetLimits(std::vector<double>& out) {
-  std::vector<int16_t> values;
-  GetChoiceValues(values);
-  out.assign(values.begin(), values.end());
-  return static_cast<int>(out.size());
-}
-
-bool CParmEngUnits::UnitOf(int16_t choice, int& index) {
-  index = choice;
-  return true;
-}
-
-double CParmEngUnits::FromBaseUnits(double x) {
-  if (!(m_status & PARM_VALID)) return 0.0;
-  int index = 0;
-  if (!UnitOf(m_writeState == PARM_OP_RUNNING ? m_pendingChoice : m_choice, index)) return 0.0;
-  return m_conversion.FromBase(index, x);
-}
-
-double CParmEngUnits::ToBaseUnits(double x) {
-  if (!(m_status & PARM_VALID)) return 0.0;
-  int index = 0;
-  if (!UnitOf(m_writeState == PARM_OP_RUNNING ? m_pendingChoice : m_choice, index)) return 0.0;
-  return m_conversion.ToBase(index, x);
-}
-
 DeviceResult CParmEngUnits::PushToLink() {
   if (m_link != nullptr) {
     const bool valid = (m_status & PARM_VALID) != 0;
@@ -171,26 +190,12 @@ DeviceResult CParmEngUnits::PushToLink() {
   return kDone;
 }
 
-DeviceResult CParmEngUnits::Commit() { return CommitPending(); }
-
 void CParmEngUnits::NotifyChanged() {
   CParameter::NotifyChanged();
   NotifyEach(m_cascade);
 }
 
-DeviceResult CParmEngUnits::FormatValueText(std::string& out) {
-  return FormatChoice(out, m_choiceTextBase);
-}
-
-DeviceResult CParmEngUnits::ParseValueText(const std::string& text) {
-  return ParseChoice(text, unit_index::kTextBase);
-}
-
 bool CParmEngUnits::IsValidChoice(int16_t value) { return IsPressureUnit(value); }
-
-bool CParmEngUnits::IsValidText(std::string& text) {
-  return IsValidChoiceText(text, unit_index::kTextBase);
-}
 
 DeviceResult CParmEngUnits::DecodeFromUpload() {
   if (m_status != PARM_UNREAD) return kDone;

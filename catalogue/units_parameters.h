@@ -44,6 +44,31 @@ constexpr int16_t kInH2O60F = 23;
 constexpr int16_t kCustom = 55;
 }  // namespace unit_index
 
+// A choice of units of the shared vocabulary, held with its conversion table: the choice
+// (the pending one while a write runs) names the unit whose row converts, and only while
+// the status is valid (0.0 otherwise). The limits are the offered units; a write commits the
+// pending choice; value texts are the units texts (string 32656 + unit).
+class CUnitsChoice : public CRelatedParameter {
+ public:
+  int GetLimits(std::vector<double>& out) override;
+  double FromBaseUnits(double x) override;
+  double ToBaseUnits(double x) override;
+  DeviceResult Commit() override;
+  // 227 when the choice has no text.
+  DeviceResult FormatValueText(std::string& out) override;
+  // Pending choice from a units text; 227 when no text matches.
+  DeviceResult ParseValueText(const std::string& text) override;
+  // A units text whose unit IsValidChoice accepts.
+  bool IsValidText(std::string& text) override;
+
+ protected:
+  CUnitsChoice();
+  // The unit index a stored choice (or device code) stands for; false when none.
+  virtual bool UnitOf(int16_t choice, int& index);
+
+  UnitConversionTable m_conversion;
+};
+
 class CParmPvType : public CRelatedParameter {
  public:
   CParmPvType();
@@ -76,27 +101,18 @@ class CParmPvType : public CRelatedParameter {
 // The device model fills the unit list (a group of 25 entries, then one of 15), the factor
 // table and the offset table. Destroying any units object leaves its choice in the link's
 // value cache under id 51.
-class CParmEngUnits : public CRelatedParameter {
+class CParmEngUnits : public CUnitsChoice {
  public:
   CParmEngUnits();
   ~CParmEngUnits() override;
 
   // The first 15 unit-list entries.
   int GetChoiceValues(std::vector<int16_t>& out) override;
-  int GetLimits(std::vector<double>& out) override;
-  // Through the unit of the choice (the pending one while written); 0.0 when the status is
-  // not valid or the unit has no conversion.
-  double FromBaseUnits(double x) override;
-  double ToBaseUnits(double x) override;
   // The choice (114 unless valid) and status under id 51 in the link's value cache.
   DeviceResult PushToLink() override;
-  DeviceResult Commit() override;
   void NotifyChanged() override;
-  DeviceResult FormatValueText(std::string& out) override;
-  DeviceResult ParseValueText(const std::string& text) override;
   // Pressure units: 0..12, 22 and 23.
   bool IsValidChoice(int16_t value) override;
-  bool IsValidText(std::string& text) override;
   // For the same device (Tag ID equal to the link's cached tag) the cached choice, else
   // unit 0; waits while Tag ID is not valid.
   DeviceResult DecodeFromUpload() override;
@@ -109,8 +125,6 @@ class CParmEngUnits : public CRelatedParameter {
   static constexpr int kSecondGroup = 15;
 
  protected:
-  // The unit index a stored choice (or device code) stands for; false when none.
-  virtual bool UnitOf(int16_t choice, int& index);
   // The rows' units become the unit list, in order (the rest of the list: no unit), and
   // their factors and offsets the conversion table.
   void LoadUnits(std::span<const UnitRow> rows);
@@ -119,7 +133,6 @@ class CParmEngUnits : public CRelatedParameter {
   bool IsPressureUnit(int16_t value) const;
 
   std::array<int16_t, kFirstGroup + kSecondGroup> m_unitList{};
-  UnitConversionTable m_conversion;
   std::vector<uint16_t> m_cascade;
 };
 

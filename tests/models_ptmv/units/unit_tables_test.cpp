@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <span>
@@ -76,13 +77,39 @@ TEST_F(UnitTablesTest, EveryUnitsClassConvertsWithEachRowOfItsTable) {
       EXPECT_DOUBLE_EQ(units->FromBaseUnits(10.0), 10.0 * row.factor + row.offset);
       EXPECT_DOUBLE_EQ(units->FromBaseUnits(0.0), row.offset);
       EXPECT_NEAR(units->ToBaseUnits(10.0 * row.factor + row.offset), 10.0, 1e-9);
+      // An offered unit's value text is the unit's text (the PV2 "psi" adds its gauge or
+      // absolute letter).
+      std::vector<int16_t> offered;
+      units->GetChoiceValues(offered);
+      if (std::find(offered.begin(), offered.end(), row.unit) == offered.end()) continue;
+      const std::string unitText = host.LoadString(static_cast<unsigned>(unit_index::kTextBase + row.unit));
+      std::string text;
+      ASSERT_EQ(units->FormatValueText(text), 0);
+      EXPECT_EQ(text.rfind(unitText, 0), 0u) << text;
     }
     if (family.listIsTable) {
+      CParameter* units = Build(family, family.rows.front().unit);
       std::vector<int16_t> offered;
-      Build(family, family.rows.front().unit)->GetChoiceValues(offered);
+      units->GetChoiceValues(offered);
       std::vector<int16_t> expected;
       for (const UnitRow& row : family.rows) expected.push_back(row.unit);
       EXPECT_EQ(offered, expected);
+      std::vector<double> limits;
+      units->GetLimits(limits);
+      EXPECT_EQ(limits, std::vector<double>(expected.begin(), expected.end()));
+      // The last unit's text selects it; a commit makes it the choice.
+      std::string text;
+      ASSERT_EQ(units->FormatValueText(text), 0);
+      const UnitRow& last = family.rows.back();
+      const std::string lastText = host.LoadString(static_cast<unsigned>(unit_index::kTextBase + last.unit));
+      std::string candidate = lastText;
+      if (!units->IsValidText(candidate)) continue;  // the PV2 "psi" needs its letter
+      ASSERT_EQ(units->ParseValueText(lastText), 0);
+      units->Commit();
+      int16_t choice = 0;
+      ASSERT_EQ(units->GetChoiceEx(choice, 1), 0);
+      EXPECT_EQ(choice, last.unit);
+      EXPECT_DOUBLE_EQ(units->FromBaseUnits(1.0), last.factor + last.offset);
     }
   }
 }
