@@ -159,6 +159,55 @@ void CMagflowChoice::Serialize(CArchive& archive) {
 CMagflowNumber::CMagflowNumber(uint16_t id, uint16_t nameString, double lower, double upper, Form form)
     : CParmNumberGroup(id, nameString, lower, upper), m_form(form) {}
 
+namespace {
+constexpr uint16_t kPercentOfSpan = magflow_text::kPercentOfSpan;
+constexpr AvailabilityRule kNoRule{};
+constexpr AvailabilityRule kWithCard{magflow_id::kCardType, kAnyButZero};
+constexpr AvailabilityRule kWithDido{magflow_id::kHardwareDidoConfig, kAnyButZero};
+using N = CMagflowNumber;
+
+constexpr MagflowNumberRow kNumberRows[] = {
+    {magflow_id::kPulseWeight, 0.00001, 99999, N::kDeviceNumber, {159, 160, 161}, 0, 0xFF, kWithCard,
+     MagflowGroup::kPulseBlock, {magflow_id::kPresetValue, magflow_id::kSv, magflow_id::kRestartValue}},
+    {magflow_id::kPulseDropout, 2, 10, N::kBcd2, {163}, kPercentOfSpan, 0xFF, kWithCard, MagflowGroup::kPulseBlock, {}},
+    {magflow_id::kRangeHysteresis, 0, 100, N::kBcd2, {180}, kPercentOfSpan, 0xFF, kNoRule, MagflowGroup::kFlowDisplay, {}},
+    {magflow_id::kHighAlarm1Limit, -125, 125, N::kSignedByte, {181}, kPercentOfSpan, 0xFF, kWithDido,
+     MagflowGroup::kFlowDisplay, {}},
+    {magflow_id::kLowAlarm1Limit, -125, 125, N::kSignedByte, {182}, kPercentOfSpan, 0xFF, kWithDido,
+     MagflowGroup::kFlowDisplay, {}},
+    {magflow_id::kLowFlowCutoffValue, 0, 100, N::kBcd2, {183}, kPercentOfSpan, 0x7F, kNoRule, MagflowGroup::kFlowDisplay, {}},
+};
+}  // namespace
+
+std::span<const MagflowNumberRow> MagflowNumberRows() { return kNumberRows; }
+
+GroupSpec MagflowGroupSpec(MagflowGroup group) {
+  switch (group) {
+    case MagflowGroup::kPulseBlock: return PulseBlockGroup();
+    case MagflowGroup::kFlowDisplay: return FlowDisplayGroup(true);
+    default: return {};
+  }
+}
+
+CMagflowNumber::CMagflowNumber(uint16_t id) : CMagflowNumber(id, MagflowBlockName(id), 0.0, 0.0, kDeviceNumber) {
+  for (const MagflowNumberRow& row : kNumberRows) {
+    if (row.id != id) continue;
+    m_lowerLimit = row.lower;
+    m_upperLimit = row.upper;
+    m_form = static_cast<Form>(row.form);
+    for (uint16_t at : row.image) {
+      if (at != MagflowNumberRow::kNoImageByte) m_imageBytes.push_back(at);
+    }
+    m_unitsText = row.unitsText;
+    m_codeMask = row.codeMask;
+    m_rule = row.rule;
+    m_group = MagflowGroupSpec(row.group);
+    for (uint16_t partner : row.notify) {
+      if (partner != 0) m_notify.push_back(partner);
+    }
+  }
+}
+
 DeviceResult CMagflowNumber::DecodeNumber(const uint8_t* source, double& out) {
   switch (m_form) {
     case kDeviceNumber:

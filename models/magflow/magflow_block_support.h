@@ -6,6 +6,7 @@
 // one number base and one command base hold those constants; the classes of each id fix
 // them in their constructors.
 
+#include <array>
 #include <cstdint>
 #include <span>
 #include <string>
@@ -193,6 +194,8 @@ class CMagflowNumber : public CParmNumberGroup {
 
  protected:
   CMagflowNumber(uint16_t id, uint16_t nameString, double lower, double upper, Form form);
+  // The number of the row of `id`.
+  explicit CMagflowNumber(uint16_t id);
   // Image bytes in the order the number is read; empty for none.
   void SetImage(std::vector<uint16_t> bytes) { m_imageBytes = std::move(bytes); }
 
@@ -219,6 +222,31 @@ struct MagflowCommandRow {
 };
 // Every fixed-request command of the three meters, in id order.
 std::span<const MagflowCommandRow> MagflowCommandRows();
+
+// The register group a row's write sends.
+enum class MagflowGroup : uint8_t { kNone, kPulseBlock, kFlowDisplay };
+
+// One row per number parameter that differs from the number base only in constants: its
+// id, limits, number form, image bytes (in read order, kNoImageByte after the last), fixed
+// units text (0: none), the mask of a coded byte, availability rule, write group and the
+// parameters a change re-evaluates (0 after the last).
+struct MagflowNumberRow {
+  static constexpr uint16_t kNoImageByte = 0;
+  uint16_t id;
+  double lower;
+  double upper;
+  uint8_t form;  // CMagflowNumber::Form
+  std::array<uint16_t, 3> image;
+  uint16_t unitsText;
+  uint8_t codeMask;
+  AvailabilityRule rule;
+  MagflowGroup group;
+  std::array<uint16_t, 3> notify;
+};
+// The number rows, in id order.
+std::span<const MagflowNumberRow> MagflowNumberRows();
+// The register group of a row.
+GroupSpec MagflowGroupSpec(MagflowGroup group);
 
 // A command without a stored value: fixed request, status check on the reply.
 class CMagflowCommand : public CParameter {

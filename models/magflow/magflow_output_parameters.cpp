@@ -43,14 +43,6 @@ void CParmPulseEngineeringUnits::UseModelCodes(bool withMass) {
   m_pendingChoice = 84;
 }
 
-CParmPulseWeight::CParmPulseWeight()
-    : CMagflowNumber(id::kPulseWeight, MagflowBlockName(id::kPulseWeight), 0.00001, 99999, kDeviceNumber) {
-  SetImage({159, 160, 161});
-  m_rule = kWithCard;
-  m_group = PulseBlockGroup();
-  m_notify = {id::kPresetValue, id::kSv, id::kRestartValue};
-}
-
 CParmPulseWidth::CParmPulseWidth()
     : CMagflowChoice(id::kPulseWidth, MagflowBlockName(id::kPulseWidth), 34416, {}, 12) {
   SetDecode(162, 0xFF, {});
@@ -73,14 +65,6 @@ void CParmPulseWidth::UseModelCodes(bool extended) {
   SetEncode(codes, 0x00);
   m_group = PulseBlockGroup();
   if (extended) m_notify = {id::kPulseWidthValue};
-}
-
-CParmPulseDropoutPercentage::CParmPulseDropoutPercentage()
-    : CMagflowNumber(id::kPulseDropout, MagflowBlockName(id::kPulseDropout), 2, 10, kBcd2) {
-  SetImage({163});
-  m_unitsText = magflow_text::kPercentOfSpan;
-  m_rule = kWithCard;
-  m_group = PulseBlockGroup();
 }
 
 CParmPulseOutput::CParmPulseOutput()
@@ -232,29 +216,6 @@ void CParmPresetValue::UseModelFormat(bool tenDigits) {
   }
 }
 
-CParmRangeHysteresis::CParmRangeHysteresis()
-    : CMagflowNumber(id::kRangeHysteresis, MagflowBlockName(id::kRangeHysteresis), 0, 100, kBcd2) {
-  SetImage({180});
-  m_unitsText = magflow_text::kPercentOfSpan;
-  m_group = FlowDisplayGroup(true);
-}
-
-CParmHighAlarm1Limit::CParmHighAlarm1Limit()
-    : CMagflowNumber(id::kHighAlarm1Limit, MagflowBlockName(id::kHighAlarm1Limit), -125, 125, kSignedByte) {
-  SetImage({181});
-  m_unitsText = magflow_text::kPercentOfSpan;
-  m_rule = kWithDido;
-  m_group = FlowDisplayGroup(true);
-}
-
-CParmLowAlarm1Limit::CParmLowAlarm1Limit()
-    : CMagflowNumber(id::kLowAlarm1Limit, MagflowBlockName(id::kLowAlarm1Limit), -125, 125, kSignedByte) {
-  SetImage({182});
-  m_unitsText = magflow_text::kPercentOfSpan;
-  m_rule = kWithDido;
-  m_group = FlowDisplayGroup(true);
-}
-
 CParmContactType1::CParmContactType1()
     : CMagflowChoice(id::kContactType1, 34339, 34340, {0, 1}, 2) {
   SetDecode(184, 0x30, {{0x00, 1}, {0x10, 0}});
@@ -378,14 +339,6 @@ CParmLowFlowCutoffEnable::CParmLowFlowCutoffEnable()
     : CMagflowChoice(id::kLowFlowCutoffEnable, MagflowBlockName(id::kLowFlowCutoffEnable), 34481, {0, 1}, 2) {
   SetDecode(183, 0x80, {{0x00, 0}, {0x80, 1}});
   SetEncode({{0x80, 1}});
-  m_group = FlowDisplayGroup(true);
-}
-
-CParmLowFlowCutoffValue::CParmLowFlowCutoffValue()
-    : CMagflowNumber(id::kLowFlowCutoffValue, MagflowBlockName(id::kLowFlowCutoffValue), 0, 100, kBcd2) {
-  m_codeMask = 0x7F;
-  SetImage({183});
-  m_unitsText = magflow_text::kPercentOfSpan;
   m_group = FlowDisplayGroup(true);
 }
 

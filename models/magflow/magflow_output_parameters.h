@@ -23,10 +23,7 @@ class CParmPulseEngineeringUnits : public CMagflowChoice {
   void UseModelCodes(bool withMass);
 };
 
-class CParmPulseWeight : public CMagflowNumber {
- public:
-  CParmPulseWeight();
-};
+KIV_MAGFLOW_ROW_CLASS(CParmPulseWeight, CMagflowNumber, magflow_id::kPulseWeight)
 
 // Pulse Width (488): "msec"; each model brings its codes.
 class CParmPulseWidth : public CMagflowChoice {
@@ -39,10 +36,7 @@ class CParmPulseWidth : public CMagflowChoice {
   void UseModelCodes(bool extended);
 };
 
-class CParmPulseDropoutPercentage : public CMagflowNumber {
- public:
-  CParmPulseDropoutPercentage();
-};
+KIV_MAGFLOW_ROW_CLASS(CParmPulseDropoutPercentage, CMagflowNumber, magflow_id::kPulseDropout)
 
 // Pulse Output (490): the fixed output in percent, read with the active range.
 class CParmPulseOutput : public CMagflowNumber {
@@ -138,18 +132,9 @@ class CParmPresetValue : public CMagflowNumber {
   void UseModelFormat(bool tenDigits);
 };
 
-class CParmRangeHysteresis : public CMagflowNumber {
- public:
-  CParmRangeHysteresis();
-};
-class CParmHighAlarm1Limit : public CMagflowNumber {
- public:
-  CParmHighAlarm1Limit();
-};
-class CParmLowAlarm1Limit : public CMagflowNumber {
- public:
-  CParmLowAlarm1Limit();
-};
+KIV_MAGFLOW_ROW_CLASS(CParmRangeHysteresis, CMagflowNumber, magflow_id::kRangeHysteresis)
+KIV_MAGFLOW_ROW_CLASS(CParmHighAlarm1Limit, CMagflowNumber, magflow_id::kHighAlarm1Limit)
+KIV_MAGFLOW_ROW_CLASS(CParmLowAlarm1Limit, CMagflowNumber, magflow_id::kLowAlarm1Limit)
 
 // Contact Type 1 (476): bits 4-5 of the contact and failsafe byte.
 class CParmContactType1 : public CMagflowChoice {
@@ -205,10 +190,7 @@ class CParmLowFlowCutoffEnable : public CMagflowChoice {
  public:
   CParmLowFlowCutoffEnable();
 };
-class CParmLowFlowCutoffValue : public CMagflowNumber {
- public:
-  CParmLowFlowCutoffValue();
-};
+KIV_MAGFLOW_ROW_CLASS(CParmLowFlowCutoffValue, CMagflowNumber, magflow_id::kLowFlowCutoffValue)
 
 // Set Gain Correct (512): sends the correction, holds the link for one minute while the
 // transmitter calibrates, then writes Clear Gain Correct.
