@@ -176,6 +176,10 @@ constexpr MagflowNumberRow kNumberRows[] = {
     {magflow_id::kLowAlarm1Limit, -125, 125, N::kSignedByte, {182}, kPercentOfSpan, 0xFF, kWithDido,
      MagflowGroup::kFlowDisplay, {}},
     {magflow_id::kLowFlowCutoffValue, 0, 100, N::kBcd2, {183}, kPercentOfSpan, 0x7F, kNoRule, MagflowGroup::kFlowDisplay, {}},
+    {magflow_id::kLowAlarm2Limit, -115, 115, N::kSignedByte, {113}, kPercentOfSpan, 0xFF, kWithDido,
+     MagflowGroup::kAlarmBlock, {}},
+    {magflow_id::kHighAlarm2Limit, -115, 115, N::kSignedByte, {112}, kPercentOfSpan, 0xFF, kWithDido,
+     MagflowGroup::kAlarmBlock, {}},
 };
 }  // namespace
 
@@ -185,6 +189,7 @@ GroupSpec MagflowGroupSpec(MagflowGroup group) {
   switch (group) {
     case MagflowGroup::kPulseBlock: return PulseBlockGroup();
     case MagflowGroup::kFlowDisplay: return FlowDisplayGroup(true);
+    case MagflowGroup::kAlarmBlock: return AlarmBlockGroup();
     default: return {};
   }
 }

@@ -224,7 +224,7 @@ struct MagflowCommandRow {
 std::span<const MagflowCommandRow> MagflowCommandRows();
 
 // The register group a row's write sends.
-enum class MagflowGroup : uint8_t { kNone, kPulseBlock, kFlowDisplay };
+enum class MagflowGroup : uint8_t { kNone, kPulseBlock, kFlowDisplay, kAlarmBlock };
 
 // One row per number parameter that differs from the number base only in constants: its
 // id, limits, number form, image bytes (in read order, kNoImageByte after the last), fixed

@@ -119,22 +119,6 @@ CParmAnalogOutputSelection528::CParmAnalogOutputSelection528()
 
 // ---- Alarm-2 limits and error history ------------------------------------------------------
 
-CParmLowAlarm2Limit::CParmLowAlarm2Limit()
-    : CMagflowNumber(id::kLowAlarm2Limit, MagflowBlockName(id::kLowAlarm2Limit), -115, 115, kSignedByte) {
-  SetImage({113});
-  m_unitsText = magflow_text::kPercentOfSpan;
-  m_rule = kWithDido;
-  m_group = AlarmBlockGroup();
-}
-
-CParmHighAlarm2Limit::CParmHighAlarm2Limit()
-    : CMagflowNumber(id::kHighAlarm2Limit, MagflowBlockName(id::kHighAlarm2Limit), -115, 115, kSignedByte) {
-  SetImage({112});
-  m_unitsText = magflow_text::kPercentOfSpan;
-  m_rule = kWithDido;
-  m_group = AlarmBlockGroup();
-}
-
 CParmErrorHistory::CParmErrorHistory() {
   m_id = id::kErrorHistory;
   m_kind = PARM_STATUS;

@@ -68,14 +68,8 @@ class CParmAnalogOutputSelection528 : public CMagflowChoice {
 
 // ---- Alarm-2 limits and error history ------------------------------------------------------
 
-class CParmLowAlarm2Limit : public CMagflowNumber {
- public:
-  CParmLowAlarm2Limit();
-};
-class CParmHighAlarm2Limit : public CMagflowNumber {
- public:
-  CParmHighAlarm2Limit();
-};
+KIV_MAGFLOW_ROW_CLASS(CParmLowAlarm2Limit, CMagflowNumber, magflow_id::kLowAlarm2Limit)
+KIV_MAGFLOW_ROW_CLASS(CParmHighAlarm2Limit, CMagflowNumber, magflow_id::kHighAlarm2Limit)
 
 // Error History (531): the last eight error codes, read on request.
 class CParmErrorHistory : public CParameter {

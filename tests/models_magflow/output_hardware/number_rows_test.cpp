@@ -10,6 +10,7 @@
 #include <map>
 #include <memory>
 
+#include "models/magflow/magflow_hardware_parameters.h"
 #include "models/magflow/magflow_output_parameters.h"
 #include "tests/models_magflow/parameters/magflow_fixture.h"
 
@@ -72,6 +73,8 @@ TEST_F(NumberRowsTest, EachRowsClassHasTheRowsLimitsImageRuleAndGroup) {
       {magflow_id::kHighAlarm1Limit, Maker<CParmHighAlarm1Limit>()},
       {magflow_id::kLowAlarm1Limit, Maker<CParmLowAlarm1Limit>()},
       {magflow_id::kLowFlowCutoffValue, Maker<CParmLowFlowCutoffValue>()},
+      {magflow_id::kLowAlarm2Limit, Maker<CParmLowAlarm2Limit>()},
+      {magflow_id::kHighAlarm2Limit, Maker<CParmHighAlarm2Limit>()},
   };
   EXPECT_EQ(MagflowNumberRows().size(), classes.size());
   for (const MagflowNumberRow& row : MagflowNumberRows()) {
@@ -139,6 +142,8 @@ TEST(MagflowNumberRows, MatchTheDeviceDescriptions) {
       {507, 0, 100, 180, 0},                                 // Range Hysteresis (catalogue class)
       {508, -125, 125, 181, magflow_id::kHardwareDidoConfig},  // High Alarm 1 Limit
       {509, -125, 125, 182, magflow_id::kHardwareDidoConfig},  // Low Alarm 1 Limit
+      {529, -115, 115, 113, magflow_id::kHardwareDidoConfig},  // Low Alarm 2 Limit
+      {530, -115, 115, 112, magflow_id::kHardwareDidoConfig},  // High Alarm 2 Limit
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.id);
