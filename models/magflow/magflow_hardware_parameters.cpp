@@ -8,7 +8,6 @@ namespace id = magflow_id;
 
 namespace {
 constexpr AvailabilityRule kWithCard{id::kCardType, kAnyButZero};
-constexpr AvailabilityRule kWithDido{id::kHardwareDidoConfig, kAnyButZero};
 bool IsAcceptedRead(DeviceResult result) {
   return result == kDone || result == kLocalMode || result == kWriteProtected;
 }

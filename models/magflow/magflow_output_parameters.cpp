@@ -11,7 +11,6 @@ namespace id = magflow_id;
 namespace {
 constexpr uint16_t kUnitsTextBase = 32656;
 constexpr AvailabilityRule kWithCard{id::kCardType, kAnyButZero};
-constexpr AvailabilityRule kWithDido{id::kHardwareDidoConfig, kAnyButZero};
 
 // Whether a read reply counts as good: success, local mode or write protection.
 bool IsAcceptedRead(DeviceResult result) {
