@@ -219,7 +219,21 @@ DeviceResult CParmEngUnits::DecodeFromUpload() {
   return kDone;
 }
 
+DeviceResult CParmEngUnits::BuildWriteRequest1() {
+  if (m_writeSelector == 0) return CRelatedParameter::BuildWriteRequest1();
+  uint8_t code = 0;
+  EncodeChoice(m_pendingChoice, &code);
+  SetRequest({0, 4, kReplyLength, kUnitsWrite, m_writeSelector, code});
+  return kDone;
+}
+
+DeviceResult CParmEngUnits::ParseWriteReply1() {
+  if (m_writeSelector == 0) return CRelatedParameter::ParseWriteReply1();
+  return CommitChoiceReply();
+}
+
 DeviceResult CParmEngUnits::WriteTick() {
+  if (m_writeSelector != 0) return DeviceWriteTick();
   if (m_writeState == PARM_OP_RUNNING) Commit();
   return kDone;
 }
@@ -230,13 +244,8 @@ CParmEngUnitsPv2::CParmEngUnitsPv2() {
   m_id = kEngUnitsPv2;
   m_name = Host().LoadString(kNameString);
   m_cascade = {2, 6, 10, 27, 31, 40, 119, flow_parm_id::kFlowPressureAp};
+  m_writeSelector = kPv2UnitsSelector;
 }
-
-int CParmEngUnitsPv2::GetChoiceValues(std::vector<int16_t>& out) {
-  return ListEntries(out, 0, kPressureEntries);
-}
-
-int CParmEngUnitsPv2::GetLimits(std::vector<double>& out) { return CParmEngUnits::GetLimits(out); }
 
 DeviceResult CParmEngUnitsPv2::DecodeChoice(uint8_t byte, int16_t& out) {
   const uint8_t code = byte & kLowNibble;
@@ -262,22 +271,9 @@ DeviceResult CParmEngUnitsPv2::EncodeChoice(int16_t value, uint8_t* destination)
   return kDone;
 }
 
-DeviceResult CParmEngUnitsPv2::BuildWriteRequest1() {
-  uint8_t code = 0;
-  EncodeChoice(m_pendingChoice, &code);
-  SetRequest({0, 4, kReplyLength, kUnitsWrite, kPv2UnitsSelector, code});
-  return kDone;
-}
-
-DeviceResult CParmEngUnitsPv2::ParseWriteReply1() { return CommitChoiceReply(); }
-void CParmEngUnitsPv2::NotifyChanged() { CParmEngUnits::NotifyChanged(); }
-bool CParmEngUnitsPv2::IsValidChoice(int16_t value) { return IsPressureUnit(value); }
-
 DeviceResult CParmEngUnitsPv2::DecodeFromUpload() {
   return DecodeChoiceByte(kImageByte, unit_index::kNone);
 }
-
-DeviceResult CParmEngUnitsPv2::WriteTick() { return DeviceWriteTick(); }
 
 // ---- Engineering Units PV3 -------------------------------------------------------------------
 
@@ -292,6 +288,7 @@ CParmEngUnitsPv3::CParmEngUnitsPv3() {
   m_id = kEngUnitsPv3;
   m_name = Host().LoadString(kNameString);
   m_cascade = {3, 7, 11, 28, 32, 41, 99, 100, 120};
+  m_writeSelector = kPv3UnitsSelector;
 }
 
 bool CParmEngUnitsPv3::SensorContext(int& category, int16_t& output) const {
@@ -365,16 +362,6 @@ int CParmEngUnitsPv3::ClassifyValue(int16_t value) {
   return kTemperatureClass;
 }
 
-DeviceResult CParmEngUnitsPv3::BuildWriteRequest1() {
-  uint8_t code = 0;
-  EncodeChoice(m_pendingChoice, &code);
-  SetRequest({0, 4, kReplyLength, kUnitsWrite, kPv3UnitsSelector, code});
-  return kDone;
-}
-
-DeviceResult CParmEngUnitsPv3::ParseWriteReply1() { return CommitChoiceReply(); }
-void CParmEngUnitsPv3::NotifyChanged() { CParmEngUnits::NotifyChanged(); }
-
 bool CParmEngUnitsPv3::IsValidChoice(int16_t value) {
   int category = 0;
   int16_t output = 0;
@@ -407,8 +394,6 @@ DeviceResult CParmEngUnitsPv3::DecodeFromUpload() {
   NotifyChanged();
   return kDone;
 }
-
-DeviceResult CParmEngUnitsPv3::WriteTick() { return DeviceWriteTick(); }
 
 DeviceResult CParmEngUnitsPv3::Recalc() {
   using namespace unit_index;
@@ -450,8 +435,6 @@ int CFlowUnitsBase::GetChoiceValues(std::vector<int16_t>& out) {
   }
   return static_cast<int>(out.size());
 }
-
-int CFlowUnitsBase::GetLimits(std::vector<double>& out) { return CParmEngUnits::GetLimits(out); }
 
 DeviceResult CFlowUnitsBase::DecodeUnitsCode(uint8_t index, int16_t& code) {
   int16_t mode = 0;
@@ -497,8 +480,6 @@ bool CFlowUnitsBase::UnitOf(int16_t choice, int& index) {
   return true;
 }
 
-void CFlowUnitsBase::NotifyChanged() { CParmEngUnits::NotifyChanged(); }
-
 DeviceResult CFlowUnitsBase::FormatValueText(std::string& out) {
   uint8_t index = 0;
   if (DeviceResult r = EncodeUnitsCode(m_choice, index)) return r;
@@ -525,6 +506,7 @@ CParmEngUnitsPv4::CParmEngUnitsPv4() : CFlowUnitsBase(flow_parm_id::kUnitsMode) 
   m_id = kEngUnitsPv4;
   m_name = Host().LoadString(kNameString);
   m_cascade = {4, 8, 12, 29, 33, 42, 121, 126, 127, flow_parm_id::kNormalFlowrate};
+  m_writeSelector = kPv4UnitsSelector;
 }
 
 DeviceResult CParmEngUnitsPv4::DecodeChoice(uint8_t byte, int16_t& out) {
@@ -537,15 +519,6 @@ DeviceResult CParmEngUnitsPv4::EncodeChoice(int16_t value, uint8_t* destination)
   return kDone;
 }
 
-DeviceResult CParmEngUnitsPv4::BuildWriteRequest1() {
-  uint8_t code = 0;
-  EncodeChoice(m_pendingChoice, &code);
-  SetRequest({0, 4, kReplyLength, kUnitsWrite, kPv4UnitsSelector, code});
-  return kDone;
-}
-
-DeviceResult CParmEngUnitsPv4::ParseWriteReply1() { return CommitChoiceReply(); }
-
 DeviceResult CParmEngUnitsPv4::DecodeFromUpload() {
   if (!ImageReady(m_status, m_link)) return kDone;
   m_choice = 0;
@@ -554,8 +527,6 @@ DeviceResult CParmEngUnitsPv4::DecodeFromUpload() {
   NotifyChanged();
   return kDone;
 }
-
-DeviceResult CParmEngUnitsPv4::WriteTick() { return DeviceWriteTick(); }
 
 CParmEngUnitsPv4Flow::CParmEngUnitsPv4Flow() : CFlowUnitsBase(flow_parm_id::kUnitsMode624) {
   m_id = flow_parm_id::kEngUnitsPv4Flow;

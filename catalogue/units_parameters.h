@@ -116,7 +116,11 @@ class CParmEngUnits : public CUnitsChoice {
   // For the same device (Tag ID equal to the link's cached tag) the cached choice, else
   // unit 0; waits while Tag ID is not valid.
   DeviceResult DecodeFromUpload() override;
-  // Commits a running write at once; never sends.
+  // The device units: 00 04 02 F1 <selector> <code>.
+  DeviceResult BuildWriteRequest1() override;
+  DeviceResult ParseWriteReply1() override;
+  // The device units run the device write steps; the program's units commit a running
+  // write at once and never send.
   DeviceResult WriteTick() override;
 
   static constexpr uint16_t kNameString = 57014;
@@ -134,6 +138,7 @@ class CParmEngUnits : public CUnitsChoice {
 
   std::array<int16_t, kFirstGroup + kSecondGroup> m_unitList{};
   std::vector<uint16_t> m_cascade;
+  uint8_t m_writeSelector = 0;  // the device units' write selector; 0: held by the program
 };
 
 // The device's PV2 (pressure) units; device code 13 is "ATM" (22), 14 is 23, 15 unknown.
@@ -141,17 +146,10 @@ class CParmEngUnitsPv2 : public CParmEngUnits {
  public:
   CParmEngUnitsPv2();
 
-  int GetChoiceValues(std::vector<int16_t>& out) override;
-  int GetLimits(std::vector<double>& out) override;
   DeviceResult DecodeChoice(uint8_t byte, int16_t& out) override;
   DeviceResult EncodeChoice(int16_t value, uint8_t* destination) override;
-  DeviceResult BuildWriteRequest1() override;
-  DeviceResult ParseWriteReply1() override;
-  void NotifyChanged() override;
-  bool IsValidChoice(int16_t value) override;
   // Image byte 221.
   DeviceResult DecodeFromUpload() override;
-  DeviceResult WriteTick() override;
 
   static constexpr uint16_t kNameString = 57064;
   static constexpr unsigned kImageByte = 221;
@@ -170,13 +168,9 @@ class CParmEngUnitsPv3 : public CParmEngUnits {
   DeviceResult EncodeChoice(int16_t value, uint8_t* destination) override;
   // The class of a unit index: 1 voltage (17, 18), 2 resistance (19), 0 temperature.
   int ClassifyValue(int16_t value) override;
-  DeviceResult BuildWriteRequest1() override;
-  DeviceResult ParseWriteReply1() override;
-  void NotifyChanged() override;
   bool IsValidChoice(int16_t value) override;
   // Image byte 222, once Sensor Type and Output are valid.
   DeviceResult DecodeFromUpload() override;
-  DeviceResult WriteTick() override;
   // Moves the units into the class the sensor and the Output setting need.
   DeviceResult Recalc() override;
 
@@ -194,12 +188,10 @@ class CParmEngUnitsPv3 : public CParmEngUnits {
 class CFlowUnitsBase : public CParmEngUnits {
  public:
   int GetChoiceValues(std::vector<int16_t>& out) override;
-  int GetLimits(std::vector<double>& out) override;
   // Unit index to code; 112 when the Units Mode cannot be read.
   DeviceResult DecodeUnitsCode(uint8_t index, int16_t& code) override;
   // Code to unit index; 112 when the Units Mode cannot be read.
   DeviceResult EncodeUnitsCode(int16_t code, uint8_t& index) override;
-  void NotifyChanged() override;
   DeviceResult FormatValueText(std::string& out) override;
   DeviceResult ParseValueText(const std::string& text) override;
   // A range test within the mode's group of the unit list; 55 alone in custom mode; any
@@ -221,11 +213,8 @@ class CParmEngUnitsPv4 : public CFlowUnitsBase {
   // The low five bits.
   DeviceResult DecodeChoice(uint8_t byte, int16_t& out) override;
   DeviceResult EncodeChoice(int16_t value, uint8_t* destination) override;
-  DeviceResult BuildWriteRequest1() override;
-  DeviceResult ParseWriteReply1() override;
   // Image byte 223 (code 0 when it is missing); always valid.
   DeviceResult DecodeFromUpload() override;
-  DeviceResult WriteTick() override;
 
   static constexpr uint16_t kNameString = 57066;
   static constexpr unsigned kImageByte = 223;

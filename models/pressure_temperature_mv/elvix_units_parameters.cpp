@@ -53,17 +53,6 @@ CElvixParmEngUnits::CElvixParmEngUnits(CDevObj* owner, CCommObj* link, uint16_t 
   m_cascade = {1, 5, 9, 26, 30, 39, 118, 128};
 }
 
-int CElvixParmEngUnits::GetChoiceValues(std::vector<int16_t>& out) {
-  out = UnitsOf(kPressureUnits);
-  return static_cast<int>(out.size());
-}
-
-int CElvixParmEngUnits::GetLimits(std::vector<double>& out) {
-  const std::vector<int16_t> units = UnitsOf(kPressureUnits);
-  out.assign(units.begin(), units.end());
-  return static_cast<int>(out.size());
-}
-
 DeviceResult CElvixParmEngUnits::DecodeChoice(uint8_t byte, int16_t& out) {
   const uint8_t code = byte >> 4;
   out = code == kCodeUnknown ? unit_index::kNone : kPressureUnits[code].unit;
@@ -75,8 +64,6 @@ DeviceResult CElvixParmEngUnits::EncodeChoice(int16_t value, uint8_t* destinatio
   *destination = static_cast<uint8_t>(((code < 0 ? 0 : code) << 4) | kPv1CodeLow);
   return kDone;
 }
-
-bool CElvixParmEngUnits::IsValidChoice(int16_t value) { return PressureCode(value) >= 0; }
 
 DeviceResult CElvixParmEngUnits::BuildWriteRequest1() {
   CParameter* lrv = FindParameter(elvix_id::kLrvPv1);
@@ -94,7 +81,6 @@ DeviceResult CElvixParmEngUnits::BuildWriteRequest1() {
 }
 
 DeviceResult CElvixParmEngUnits::ParseWriteReply1() { return CommitChoiceReply(); }
-void CElvixParmEngUnits::NotifyChanged() { CParmEngUnits::NotifyChanged(); }
 
 DeviceResult CElvixParmEngUnits::DecodeFromUpload() {
   if (!ImageReady(m_status, m_link)) return kDone;
@@ -206,16 +192,6 @@ int CElvixParmSvUnits::GetChoiceValues(std::vector<int16_t>& out) {
   return static_cast<int>(out.size());
 }
 
-int CElvixParmSvUnits::GetLimits(std::vector<double>& out) {
-  const std::vector<int16_t> units = UnitsOf(kSvUnits);
-  out.assign(units.begin(), units.end());
-  return static_cast<int>(out.size());
-}
-
-bool CElvixParmSvUnits::IsValidChoice(int16_t value) {
-  return value >= m_lowestChoice && value <= m_highestChoice;
-}
-
 CElvixParmSv3CjTempUnits::CElvixParmSv3CjTempUnits(CDevObj* owner, CCommObj* link,
                                                    uint16_t languageCode, int16_t initialChoice)
     : CElvixParmSvUnits(owner, link, languageCode, initialChoice) {
@@ -228,16 +204,6 @@ CElvixParmSv3CjTempUnits::~CElvixParmSv3CjTempUnits() {
   CElvixParmSv3CjTempUnits::PushToLink();
   // The SV Units destructor would store this choice under id 114 as well.
   m_link = nullptr;
-}
-
-int CElvixParmSv3CjTempUnits::GetChoiceValues(std::vector<int16_t>& out) {
-  return CElvixParmSvUnits::GetChoiceValues(out);
-}
-int CElvixParmSv3CjTempUnits::GetLimits(std::vector<double>& out) {
-  return CElvixParmSvUnits::GetLimits(out);
-}
-bool CElvixParmSv3CjTempUnits::IsValidChoice(int16_t value) {
-  return CElvixParmSvUnits::IsValidChoice(value);
 }
 
 DeviceResult CElvixParmSv3CjTempUnits::DecodeFromUpload() {

@@ -150,6 +150,49 @@ TEST_F(UnitTablesTest, FlowUnitsConvertThroughTheModeGroupOfTheTable) {
   }
 }
 
+template <class P>
+class OpenUnits : public P {
+ public:
+  using P::P;
+  using P::m_pendingChoice;
+  using P::m_request;
+};
+
+// The device-held units write one request each: 00 04 02 F1 <selector> <device code>.
+TEST_F(UnitTablesTest, DeviceUnitsWriteTheirSelectorAndCode) {
+  struct Case {
+    const char* name;
+    std::function<Bytes(CDevObj*, int16_t)> frame;
+    int16_t pending;
+    Bytes expected;
+  };
+  auto frameOf = [](auto* units, int16_t pending) {
+    units->m_pendingChoice = pending;
+    if (units->BuildWriteRequest1() != 0) return Bytes{};
+    return Bytes(units->m_request.begin(), units->m_request.begin() + 6);
+  };
+  const Case cases[] = {
+      {"PV2 ATM",
+       [&](CDevObj* d, int16_t u) { return frameOf(dev->Add(new OpenUnits<CElvixParmEngUnitsPv2>(d, nullptr, 14, 0)), u); },
+       22, {0x00, 0x04, 0x02, 0xF1, 77, 13}},
+      {"PV3 degF",
+       [&](CDevObj* d, int16_t u) { return frameOf(dev->Add(new OpenUnits<CElvixParmEngUnitsPv3>(d, nullptr, 14, 13)), u); },
+       14, {0x00, 0x04, 0x02, 0xF1, 78, 1}},
+      {"PV4 code 5",
+       [&](CDevObj* d, int16_t u) { return frameOf(dev->Add(new OpenUnits<CElvixParmEngUnitsPv4>(d, nullptr, 14, 0)), u); },
+       5, {0x00, 0x04, 0x02, 0xF1, 79, 5}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    dev = std::make_unique<CatalogueDevObj>();
+    EXPECT_EQ(c.frame(dev.get(), c.pending), c.expected);
+  }
+  // The program's flow units never build a request.
+  dev = std::make_unique<CatalogueDevObj>();
+  auto* flow = dev->Add(new OpenUnits<CElvixParmEngUnitsPv4Flow>(dev.get(), nullptr, 14, 0));
+  EXPECT_NE(flow->BuildWriteRequest1(), 0);
+}
+
 // Rows copied by hand from the units tables of the device descriptions.
 TEST(UnitTableRows, MatchTheDeviceDescriptions) {
   struct Case {
