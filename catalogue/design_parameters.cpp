@@ -227,14 +227,14 @@ int CParmSvUnits::GetChoiceValues(std::vector<int16_t>& out) {
 DeviceResult CParmSvUnits::PushToLink() {
   if (m_link != nullptr) {
     const int16_t choice = m_status == PARM_VALID ? m_choice : kUnknownUnit;
-    m_link->SetCachedChoice(choice, static_cast<short>(m_status), group_id::kSvUnits);
+    m_link->SetCachedChoice(choice, static_cast<short>(m_status), m_cacheKey);
   }
   return kDone;
 }
 
 void CParmSvUnits::NotifyChanged() {
   m_changed = true;
-  for (uint16_t id : {group_id::kSv, group_id::kExternalColdJunction}) {
+  for (uint16_t id : m_dependents) {
     if (CParameter* dependent = FindParameter(id)) dependent->NotifyAndRecalc();
   }
 }
@@ -285,7 +285,7 @@ DeviceResult CParmSvUnits::DecodeFromUpload() {
       cachedTag == tagText) {
     short choice = 0;
     short status = 0;
-    if (m_link->GetCachedChoice(&choice, &status, group_id::kSvUnits) == 0) {
+    if (m_link->GetCachedChoice(&choice, &status, m_cacheKey) == 0) {
       m_choice = choice;
       m_status = static_cast<uint16_t>(status);
     }

@@ -97,7 +97,8 @@ class CParmSvUnits : public CUnitsChoice {
   // The two bounds.
   int GetChoiceValues(std::vector<int16_t>& out) override;
   DeviceResult PushToLink() override;
-  // Changed flag, then SV (43) and External Cold Junction Temperature (102) recompute.
+  // Changed flag, then the dependents (SV (43) and External Cold Junction Temperature
+  // (102)) recompute.
   void NotifyChanged() override;
   DeviceResult FormatValueText(std::string& out) override;
   DeviceResult ParseValueText(const std::string& text) override;
@@ -120,6 +121,10 @@ class CParmSvUnits : public CUnitsChoice {
 
   int16_t m_lowestChoice = 13;
   int16_t m_highestChoice = 14;
+  // The value-cache entry the choice survives in, and the two parameters shown in these
+  // units (a second sensor-temperature units parameter has its own).
+  uint16_t m_cacheKey = group_id::kSvUnits;
+  std::array<uint16_t, 2> m_dependents = {group_id::kSv, group_id::kExternalColdJunction};
 };
 
 class CParmAnalogOutputSelection : public CParmChoiceGroup {

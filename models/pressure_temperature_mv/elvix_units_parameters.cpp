@@ -198,52 +198,8 @@ CElvixParmSv3CjTempUnits::CElvixParmSv3CjTempUnits(CDevObj* owner, CCommObj* lin
   m_id = elvix_id::kSv3Units;
   m_name = Host().LoadString(kNameString);
   m_pendingChoice = kDefaultUnit;
-}
-
-CElvixParmSv3CjTempUnits::~CElvixParmSv3CjTempUnits() {
-  CElvixParmSv3CjTempUnits::PushToLink();
-  // The SV Units destructor would store this choice under id 114 as well.
-  m_link = nullptr;
-}
-
-DeviceResult CElvixParmSv3CjTempUnits::DecodeFromUpload() {
-  if (m_status != PARM_UNREAD || m_link == nullptr) return kDone;
-  CParameter* tag = FindParameter(elvix_id::kTagId);
-  std::string tagText;
-  if (tag == nullptr || !(tag->GetStatus(0) & PARM_VALID) || tag->GetValueTextEx(tagText, 3) != kDone) {
-    return kDone;
-  }
-  std::string cachedTag;
-  short cachedStatus = 0;
-  if (m_link->GetCachedText(&cachedTag, &cachedStatus, elvix_id::kTagId) == 0 && cachedTag == tagText) {
-    short choice = 0;
-    short status = 0;
-    if (m_link->GetCachedChoice(&choice, &status, elvix_id::kSv3Units) == 0) {
-      m_choice = choice;
-      m_status = static_cast<uint16_t>(status);
-    }
-  }
-  if (m_status != PARM_VALID) {
-    m_choice = kDefaultUnit;
-    m_status = PARM_VALID;
-  }
-  NotifyChanged();
-  return kDone;
-}
-
-DeviceResult CElvixParmSv3CjTempUnits::PushToLink() {
-  if (m_link != nullptr) {
-    const int16_t choice = m_status == PARM_VALID ? m_choice : kUnknownUnit;
-    m_link->SetCachedChoice(choice, static_cast<short>(m_status), elvix_id::kSv3Units);
-  }
-  return kDone;
-}
-
-void CElvixParmSv3CjTempUnits::NotifyChanged() {
-  m_changed = true;
-  for (uint16_t id : {elvix_id::kSv44, elvix_id::kExternalColdJunction}) {
-    if (CParameter* dependent = FindParameter(id)) dependent->NotifyAndRecalc();
-  }
+  m_cacheKey = elvix_id::kSv3Units;
+  m_dependents = {elvix_id::kSv44, elvix_id::kExternalColdJunction};
 }
 
 // ---- Flow-equation units, Units Tag and Units Mode -------------------------------------------

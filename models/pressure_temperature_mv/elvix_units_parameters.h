@@ -75,16 +75,12 @@ class CElvixParmSvUnits : public CElvixModelParm<CParmSvUnits> {
   int GetChoiceValues(std::vector<int16_t>& out) override;
 };
 
-// SV3 (CJ Temp) Units (115): the same units, cached under its own id.
+// SV3 (CJ Temp) Units (115): the same units, cached under its own id (115 alone, nothing
+// under 114), shown by SV (44) and External Cold Junction Temperature.
 class CElvixParmSv3CjTempUnits : public CElvixParmSvUnits {
  public:
   CElvixParmSv3CjTempUnits(CDevObj* owner, CCommObj* link, uint16_t languageCode,
                            int16_t initialChoice);
-  // Leaves its own choice under id 115 and nothing under 114.
-  ~CElvixParmSv3CjTempUnits() override;
-  DeviceResult DecodeFromUpload() override;
-  DeviceResult PushToLink() override;
-  void NotifyChanged() override;
   static constexpr uint16_t kNameString = 57148;
 };
 

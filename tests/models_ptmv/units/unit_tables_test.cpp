@@ -193,6 +193,34 @@ TEST_F(UnitTablesTest, DeviceUnitsWriteTheirSelectorAndCode) {
   EXPECT_NE(flow->BuildWriteRequest1(), 0);
 }
 
+// SV Units and SV3 (CJ Temp) Units leave their choices in the link's value cache each under
+// its own id when their device object goes.
+TEST_F(UnitTablesTest, SensorTemperatureUnitsKeepTheirOwnCacheEntries) {
+  MakeNoInterfaceLink();
+  link->SetCachedChoice(99, PARM_VALID, 114);
+  link->SetCachedChoice(99, PARM_VALID, 115);
+  dev = std::make_unique<CatalogueDevObj>(link.get());
+  CParameter* sv3 = dev->Add(new CElvixParmSv3CjTempUnits(dev.get(), link.get(), 14, 13));
+  sv3->SetChoiceEx(16, 3);
+  ASSERT_EQ(sv3->GetStatus(0) & ~PARM_CHANGED, PARM_VALID);
+  dev.reset();
+  short choice = 0;
+  short status = 0;
+  ASSERT_EQ(link->GetCachedChoice(&choice, &status, 115), 0);
+  EXPECT_EQ(choice, 16);
+  ASSERT_EQ(link->GetCachedChoice(&choice, &status, 114), 0);
+  EXPECT_EQ(choice, 99);  // untouched
+
+  dev = std::make_unique<CatalogueDevObj>(link.get());
+  CParameter* sv = dev->Add(new CElvixParmSvUnits(dev.get(), link.get(), 14, 13));
+  sv->SetChoiceEx(14, 3);
+  dev.reset();
+  ASSERT_EQ(link->GetCachedChoice(&choice, &status, 114), 0);
+  EXPECT_EQ(choice, 14);
+  ASSERT_EQ(link->GetCachedChoice(&choice, &status, 115), 0);
+  EXPECT_EQ(choice, 16);
+}
+
 // Rows copied by hand from the units tables of the device descriptions.
 TEST(UnitTableRows, MatchTheDeviceDescriptions) {
   struct Case {
