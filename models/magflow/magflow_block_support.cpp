@@ -85,6 +85,52 @@ CMagflowChoice::CMagflowChoice(uint16_t id, uint16_t nameString, uint16_t textBa
                                std::initializer_list<int16_t> values, int16_t unknown)
     : CParmChoiceGroup(id, nameString, textBase, values, 0), m_unknown(unknown) {}
 
+namespace {
+constexpr AvailabilityRule kChoiceWithCard{magflow_id::kCardType, kAnyButZero};
+constexpr int16_t kTwo[] = {0, 1};
+constexpr int16_t kThree[] = {0, 1, 2};
+constexpr int16_t kFour[] = {0, 1, 2, 3};
+constexpr CodePair kPulseFailsafeDecode[] = {{0x00, 0}, {0x04, 1}, {0x0C, 2}};
+constexpr CodePair kPulseFailsafeEncode[] = {{0x04, 1}, {0x0C, 2}};
+constexpr CodePair kCurrentFailsafeCodes[] = {{0x00, 0}, {0x01, 1}, {0x02, 2}, {0x03, 3}};
+constexpr CodePair kCutoffEnableDecode[] = {{0x00, 0}, {0x80, 1}};
+constexpr CodePair kCutoffEnableEncode[] = {{0x80, 1}};
+constexpr CodePair kPipeEmptyDecode[] = {{0x00, 0}, {0x10, 1}};
+
+constexpr MagflowChoiceRow kChoiceRows[] = {
+    {magflow_id::kFailsafeOutputPulse, 34466, kThree, 3, 184, 0x0C, kPulseFailsafeDecode, kPulseFailsafeEncode, 0x00,
+     kChoiceWithCard, MagflowGroup::kContactFailsafe, false},
+    {magflow_id::kFailsafeOutputCurrent, 34470, kFour, 4, 184, 0x03, kCurrentFailsafeCodes, kCurrentFailsafeCodes, 0x00,
+     {}, MagflowGroup::kContactFailsafe, false},
+    {magflow_id::kLowFlowCutoffEnable, 34481, kTwo, 2, 183, 0x80, kCutoffEnableDecode, kCutoffEnableEncode, 0x00, {},
+     MagflowGroup::kFlowDisplay, false},
+    {magflow_id::kPipeEmptyStatus, 34517, kTwo, 2, 115, 0x10, kPipeEmptyDecode, {}, 0x00, {}, MagflowGroup::kNone, true},
+};
+
+const MagflowChoiceRow* ChoiceRowOf(uint16_t parameterId) {
+  for (const MagflowChoiceRow& row : kChoiceRows) {
+    if (row.id == parameterId) return &row;
+  }
+  return nullptr;
+}
+}  // namespace
+
+std::span<const MagflowChoiceRow> MagflowChoiceRows() { return kChoiceRows; }
+
+CMagflowChoice::CMagflowChoice(uint16_t parameterId)
+    : CMagflowChoice(parameterId, MagflowBlockName(parameterId), 0, {}, -1) {
+  const MagflowChoiceRow* row = ChoiceRowOf(parameterId);
+  if (row == nullptr) return;
+  m_choiceTextBase = row->textBase;
+  m_choiceValues.assign(row->values.begin(), row->values.end());
+  m_unknown = row->unknown;
+  SetDecode(row->imageByte, row->mask, {row->decode.begin(), row->decode.end()});
+  if (!row->encode.empty()) SetEncode({row->encode.begin(), row->encode.end()}, row->fallback);
+  m_rule = row->rule;
+  m_group = MagflowGroupSpec(row->group);
+  m_acceptAll = row->acceptAll;
+}
+
 void CMagflowChoice::SetDecode(int imageByte, uint8_t mask, std::vector<CodePair> pairs) {
   m_imageByte = imageByte;
   m_decodeMask = mask;
@@ -190,6 +236,7 @@ GroupSpec MagflowGroupSpec(MagflowGroup group) {
     case MagflowGroup::kPulseBlock: return PulseBlockGroup();
     case MagflowGroup::kFlowDisplay: return FlowDisplayGroup(true);
     case MagflowGroup::kAlarmBlock: return AlarmBlockGroup();
+    case MagflowGroup::kContactFailsafe: return ContactFailsafeGroup(false);
     default: return {};
   }
 }

@@ -145,6 +145,8 @@ class CMagflowChoice : public CParmChoiceGroup {
  protected:
   CMagflowChoice(uint16_t id, uint16_t nameString, uint16_t textBase,
                  std::initializer_list<int16_t> values, int16_t unknown);
+  // The choice of the row of `id`.
+  explicit CMagflowChoice(uint16_t id);
   // Decoding: (byte & mask) looked up in `pairs`.
   void SetDecode(int imageByte, uint8_t mask, std::vector<CodePair> pairs);
   // Encoding: the choice looked up in `pairs`, else `fallback`.
@@ -224,7 +226,7 @@ struct MagflowCommandRow {
 std::span<const MagflowCommandRow> MagflowCommandRows();
 
 // The register group a row's write sends.
-enum class MagflowGroup : uint8_t { kNone, kPulseBlock, kFlowDisplay, kAlarmBlock };
+enum class MagflowGroup : uint8_t { kNone, kPulseBlock, kFlowDisplay, kAlarmBlock, kContactFailsafe };
 
 // One row per number parameter that differs from the number base only in constants: its
 // id, limits, number form, image bytes (in read order, kNoImageByte after the last), fixed
@@ -245,6 +247,27 @@ struct MagflowNumberRow {
 };
 // The number rows, in id order.
 std::span<const MagflowNumberRow> MagflowNumberRows();
+
+// One row per choice parameter that differs from the choice base only in constants: its
+// id, text base, choice values, unknown choice, image byte and mask with the decode table,
+// the encode table and its default code, availability rule, write group, and whether every
+// choice counts as valid (a value never written).
+struct MagflowChoiceRow {
+  uint16_t id;
+  uint16_t textBase;
+  std::span<const int16_t> values;
+  int16_t unknown;
+  int imageByte;
+  uint8_t mask;
+  std::span<const CodePair> decode;
+  std::span<const CodePair> encode;
+  uint8_t fallback;
+  AvailabilityRule rule;
+  MagflowGroup group;
+  bool acceptAll;
+};
+// The choice rows, in id order.
+std::span<const MagflowChoiceRow> MagflowChoiceRows();
 // The register group of a row.
 GroupSpec MagflowGroupSpec(MagflowGroup group);
 

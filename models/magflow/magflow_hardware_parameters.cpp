@@ -101,12 +101,6 @@ DeviceResult CParmHardwareDidoConfig::Commit() {
   return kDone;
 }
 
-CParmPipeEmptyStatus::CParmPipeEmptyStatus()
-    : CMagflowChoice(id::kPipeEmptyStatus, MagflowBlockName(id::kPipeEmptyStatus), 34517, {0, 1}, 2) {
-  SetDecode(115, 0x10, {{0x00, 0}, {0x10, 1}});
-  m_acceptAll = true;
-}
-
 // Bits 2-3 of image byte 114: both clear "Auto", bit 2 alone "Wide"; any other pattern is
 // not known.
 CParmAnalogOutputSelection528::CParmAnalogOutputSelection528()

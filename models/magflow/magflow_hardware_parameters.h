@@ -57,10 +57,7 @@ class CParmHardwareDidoConfig : public CMagflowChoice {
   CParmHardwareDidoConfig();
   DeviceResult Commit() override;
 };
-class CParmPipeEmptyStatus : public CMagflowChoice {
- public:
-  CParmPipeEmptyStatus();
-};
+KIV_MAGFLOW_ROW_CLASS(CParmPipeEmptyStatus, CMagflowChoice, magflow_id::kPipeEmptyStatus)
 class CParmAnalogOutputSelection528 : public CMagflowChoice {
  public:
   CParmAnalogOutputSelection528();

@@ -175,23 +175,6 @@ CParmSetExcitationCheckMode::CParmSetExcitationCheckMode()
 
 // ---- Failsafe, preset, hysteresis, first alarm limits, contact type 1 ----------------------
 
-CParmFailsafeModeSelectionOutputPulse::CParmFailsafeModeSelectionOutputPulse()
-    : CMagflowChoice(id::kFailsafeOutputPulse, MagflowBlockName(id::kFailsafeOutputPulse), 34466, {0, 1, 2}, 3) {
-  SetDecode(184, 0x0C, {{0x00, 0}, {0x04, 1}, {0x0C, 2}});
-  SetEncode({{0x04, 1}, {0x0C, 2}});
-  m_rule = kWithCard;
-  m_group = ContactFailsafeGroup(false);
-}
-
-CParmFailsafeModeSelectionOutputCurrent::CParmFailsafeModeSelectionOutputCurrent()
-    : CMagflowChoice(id::kFailsafeOutputCurrent, MagflowBlockName(id::kFailsafeOutputCurrent), 34470,
-                     {0, 1, 2, 3}, 4) {
-  const std::vector<CodePair> codes = {{0x00, 0}, {0x01, 1}, {0x02, 2}, {0x03, 3}};
-  SetDecode(184, 0x03, codes);
-  SetEncode(codes);
-  m_group = ContactFailsafeGroup(false);
-}
-
 CParmPresetValue::CParmPresetValue()
     : CMagflowNumber(id::kPresetValue, MagflowBlockName(id::kPresetValue), -99999, 999999, kBcdDigits) {
   m_svUnits = true;
@@ -333,13 +316,6 @@ DeviceResult CGarroxSetDigitalOutputModeBase::ParseWriteReply1() {
 }
 
 // ---- Low-flow cutoff, gain correction, recovery, specific gravity, totalizer --------------
-
-CParmLowFlowCutoffEnable::CParmLowFlowCutoffEnable()
-    : CMagflowChoice(id::kLowFlowCutoffEnable, MagflowBlockName(id::kLowFlowCutoffEnable), 34481, {0, 1}, 2) {
-  SetDecode(183, 0x80, {{0x00, 0}, {0x80, 1}});
-  SetEncode({{0x80, 1}});
-  m_group = FlowDisplayGroup(true);
-}
 
 CParmSetGainCorrect::CParmSetGainCorrect()
     : CMagflowChoice(id::kSetGainCorrect, MagflowBlockName(id::kSetGainCorrect), 34485, {0, 1, 2, 3, 4}, 5) {

@@ -112,14 +112,8 @@ KIV_MAGFLOW_ROW_CLASS(CParmClearExcitationCheckMode, CMagflowCommand, magflow_id
 
 // ---- Failsafe, preset, hysteresis, first alarm limits, contact type 1 ----------------------
 
-class CParmFailsafeModeSelectionOutputPulse : public CMagflowChoice {
- public:
-  CParmFailsafeModeSelectionOutputPulse();
-};
-class CParmFailsafeModeSelectionOutputCurrent : public CMagflowChoice {
- public:
-  CParmFailsafeModeSelectionOutputCurrent();
-};
+KIV_MAGFLOW_ROW_CLASS(CParmFailsafeModeSelectionOutputPulse, CMagflowChoice, magflow_id::kFailsafeOutputPulse)
+KIV_MAGFLOW_ROW_CLASS(CParmFailsafeModeSelectionOutputCurrent, CMagflowChoice, magflow_id::kFailsafeOutputCurrent)
 
 // Preset Value (506): a pulse count shown in the units SV Units selects; each model
 // brings its packed-decimal format and write.
@@ -186,10 +180,7 @@ class CGarroxSetDigitalOutputModeBase : public CParmSetDigitalOutputMode {
 
 // ---- Low-flow cutoff, gain correction, recovery, specific gravity, totalizer --------------
 
-class CParmLowFlowCutoffEnable : public CMagflowChoice {
- public:
-  CParmLowFlowCutoffEnable();
-};
+KIV_MAGFLOW_ROW_CLASS(CParmLowFlowCutoffEnable, CMagflowChoice, magflow_id::kLowFlowCutoffEnable)
 KIV_MAGFLOW_ROW_CLASS(CParmLowFlowCutoffValue, CMagflowNumber, magflow_id::kLowFlowCutoffValue)
 
 // Set Gain Correct (512): sends the correction, holds the link for one minute while the
