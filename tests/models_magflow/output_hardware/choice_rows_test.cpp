@@ -11,42 +11,18 @@
 
 #include "models/magflow/magflow_hardware_parameters.h"
 #include "models/magflow/magflow_output_parameters.h"
-#include "tests/models_magflow/parameters/magflow_fixture.h"
+#include "tests/models_magflow/output_hardware/row_test_support.h"
 
 namespace {
-
-template <class P>
-class RowChoice : public P {
- public:
-  RowChoice(CDevObj* owner, CCommObj* link, uint16_t status) {
-    this->AttachTo(owner, link, 14);
-    this->m_status = status;
-    this->m_access = PARM_READABLE | PARM_WRITABLE;
-  }
-};
-
-using Make = std::function<CParameter*(CDevObj*, CCommObj*, uint16_t)>;
-template <class P>
-Make Maker() {
-  return [](CDevObj* owner, CCommObj* link, uint16_t status) -> CParameter* {
-    return new RowChoice<P>(owner, link, status);
-  };
-}
-
-class DecidingChoice : public TestChoice {
- public:
-  using TestChoice::TestChoice;
-  void Set(int16_t value) { m_choice = value; }
-};
 
 class ChoiceRowsTest : public MagflowTest {};
 
 TEST_F(ChoiceRowsTest, EachRowsClassHasTheRowsValuesCodesRuleAndGroup) {
-  const std::map<uint16_t, Make> classes = {
-      {magflow_id::kFailsafeOutputPulse, Maker<CParmFailsafeModeSelectionOutputPulse>()},
-      {magflow_id::kFailsafeOutputCurrent, Maker<CParmFailsafeModeSelectionOutputCurrent>()},
-      {magflow_id::kLowFlowCutoffEnable, Maker<CParmLowFlowCutoffEnable>()},
-      {magflow_id::kPipeEmptyStatus, Maker<CParmPipeEmptyStatus>()},
+  const std::map<uint16_t, RowMake> classes = {
+      {magflow_id::kFailsafeOutputPulse, RowMaker<CParmFailsafeModeSelectionOutputPulse>()},
+      {magflow_id::kFailsafeOutputCurrent, RowMaker<CParmFailsafeModeSelectionOutputCurrent>()},
+      {magflow_id::kLowFlowCutoffEnable, RowMaker<CParmLowFlowCutoffEnable>()},
+      {magflow_id::kPipeEmptyStatus, RowMaker<CParmPipeEmptyStatus>()},
   };
   EXPECT_EQ(MagflowChoiceRows().size(), classes.size());
   for (const MagflowChoiceRow& row : MagflowChoiceRows()) {
@@ -70,14 +46,7 @@ TEST_F(ChoiceRowsTest, EachRowsClassHasTheRowsValuesCodesRuleAndGroup) {
       EXPECT_TRUE(std::any_of(group.slots.begin(), group.slots.end(),
                               [&](const GroupSlot& slot) { return slot.id == row.id; }));
     }
-    if (row.rule.id != 0) {
-      auto* deciding = dev->Add(new DecidingChoice(dev.get(), row.rule.id, 0));
-      p->Recalc();
-      EXPECT_EQ(p->GetStatus(0) & ~PARM_CHANGED, PARM_UNAVAILABLE);
-      deciding->Set(1);
-      p->Recalc();
-      EXPECT_NE(p->GetStatus(0) & ~PARM_CHANGED, PARM_UNAVAILABLE);
-    }
+    if (row.rule.id != 0) ExpectRuleDecides(*dev, p, row.rule.id);
 
     // Each code of the image byte, with the bits outside the mask set.
     for (const CodePair& pair : row.decode) {

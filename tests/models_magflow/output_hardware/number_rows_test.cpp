@@ -12,37 +12,9 @@
 
 #include "models/magflow/magflow_hardware_parameters.h"
 #include "models/magflow/magflow_output_parameters.h"
-#include "tests/models_magflow/parameters/magflow_fixture.h"
+#include "tests/models_magflow/output_hardware/row_test_support.h"
 
 namespace {
-
-// The catalogue class of a row, attached as a model attaches it, its number open.
-template <class P>
-class RowParm : public P {
- public:
-  RowParm(CDevObj* owner, CCommObj* link, uint16_t status) {
-    this->AttachTo(owner, link, 14);
-    this->m_status = status;
-    this->m_access = PARM_READABLE | PARM_WRITABLE;
-  }
-  using P::m_number;
-  using P::m_status;
-};
-
-using Make = std::function<CParameter*(CDevObj*, CCommObj*, uint16_t)>;
-template <class P>
-Make Maker() {
-  return [](CDevObj* owner, CCommObj* link, uint16_t status) -> CParameter* {
-    return new RowParm<P>(owner, link, status);
-  };
-}
-
-// A choice of another parameter whose value the test sets.
-class DecidingChoice : public TestChoice {
- public:
-  using TestChoice::TestChoice;
-  void Set(int16_t value) { m_choice = value; }
-};
 
 // The image bytes of a value in the row's form, and the value they decode to.
 struct ImageValue {
@@ -66,15 +38,15 @@ ImageValue ImageOf(const MagflowNumberRow& row) {
 class NumberRowsTest : public MagflowTest {};
 
 TEST_F(NumberRowsTest, EachRowsClassHasTheRowsLimitsImageRuleAndGroup) {
-  const std::map<uint16_t, Make> classes = {
-      {magflow_id::kPulseWeight, Maker<CParmPulseWeight>()},
-      {magflow_id::kPulseDropout, Maker<CParmPulseDropoutPercentage>()},
-      {magflow_id::kRangeHysteresis, Maker<CParmRangeHysteresis>()},
-      {magflow_id::kHighAlarm1Limit, Maker<CParmHighAlarm1Limit>()},
-      {magflow_id::kLowAlarm1Limit, Maker<CParmLowAlarm1Limit>()},
-      {magflow_id::kLowFlowCutoffValue, Maker<CParmLowFlowCutoffValue>()},
-      {magflow_id::kLowAlarm2Limit, Maker<CParmLowAlarm2Limit>()},
-      {magflow_id::kHighAlarm2Limit, Maker<CParmHighAlarm2Limit>()},
+  const std::map<uint16_t, RowMake> classes = {
+      {magflow_id::kPulseWeight, RowMaker<CParmPulseWeight>()},
+      {magflow_id::kPulseDropout, RowMaker<CParmPulseDropoutPercentage>()},
+      {magflow_id::kRangeHysteresis, RowMaker<CParmRangeHysteresis>()},
+      {magflow_id::kHighAlarm1Limit, RowMaker<CParmHighAlarm1Limit>()},
+      {magflow_id::kLowAlarm1Limit, RowMaker<CParmLowAlarm1Limit>()},
+      {magflow_id::kLowFlowCutoffValue, RowMaker<CParmLowFlowCutoffValue>()},
+      {magflow_id::kLowAlarm2Limit, RowMaker<CParmLowAlarm2Limit>()},
+      {magflow_id::kHighAlarm2Limit, RowMaker<CParmHighAlarm2Limit>()},
   };
   EXPECT_EQ(MagflowNumberRows().size(), classes.size());
   for (const MagflowNumberRow& row : MagflowNumberRows()) {
@@ -99,14 +71,7 @@ TEST_F(NumberRowsTest, EachRowsClassHasTheRowsLimitsImageRuleAndGroup) {
                             [&](const GroupSlot& slot) { return slot.id == row.id; }));
 
     // Availability by the row's rule.
-    if (row.rule.id != 0) {
-      auto* deciding = dev->Add(new DecidingChoice(dev.get(), row.rule.id, 0));
-      p->Recalc();
-      EXPECT_EQ(p->GetStatus(0) & ~PARM_CHANGED, PARM_UNAVAILABLE);
-      deciding->Set(1);
-      p->Recalc();
-      EXPECT_NE(p->GetStatus(0) & ~PARM_CHANGED, PARM_UNAVAILABLE);
-    }
+    if (row.rule.id != 0) ExpectRuleDecides(*dev, p, row.rule.id);
 
     // The value from the row's image bytes.
     dev.reset();
