@@ -212,11 +212,9 @@ double CParmKuserFactor::GetLowerLimit() { return IsLocked() ? 1.0 : -kLimit; }
 
 CParmSvUnits::CParmSvUnits() {
   m_id = group_id::kSvUnits;
-  m_kind = PARM_CHOICE;
   m_access = PARM_READABLE | PARM_WRITABLE;
   m_name = Host().LoadString(kNameString);
   m_compareFlag = false;
-  m_choiceTextBase = kUnitsTextBase;
 }
 
 CParmSvUnits::~CParmSvUnits() { CParmSvUnits::PushToLink(); }
@@ -226,47 +224,17 @@ int CParmSvUnits::GetChoiceValues(std::vector<int16_t>& out) {
   return 2;
 }
 
-int CParmSvUnits::GetLimits(std::vector<double>& out) {
-  out = {static_cast<double>(m_lowestChoice), static_cast<double>(m_highestChoice)};
-  return 2;
-}
-
-int CParmSvUnits::ConversionIndex() const {
-  const int16_t index = m_writeState == PARM_OP_RUNNING ? m_pendingChoice : m_choice;
-  return index >= 0 && index < kUnitCount ? index : -1;
-}
-
-double CParmSvUnits::FromBaseUnits(double x) {
-  const int index = ConversionIndex();
-  if (m_status != PARM_VALID || index < 0) return 0.0;
-  return x * m_gain[static_cast<size_t>(index)] + m_offset[static_cast<size_t>(index)];
-}
-
-double CParmSvUnits::ToBaseUnits(double x) {
-  const int index = ConversionIndex();
-  if (m_status != PARM_VALID || index < 0 || m_gain[static_cast<size_t>(index)] == 0.0) return 0.0;
-  return (x - m_offset[static_cast<size_t>(index)]) / m_gain[static_cast<size_t>(index)];
-}
-
 DeviceResult CParmSvUnits::PushToLink() {
   if (m_link != nullptr) {
     const int16_t choice = m_status == PARM_VALID ? m_choice : kUnknownUnit;
-    m_link->SetCachedChoice(choice, static_cast<short>(m_status), group_id::kSvUnits);
+    m_link->SetCachedChoice(choice, static_cast<short>(m_status), m_cacheKey);
   }
-  return kDone;
-}
-
-DeviceResult CParmSvUnits::Commit() {
-  m_choice = m_pendingChoice;
-  m_writeState = PARM_OP_DONE;
-  m_status = PARM_VALID;
-  NotifyChanged();
   return kDone;
 }
 
 void CParmSvUnits::NotifyChanged() {
   m_changed = true;
-  for (uint16_t id : {group_id::kSv, group_id::kExternalColdJunction}) {
+  for (uint16_t id : m_dependents) {
     if (CParameter* dependent = FindParameter(id)) dependent->NotifyAndRecalc();
   }
 }
@@ -317,7 +285,7 @@ DeviceResult CParmSvUnits::DecodeFromUpload() {
       cachedTag == tagText) {
     short choice = 0;
     short status = 0;
-    if (m_link->GetCachedChoice(&choice, &status, group_id::kSvUnits) == 0) {
+    if (m_link->GetCachedChoice(&choice, &status, m_cacheKey) == 0) {
       m_choice = choice;
       m_status = static_cast<uint16_t>(status);
     }

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "catalogue/parameter_groups_support.h"
+#include "catalogue/units_parameters.h"
 
 // A design value (or the Kuser factor): 3-byte device number in base units, shown through
 // its units parameter.
@@ -87,7 +88,7 @@ class CParmKuserFactor : public CParmDesignValue {
 
 // SV Units: a unit index of the shared vocabulary (texts at string 32656 + index), never
 // read from or written to the device.
-class CParmSvUnits : public CParameter {
+class CParmSvUnits : public CUnitsChoice {
  public:
   CParmSvUnits();
   // Leaves the choice in the link's value cache.
@@ -95,12 +96,9 @@ class CParmSvUnits : public CParameter {
 
   // The two bounds.
   int GetChoiceValues(std::vector<int16_t>& out) override;
-  int GetLimits(std::vector<double>& out) override;
-  double FromBaseUnits(double x) override;
-  double ToBaseUnits(double x) override;
   DeviceResult PushToLink() override;
-  DeviceResult Commit() override;
-  // Changed flag, then SV (43) and External Cold Junction Temperature (102) recompute.
+  // Changed flag, then the dependents (SV (43) and External Cold Junction Temperature
+  // (102)) recompute.
   void NotifyChanged() override;
   DeviceResult FormatValueText(std::string& out) override;
   DeviceResult ParseValueText(const std::string& text) override;
@@ -118,15 +116,15 @@ class CParmSvUnits : public CParameter {
   static constexpr int16_t kDefaultUnit = 13;
 
  protected:
-  // The unit index a conversion uses, or -1 when it has none.
-  int ConversionIndex() const;
   // The offered unit whose text this is.
   bool TextToUnit(const std::string& text, int16_t& out);
 
-  std::array<double, kUnitCount> m_gain{};
-  std::array<double, kUnitCount> m_offset{};
   int16_t m_lowestChoice = 13;
   int16_t m_highestChoice = 14;
+  // The value-cache entry the choice survives in, and the two parameters shown in these
+  // units (a second sensor-temperature units parameter has its own).
+  uint16_t m_cacheKey = group_id::kSvUnits;
+  std::array<uint16_t, 2> m_dependents = {group_id::kSv, group_id::kExternalColdJunction};
 };
 
 class CParmAnalogOutputSelection : public CParmChoiceGroup {

@@ -43,20 +43,53 @@ constexpr int kMassRunLength = 15;
 constexpr int16_t kVolumeMode = 0;
 constexpr int16_t kMassMode = 1;
 
-bool InVocabulary(int index) { return index >= 0 && index < unit_index::kCount; }
-
 }  // namespace
 
-// ---- Unit conversion -----------------------------------------------------------------------
+// ---- Units choices ---------------------------------------------------------------------------
 
-double UnitConversionTable::FromBase(int index, double x) const {
-  if (!InVocabulary(index)) return 0.0;
-  return x * factors[index] + offsets[index];
+CUnitsChoice::CUnitsChoice() {
+  m_kind = PARM_CHOICE;
+  m_choiceTextBase = unit_index::kTextBase;
 }
 
-double UnitConversionTable::ToBase(int index, double x) const {
-  if (!InVocabulary(index) || factors[index] == 0.0) return 0.0;
-  return (x - offsets[index]) / factors[index];
+int CUnitsChoice::GetLimits(std::vector<double>& out) {
+  std::vector<int16_t> values;
+  GetChoiceValues(values);
+  out.assign(values.begin(), values.end());
+  return static_cast<int>(out.size());
+}
+
+bool CUnitsChoice::UnitOf(int16_t choice, int& index) {
+  index = choice;
+  return true;
+}
+
+double CUnitsChoice::FromBaseUnits(double x) {
+  if (!(m_status & PARM_VALID)) return 0.0;
+  int index = 0;
+  if (!UnitOf(m_writeState == PARM_OP_RUNNING ? m_pendingChoice : m_choice, index)) return 0.0;
+  return m_conversion.FromBase(index, x);
+}
+
+double CUnitsChoice::ToBaseUnits(double x) {
+  if (!(m_status & PARM_VALID)) return 0.0;
+  int index = 0;
+  if (!UnitOf(m_writeState == PARM_OP_RUNNING ? m_pendingChoice : m_choice, index)) return 0.0;
+  return m_conversion.ToBase(index, x);
+}
+
+DeviceResult CUnitsChoice::Commit() { return CommitPending(); }
+
+DeviceResult CUnitsChoice::FormatValueText(std::string& out) {
+  return FormatChoice(out, m_choiceTextBase);
+}
+
+DeviceResult CUnitsChoice::ParseValueText(const std::string& text) {
+  return ParseChoice(text, unit_index::kTextBase);
+}
+
+bool CUnitsChoice::IsValidText(std::string& text) {
+  return IsValidChoiceText(text, unit_index::kTextBase);
 }
 
 // ---- PV Type ---------------------------------------------------------------------------------
@@ -122,14 +155,18 @@ DeviceResult CParmPvType::DecodeFromUpload() { return DecodeChoiceByte(kImageByt
 
 CParmEngUnits::CParmEngUnits() : m_cascade{1, 5, 9, 26, 30, 39} {
   m_id = kEngUnitsPv1;
-  m_kind = PARM_CHOICE;
   m_access = PARM_READABLE | PARM_WRITABLE;
   m_name = Host().LoadString(kNameString);
-  m_choiceTextBase = unit_index::kTextBase;
   m_compareFlag = false;
 }
 
 CParmEngUnits::~CParmEngUnits() { CParmEngUnits::PushToLink(); }
+
+void CParmEngUnits::LoadUnits(std::span<const UnitRow> rows) {
+  m_unitList.fill(unit_index::kNone);
+  for (size_t at = 0; at < rows.size() && at < m_unitList.size(); ++at) m_unitList[at] = rows[at].unit;
+  m_conversion.Load(rows);
+}
 
 int CParmEngUnits::ListEntries(std::vector<int16_t>& out, int first, int count) const {
   out.assign(m_unitList.begin() + first, m_unitList.begin() + first + count);
@@ -144,32 +181,6 @@ int CParmEngUnits::GetChoiceValues(std::vector<int16_t>& out) {
   return ListEntries(out, 0, kPressureEntries);
 }
 
-int CParmEngUnits::GetLimits(std::vector<double>& out) {
-  std::vector<int16_t> values;
-  GetChoiceValues(values);
-  out.assign(values.begin(), values.end());
-  return static_cast<int>(out.size());
-}
-
-bool CParmEngUnits::UnitOf(int16_t choice, int& index) {
-  index = choice;
-  return true;
-}
-
-double CParmEngUnits::FromBaseUnits(double x) {
-  if (!(m_status & PARM_VALID)) return 0.0;
-  int index = 0;
-  if (!UnitOf(m_writeState == PARM_OP_RUNNING ? m_pendingChoice : m_choice, index)) return 0.0;
-  return m_conversion.FromBase(index, x);
-}
-
-double CParmEngUnits::ToBaseUnits(double x) {
-  if (!(m_status & PARM_VALID)) return 0.0;
-  int index = 0;
-  if (!UnitOf(m_writeState == PARM_OP_RUNNING ? m_pendingChoice : m_choice, index)) return 0.0;
-  return m_conversion.ToBase(index, x);
-}
-
 DeviceResult CParmEngUnits::PushToLink() {
   if (m_link != nullptr) {
     const bool valid = (m_status & PARM_VALID) != 0;
@@ -179,26 +190,12 @@ DeviceResult CParmEngUnits::PushToLink() {
   return kDone;
 }
 
-DeviceResult CParmEngUnits::Commit() { return CommitPending(); }
-
 void CParmEngUnits::NotifyChanged() {
   CParameter::NotifyChanged();
   NotifyEach(m_cascade);
 }
 
-DeviceResult CParmEngUnits::FormatValueText(std::string& out) {
-  return FormatChoice(out, m_choiceTextBase);
-}
-
-DeviceResult CParmEngUnits::ParseValueText(const std::string& text) {
-  return ParseChoice(text, unit_index::kTextBase);
-}
-
 bool CParmEngUnits::IsValidChoice(int16_t value) { return IsPressureUnit(value); }
-
-bool CParmEngUnits::IsValidText(std::string& text) {
-  return IsValidChoiceText(text, unit_index::kTextBase);
-}
 
 DeviceResult CParmEngUnits::DecodeFromUpload() {
   if (m_status != PARM_UNREAD) return kDone;
@@ -222,7 +219,21 @@ DeviceResult CParmEngUnits::DecodeFromUpload() {
   return kDone;
 }
 
+DeviceResult CParmEngUnits::BuildWriteRequest1() {
+  if (m_writeSelector == 0) return CRelatedParameter::BuildWriteRequest1();
+  uint8_t code = 0;
+  EncodeChoice(m_pendingChoice, &code);
+  SetRequest({0, 4, kReplyLength, kUnitsWrite, m_writeSelector, code});
+  return kDone;
+}
+
+DeviceResult CParmEngUnits::ParseWriteReply1() {
+  if (m_writeSelector == 0) return CRelatedParameter::ParseWriteReply1();
+  return CommitChoiceReply();
+}
+
 DeviceResult CParmEngUnits::WriteTick() {
+  if (m_writeSelector != 0) return DeviceWriteTick();
   if (m_writeState == PARM_OP_RUNNING) Commit();
   return kDone;
 }
@@ -233,13 +244,8 @@ CParmEngUnitsPv2::CParmEngUnitsPv2() {
   m_id = kEngUnitsPv2;
   m_name = Host().LoadString(kNameString);
   m_cascade = {2, 6, 10, 27, 31, 40, 119, flow_parm_id::kFlowPressureAp};
+  m_writeSelector = kPv2UnitsSelector;
 }
-
-int CParmEngUnitsPv2::GetChoiceValues(std::vector<int16_t>& out) {
-  return ListEntries(out, 0, kPressureEntries);
-}
-
-int CParmEngUnitsPv2::GetLimits(std::vector<double>& out) { return CParmEngUnits::GetLimits(out); }
 
 DeviceResult CParmEngUnitsPv2::DecodeChoice(uint8_t byte, int16_t& out) {
   const uint8_t code = byte & kLowNibble;
@@ -265,22 +271,9 @@ DeviceResult CParmEngUnitsPv2::EncodeChoice(int16_t value, uint8_t* destination)
   return kDone;
 }
 
-DeviceResult CParmEngUnitsPv2::BuildWriteRequest1() {
-  uint8_t code = 0;
-  EncodeChoice(m_pendingChoice, &code);
-  SetRequest({0, 4, kReplyLength, kUnitsWrite, kPv2UnitsSelector, code});
-  return kDone;
-}
-
-DeviceResult CParmEngUnitsPv2::ParseWriteReply1() { return CommitChoiceReply(); }
-void CParmEngUnitsPv2::NotifyChanged() { CParmEngUnits::NotifyChanged(); }
-bool CParmEngUnitsPv2::IsValidChoice(int16_t value) { return IsPressureUnit(value); }
-
 DeviceResult CParmEngUnitsPv2::DecodeFromUpload() {
   return DecodeChoiceByte(kImageByte, unit_index::kNone);
 }
-
-DeviceResult CParmEngUnitsPv2::WriteTick() { return DeviceWriteTick(); }
 
 // ---- Engineering Units PV3 -------------------------------------------------------------------
 
@@ -295,6 +288,7 @@ CParmEngUnitsPv3::CParmEngUnitsPv3() {
   m_id = kEngUnitsPv3;
   m_name = Host().LoadString(kNameString);
   m_cascade = {3, 7, 11, 28, 32, 41, 99, 100, 120};
+  m_writeSelector = kPv3UnitsSelector;
 }
 
 bool CParmEngUnitsPv3::SensorContext(int& category, int16_t& output) const {
@@ -368,16 +362,6 @@ int CParmEngUnitsPv3::ClassifyValue(int16_t value) {
   return kTemperatureClass;
 }
 
-DeviceResult CParmEngUnitsPv3::BuildWriteRequest1() {
-  uint8_t code = 0;
-  EncodeChoice(m_pendingChoice, &code);
-  SetRequest({0, 4, kReplyLength, kUnitsWrite, kPv3UnitsSelector, code});
-  return kDone;
-}
-
-DeviceResult CParmEngUnitsPv3::ParseWriteReply1() { return CommitChoiceReply(); }
-void CParmEngUnitsPv3::NotifyChanged() { CParmEngUnits::NotifyChanged(); }
-
 bool CParmEngUnitsPv3::IsValidChoice(int16_t value) {
   int category = 0;
   int16_t output = 0;
@@ -410,8 +394,6 @@ DeviceResult CParmEngUnitsPv3::DecodeFromUpload() {
   NotifyChanged();
   return kDone;
 }
-
-DeviceResult CParmEngUnitsPv3::WriteTick() { return DeviceWriteTick(); }
 
 DeviceResult CParmEngUnitsPv3::Recalc() {
   using namespace unit_index;
@@ -453,8 +435,6 @@ int CFlowUnitsBase::GetChoiceValues(std::vector<int16_t>& out) {
   }
   return static_cast<int>(out.size());
 }
-
-int CFlowUnitsBase::GetLimits(std::vector<double>& out) { return CParmEngUnits::GetLimits(out); }
 
 DeviceResult CFlowUnitsBase::DecodeUnitsCode(uint8_t index, int16_t& code) {
   int16_t mode = 0;
@@ -500,8 +480,6 @@ bool CFlowUnitsBase::UnitOf(int16_t choice, int& index) {
   return true;
 }
 
-void CFlowUnitsBase::NotifyChanged() { CParmEngUnits::NotifyChanged(); }
-
 DeviceResult CFlowUnitsBase::FormatValueText(std::string& out) {
   uint8_t index = 0;
   if (DeviceResult r = EncodeUnitsCode(m_choice, index)) return r;
@@ -528,6 +506,7 @@ CParmEngUnitsPv4::CParmEngUnitsPv4() : CFlowUnitsBase(flow_parm_id::kUnitsMode) 
   m_id = kEngUnitsPv4;
   m_name = Host().LoadString(kNameString);
   m_cascade = {4, 8, 12, 29, 33, 42, 121, 126, 127, flow_parm_id::kNormalFlowrate};
+  m_writeSelector = kPv4UnitsSelector;
 }
 
 DeviceResult CParmEngUnitsPv4::DecodeChoice(uint8_t byte, int16_t& out) {
@@ -540,15 +519,6 @@ DeviceResult CParmEngUnitsPv4::EncodeChoice(int16_t value, uint8_t* destination)
   return kDone;
 }
 
-DeviceResult CParmEngUnitsPv4::BuildWriteRequest1() {
-  uint8_t code = 0;
-  EncodeChoice(m_pendingChoice, &code);
-  SetRequest({0, 4, kReplyLength, kUnitsWrite, kPv4UnitsSelector, code});
-  return kDone;
-}
-
-DeviceResult CParmEngUnitsPv4::ParseWriteReply1() { return CommitChoiceReply(); }
-
 DeviceResult CParmEngUnitsPv4::DecodeFromUpload() {
   if (!ImageReady(m_status, m_link)) return kDone;
   m_choice = 0;
@@ -557,8 +527,6 @@ DeviceResult CParmEngUnitsPv4::DecodeFromUpload() {
   NotifyChanged();
   return kDone;
 }
-
-DeviceResult CParmEngUnitsPv4::WriteTick() { return DeviceWriteTick(); }
 
 CParmEngUnitsPv4Flow::CParmEngUnitsPv4Flow() : CFlowUnitsBase(flow_parm_id::kUnitsMode624) {
   m_id = flow_parm_id::kEngUnitsPv4Flow;

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "catalogue/unit_tables.h"
 #include "catalogue/wizard_held.h"
 
 namespace units_parm_id {
@@ -29,7 +30,6 @@ constexpr uint16_t kNotes = 56;
 // The unit vocabulary: index 0..113 names a unit whose text is string kTextBase + index;
 // kNone stands for no unit or an unknown one.
 namespace unit_index {
-constexpr int kCount = 114;
 constexpr int16_t kNone = 114;
 constexpr uint16_t kTextBase = 32656;
 constexpr int16_t kDegC = 13;
@@ -44,14 +44,29 @@ constexpr int16_t kInH2O60F = 23;
 constexpr int16_t kCustom = 55;
 }  // namespace unit_index
 
-// Per-unit gain and offset: display = base x factor + offset.
-struct UnitConversionTable {
-  std::array<double, unit_index::kCount> factors{};
-  std::array<double, unit_index::kCount> offsets{};
+// A choice of units of the shared vocabulary, held with its conversion table: the choice
+// (the pending one while a write runs) names the unit whose row converts, and only while
+// the status is valid (0.0 otherwise). The limits are the offered units; a write commits the
+// pending choice; value texts are the units texts (string 32656 + unit).
+class CUnitsChoice : public CRelatedParameter {
+ public:
+  int GetLimits(std::vector<double>& out) override;
+  double FromBaseUnits(double x) override;
+  double ToBaseUnits(double x) override;
+  DeviceResult Commit() override;
+  // 227 when the choice has no text.
+  DeviceResult FormatValueText(std::string& out) override;
+  // Pending choice from a units text; 227 when no text matches.
+  DeviceResult ParseValueText(const std::string& text) override;
+  // A units text whose unit IsValidChoice accepts.
+  bool IsValidText(std::string& text) override;
 
-  // 0.0 for an index outside the vocabulary (and, to base, for a factor of 0).
-  double FromBase(int index, double x) const;
-  double ToBase(int index, double x) const;
+ protected:
+  CUnitsChoice();
+  // The unit index a stored choice (or device code) stands for; false when none.
+  virtual bool UnitOf(int16_t choice, int& index);
+
+  UnitConversionTable m_conversion;
 };
 
 class CParmPvType : public CRelatedParameter {
@@ -86,31 +101,26 @@ class CParmPvType : public CRelatedParameter {
 // The device model fills the unit list (a group of 25 entries, then one of 15), the factor
 // table and the offset table. Destroying any units object leaves its choice in the link's
 // value cache under id 51.
-class CParmEngUnits : public CRelatedParameter {
+class CParmEngUnits : public CUnitsChoice {
  public:
   CParmEngUnits();
   ~CParmEngUnits() override;
 
   // The first 15 unit-list entries.
   int GetChoiceValues(std::vector<int16_t>& out) override;
-  int GetLimits(std::vector<double>& out) override;
-  // Through the unit of the choice (the pending one while written); 0.0 when the status is
-  // not valid or the unit has no conversion.
-  double FromBaseUnits(double x) override;
-  double ToBaseUnits(double x) override;
   // The choice (114 unless valid) and status under id 51 in the link's value cache.
   DeviceResult PushToLink() override;
-  DeviceResult Commit() override;
   void NotifyChanged() override;
-  DeviceResult FormatValueText(std::string& out) override;
-  DeviceResult ParseValueText(const std::string& text) override;
   // Pressure units: 0..12, 22 and 23.
   bool IsValidChoice(int16_t value) override;
-  bool IsValidText(std::string& text) override;
   // For the same device (Tag ID equal to the link's cached tag) the cached choice, else
   // unit 0; waits while Tag ID is not valid.
   DeviceResult DecodeFromUpload() override;
-  // Commits a running write at once; never sends.
+  // The device units: 00 04 02 F1 <selector> <code>.
+  DeviceResult BuildWriteRequest1() override;
+  DeviceResult ParseWriteReply1() override;
+  // The device units run the device write steps; the program's units commit a running
+  // write at once and never send.
   DeviceResult WriteTick() override;
 
   static constexpr uint16_t kNameString = 57014;
@@ -119,15 +129,16 @@ class CParmEngUnits : public CRelatedParameter {
   static constexpr int kSecondGroup = 15;
 
  protected:
-  // The unit index a stored choice (or device code) stands for; false when none.
-  virtual bool UnitOf(int16_t choice, int& index);
+  // The rows' units become the unit list, in order (the rest of the list: no unit), and
+  // their factors and offsets the conversion table.
+  void LoadUnits(std::span<const UnitRow> rows);
   // Entries first..first+count-1 of the unit list.
   int ListEntries(std::vector<int16_t>& out, int first, int count) const;
   bool IsPressureUnit(int16_t value) const;
 
   std::array<int16_t, kFirstGroup + kSecondGroup> m_unitList{};
-  UnitConversionTable m_conversion;
   std::vector<uint16_t> m_cascade;
+  uint8_t m_writeSelector = 0;  // the device units' write selector; 0: held by the program
 };
 
 // The device's PV2 (pressure) units; device code 13 is "ATM" (22), 14 is 23, 15 unknown.
@@ -135,17 +146,10 @@ class CParmEngUnitsPv2 : public CParmEngUnits {
  public:
   CParmEngUnitsPv2();
 
-  int GetChoiceValues(std::vector<int16_t>& out) override;
-  int GetLimits(std::vector<double>& out) override;
   DeviceResult DecodeChoice(uint8_t byte, int16_t& out) override;
   DeviceResult EncodeChoice(int16_t value, uint8_t* destination) override;
-  DeviceResult BuildWriteRequest1() override;
-  DeviceResult ParseWriteReply1() override;
-  void NotifyChanged() override;
-  bool IsValidChoice(int16_t value) override;
   // Image byte 221.
   DeviceResult DecodeFromUpload() override;
-  DeviceResult WriteTick() override;
 
   static constexpr uint16_t kNameString = 57064;
   static constexpr unsigned kImageByte = 221;
@@ -164,13 +168,9 @@ class CParmEngUnitsPv3 : public CParmEngUnits {
   DeviceResult EncodeChoice(int16_t value, uint8_t* destination) override;
   // The class of a unit index: 1 voltage (17, 18), 2 resistance (19), 0 temperature.
   int ClassifyValue(int16_t value) override;
-  DeviceResult BuildWriteRequest1() override;
-  DeviceResult ParseWriteReply1() override;
-  void NotifyChanged() override;
   bool IsValidChoice(int16_t value) override;
   // Image byte 222, once Sensor Type and Output are valid.
   DeviceResult DecodeFromUpload() override;
-  DeviceResult WriteTick() override;
   // Moves the units into the class the sensor and the Output setting need.
   DeviceResult Recalc() override;
 
@@ -188,12 +188,10 @@ class CParmEngUnitsPv3 : public CParmEngUnits {
 class CFlowUnitsBase : public CParmEngUnits {
  public:
   int GetChoiceValues(std::vector<int16_t>& out) override;
-  int GetLimits(std::vector<double>& out) override;
   // Unit index to code; 112 when the Units Mode cannot be read.
   DeviceResult DecodeUnitsCode(uint8_t index, int16_t& code) override;
   // Code to unit index; 112 when the Units Mode cannot be read.
   DeviceResult EncodeUnitsCode(int16_t code, uint8_t& index) override;
-  void NotifyChanged() override;
   DeviceResult FormatValueText(std::string& out) override;
   DeviceResult ParseValueText(const std::string& text) override;
   // A range test within the mode's group of the unit list; 55 alone in custom mode; any
@@ -215,11 +213,8 @@ class CParmEngUnitsPv4 : public CFlowUnitsBase {
   // The low five bits.
   DeviceResult DecodeChoice(uint8_t byte, int16_t& out) override;
   DeviceResult EncodeChoice(int16_t value, uint8_t* destination) override;
-  DeviceResult BuildWriteRequest1() override;
-  DeviceResult ParseWriteReply1() override;
   // Image byte 223 (code 0 when it is missing); always valid.
   DeviceResult DecodeFromUpload() override;
-  DeviceResult WriteTick() override;
 
   static constexpr uint16_t kNameString = 57066;
   static constexpr unsigned kImageByte = 223;

@@ -85,6 +85,52 @@ CMagflowChoice::CMagflowChoice(uint16_t id, uint16_t nameString, uint16_t textBa
                                std::initializer_list<int16_t> values, int16_t unknown)
     : CParmChoiceGroup(id, nameString, textBase, values, 0), m_unknown(unknown) {}
 
+namespace {
+constexpr AvailabilityRule kChoiceWithCard{magflow_id::kCardType, kAnyButZero};
+constexpr int16_t kTwo[] = {0, 1};
+constexpr int16_t kThree[] = {0, 1, 2};
+constexpr int16_t kFour[] = {0, 1, 2, 3};
+constexpr CodePair kPulseFailsafeDecode[] = {{0x00, 0}, {0x04, 1}, {0x0C, 2}};
+constexpr CodePair kPulseFailsafeEncode[] = {{0x04, 1}, {0x0C, 2}};
+constexpr CodePair kCurrentFailsafeCodes[] = {{0x00, 0}, {0x01, 1}, {0x02, 2}, {0x03, 3}};
+constexpr CodePair kCutoffEnableDecode[] = {{0x00, 0}, {0x80, 1}};
+constexpr CodePair kCutoffEnableEncode[] = {{0x80, 1}};
+constexpr CodePair kPipeEmptyDecode[] = {{0x00, 0}, {0x10, 1}};
+
+constexpr MagflowChoiceRow kChoiceRows[] = {
+    {magflow_id::kFailsafeOutputPulse, 34466, kThree, 3, 184, 0x0C, kPulseFailsafeDecode, kPulseFailsafeEncode, 0x00,
+     kChoiceWithCard, MagflowGroup::kContactFailsafe, false},
+    {magflow_id::kFailsafeOutputCurrent, 34470, kFour, 4, 184, 0x03, kCurrentFailsafeCodes, kCurrentFailsafeCodes, 0x00,
+     {}, MagflowGroup::kContactFailsafe, false},
+    {magflow_id::kLowFlowCutoffEnable, 34481, kTwo, 2, 183, 0x80, kCutoffEnableDecode, kCutoffEnableEncode, 0x00, {},
+     MagflowGroup::kFlowDisplay, false},
+    {magflow_id::kPipeEmptyStatus, 34517, kTwo, 2, 115, 0x10, kPipeEmptyDecode, {}, 0x00, {}, MagflowGroup::kNone, true},
+};
+
+const MagflowChoiceRow* ChoiceRowOf(uint16_t parameterId) {
+  for (const MagflowChoiceRow& row : kChoiceRows) {
+    if (row.id == parameterId) return &row;
+  }
+  return nullptr;
+}
+}  // namespace
+
+std::span<const MagflowChoiceRow> MagflowChoiceRows() { return kChoiceRows; }
+
+CMagflowChoice::CMagflowChoice(uint16_t parameterId)
+    : CMagflowChoice(parameterId, MagflowBlockName(parameterId), 0, {}, -1) {
+  const MagflowChoiceRow* row = ChoiceRowOf(parameterId);
+  if (row == nullptr) return;
+  m_choiceTextBase = row->textBase;
+  m_choiceValues.assign(row->values.begin(), row->values.end());
+  m_unknown = row->unknown;
+  SetDecode(row->imageByte, row->mask, {row->decode.begin(), row->decode.end()});
+  if (!row->encode.empty()) SetEncode({row->encode.begin(), row->encode.end()}, row->fallback);
+  m_rule = row->rule;
+  m_group = MagflowGroupSpec(row->group);
+  m_acceptAll = row->acceptAll;
+}
+
 void CMagflowChoice::SetDecode(int imageByte, uint8_t mask, std::vector<CodePair> pairs) {
   m_imageByte = imageByte;
   m_decodeMask = mask;
@@ -158,6 +204,61 @@ void CMagflowChoice::Serialize(CArchive& archive) {
 
 CMagflowNumber::CMagflowNumber(uint16_t id, uint16_t nameString, double lower, double upper, Form form)
     : CParmNumberGroup(id, nameString, lower, upper), m_form(form) {}
+
+namespace {
+constexpr uint16_t kPercentOfSpan = magflow_text::kPercentOfSpan;
+constexpr AvailabilityRule kNoRule{};
+constexpr AvailabilityRule kWithCard{magflow_id::kCardType, kAnyButZero};
+constexpr AvailabilityRule kWithDido{magflow_id::kHardwareDidoConfig, kAnyButZero};
+using N = CMagflowNumber;
+
+constexpr MagflowNumberRow kNumberRows[] = {
+    {magflow_id::kPulseWeight, 0.00001, 99999, N::kDeviceNumber, {159, 160, 161}, 0, 0xFF, kWithCard,
+     MagflowGroup::kPulseBlock, {magflow_id::kPresetValue, magflow_id::kSv, magflow_id::kRestartValue}},
+    {magflow_id::kPulseDropout, 2, 10, N::kBcd2, {163}, kPercentOfSpan, 0xFF, kWithCard, MagflowGroup::kPulseBlock, {}},
+    {magflow_id::kRangeHysteresis, 0, 100, N::kBcd2, {180}, kPercentOfSpan, 0xFF, kNoRule, MagflowGroup::kFlowDisplay, {}},
+    {magflow_id::kHighAlarm1Limit, -125, 125, N::kSignedByte, {181}, kPercentOfSpan, 0xFF, kWithDido,
+     MagflowGroup::kFlowDisplay, {}},
+    {magflow_id::kLowAlarm1Limit, -125, 125, N::kSignedByte, {182}, kPercentOfSpan, 0xFF, kWithDido,
+     MagflowGroup::kFlowDisplay, {}},
+    {magflow_id::kLowFlowCutoffValue, 0, 100, N::kBcd2, {183}, kPercentOfSpan, 0x7F, kNoRule, MagflowGroup::kFlowDisplay, {}},
+    {magflow_id::kLowAlarm2Limit, -115, 115, N::kSignedByte, {113}, kPercentOfSpan, 0xFF, kWithDido,
+     MagflowGroup::kAlarmBlock, {}},
+    {magflow_id::kHighAlarm2Limit, -115, 115, N::kSignedByte, {112}, kPercentOfSpan, 0xFF, kWithDido,
+     MagflowGroup::kAlarmBlock, {}},
+};
+}  // namespace
+
+std::span<const MagflowNumberRow> MagflowNumberRows() { return kNumberRows; }
+
+GroupSpec MagflowGroupSpec(MagflowGroup group) {
+  switch (group) {
+    case MagflowGroup::kPulseBlock: return PulseBlockGroup();
+    case MagflowGroup::kFlowDisplay: return FlowDisplayGroup(true);
+    case MagflowGroup::kAlarmBlock: return AlarmBlockGroup();
+    case MagflowGroup::kContactFailsafe: return ContactFailsafeGroup(false);
+    default: return {};
+  }
+}
+
+CMagflowNumber::CMagflowNumber(uint16_t id) : CMagflowNumber(id, MagflowBlockName(id), 0.0, 0.0, kDeviceNumber) {
+  for (const MagflowNumberRow& row : kNumberRows) {
+    if (row.id != id) continue;
+    m_lowerLimit = row.lower;
+    m_upperLimit = row.upper;
+    m_form = static_cast<Form>(row.form);
+    for (uint16_t at : row.image) {
+      if (at != MagflowNumberRow::kNoImageByte) m_imageBytes.push_back(at);
+    }
+    m_unitsText = row.unitsText;
+    m_codeMask = row.codeMask;
+    m_rule = row.rule;
+    m_group = MagflowGroupSpec(row.group);
+    for (uint16_t partner : row.notify) {
+      if (partner != 0) m_notify.push_back(partner);
+    }
+  }
+}
 
 DeviceResult CMagflowNumber::DecodeNumber(const uint8_t* source, double& out) {
   switch (m_form) {
@@ -322,6 +423,45 @@ bool CMagflowNumber::IsValidNumberText(const std::string& text) const {
 }
 
 // ---- Command -----------------------------------------------------------------------------
+
+namespace {
+namespace id = magflow_id;
+
+constexpr MagflowCommandRow kCommandRows[] = {
+    {id::kClearPulseMode, MagflowBlockName(id::kClearPulseMode), 0xB7, 0x2D},
+    {id::kIncrementExcitationLow, MagflowBlockName(id::kIncrementExcitationLow), 0xB2, 0x2B},
+    {id::kIncrementExcitationHigh, MagflowBlockName(id::kIncrementExcitationHigh), 0xB2, 0x2C},
+    {id::kDecrementExcitationLow, MagflowBlockName(id::kDecrementExcitationLow), 0xB3, 0x2B},
+    {id::kDecrementExcitationHigh, MagflowBlockName(id::kDecrementExcitationHigh), 0xB3, 0x2C},
+    {id::kClearExcitationCorrectMode, MagflowBlockName(id::kClearExcitationCorrectMode), 0xB7, 0x2A},
+    {id::kClearExcitationCheckMode, MagflowBlockName(id::kClearExcitationCheckMode), 0xB7, 0x2E},
+    {id::kClearGainCorrect, MagflowBlockName(id::kClearGainCorrect), 0xB7, 0x28},
+    {id::kInitialDataRecovery, 34541, 0x95, 0x95},
+    {id::kShippingDataRecovery, 34542, 0xE5, 0xE5},
+    {id::kSaveShippingData, MagflowBlockName(id::kSaveShippingData), 0xB1, 0x30},
+    {id::kResetTotal, MagflowBlockName(id::kResetTotal), 0xB5, 0x29},
+    {id::kClearErrorHistory, MagflowBlockName(id::kClearErrorHistory), 0x4E, 0x67},
+    {id::kClearOutput550, 57023, 0xF7, 0x21},
+};
+
+MagflowCommandRow CommandRowOf(uint16_t parameterId) {
+  for (const MagflowCommandRow& row : kCommandRows) {
+    if (row.id == parameterId) return row;
+  }
+  return {parameterId, 0, 0, 0};
+}
+
+std::vector<uint8_t> CommandRequest(const MagflowCommandRow& row) {
+  if (row.nameString == 0) return {};
+  return {0x00, 0x03, 0x02, row.command, row.subAddress};
+}
+}  // namespace
+
+std::span<const MagflowCommandRow> MagflowCommandRows() { return kCommandRows; }
+
+CMagflowCommand::CMagflowCommand(uint16_t parameterId)
+    : CMagflowCommand(parameterId, CommandRowOf(parameterId).nameString,
+                      CommandRequest(CommandRowOf(parameterId))) {}
 
 CMagflowCommand::CMagflowCommand(uint16_t id, uint16_t nameString, std::vector<uint8_t> request)
     : m_commandRequest(std::move(request)) {

@@ -6,7 +6,9 @@
 // one number base and one command base hold those constants; the classes of each id fix
 // them in their constructors.
 
+#include <array>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -143,6 +145,8 @@ class CMagflowChoice : public CParmChoiceGroup {
  protected:
   CMagflowChoice(uint16_t id, uint16_t nameString, uint16_t textBase,
                  std::initializer_list<int16_t> values, int16_t unknown);
+  // The choice of the row of `id`.
+  explicit CMagflowChoice(uint16_t id);
   // Decoding: (byte & mask) looked up in `pairs`.
   void SetDecode(int imageByte, uint8_t mask, std::vector<CodePair> pairs);
   // Encoding: the choice looked up in `pairs`, else `fallback`.
@@ -192,6 +196,8 @@ class CMagflowNumber : public CParmNumberGroup {
 
  protected:
   CMagflowNumber(uint16_t id, uint16_t nameString, double lower, double upper, Form form);
+  // The number of the row of `id`.
+  explicit CMagflowNumber(uint16_t id);
   // Image bytes in the order the number is read; empty for none.
   void SetImage(std::vector<uint16_t> bytes) { m_imageBytes = std::move(bytes); }
 
@@ -208,6 +214,63 @@ class CMagflowNumber : public CParmNumberGroup {
   std::vector<uint16_t> m_notify;
 };
 
+// One row per fixed-request command: its id, its name string and the request
+// 00 03 02 <command> <sub-address>.
+struct MagflowCommandRow {
+  uint16_t id;
+  uint16_t nameString;
+  uint8_t command;
+  uint8_t subAddress;
+};
+// Every fixed-request command of the three meters, in id order.
+std::span<const MagflowCommandRow> MagflowCommandRows();
+
+// The register group a row's write sends.
+enum class MagflowGroup : uint8_t { kNone, kPulseBlock, kFlowDisplay, kAlarmBlock, kContactFailsafe };
+
+// One row per number parameter that differs from the number base only in constants: its
+// id, limits, number form, image bytes (in read order, kNoImageByte after the last), fixed
+// units text (0: none), the mask of a coded byte, availability rule, write group and the
+// parameters a change re-evaluates (0 after the last).
+struct MagflowNumberRow {
+  static constexpr uint16_t kNoImageByte = 0;
+  uint16_t id;
+  double lower;
+  double upper;
+  uint8_t form;  // CMagflowNumber::Form
+  std::array<uint16_t, 3> image;
+  uint16_t unitsText;
+  uint8_t codeMask;
+  AvailabilityRule rule;
+  MagflowGroup group;
+  std::array<uint16_t, 3> notify;
+};
+// The number rows, in id order.
+std::span<const MagflowNumberRow> MagflowNumberRows();
+
+// One row per choice parameter that differs from the choice base only in constants: its
+// id, text base, choice values, unknown choice, image byte and mask with the decode table,
+// the encode table and its default code, availability rule, write group, and whether every
+// choice counts as valid (a value never written).
+struct MagflowChoiceRow {
+  uint16_t id;
+  uint16_t textBase;
+  std::span<const int16_t> values;
+  int16_t unknown;
+  int imageByte;
+  uint8_t mask;
+  std::span<const CodePair> decode;
+  std::span<const CodePair> encode;
+  uint8_t fallback;
+  AvailabilityRule rule;
+  MagflowGroup group;
+  bool acceptAll;
+};
+// The choice rows, in id order.
+std::span<const MagflowChoiceRow> MagflowChoiceRows();
+// The register group of a row.
+GroupSpec MagflowGroupSpec(MagflowGroup group);
+
 // A command without a stored value: fixed request, status check on the reply.
 class CMagflowCommand : public CParameter {
  public:
@@ -220,8 +283,17 @@ class CMagflowCommand : public CParameter {
 
  protected:
   CMagflowCommand(uint16_t id, uint16_t nameString, std::vector<uint8_t> request);
+  // The command of the row of `id` (an id without a row: no name and an empty request).
+  explicit CMagflowCommand(uint16_t id);
   std::vector<uint8_t> m_commandRequest;
 };
+
+// A class that differs from its base only in its row: the constructor passes the id.
+#define KIV_MAGFLOW_ROW_CLASS(Name, Base, rowId) \
+  class Name : public Base {                     \
+   public:                                       \
+    Name() : Base(rowId) {}                      \
+  };
 
 // The reply of a write followed by the Upper Range Limit read (00 03 0A B0 25): status
 // check, status bits, then the limit from reply bytes 3-5 when it is a number (a missing
@@ -264,10 +336,4 @@ DeviceResult TakeRangeLimitReadBack(CParameter& self, const ParmFrame& reply);
       CommandForm(owner, link, languageCode);                                            \
       this->m_access = access;                                                           \
     }                                                                                    \
-  };
-// A model class that behaves exactly as the class it derives from.
-#define KIV_MAGFLOW_SAME_MODEL(Name, Parent) \
-  class Name : public Parent {               \
-   public:                                   \
-    using Parent::Parent;                    \
   };

@@ -144,14 +144,8 @@ class CFenwaParmNumberOfDummies : public TMagflowParm<CParmNumberOfDummies> {
  public:
   CFenwaParmNumberOfDummies(CDevObj* owner, CCommObj* link, uint16_t languageCode, int16_t initial);
 };
-class CGarroxParmNumberOfDummies : public CFenwaParmNumberOfDummies {
- public:
-  using CFenwaParmNumberOfDummies::CFenwaParmNumberOfDummies;
-};
-class CHolvinParmNumberOfDummies : public CGarroxParmNumberOfDummies {
- public:
-  using CGarroxParmNumberOfDummies::CGarroxParmNumberOfDummies;
-};
+KIV_MAGFLOW_SAME_MODEL(CGarroxParmNumberOfDummies, CFenwaParmNumberOfDummies)
+KIV_MAGFLOW_SAME_MODEL(CHolvinParmNumberOfDummies, CGarroxParmNumberOfDummies)
 
 class CFenwaParmDetectorDiameterSize : public TMagflowParm<CParmDetectorDiameterSize> {
  public:
@@ -173,14 +167,8 @@ class CFenwaParmSpan2Pv1 : public TMagflowParm<CParmSpan2Pv1> {
  public:
   CFenwaParmSpan2Pv1(CDevObj* owner, CCommObj* link, uint16_t languageCode, double initial);
 };
-class CGarroxParmSpan2Pv1 : public CFenwaParmSpan2Pv1 {
- public:
-  using CFenwaParmSpan2Pv1::CFenwaParmSpan2Pv1;
-};
-class CHolvinParmSpan2Pv1 : public CGarroxParmSpan2Pv1 {
- public:
-  using CGarroxParmSpan2Pv1::CGarroxParmSpan2Pv1;
-};
+KIV_MAGFLOW_SAME_MODEL(CGarroxParmSpan2Pv1, CFenwaParmSpan2Pv1)
+KIV_MAGFLOW_SAME_MODEL(CHolvinParmSpan2Pv1, CGarroxParmSpan2Pv1)
 
 class CFenwaParmUrv2Pv1 : public TMagflowParm<CParmUrv2Pv1> {
  public:
@@ -190,7 +178,4 @@ class CGarroxParmUrv2Pv1 : public CFenwaParmUrv2Pv1 {
  public:
   CGarroxParmUrv2Pv1(CDevObj* owner, CCommObj* link, uint16_t languageCode, double initial);
 };
-class CHolvinParmUrv2Pv1 : public CGarroxParmUrv2Pv1 {
- public:
-  using CGarroxParmUrv2Pv1::CGarroxParmUrv2Pv1;
-};
+KIV_MAGFLOW_SAME_MODEL(CHolvinParmUrv2Pv1, CGarroxParmUrv2Pv1)

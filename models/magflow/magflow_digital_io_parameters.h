@@ -58,37 +58,19 @@ class CFenwaParmDigitalInputStatus : public TMagflowParm<CParmDigitalInputStatus
  public:
   CFenwaParmDigitalInputStatus(CDevObj* owner, CCommObj* link, uint16_t languageCode, int16_t initial);
 };
-class CGarroxParmDigitalInputStatus : public CFenwaParmDigitalInputStatus {
- public:
-  using CFenwaParmDigitalInputStatus::CFenwaParmDigitalInputStatus;
-};
-class CHolvinParmDigitalInputStatus : public CGarroxParmDigitalInputStatus {
- public:
-  using CGarroxParmDigitalInputStatus::CGarroxParmDigitalInputStatus;
-};
+KIV_MAGFLOW_SAME_MODEL(CGarroxParmDigitalInputStatus, CFenwaParmDigitalInputStatus)
+KIV_MAGFLOW_SAME_MODEL(CHolvinParmDigitalInputStatus, CGarroxParmDigitalInputStatus)
 
 class CFenwaParmDigitalOutputStatus : public TMagflowParm<CParmDigitalOutputStatus> {
  public:
   CFenwaParmDigitalOutputStatus(CDevObj* owner, CCommObj* link, uint16_t languageCode, int16_t initial);
 };
-class CGarroxParmDigitalOutputStatus : public CFenwaParmDigitalOutputStatus {
- public:
-  using CFenwaParmDigitalOutputStatus::CFenwaParmDigitalOutputStatus;
-};
-class CHolvinParmDigitalOutputStatus : public CGarroxParmDigitalOutputStatus {
- public:
-  using CGarroxParmDigitalOutputStatus::CGarroxParmDigitalOutputStatus;
-};
+KIV_MAGFLOW_SAME_MODEL(CGarroxParmDigitalOutputStatus, CFenwaParmDigitalOutputStatus)
+KIV_MAGFLOW_SAME_MODEL(CHolvinParmDigitalOutputStatus, CGarroxParmDigitalOutputStatus)
 
 class CFenwaParmClearDigitalOutputMode : public TMagflowParm<CParmClearDigitalOutputMode> {
  public:
   CFenwaParmClearDigitalOutputMode(CDevObj* owner, CCommObj* link, uint16_t languageCode);
 };
-class CGarroxParmClearDigitalOutputMode : public CFenwaParmClearDigitalOutputMode {
- public:
-  using CFenwaParmClearDigitalOutputMode::CFenwaParmClearDigitalOutputMode;
-};
-class CHolvinParmClearDigitalOutputMode : public CGarroxParmClearDigitalOutputMode {
- public:
-  using CGarroxParmClearDigitalOutputMode::CGarroxParmClearDigitalOutputMode;
-};
+KIV_MAGFLOW_SAME_MODEL(CGarroxParmClearDigitalOutputMode, CFenwaParmClearDigitalOutputMode)
+KIV_MAGFLOW_SAME_MODEL(CHolvinParmClearDigitalOutputMode, CGarroxParmClearDigitalOutputMode)

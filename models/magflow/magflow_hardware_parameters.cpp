@@ -8,7 +8,6 @@ namespace id = magflow_id;
 
 namespace {
 constexpr AvailabilityRule kWithCard{id::kCardType, kAnyButZero};
-constexpr AvailabilityRule kWithDido{id::kHardwareDidoConfig, kAnyButZero};
 bool IsAcceptedRead(DeviceResult result) {
   return result == kDone || result == kLocalMode || result == kWriteProtected;
 }
@@ -102,12 +101,6 @@ DeviceResult CParmHardwareDidoConfig::Commit() {
   return kDone;
 }
 
-CParmPipeEmptyStatus::CParmPipeEmptyStatus()
-    : CMagflowChoice(id::kPipeEmptyStatus, MagflowBlockName(id::kPipeEmptyStatus), 34517, {0, 1}, 2) {
-  SetDecode(115, 0x10, {{0x00, 0}, {0x10, 1}});
-  m_acceptAll = true;
-}
-
 // Bits 2-3 of image byte 114: both clear "Auto", bit 2 alone "Wide"; any other pattern is
 // not known.
 CParmAnalogOutputSelection528::CParmAnalogOutputSelection528()
@@ -118,22 +111,6 @@ CParmAnalogOutputSelection528::CParmAnalogOutputSelection528()
 }
 
 // ---- Alarm-2 limits and error history ------------------------------------------------------
-
-CParmLowAlarm2Limit::CParmLowAlarm2Limit()
-    : CMagflowNumber(id::kLowAlarm2Limit, MagflowBlockName(id::kLowAlarm2Limit), -115, 115, kSignedByte) {
-  SetImage({113});
-  m_unitsText = magflow_text::kPercentOfSpan;
-  m_rule = kWithDido;
-  m_group = AlarmBlockGroup();
-}
-
-CParmHighAlarm2Limit::CParmHighAlarm2Limit()
-    : CMagflowNumber(id::kHighAlarm2Limit, MagflowBlockName(id::kHighAlarm2Limit), -115, 115, kSignedByte) {
-  SetImage({112});
-  m_unitsText = magflow_text::kPercentOfSpan;
-  m_rule = kWithDido;
-  m_group = AlarmBlockGroup();
-}
 
 CParmErrorHistory::CParmErrorHistory() {
   m_id = id::kErrorHistory;
@@ -207,7 +184,7 @@ DeviceResult CParmErrorHistory::ParseReadReply1() {
 }
 
 CParmClearErrorHistory::CParmClearErrorHistory()
-    : CMagflowCommand(id::kClearErrorHistory, MagflowBlockName(id::kClearErrorHistory), {0x00, 0x03, 0x02, 0x4E, 0x67}) {
+    : CMagflowCommand(id::kClearErrorHistory) {
   m_writeStepCount = 4;
   m_doubleRecord = true;
 }
@@ -396,8 +373,6 @@ DeviceResult CParmSetOutput549::ParseWriteReply1() {
 // A command value: nothing is kept offline.
 DeviceResult CParmSetOutput549::Commit() { return CParameter::Commit(); }
 
-CParmClearOutput550::CParmClearOutput550()
-    : CMagflowCommand(id::kClearOutput550, 57023, {0x00, 0x03, 0x02, 0xF7, 0x21}) {}
 
 CHolvinTrimValue::CHolvinTrimValue(uint16_t parameterId, uint16_t nameString, uint8_t item)
     : CMagflowCommand(parameterId, nameString, {0x00, 0x05, 0x02, 0xF1, item}), m_item(item) {

@@ -57,10 +57,7 @@ class CParmHardwareDidoConfig : public CMagflowChoice {
   CParmHardwareDidoConfig();
   DeviceResult Commit() override;
 };
-class CParmPipeEmptyStatus : public CMagflowChoice {
- public:
-  CParmPipeEmptyStatus();
-};
+KIV_MAGFLOW_ROW_CLASS(CParmPipeEmptyStatus, CMagflowChoice, magflow_id::kPipeEmptyStatus)
 class CParmAnalogOutputSelection528 : public CMagflowChoice {
  public:
   CParmAnalogOutputSelection528();
@@ -68,14 +65,8 @@ class CParmAnalogOutputSelection528 : public CMagflowChoice {
 
 // ---- Alarm-2 limits and error history ------------------------------------------------------
 
-class CParmLowAlarm2Limit : public CMagflowNumber {
- public:
-  CParmLowAlarm2Limit();
-};
-class CParmHighAlarm2Limit : public CMagflowNumber {
- public:
-  CParmHighAlarm2Limit();
-};
+KIV_MAGFLOW_ROW_CLASS(CParmLowAlarm2Limit, CMagflowNumber, magflow_id::kLowAlarm2Limit)
+KIV_MAGFLOW_ROW_CLASS(CParmHighAlarm2Limit, CMagflowNumber, magflow_id::kHighAlarm2Limit)
 
 // Error History (531): the last eight error codes, read on request.
 class CParmErrorHistory : public CParameter {
@@ -174,10 +165,7 @@ class CParmSetOutput549 : public CMagflowNumber {
   DeviceResult ParseWriteReply1() override;
   DeviceResult Commit() override;
 };
-class CParmClearOutput550 : public CMagflowCommand {
- public:
-  CParmClearOutput550();
-};
+KIV_MAGFLOW_ROW_CLASS(CParmClearOutput550, CMagflowCommand, magflow_id::kClearOutput550)
 
 // The 0 % and 100 % trim values (551, 552): a signed 16-bit argument, available only while
 // the interface box runs the loop in analog mode.

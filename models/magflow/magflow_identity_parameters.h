@@ -44,14 +44,8 @@ class CFenwaParmTagId : public TMagflowParm<CParmTagId> {
   // white space removed.
   DeviceResult ParseValueText(const std::string& text) override;
 };
-class CGarroxParmTagId : public CFenwaParmTagId {
- public:
-  using CFenwaParmTagId::CFenwaParmTagId;
-};
-class CHolvinParmTagId : public CGarroxParmTagId {
- public:
-  using CGarroxParmTagId::CGarroxParmTagId;
-};
+KIV_MAGFLOW_SAME_MODEL(CGarroxParmTagId, CFenwaParmTagId)
+KIV_MAGFLOW_SAME_MODEL(CHolvinParmTagId, CGarroxParmTagId)
 
 // ---- Range values -----------------------------------------------------------------------------
 
@@ -67,10 +61,7 @@ class CFenwaParmLowerRangeValue : public TMagflowParm<CParmLowerRangeValue> {
  protected:
   bool m_notifySpan2 = true;
 };
-class CGarroxParmLowerRangeValue : public CFenwaParmLowerRangeValue {
- public:
-  using CFenwaParmLowerRangeValue::CFenwaParmLowerRangeValue;
-};
+KIV_MAGFLOW_SAME_MODEL(CGarroxParmLowerRangeValue, CFenwaParmLowerRangeValue)
 class CHolvinParmLowerRangeValue : public CGarroxParmLowerRangeValue {
  public:
   CHolvinParmLowerRangeValue(CDevObj* owner, CCommObj* link, uint16_t languageCode, double initial);
@@ -83,14 +74,8 @@ class CFenwaParmSpan : public TMagflowParm<CParmSpan> {
   double GetUpperLimit() override;
   double GetLowerLimit() override;
 };
-class CGarroxParmSpan : public CFenwaParmSpan {
- public:
-  using CFenwaParmSpan::CFenwaParmSpan;
-};
-class CHolvinParmSpan : public CGarroxParmSpan {
- public:
-  using CGarroxParmSpan::CGarroxParmSpan;
-};
+KIV_MAGFLOW_SAME_MODEL(CGarroxParmSpan, CFenwaParmSpan)
+KIV_MAGFLOW_SAME_MODEL(CHolvinParmSpan, CGarroxParmSpan)
 
 class CFenwaParmUpperRangeValue : public TMagflowParm<CParmUpperRangeValue> {
  public:
@@ -106,10 +91,7 @@ class CFenwaParmUpperRangeValue : public TMagflowParm<CParmUpperRangeValue> {
  protected:
   bool m_notifySpan2 = true;
 };
-class CGarroxParmUpperRangeValue : public CFenwaParmUpperRangeValue {
- public:
-  using CFenwaParmUpperRangeValue::CFenwaParmUpperRangeValue;
-};
+KIV_MAGFLOW_SAME_MODEL(CGarroxParmUpperRangeValue, CFenwaParmUpperRangeValue)
 class CHolvinParmUpperRangeValue : public CGarroxParmUpperRangeValue {
  public:
   CHolvinParmUpperRangeValue(CDevObj* owner, CCommObj* link, uint16_t languageCode, double initial);
@@ -132,10 +114,7 @@ class CFenwaParmUpperRangeLimit : public TMagflowParm<CParmUpperRangeLimit> {
  protected:
   bool m_countsDummies = true;
 };
-class CGarroxParmUpperRangeLimit : public CFenwaParmUpperRangeLimit {
- public:
-  using CFenwaParmUpperRangeLimit::CFenwaParmUpperRangeLimit;
-};
+KIV_MAGFLOW_SAME_MODEL(CGarroxParmUpperRangeLimit, CFenwaParmUpperRangeLimit)
 class CHolvinParmUpperRangeLimit : public CGarroxParmUpperRangeLimit {
  public:
   CHolvinParmUpperRangeLimit(CDevObj* owner, CCommObj* link, uint16_t languageCode, double initial);
@@ -145,14 +124,8 @@ class CFenwaParmLowerRangeLimit : public TMagflowParm<CParmLowerRangeLimit> {
  public:
   CFenwaParmLowerRangeLimit(CDevObj* owner, CCommObj* link, uint16_t languageCode, double initial);
 };
-class CGarroxParmLowerRangeLimit : public CFenwaParmLowerRangeLimit {
- public:
-  using CFenwaParmLowerRangeLimit::CFenwaParmLowerRangeLimit;
-};
-class CHolvinParmLowerRangeLimit : public CGarroxParmLowerRangeLimit {
- public:
-  using CGarroxParmLowerRangeLimit::CGarroxParmLowerRangeLimit;
-};
+KIV_MAGFLOW_SAME_MODEL(CGarroxParmLowerRangeLimit, CFenwaParmLowerRangeLimit)
+KIV_MAGFLOW_SAME_MODEL(CHolvinParmLowerRangeLimit, CGarroxParmLowerRangeLimit)
 
 // ---- Damping ------------------------------------------------------------------------------------
 
@@ -191,10 +164,7 @@ class CGarroxParmDamping : public CFenwaParmDamping {
 
   static constexpr uint8_t kNumberFollows = 0x7F;
 };
-class CHolvinParmDamping : public CGarroxParmDamping {
- public:
-  using CGarroxParmDamping::CGarroxParmDamping;
-};
+KIV_MAGFLOW_SAME_MODEL(CHolvinParmDamping, CGarroxParmDamping)
 
 // ---- Identity texts and Transmitter Type ---------------------------------------------------------
 
@@ -203,41 +173,23 @@ class CFenwaParmFirmwareVersion : public TMagflowParm<CParmFirmwareVersion> {
   CFenwaParmFirmwareVersion(CDevObj* owner, CCommObj* link, uint16_t languageCode,
                             const std::string& initial);
 };
-class CGarroxParmFirmwareVersion : public CFenwaParmFirmwareVersion {
- public:
-  using CFenwaParmFirmwareVersion::CFenwaParmFirmwareVersion;
-};
-class CHolvinParmFirmwareVersion : public CGarroxParmFirmwareVersion {
- public:
-  using CGarroxParmFirmwareVersion::CGarroxParmFirmwareVersion;
-};
+KIV_MAGFLOW_SAME_MODEL(CGarroxParmFirmwareVersion, CFenwaParmFirmwareVersion)
+KIV_MAGFLOW_SAME_MODEL(CHolvinParmFirmwareVersion, CGarroxParmFirmwareVersion)
 
 class CFenwaParmSerialNumber : public TMagflowParm<CParmSerialNumber> {
  public:
   CFenwaParmSerialNumber(CDevObj* owner, CCommObj* link, uint16_t languageCode,
                          const std::string& initial);
 };
-class CGarroxParmSerialNumber : public CFenwaParmSerialNumber {
- public:
-  using CFenwaParmSerialNumber::CFenwaParmSerialNumber;
-};
-class CHolvinParmSerialNumber : public CGarroxParmSerialNumber {
- public:
-  using CGarroxParmSerialNumber::CGarroxParmSerialNumber;
-};
+KIV_MAGFLOW_SAME_MODEL(CGarroxParmSerialNumber, CFenwaParmSerialNumber)
+KIV_MAGFLOW_SAME_MODEL(CHolvinParmSerialNumber, CGarroxParmSerialNumber)
 
 class CFenwaParmTransmitterType : public TMagflowParm<CParmTransmitterType> {
  public:
   CFenwaParmTransmitterType(CDevObj* owner, CCommObj* link, uint16_t languageCode, int16_t initial);
 };
-class CGarroxParmTransmitterType : public CFenwaParmTransmitterType {
- public:
-  using CFenwaParmTransmitterType::CFenwaParmTransmitterType;
-};
-class CHolvinParmTransmitterType : public CGarroxParmTransmitterType {
- public:
-  using CGarroxParmTransmitterType::CGarroxParmTransmitterType;
-};
+KIV_MAGFLOW_SAME_MODEL(CGarroxParmTransmitterType, CFenwaParmTransmitterType)
+KIV_MAGFLOW_SAME_MODEL(CHolvinParmTransmitterType, CGarroxParmTransmitterType)
 
 // ---- Sensor Type ----------------------------------------------------------------------------------
 
@@ -282,23 +234,14 @@ class CFenwaParmFailsafeLumacMode : public TMagflowParm<CParmFailsafeLumacMode> 
  public:
   CFenwaParmFailsafeLumacMode(CDevObj* owner, CCommObj* link, uint16_t languageCode, int16_t initial);
 };
-class CGarroxParmFailsafeLumacMode : public CFenwaParmFailsafeLumacMode {
- public:
-  using CFenwaParmFailsafeLumacMode::CFenwaParmFailsafeLumacMode;
-};
-class CHolvinParmFailsafeLumacMode : public CGarroxParmFailsafeLumacMode {
- public:
-  using CGarroxParmFailsafeLumacMode::CGarroxParmFailsafeLumacMode;
-};
+KIV_MAGFLOW_SAME_MODEL(CGarroxParmFailsafeLumacMode, CFenwaParmFailsafeLumacMode)
+KIV_MAGFLOW_SAME_MODEL(CHolvinParmFailsafeLumacMode, CGarroxParmFailsafeLumacMode)
 
 class CFenwaParmTesselMode : public TMagflowParm<CParmTesselMode> {
  public:
   CFenwaParmTesselMode(CDevObj* owner, CCommObj* link, uint16_t languageCode, int16_t initial);
 };
-class CGarroxParmTesselMode : public CFenwaParmTesselMode {
- public:
-  using CFenwaParmTesselMode::CFenwaParmTesselMode;
-};
+KIV_MAGFLOW_SAME_MODEL(CGarroxParmTesselMode, CFenwaParmTesselMode)
 // 00 08 02 B1 04: byte 5 the Tessel and communication codes OR 03, byte 6 the PV Type.
 class CHolvinParmTesselMode : public CGarroxParmTesselMode {
  public:
@@ -310,10 +253,7 @@ class CFenwaParmCommunicationMode : public TMagflowParm<CParmCommunicationMode> 
  public:
   CFenwaParmCommunicationMode(CDevObj* owner, CCommObj* link, uint16_t languageCode, int16_t initial);
 };
-class CGarroxParmCommunicationMode : public CFenwaParmCommunicationMode {
- public:
-  using CFenwaParmCommunicationMode::CFenwaParmCommunicationMode;
-};
+KIV_MAGFLOW_SAME_MODEL(CGarroxParmCommunicationMode, CFenwaParmCommunicationMode)
 class CHolvinParmCommunicationMode : public CGarroxParmCommunicationMode {
  public:
   using CGarroxParmCommunicationMode::CGarroxParmCommunicationMode;
@@ -324,10 +264,7 @@ class CFenwaParmPvType : public TMagflowParm<CParmPvType> {
  public:
   CFenwaParmPvType(CDevObj* owner, CCommObj* link, uint16_t languageCode, int16_t initial);
 };
-class CGarroxParmPvType : public CFenwaParmPvType {
- public:
-  using CFenwaParmPvType::CFenwaParmPvType;
-};
+KIV_MAGFLOW_SAME_MODEL(CGarroxParmPvType, CFenwaParmPvType)
 // The Holvin PV Type: PVs 1-4 and the secondary variables, p + 4 x s, in image byte 33.
 class CHolvinParmPvType : public CGarroxParmPvType {
  public:

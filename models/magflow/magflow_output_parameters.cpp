@@ -11,7 +11,6 @@ namespace id = magflow_id;
 namespace {
 constexpr uint16_t kUnitsTextBase = 32656;
 constexpr AvailabilityRule kWithCard{id::kCardType, kAnyButZero};
-constexpr AvailabilityRule kWithDido{id::kHardwareDidoConfig, kAnyButZero};
 
 // Whether a read reply counts as good: success, local mode or write protection.
 bool IsAcceptedRead(DeviceResult result) {
@@ -43,14 +42,6 @@ void CParmPulseEngineeringUnits::UseModelCodes(bool withMass) {
   m_pendingChoice = 84;
 }
 
-CParmPulseWeight::CParmPulseWeight()
-    : CMagflowNumber(id::kPulseWeight, MagflowBlockName(id::kPulseWeight), 0.00001, 99999, kDeviceNumber) {
-  SetImage({159, 160, 161});
-  m_rule = kWithCard;
-  m_group = PulseBlockGroup();
-  m_notify = {id::kPresetValue, id::kSv, id::kRestartValue};
-}
-
 CParmPulseWidth::CParmPulseWidth()
     : CMagflowChoice(id::kPulseWidth, MagflowBlockName(id::kPulseWidth), 34416, {}, 12) {
   SetDecode(162, 0xFF, {});
@@ -73,14 +64,6 @@ void CParmPulseWidth::UseModelCodes(bool extended) {
   SetEncode(codes, 0x00);
   m_group = PulseBlockGroup();
   if (extended) m_notify = {id::kPulseWidthValue};
-}
-
-CParmPulseDropoutPercentage::CParmPulseDropoutPercentage()
-    : CMagflowNumber(id::kPulseDropout, MagflowBlockName(id::kPulseDropout), 2, 10, kBcd2) {
-  SetImage({163});
-  m_unitsText = magflow_text::kPercentOfSpan;
-  m_rule = kWithCard;
-  m_group = PulseBlockGroup();
 }
 
 CParmPulseOutput::CParmPulseOutput()
@@ -131,8 +114,6 @@ DeviceResult CParmActiveRange::FormatValueText(std::string& out) { return CParam
 DeviceResult CParmActiveRange::ParseValueText(const std::string&) { return kNotListed; }
 bool CParmActiveRange::IsValidText(std::string&) { return false; }
 
-CParmClearPulseMode::CParmClearPulseMode()
-    : CMagflowCommand(id::kClearPulseMode, MagflowBlockName(id::kClearPulseMode), {0x00, 0x03, 0x02, 0xB7, 0x2D}) {}
 
 // ---- Excitation ------------------------------------------------------------------------
 
@@ -191,43 +172,8 @@ CParmSetExcitationCheckMode::CParmSetExcitationCheckMode()
   m_access = PARM_READABLE | PARM_WRITABLE;
 }
 
-CParmIncrementExcitationLow::CParmIncrementExcitationLow()
-    : CMagflowCommand(id::kIncrementExcitationLow, MagflowBlockName(id::kIncrementExcitationLow),
-                      {0x00, 0x03, 0x02, 0xB2, 0x2B}) {}
-CParmIncrementExcitationHigh::CParmIncrementExcitationHigh()
-    : CMagflowCommand(id::kIncrementExcitationHigh, MagflowBlockName(id::kIncrementExcitationHigh),
-                      {0x00, 0x03, 0x02, 0xB2, 0x2C}) {}
-CParmDecrementExcitationLow::CParmDecrementExcitationLow()
-    : CMagflowCommand(id::kDecrementExcitationLow, MagflowBlockName(id::kDecrementExcitationLow),
-                      {0x00, 0x03, 0x02, 0xB3, 0x2B}) {}
-CParmDecrementExcitationHigh::CParmDecrementExcitationHigh()
-    : CMagflowCommand(id::kDecrementExcitationHigh, MagflowBlockName(id::kDecrementExcitationHigh),
-                      {0x00, 0x03, 0x02, 0xB3, 0x2C}) {}
-CParmClearExcitationCorrectMode::CParmClearExcitationCorrectMode()
-    : CMagflowCommand(id::kClearExcitationCorrectMode, MagflowBlockName(id::kClearExcitationCorrectMode),
-                      {0x00, 0x03, 0x02, 0xB7, 0x2A}) {}
-CParmClearExcitationCheckMode::CParmClearExcitationCheckMode()
-    : CMagflowCommand(id::kClearExcitationCheckMode, MagflowBlockName(id::kClearExcitationCheckMode),
-                      {0x00, 0x03, 0x02, 0xB7, 0x2E}) {}
 
 // ---- Failsafe, preset, hysteresis, first alarm limits, contact type 1 ----------------------
-
-CParmFailsafeModeSelectionOutputPulse::CParmFailsafeModeSelectionOutputPulse()
-    : CMagflowChoice(id::kFailsafeOutputPulse, MagflowBlockName(id::kFailsafeOutputPulse), 34466, {0, 1, 2}, 3) {
-  SetDecode(184, 0x0C, {{0x00, 0}, {0x04, 1}, {0x0C, 2}});
-  SetEncode({{0x04, 1}, {0x0C, 2}});
-  m_rule = kWithCard;
-  m_group = ContactFailsafeGroup(false);
-}
-
-CParmFailsafeModeSelectionOutputCurrent::CParmFailsafeModeSelectionOutputCurrent()
-    : CMagflowChoice(id::kFailsafeOutputCurrent, MagflowBlockName(id::kFailsafeOutputCurrent), 34470,
-                     {0, 1, 2, 3}, 4) {
-  const std::vector<CodePair> codes = {{0x00, 0}, {0x01, 1}, {0x02, 2}, {0x03, 3}};
-  SetDecode(184, 0x03, codes);
-  SetEncode(codes);
-  m_group = ContactFailsafeGroup(false);
-}
 
 CParmPresetValue::CParmPresetValue()
     : CMagflowNumber(id::kPresetValue, MagflowBlockName(id::kPresetValue), -99999, 999999, kBcdDigits) {
@@ -250,29 +196,6 @@ void CParmPresetValue::UseModelFormat(bool tenDigits) {
     SetImage({155, 156, 157});
     m_group = OwnValueGroup({0x00, 0x07, 0x02, 0xB1, 0x20}, id::kPresetValue, GroupSlot::kNumber);
   }
-}
-
-CParmRangeHysteresis::CParmRangeHysteresis()
-    : CMagflowNumber(id::kRangeHysteresis, MagflowBlockName(id::kRangeHysteresis), 0, 100, kBcd2) {
-  SetImage({180});
-  m_unitsText = magflow_text::kPercentOfSpan;
-  m_group = FlowDisplayGroup(true);
-}
-
-CParmHighAlarm1Limit::CParmHighAlarm1Limit()
-    : CMagflowNumber(id::kHighAlarm1Limit, MagflowBlockName(id::kHighAlarm1Limit), -125, 125, kSignedByte) {
-  SetImage({181});
-  m_unitsText = magflow_text::kPercentOfSpan;
-  m_rule = kWithDido;
-  m_group = FlowDisplayGroup(true);
-}
-
-CParmLowAlarm1Limit::CParmLowAlarm1Limit()
-    : CMagflowNumber(id::kLowAlarm1Limit, MagflowBlockName(id::kLowAlarm1Limit), -125, 125, kSignedByte) {
-  SetImage({182});
-  m_unitsText = magflow_text::kPercentOfSpan;
-  m_rule = kWithDido;
-  m_group = FlowDisplayGroup(true);
 }
 
 CParmContactType1::CParmContactType1()
@@ -394,21 +317,6 @@ DeviceResult CGarroxSetDigitalOutputModeBase::ParseWriteReply1() {
 
 // ---- Low-flow cutoff, gain correction, recovery, specific gravity, totalizer --------------
 
-CParmLowFlowCutoffEnable::CParmLowFlowCutoffEnable()
-    : CMagflowChoice(id::kLowFlowCutoffEnable, MagflowBlockName(id::kLowFlowCutoffEnable), 34481, {0, 1}, 2) {
-  SetDecode(183, 0x80, {{0x00, 0}, {0x80, 1}});
-  SetEncode({{0x80, 1}});
-  m_group = FlowDisplayGroup(true);
-}
-
-CParmLowFlowCutoffValue::CParmLowFlowCutoffValue()
-    : CMagflowNumber(id::kLowFlowCutoffValue, MagflowBlockName(id::kLowFlowCutoffValue), 0, 100, kBcd2) {
-  m_codeMask = 0x7F;
-  SetImage({183});
-  m_unitsText = magflow_text::kPercentOfSpan;
-  m_group = FlowDisplayGroup(true);
-}
-
 CParmSetGainCorrect::CParmSetGainCorrect()
     : CMagflowChoice(id::kSetGainCorrect, MagflowBlockName(id::kSetGainCorrect), 34485, {0, 1, 2, 3, 4}, 5) {
   SetEncode({{0x00, 0}, {0x01, 1}, {0x02, 2}, {0x03, 3}, {0x04, 4}});
@@ -473,8 +381,6 @@ DeviceResult CParmSetGainCorrect::WriteReceive() {
   }
 }
 
-CParmClearGainCorrect::CParmClearGainCorrect()
-    : CMagflowCommand(id::kClearGainCorrect, MagflowBlockName(id::kClearGainCorrect), {0x00, 0x03, 0x02, 0xB7, 0x28}) {}
 
 namespace {
 constexpr uint16_t kRangeParameters[] = {id::kLowerRangeValue, id::kSpan,           id::kUpperRangeValue,
@@ -485,8 +391,7 @@ constexpr short kSequenceDone = 4;
 constexpr short kFullDatabaseRead = 4;
 }  // namespace
 
-CParmDataRecovery::CParmDataRecovery(uint16_t parameterId, uint16_t nameString, uint8_t command)
-    : CMagflowCommand(parameterId, nameString, {0x00, 0x03, 0x02, command, command}) {
+CParmDataRecovery::CParmDataRecovery(uint16_t parameterId) : CMagflowCommand(parameterId) {
   m_writeStepCount = 5;
 }
 
@@ -540,12 +445,6 @@ DeviceResult CParmDataRecovery::WriteReceive() {
   return kDone;
 }
 
-CParmInitialDataRecovery::CParmInitialDataRecovery() : CParmDataRecovery(id::kInitialDataRecovery, 34541, 0x95) {}
-CParmShippingDataRecovery::CParmShippingDataRecovery() : CParmDataRecovery(id::kShippingDataRecovery, 34542, 0xE5) {}
-CParmSaveShippingData::CParmSaveShippingData()
-    : CMagflowCommand(id::kSaveShippingData, MagflowBlockName(id::kSaveShippingData), {0x00, 0x03, 0x02, 0xB1, 0x30}) {}
-CParmResetTotal::CParmResetTotal()
-    : CMagflowCommand(id::kResetTotal, MagflowBlockName(id::kResetTotal), {0x00, 0x03, 0x02, 0xB5, 0x29}) {}
 
 CMagflowRangeFactor::CMagflowRangeFactor(uint16_t parameterId, double lower, double upper, std::vector<uint16_t> image,
                                          uint8_t subAddress)

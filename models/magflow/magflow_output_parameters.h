@@ -23,10 +23,7 @@ class CParmPulseEngineeringUnits : public CMagflowChoice {
   void UseModelCodes(bool withMass);
 };
 
-class CParmPulseWeight : public CMagflowNumber {
- public:
-  CParmPulseWeight();
-};
+KIV_MAGFLOW_ROW_CLASS(CParmPulseWeight, CMagflowNumber, magflow_id::kPulseWeight)
 
 // Pulse Width (488): "msec"; each model brings its codes.
 class CParmPulseWidth : public CMagflowChoice {
@@ -39,10 +36,7 @@ class CParmPulseWidth : public CMagflowChoice {
   void UseModelCodes(bool extended);
 };
 
-class CParmPulseDropoutPercentage : public CMagflowNumber {
- public:
-  CParmPulseDropoutPercentage();
-};
+KIV_MAGFLOW_ROW_CLASS(CParmPulseDropoutPercentage, CMagflowNumber, magflow_id::kPulseDropout)
 
 // Pulse Output (490): the fixed output in percent, read with the active range.
 class CParmPulseOutput : public CMagflowNumber {
@@ -64,10 +58,7 @@ class CParmActiveRange : public CMagflowChoice {
   bool IsValidText(std::string& text) override;
 };
 
-class CParmClearPulseMode : public CMagflowCommand {
- public:
-  CParmClearPulseMode();
-};
+KIV_MAGFLOW_ROW_CLASS(CParmClearPulseMode, CMagflowCommand, magflow_id::kClearPulseMode)
 
 // ---- Excitation ------------------------------------------------------------------------
 
@@ -112,41 +103,17 @@ class CParmSetExcitationCheckMode : public CParmExcitationChoice {
   CParmSetExcitationCheckMode();
 };
 
-class CParmIncrementExcitationLow : public CMagflowCommand {
- public:
-  CParmIncrementExcitationLow();
-};
-class CParmIncrementExcitationHigh : public CMagflowCommand {
- public:
-  CParmIncrementExcitationHigh();
-};
-class CParmDecrementExcitationLow : public CMagflowCommand {
- public:
-  CParmDecrementExcitationLow();
-};
-class CParmDecrementExcitationHigh : public CMagflowCommand {
- public:
-  CParmDecrementExcitationHigh();
-};
-class CParmClearExcitationCorrectMode : public CMagflowCommand {
- public:
-  CParmClearExcitationCorrectMode();
-};
-class CParmClearExcitationCheckMode : public CMagflowCommand {
- public:
-  CParmClearExcitationCheckMode();
-};
+KIV_MAGFLOW_ROW_CLASS(CParmIncrementExcitationLow, CMagflowCommand, magflow_id::kIncrementExcitationLow)
+KIV_MAGFLOW_ROW_CLASS(CParmIncrementExcitationHigh, CMagflowCommand, magflow_id::kIncrementExcitationHigh)
+KIV_MAGFLOW_ROW_CLASS(CParmDecrementExcitationLow, CMagflowCommand, magflow_id::kDecrementExcitationLow)
+KIV_MAGFLOW_ROW_CLASS(CParmDecrementExcitationHigh, CMagflowCommand, magflow_id::kDecrementExcitationHigh)
+KIV_MAGFLOW_ROW_CLASS(CParmClearExcitationCorrectMode, CMagflowCommand, magflow_id::kClearExcitationCorrectMode)
+KIV_MAGFLOW_ROW_CLASS(CParmClearExcitationCheckMode, CMagflowCommand, magflow_id::kClearExcitationCheckMode)
 
 // ---- Failsafe, preset, hysteresis, first alarm limits, contact type 1 ----------------------
 
-class CParmFailsafeModeSelectionOutputPulse : public CMagflowChoice {
- public:
-  CParmFailsafeModeSelectionOutputPulse();
-};
-class CParmFailsafeModeSelectionOutputCurrent : public CMagflowChoice {
- public:
-  CParmFailsafeModeSelectionOutputCurrent();
-};
+KIV_MAGFLOW_ROW_CLASS(CParmFailsafeModeSelectionOutputPulse, CMagflowChoice, magflow_id::kFailsafeOutputPulse)
+KIV_MAGFLOW_ROW_CLASS(CParmFailsafeModeSelectionOutputCurrent, CMagflowChoice, magflow_id::kFailsafeOutputCurrent)
 
 // Preset Value (506): a pulse count shown in the units SV Units selects; each model
 // brings its packed-decimal format and write.
@@ -159,18 +126,9 @@ class CParmPresetValue : public CMagflowNumber {
   void UseModelFormat(bool tenDigits);
 };
 
-class CParmRangeHysteresis : public CMagflowNumber {
- public:
-  CParmRangeHysteresis();
-};
-class CParmHighAlarm1Limit : public CMagflowNumber {
- public:
-  CParmHighAlarm1Limit();
-};
-class CParmLowAlarm1Limit : public CMagflowNumber {
- public:
-  CParmLowAlarm1Limit();
-};
+KIV_MAGFLOW_ROW_CLASS(CParmRangeHysteresis, CMagflowNumber, magflow_id::kRangeHysteresis)
+KIV_MAGFLOW_ROW_CLASS(CParmHighAlarm1Limit, CMagflowNumber, magflow_id::kHighAlarm1Limit)
+KIV_MAGFLOW_ROW_CLASS(CParmLowAlarm1Limit, CMagflowNumber, magflow_id::kLowAlarm1Limit)
 
 // Contact Type 1 (476): bits 4-5 of the contact and failsafe byte.
 class CParmContactType1 : public CMagflowChoice {
@@ -222,14 +180,8 @@ class CGarroxSetDigitalOutputModeBase : public CParmSetDigitalOutputMode {
 
 // ---- Low-flow cutoff, gain correction, recovery, specific gravity, totalizer --------------
 
-class CParmLowFlowCutoffEnable : public CMagflowChoice {
- public:
-  CParmLowFlowCutoffEnable();
-};
-class CParmLowFlowCutoffValue : public CMagflowNumber {
- public:
-  CParmLowFlowCutoffValue();
-};
+KIV_MAGFLOW_ROW_CLASS(CParmLowFlowCutoffEnable, CMagflowChoice, magflow_id::kLowFlowCutoffEnable)
+KIV_MAGFLOW_ROW_CLASS(CParmLowFlowCutoffValue, CMagflowNumber, magflow_id::kLowFlowCutoffValue)
 
 // Set Gain Correct (512): sends the correction, holds the link for one minute while the
 // transmitter calibrates, then writes Clear Gain Correct.
@@ -243,10 +195,7 @@ class CParmSetGainCorrect : public CMagflowChoice {
   static constexpr uint32_t kCalibrationMilliseconds = 60000;
 };
 
-class CParmClearGainCorrect : public CMagflowCommand {
- public:
-  CParmClearGainCorrect();
-};
+KIV_MAGFLOW_ROW_CLASS(CParmClearGainCorrect, CMagflowCommand, magflow_id::kClearGainCorrect)
 
 // Initial (514) and Shipping (515) Data Recovery: the command, then the whole database is
 // read again and the range parameters take their new values before the write ends.
@@ -256,29 +205,17 @@ class CParmDataRecovery : public CMagflowCommand {
   DeviceResult WriteReceive() override;
 
  protected:
-  CParmDataRecovery(uint16_t id, uint16_t nameString, uint8_t command);
+  explicit CParmDataRecovery(uint16_t id);
   // Marks the range parameters unread, so that they decode the new image.
   void MarkRangeUnread();
   // Whether every range parameter has left the unread state.
   bool RangeReadAgain();
 };
 
-class CParmInitialDataRecovery : public CParmDataRecovery {
- public:
-  CParmInitialDataRecovery();
-};
-class CParmShippingDataRecovery : public CParmDataRecovery {
- public:
-  CParmShippingDataRecovery();
-};
-class CParmSaveShippingData : public CMagflowCommand {
- public:
-  CParmSaveShippingData();
-};
-class CParmResetTotal : public CMagflowCommand {
- public:
-  CParmResetTotal();
-};
+KIV_MAGFLOW_ROW_CLASS(CParmInitialDataRecovery, CParmDataRecovery, magflow_id::kInitialDataRecovery)
+KIV_MAGFLOW_ROW_CLASS(CParmShippingDataRecovery, CParmDataRecovery, magflow_id::kShippingDataRecovery)
+KIV_MAGFLOW_ROW_CLASS(CParmSaveShippingData, CMagflowCommand, magflow_id::kSaveShippingData)
+KIV_MAGFLOW_ROW_CLASS(CParmResetTotal, CMagflowCommand, magflow_id::kResetTotal)
 
 // A number whose write is followed by the Upper Range Limit read (517, 522).
 class CMagflowRangeFactor : public CMagflowNumber {

@@ -40,10 +40,7 @@ class CGarroxParmSv : public CFenwaParmSv {
  public:
   CGarroxParmSv(CDevObj* owner, CCommObj* link, uint16_t languageCode, double initial);
 };
-class CHolvinParmSv : public CGarroxParmSv {
- public:
-  using CGarroxParmSv::CGarroxParmSv;
-};
+KIV_MAGFLOW_SAME_MODEL(CHolvinParmSv, CGarroxParmSv)
 
 // ---- SV Units: counts, or the total unit of the pulse output ---------------------------------------
 
@@ -66,10 +63,7 @@ class CFenwaParmSvUnits : public TMagflowParm<CParmSvUnits> {
   static constexpr int16_t kCounts = 72;
   static constexpr int16_t kPulseToTotal = 11;
 };
-class CGarroxParmSvUnits : public CFenwaParmSvUnits {
- public:
-  using CFenwaParmSvUnits::CFenwaParmSvUnits;
-};
+KIV_MAGFLOW_SAME_MODEL(CGarroxParmSvUnits, CFenwaParmSvUnits)
 // The Holvin totals are counts only.
 class CHolvinParmSvUnits : public CGarroxParmSvUnits {
  public:
@@ -94,41 +88,23 @@ class CFenwaParmPvOutput : public TMagflowParm<CParmPvOutput> {
  public:
   CFenwaParmPvOutput(CDevObj* owner, CCommObj* link, uint16_t languageCode, double initial);
 };
-class CGarroxParmPvOutput : public CFenwaParmPvOutput {
- public:
-  using CFenwaParmPvOutput::CFenwaParmPvOutput;
-};
-class CHolvinParmPvOutput : public CGarroxParmPvOutput {
- public:
-  using CGarroxParmPvOutput::CGarroxParmPvOutput;
-};
+KIV_MAGFLOW_SAME_MODEL(CGarroxParmPvOutput, CFenwaParmPvOutput)
+KIV_MAGFLOW_SAME_MODEL(CHolvinParmPvOutput, CGarroxParmPvOutput)
 
 // Online it starts unknown (no number) or valid rather than unread.
 class CFenwaParmPvInput : public TMagflowParm<CParmPvInput> {
  public:
   CFenwaParmPvInput(CDevObj* owner, CCommObj* link, uint16_t languageCode, double initial);
 };
-class CGarroxParmPvInput : public CFenwaParmPvInput {
- public:
-  using CFenwaParmPvInput::CFenwaParmPvInput;
-};
-class CHolvinParmPvInput : public CGarroxParmPvInput {
- public:
-  using CGarroxParmPvInput::CGarroxParmPvInput;
-};
+KIV_MAGFLOW_SAME_MODEL(CGarroxParmPvInput, CFenwaParmPvInput)
+KIV_MAGFLOW_SAME_MODEL(CHolvinParmPvInput, CGarroxParmPvInput)
 
 class CFenwaParmGrossStatus : public TMagflowParm<CParmGrossStatus> {
  public:
   CFenwaParmGrossStatus(CDevObj* owner, CCommObj* link, uint16_t languageCode);
 };
-class CGarroxParmGrossStatus : public CFenwaParmGrossStatus {
- public:
-  using CFenwaParmGrossStatus::CFenwaParmGrossStatus;
-};
-class CHolvinParmGrossStatus : public CGarroxParmGrossStatus {
- public:
-  using CGarroxParmGrossStatus::CGarroxParmGrossStatus;
-};
+KIV_MAGFLOW_SAME_MODEL(CGarroxParmGrossStatus, CFenwaParmGrossStatus)
+KIV_MAGFLOW_SAME_MODEL(CHolvinParmGrossStatus, CGarroxParmGrossStatus)
 
 // ---- Detail Status ---------------------------------------------------------------------------------------
 
@@ -140,10 +116,7 @@ class CFenwaParmDetailStatus : public TMagflowParm<CParmDetailStatus> {
 
   static constexpr int kOutputModeFlag = 12;
 };
-class CGarroxParmDetailStatus : public CFenwaParmDetailStatus {
- public:
-  using CFenwaParmDetailStatus::CFenwaParmDetailStatus;
-};
+KIV_MAGFLOW_SAME_MODEL(CGarroxParmDetailStatus, CFenwaParmDetailStatus)
 // 32 flags from two reads (the fourth status byte through 00 03 05 F0 19); re-read after
 // twice the period and waited for as long as it takes.
 class CHolvinParmDetailStatus : public CGarroxParmDetailStatus {

@@ -189,3 +189,10 @@ DeviceResult BuildGroupRequest(CParameter& self, const GroupOwnValue& own, ParmF
 DeviceResult BuildGroupRequest(CParameter& self, const GroupOwnValue& own, ParmFrame& request,
                                const std::vector<uint8_t>& fixedBytes,
                                const std::vector<GroupSlot>& slots);
+
+// A model class that behaves exactly as the class it derives from.
+#define KIV_MAGFLOW_SAME_MODEL(Name, Parent) \
+  class Name : public Parent {               \
+   public:                                   \
+    using Parent::Parent;                    \
+  };

@@ -17,21 +17,6 @@ constexpr uint8_t kSpanBlock = 0x22;
 constexpr uint8_t kDetectorBlock = 0x25;
 constexpr uint8_t kPulseBlock = 0x24;
 
-// Units codes and their factors from m³/h (volume), kg/min (mass) or m/s (velocity).
-struct UnitFactor {
-  uint8_t code;
-  double factor;
-};
-constexpr UnitFactor kUnitFactors[] = {
-    {24, 1.0},           {25, 264.172052358}, {26, 1000.0},         {27, 1000000.0},
-    {28, 0.01666666667}, {29, 4.4028675393},  {30, 16.6666666667},  {31, 16666.6666667},
-    {32, 24.0},          {33, 6340.12925659}, {34, 6.34012925659},  {35, 150.95545849},
-    {36, 0.00027777778}, {39, 1.0},           {40, 2.20462262185},  {41, 60.0},
-    {42, 132.277357311}, {43, 0.01666666667}, {44, 0.03674371036},  {45, 0.06},
-    {46, 0.001},         {47, 0.00001666667}, {48, 60000.0},        {49, 1000.0},
-    {50, 16.6666666667}, {51, 0.06613867865}, {52, 0.00110231131},  {53, 0.00001837185},
-    {96, 1.0},           {97, 3.28083989501}};
-
 std::vector<uint8_t> CodeRange(uint8_t first, uint8_t last) {
   std::vector<uint8_t> codes;
   for (unsigned c = first; c <= last; ++c) codes.push_back(static_cast<uint8_t>(c));
@@ -327,7 +312,7 @@ CParmMagflowEngUnits::CParmMagflowEngUnits()
   m_compareFlag = false;
   m_cascade = {id::kLowerRangeValue, id::kSpan,   id::kUpperRangeValue, id::kUpperRangeLimit, id::kLowerRangeLimit,
                id::kPvInput,         id::kSetInput, id::kSpan2Pv1,      id::kUrv2Pv1};
-  for (const UnitFactor& f : kUnitFactors) m_factors[f.code] = f.factor;
+  for (const UnitRow& row : unit_tables::kMagneticFlow) m_factors[static_cast<size_t>(row.unit)] = row.factor;
 }
 
 const std::vector<uint8_t>& CParmMagflowEngUnits::ModeList(int16_t mode) const {

@@ -16,24 +16,9 @@ constexpr int16_t kSensorGp = 1;
 constexpr int16_t kSensorAp = 2;
 constexpr double kNoLimit = 1e38;
 
-struct UnitFactor {
-  int16_t unit;
-  double factor;
-};
-
-// Engineering Units PV1: pressure units against inH2O at 39 °F, in list order.
-constexpr UnitFactor kPressureUnits[] = {
-    {0, 1.0},          {1, 1.001784985}, {2, 1.8682681},     {3, 0.03612629},
-    {4, 0.249082},     {5, 0.000249082}, {6, 2.49082},       {7, 0.00249082},
-    {8, 2.5399294},    {9, 0.0025399294}, {10, 0.07355387},  {11, 25.4},
-    {12, 0.0254},      {22, 0.0024582482}, {23, 1.000972512}};
-
 // Meter units: 14 for a linear transmitter, then 4 for a square-root one.
 constexpr int16_t kMeterUnitList[] = {21, 0, 2, 3, 4, 5, 6, 7, 8, 9, 11, 71, 12, 55,
                                       21, 29, 25, 55};
-constexpr int16_t kMeterUnitsWithUnitFactor[] = {0, 2, 3, 4, 5, 6, 7, 8, 9, 11, 12, 21, 25, 55, 71};
-// "gal/min" against the base "per hour" unit, as the device's table stores it.
-constexpr double kGallonsPerMinuteFactor = 0.0166667;
 
 }  // namespace
 
@@ -145,8 +130,7 @@ CArvoParmMeterEngineeringUnits::CArvoParmMeterEngineeringUnits(CDevObj* owner, C
   InitChoice(owner, link, languageCode, initial, meter_unit::kUnknown);
   m_pendingChoice = meter_unit::kPercentOfSpan;
   std::copy(std::begin(kMeterUnitList), std::end(kMeterUnitList), m_unitList.begin());
-  for (int16_t unit : kMeterUnitsWithUnitFactor) m_factors[unit] = 1.0;
-  m_factors[meter_unit::kGallonsPerMinute] = kGallonsPerMinuteFactor;
+  m_conversion.Load(unit_tables::kMeter);
 }
 
 CArvoParmConformity::CArvoParmConformity(CDevObj* owner, CCommObj* link, uint16_t languageCode,
@@ -166,20 +150,14 @@ CArvoParmEngUnits::CArvoParmEngUnits(CDevObj* owner, CCommObj* link, uint16_t la
                                      int16_t initial) {
   InitChoice(owner, link, languageCode, initial, unit_index::kNone);
   m_pendingChoice = 0;
-  int at = 0;
-  for (const UnitFactor& unit : kPressureUnits) {
-    m_unitList[at++] = unit.unit;
-    m_conversion.factors[unit.unit] = unit.factor;
-  }
+  LoadUnits(unit_tables::kPressure);
 }
 
 CArvoParmSvUnits::CArvoParmSvUnits(CDevObj* owner, CCommObj* link, uint16_t languageCode,
                                    int16_t initial) {
   InitChoice(owner, link, languageCode, initial, kUnknownUnit);
   m_pendingChoice = unit_index::kDegC;
-  m_gain[unit_index::kDegC] = 1.0;
-  m_gain[unit_index::kDegF] = 1.8;
-  m_offset[unit_index::kDegF] = 32.0;
+  m_conversion.Load(unit_tables::kCelsiusFahrenheit);
   m_lowestChoice = unit_index::kDegC;
   m_highestChoice = unit_index::kDegF;
 }

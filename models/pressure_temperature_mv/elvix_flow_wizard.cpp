@@ -4,19 +4,6 @@
 
 #include "catalogue/units_parameters.h"
 
-namespace {
-// Limits temperature units: display = °F x factor + offset.
-struct LimitsUnit {
-  int16_t unit;
-  double factor;
-  double offset;
-};
-constexpr LimitsUnit kLimitsUnits[] = {{unit_index::kDegC, 0.5555556, -17.777778},
-                                       {unit_index::kDegF, 1.0, 0.0},
-                                       {unit_index::kKelvin, 0.5555556, 255.37066},
-                                       {unit_index::kRankine, 1.0, 459.66719}};
-}  // namespace
-
 #define KIV_ELVIX_HELD_CHOICE_BODY(Name)                                                     \
   Name::Name(CDevObj* owner, CCommObj* link, uint16_t languageCode, int16_t initialChoice) { \
     Attach(owner, link, languageCode);                                                       \
@@ -126,8 +113,5 @@ CElvixParmViscosityDensityLimitsTemperatureUnits::CElvixParmViscosityDensityLimi
   m_choice = initialChoice;
   m_status = initialChoice == kMarker ? PARM_UNKNOWN : PARM_VALID;
   m_pendingChoice = unit_index::kDegC;
-  for (const LimitsUnit& u : kLimitsUnits) {
-    m_conversion.factors[static_cast<size_t>(u.unit)] = u.factor;
-    m_conversion.offsets[static_cast<size_t>(u.unit)] = u.offset;
-  }
+  m_conversion.Load(unit_tables::kLimitsTemperature);
 }

@@ -160,39 +160,14 @@ CParmUnitChoice::CParmUnitChoice(uint16_t id, uint16_t nameString, std::vector<i
                                  std::vector<uint16_t> dependents)
     : m_validCodes(std::move(validCodes)), m_dependents(std::move(dependents)) {
   m_id = id;
-  m_kind = PARM_CHOICE;
   m_access = PARM_READABLE | PARM_WRITABLE;
   m_name = Host().LoadString(nameString);
   m_compareFlag = false;
-  m_choiceTextBase = unit_index::kTextBase;
 }
 
 int CParmUnitChoice::GetChoiceValues(std::vector<int16_t>& out) {
   out = m_codes;
   return static_cast<int>(out.size());
-}
-
-int CParmUnitChoice::GetLimits(std::vector<double>& out) {
-  out.assign(m_codes.begin(), m_codes.end());
-  return static_cast<int>(out.size());
-}
-
-double CParmUnitChoice::FromBaseUnits(double x) {
-  if (m_status != PARM_VALID) return 0.0;
-  return m_conversion.FromBase(m_writeState == PARM_OP_RUNNING ? m_pendingChoice : m_choice, x);
-}
-
-double CParmUnitChoice::ToBaseUnits(double x) {
-  if (m_status != PARM_VALID) return 0.0;
-  return m_conversion.ToBase(m_writeState == PARM_OP_RUNNING ? m_pendingChoice : m_choice, x);
-}
-
-DeviceResult CParmUnitChoice::Commit() {
-  m_choice = m_pendingChoice;
-  m_writeState = PARM_OP_DONE;
-  m_status = PARM_VALID;
-  NotifyChanged();
-  return kDone;
 }
 
 void CParmUnitChoice::NotifyChanged() {
@@ -202,21 +177,8 @@ void CParmUnitChoice::NotifyChanged() {
   }
 }
 
-DeviceResult CParmUnitChoice::FormatValueText(std::string& out) {
-  return ChoiceToText(out, m_choiceTextBase, m_choice);
-}
-
-DeviceResult CParmUnitChoice::ParseValueText(const std::string& text) {
-  return TextToChoice(m_pendingChoice, unit_index::kTextBase, text);
-}
-
 bool CParmUnitChoice::IsValidChoice(int16_t value) {
   return std::find(m_validCodes.begin(), m_validCodes.end(), value) != m_validCodes.end();
-}
-
-bool CParmUnitChoice::IsValidText(std::string& text) {
-  int16_t value = 0;
-  return TextToChoice(value, unit_index::kTextBase, text) == kDone && IsValidChoice(value);
 }
 
 DeviceResult CParmUnitChoice::WriteTick() {

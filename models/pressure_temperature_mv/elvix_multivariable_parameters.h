@@ -71,20 +71,12 @@ class CParmStandardDensity605 : public CParmNumberGroup {
 };
 
 // A host-only unit choice with its offered codes and conversion table.
-class CParmUnitChoice : public CParameter {
+class CParmUnitChoice : public CUnitsChoice {
  public:
   int GetChoiceValues(std::vector<int16_t>& out) override;
-  int GetLimits(std::vector<double>& out) override;
-  // Through the current (pending while written) code; 0 unless valid.
-  double FromBaseUnits(double x) override;
-  double ToBaseUnits(double x) override;
-  DeviceResult Commit() override;
   // Changed flag, then every dependent that exists recomputes.
   void NotifyChanged() override;
-  DeviceResult FormatValueText(std::string& out) override;
-  DeviceResult ParseValueText(const std::string& text) override;
   bool IsValidChoice(int16_t value) override;
-  bool IsValidText(std::string& text) override;
   DeviceResult WriteTick() override;
 
   const std::vector<int16_t>& OfferedCodes() const { return m_codes; }
@@ -98,7 +90,6 @@ class CParmUnitChoice : public CParameter {
   std::vector<int16_t> m_codes;       // offered, filled by the model
   std::vector<int16_t> m_validCodes;  // what IsValidChoice accepts
   std::vector<uint16_t> m_dependents;
-  UnitConversionTable m_conversion;
 };
 
 class CParmDensityUnits : public CParmUnitChoice {

@@ -19,16 +19,12 @@ class CDevObj;
 class CElvixParmEngUnits : public CElvixModelParm<CParmEngUnits> {
  public:
   CElvixParmEngUnits(CDevObj* owner, CCommObj* link, uint16_t languageCode, int16_t initialChoice);
-  int GetChoiceValues(std::vector<int16_t>& out) override;
-  int GetLimits(std::vector<double>& out) override;
   // High nibble: 0-12 as they are, 13 "ATM", 14 "inH2O @ 60F", 15 unknown.
   DeviceResult DecodeChoice(uint8_t byte, int16_t& out) override;
   DeviceResult EncodeChoice(int16_t value, uint8_t* destination) override;
   // 00 0A 02 B1 22, the units code, the PV1 span, FF FF FF.
   DeviceResult BuildWriteRequest1() override;
   DeviceResult ParseWriteReply1() override;
-  void NotifyChanged() override;
-  bool IsValidChoice(int16_t value) override;
   // Image byte 49.
   DeviceResult DecodeFromUpload() override;
   // Written to the device, unlike the catalogue's host-side units.
@@ -77,23 +73,14 @@ class CElvixParmSvUnits : public CElvixModelParm<CParmSvUnits> {
  public:
   CElvixParmSvUnits(CDevObj* owner, CCommObj* link, uint16_t languageCode, int16_t initialChoice);
   int GetChoiceValues(std::vector<int16_t>& out) override;
-  int GetLimits(std::vector<double>& out) override;
-  bool IsValidChoice(int16_t value) override;
 };
 
-// SV3 (CJ Temp) Units (115): the same units, cached under its own id.
+// SV3 (CJ Temp) Units (115): the same units, cached under its own id (115 alone, nothing
+// under 114), shown by SV (44) and External Cold Junction Temperature.
 class CElvixParmSv3CjTempUnits : public CElvixParmSvUnits {
  public:
   CElvixParmSv3CjTempUnits(CDevObj* owner, CCommObj* link, uint16_t languageCode,
                            int16_t initialChoice);
-  // Leaves its own choice under id 115 and nothing under 114.
-  ~CElvixParmSv3CjTempUnits() override;
-  int GetChoiceValues(std::vector<int16_t>& out) override;
-  int GetLimits(std::vector<double>& out) override;
-  bool IsValidChoice(int16_t value) override;
-  DeviceResult DecodeFromUpload() override;
-  DeviceResult PushToLink() override;
-  void NotifyChanged() override;
   static constexpr uint16_t kNameString = 57148;
 };
 

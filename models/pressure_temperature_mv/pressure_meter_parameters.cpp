@@ -143,25 +143,16 @@ DeviceResult CParmHardwareConfiguration::WriteTick() {
 
 CParmMeterEngineeringUnits::CParmMeterEngineeringUnits() {
   m_id = pressure_id::kMeterEngineeringUnits;
-  m_kind = PARM_CHOICE;
   m_name = Host().LoadString(kNameString);
   m_access = PARM_READABLE | PARM_WRITABLE;
-  m_choiceTextBase = kUnitsTextBase;
   m_writeStepCount = kWriteSteps;
 }
 
 int CParmMeterEngineeringUnits::GetChoiceValues(std::vector<int16_t>& out) {
   int16_t conformity = 0;
-  const bool squareRoot = ReadChoice(FindParameter(pressure_id::kConformity), conformity) && conformity == 1;
+  const bool squareRoot = ::ReadChoice(FindParameter(pressure_id::kConformity), conformity) && conformity == 1;
   const auto first = m_unitList.begin() + (squareRoot ? meter_unit::kLinearCount : 0);
   out.assign(first, first + (squareRoot ? meter_unit::kSquareRootCount : meter_unit::kLinearCount));
-  return static_cast<int>(out.size());
-}
-
-int CParmMeterEngineeringUnits::GetLimits(std::vector<double>& out) {
-  std::vector<int16_t> values;
-  GetChoiceValues(values);
-  out.assign(values.begin(), values.end());
   return static_cast<int>(out.size());
 }
 
@@ -184,25 +175,6 @@ DeviceResult CParmMeterEngineeringUnits::MakeAvailable() {
   m_status = PARM_VALID;
   NotifyChanged();
   return kDone;
-}
-
-int CParmMeterEngineeringUnits::ConversionUnit() const {
-  return m_writeState == PARM_OP_RUNNING ? m_pendingChoice : m_choice;
-}
-
-double CParmMeterEngineeringUnits::FromBaseUnits(double x) {
-  const int unit = ConversionUnit();
-  if (m_status != PARM_VALID || unit < 0 || unit >= static_cast<int>(m_factors.size())) return 0.0;
-  return x * m_factors[unit] + m_offsets[unit];
-}
-
-double CParmMeterEngineeringUnits::ToBaseUnits(double x) {
-  const int unit = ConversionUnit();
-  if (m_status != PARM_VALID || unit < 0 || unit >= static_cast<int>(m_factors.size()) ||
-      m_factors[unit] == 0.0) {
-    return 0.0;
-  }
-  return (x - m_offsets[unit]) / m_factors[unit];
 }
 
 DeviceResult CParmMeterEngineeringUnits::WriteSend() {
@@ -286,14 +258,6 @@ DeviceResult CParmMeterEngineeringUnits::WriteReceive() {
   return kDone;
 }
 
-DeviceResult CParmMeterEngineeringUnits::Commit() {
-  m_choice = m_pendingChoice;
-  m_writeState = PARM_OP_DONE;
-  m_status = PARM_VALID;
-  NotifyChanged();
-  return kDone;
-}
-
 DeviceResult CParmMeterEngineeringUnits::BuildWriteRequest1() {
   StartFrame(m_request, kMeterUnitsWrite, sizeof kMeterUnitsWrite);
   EncodeChoice(m_pendingChoice, &m_request[sizeof kMeterUnitsWrite]);
@@ -317,28 +281,15 @@ void CParmMeterEngineeringUnits::NotifyChanged() {
   Recompute(FindParameter(pressure_id::kFlowEuUpperValue));
 }
 
-DeviceResult CParmMeterEngineeringUnits::FormatValueText(std::string& out) {
-  return ChoiceToText(out, m_choiceTextBase, m_choice);
-}
-
-DeviceResult CParmMeterEngineeringUnits::ParseValueText(const std::string& text) {
-  return TextToChoice(m_pendingChoice, m_choiceTextBase, text);
-}
-
 bool CParmMeterEngineeringUnits::IsValidChoice(int16_t value) {
   int16_t conformity = 0;
-  if (!ReadChoice(FindParameter(pressure_id::kConformity), conformity)) return false;
+  if (!::ReadChoice(FindParameter(pressure_id::kConformity), conformity)) return false;
   std::vector<int16_t> values;
   GetChoiceValues(values);
   if (conformity != 0 && values.size() > static_cast<size_t>(meter_unit::kSquareRootCount)) {
     values.resize(meter_unit::kSquareRootCount);
   }
   return std::find(values.begin(), values.end(), value) != values.end();
-}
-
-bool CParmMeterEngineeringUnits::IsValidText(std::string& text) {
-  int16_t choice = 0;
-  return TextToChoice(choice, m_choiceTextBase, text) == kDone && IsValidChoice(choice);
 }
 
 DeviceResult CParmMeterEngineeringUnits::DecodeFromUpload() {
@@ -351,7 +302,7 @@ DeviceResult CParmMeterEngineeringUnits::DecodeFromUpload() {
 
 DeviceResult CParmMeterEngineeringUnits::Recalc() {
   int16_t hardware = 0;
-  if (!ReadChoice(FindParameter(pressure_id::kHardwareConfiguration), hardware)) return kDone;
+  if (!::ReadChoice(FindParameter(pressure_id::kHardwareConfiguration), hardware)) return kDone;
   if (hardware == 0) {
     MakeAvailable();
   } else {

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "catalogue/units_parameters.h"
 #include "core/parameter.h"
 
 namespace pressure_id {
@@ -72,35 +73,28 @@ class CParmHardwareConfiguration : public CParameter {
 
 // Meter Engineering Units (137): the meter's unit, image byte 257; unit list and tables
 // filled by the model.
-class CParmMeterEngineeringUnits : public CParameter {
+class CParmMeterEngineeringUnits : public CUnitsChoice {
  public:
   CParmMeterEngineeringUnits();
 
   // The 14 linear units, or the 4 square-root units with Conformity "Square Root".
   int GetChoiceValues(std::vector<int16_t>& out) override;
-  int GetLimits(std::vector<double>& out) override;
   // Device code to unit code (16 and above: 114).
   DeviceResult DecodeChoice(uint8_t byte, int16_t& out) override;
   // Unit code to device code (0 for a unit without one).
   DeviceResult EncodeChoice(int16_t value, uint8_t* destination) override;
   // An unavailable parameter becomes valid ("% of Span" for the choice 255).
   DeviceResult MakeAvailable() override;
-  double FromBaseUnits(double x) override;
-  double ToBaseUnits(double x) override;
   // Step 1 sends, step 3 starts the flow range's read for flow units (after the link is
   // given back).
   DeviceResult WriteSend() override;
   // Step 2 takes the reply, step 4 waits for the flow range's read.
   DeviceResult WriteReceive() override;
-  DeviceResult Commit() override;
   DeviceResult BuildWriteRequest1() override;
   DeviceResult ParseWriteReply1() override;
   // Changed flag, then Units Tag (140) and the flow range (138, 139) recompute.
   void NotifyChanged() override;
-  DeviceResult FormatValueText(std::string& out) override;
-  DeviceResult ParseValueText(const std::string& text) override;
   bool IsValidChoice(int16_t value) override;
-  bool IsValidText(std::string& text) override;
   DeviceResult DecodeFromUpload() override;
   // Available exactly while meter electronics are installed.
   DeviceResult Recalc() override;
@@ -111,12 +105,7 @@ class CParmMeterEngineeringUnits : public CParameter {
   static constexpr uint16_t kWriteSteps = 4;
 
  protected:
-  // The unit whose conversion applies (the pending one while written).
-  int ConversionUnit() const;
-
   std::array<int16_t, meter_unit::kLinearCount + meter_unit::kSquareRootCount> m_unitList{};
-  std::array<double, 114> m_factors{};
-  std::array<double, 114> m_offsets{};
 };
 
 // Flow E.U. Lower Value (138) and Upper Value (139): the flow range the meter shows, in its

@@ -58,17 +58,7 @@ bool IsListedSensor(int16_t value) { return value >= 0 && value < kSensorCount; 
 
 // ---- Units ---------------------------------------------------------------------------------
 
-struct UnitRow {
-  int16_t unit;
-  double factor;
-  double offset;
-};
-
-constexpr UnitRow kUnits[] = {
-    {unit_index::kDegC, 1.0, 0.0},      {unit_index::kDegF, 1.8, 32.0},
-    {unit_index::kKelvin, 1.0, 273.15}, {unit_index::kRankine, 1.8, 491.67},
-    {unit_index::kMillivolt, 1.0, 0.0}, {unit_index::kVolt, 0.001, 0.0},
-    {unit_index::kOhm, 1.0, 0.0}};
+constexpr const auto& kUnits = unit_tables::kTamrelTemperature;
 
 bool IsTamrelUnit(int16_t value) {
   return value >= unit_index::kDegC && value <= unit_index::kOhm;
@@ -267,12 +257,7 @@ CTamrelParmSvUnits::CTamrelParmSvUnits(CDevObj* owner, CCommObj* link, uint16_t 
                                        int16_t initial)
     : CTemperatureModelParm(owner, link, languageCode) {
   m_access = kReadWrite;
-  for (const UnitRow& row : kUnits) {
-    if (row.unit == unit_index::kDegC || row.unit == unit_index::kDegF) {
-      m_gain[static_cast<size_t>(row.unit)] = row.factor;
-      m_offset[static_cast<size_t>(row.unit)] = row.offset;
-    }
-  }
+  m_conversion.Load(std::span(kUnits).first(2));
   m_lowestChoice = unit_index::kDegC;
   m_highestChoice = unit_index::kDegF;
   InitChoice(initial, kUnknownUnit);
@@ -681,13 +666,7 @@ CTamrelParmEngUnits::CTamrelParmEngUnits(CDevObj* owner, CCommObj* link, uint16_
                                          int16_t initial)
     : CTemperatureModelParm(owner, link, languageCode) {
   m_access = kReadWrite;
-  m_unitList.fill(unit_index::kNone);
-  size_t at = 0;
-  for (const UnitRow& row : kUnits) {
-    m_unitList[at++] = row.unit;
-    m_conversion.factors[static_cast<size_t>(row.unit)] = row.factor;
-    m_conversion.offsets[static_cast<size_t>(row.unit)] = row.offset;
-  }
+  LoadUnits(kUnits);
   m_cascade.assign(std::begin(kUnitsFollowers), std::end(kUnitsFollowers));
   InitChoice(initial, unit_index::kNone);
   m_pendingChoice = unit_index::kDegC;

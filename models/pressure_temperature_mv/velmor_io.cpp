@@ -65,11 +65,7 @@ CVelmorParmCjtUnits::CVelmorParmCjtUnits(CDevObj* owner, CCommObj* link, uint16_
                                          int16_t initial)
     : CVelmorParm<CParmSvUnits>(owner, link, languageCode) {
   m_name = Host().LoadString(kNameString);
-  m_gain.fill(0.0);
-  m_offset.fill(0.0);
-  m_gain[13] = 1.0;
-  m_gain[14] = 1.8;
-  m_offset[14] = 32.0;
+  m_conversion.Load(unit_tables::kCelsiusFahrenheit);
   m_lowestChoice = 13;
   m_highestChoice = 14;
   InitChoice(initial, kUnknownUnit);

@@ -350,22 +350,7 @@ CVelmorParmEngUnits::CVelmorParmEngUnits(CDevObj* owner, CCommObj* link, uint16_
                                          int16_t initial)
     : CVelmorParm<CParmEngUnits>(owner, link, languageCode) {
   m_access = PARM_READABLE | PARM_WRITABLE;
-  struct Row {
-    int16_t unit;
-    double factor;
-    double offset;
-  };
-  static constexpr Row kRows[] = {{unit_index::kDegC, 1.0, 0.0},       {unit_index::kDegF, 1.8, 32.0},
-                                  {unit_index::kKelvin, 1.0, 273.14844}, {unit_index::kRankine, 1.8, 491.67188},
-                                  {unit_index::kMillivolt, 1.0, 0.0},  {unit_index::kVolt, 0.001, 0.0},
-                                  {unit_index::kOhm, 1.0, 0.0}};
-  m_unitList.fill(unit_index::kNone);
-  int at = 0;
-  for (const Row& row : kRows) {
-    m_unitList[static_cast<size_t>(at++)] = row.unit;
-    m_conversion.factors[static_cast<size_t>(row.unit)] = row.factor;
-    m_conversion.offsets[static_cast<size_t>(row.unit)] = row.offset;
-  }
+  LoadUnits(unit_tables::kTemperature);
   InitChoice(initial, unit_index::kNone);
   m_pendingChoice = unit_index::kDegC;
 }

@@ -1,0 +1,42 @@
+#pragma once
+// Pieces of the magnetic-flow row tests: a row's catalogue class attached as a model
+// attaches it, a factory of it, and a deciding choice whose value the test sets.
+
+#include <functional>
+
+#include "tests/models_magflow/parameters/magflow_fixture.h"
+
+template <class P>
+class RowParm : public P {
+ public:
+  RowParm(CDevObj* owner, CCommObj* link, uint16_t status) {
+    this->AttachTo(owner, link, 14);
+    this->m_status = status;
+    this->m_access = PARM_READABLE | PARM_WRITABLE;
+  }
+};
+
+using RowMake = std::function<CParameter*(CDevObj*, CCommObj*, uint16_t)>;
+template <class P>
+RowMake RowMaker() {
+  return [](CDevObj* owner, CCommObj* link, uint16_t status) -> CParameter* {
+    return new RowParm<P>(owner, link, status);
+  };
+}
+
+// The parameter an availability rule reads.
+class DecidingChoice : public TestChoice {
+ public:
+  using TestChoice::TestChoice;
+  void Set(int16_t value) { m_choice = value; }
+};
+
+// A row's rule: unavailable while the deciding choice is 0, available at 1.
+inline void ExpectRuleDecides(CatalogueDevObj& dev, CParameter* p, uint16_t decidingId) {
+  auto* deciding = dev.Add(new DecidingChoice(&dev, decidingId, 0));
+  p->Recalc();
+  EXPECT_EQ(p->GetStatus(0) & ~PARM_CHANGED, PARM_UNAVAILABLE);
+  deciding->Set(1);
+  p->Recalc();
+  EXPECT_NE(p->GetStatus(0) & ~PARM_CHANGED, PARM_UNAVAILABLE);
+}
