@@ -27,7 +27,7 @@ void ComputeDirectly(CDevObj& device, uint16_t id) {
   auto* limit = dynamic_cast<Limit*>(device.GetParameter(id));
   if (limit == nullptr) std::abort();
   try {
-    limit->CustomSensorLimit(kSensorName);
+    limit->GetCustomSensorLimit(kSensorName);
   } catch (const CDatabaseException&) {
   }
 }
