@@ -5,6 +5,7 @@
 
 #include <cstring>
 
+#include "catalogue/number_entry.h"
 #include "core/comm_obj.h"
 #include "core/dev_obj.h"
 #include "core/host.h"
@@ -216,8 +217,7 @@ DeviceResult CParmRangeFraction::FormatValueText(std::string& out) {
 }
 
 DeviceResult CParmRangeFraction::ParseValueText(const std::string& text) {
-  if (!IsValidNumberText(text)) return kInvalidFloat;
-  return ToInternal(ParseNumber(text), m_pendingNumber);
+  return ParseNumberEntry(*this, text, m_pendingNumber);
 }
 
 bool CParmRangeFraction::IsValidNumber(double& value) {
@@ -228,11 +228,7 @@ bool CParmRangeFraction::IsValidNumber(double& value) {
   return lower <= value && value <= upper;
 }
 
-bool CParmRangeFraction::IsValidText(std::string& text) {
-  if (!IsValidNumberText(text)) return false;
-  double value = ParseNumber(text);
-  return IsValidNumber(value);
-}
+bool CParmRangeFraction::IsValidText(std::string& text) { return IsValidNumberEntry(*this, text); }
 
 double CParmRangeFraction::GetUpperLimit() { return UrlMultiple(*this, m_pv, m_upperFactor); }
 
@@ -579,8 +575,7 @@ DeviceResult CParmUpperRangeLimit::FormatValueText(std::string& out) {
 }
 
 DeviceResult CParmUpperRangeLimit::ParseValueText(const std::string& text) {
-  if (!IsValidNumberText(text)) return kInvalidFloat;
-  return ToInternal(ParseNumber(text), m_pendingNumber);
+  return ParseNumberEntry(*this, text, m_pendingNumber);
 }
 
 bool CParmUpperRangeLimit::IsValidNumber(double& value) {
@@ -588,9 +583,7 @@ bool CParmUpperRangeLimit::IsValidNumber(double& value) {
 }
 
 bool CParmUpperRangeLimit::IsValidText(std::string& text) {
-  if (!IsValidNumberText(text)) return false;
-  double value = ParseNumber(text);
-  return IsValidNumber(value);
+  return IsValidNumberEntry(*this, text);
 }
 
 DeviceResult CParmUpperRangeLimit::DecodeFromUpload() {
