@@ -100,7 +100,12 @@ DeviceResult FormatDisplayText(CParameter& self, double number, std::string& out
   return kDone;
 }
 
-// Decodes three image bytes, or leaves no value; the status follows the number.
+void NotifyAndRecalcRelated(const CParameter& self, uint16_t id) {
+  if (CParameter* related = Related(self, id)) related->NotifyAndRecalc();
+}
+
+}  // namespace
+
 void DecodeImageNumber(CParameter& self, const CCommObj& link, unsigned first, double& number,
                        uint16_t& status) {
   number = PARM_NO_VALUE;
@@ -109,12 +114,6 @@ void DecodeImageNumber(CParameter& self, const CCommObj& link, unsigned first, d
   }
   status = IsNoNumber(number) ? PARM_UNKNOWN : PARM_VALID;
 }
-
-void NotifyAndRecalcRelated(const CParameter& self, uint16_t id) {
-  if (CParameter* related = Related(self, id)) related->NotifyAndRecalc();
-}
-
-}  // namespace
 
 DeviceResult DecodeThreeByteNumber(const uint8_t* source, double& out) {
   const uint32_t word = static_cast<uint32_t>(source[0]) << 8 |
