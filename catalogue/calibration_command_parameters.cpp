@@ -4,6 +4,7 @@
 #include "catalogue/calibration_command_parameters.h"
 
 #include "catalogue/identity_parameters.h"
+#include "catalogue/number_entry.h"
 #include "catalogue/parameter_groups_support.h"
 #include "catalogue/status_parameters.h"
 #include "core/comm_obj.h"
@@ -135,13 +136,6 @@ DeviceResult CParmCalibrationCommand::ParseWriteReply1() {
   return kDone;
 }
 
-DeviceResult CParmCalibrationCommand::ParseValueText(const std::string& text) {
-  m_commandArgument = TextToLong(text);
-  return kDone;
-}
-
-bool CParmCalibrationCommand::IsValidCommand(int32_t) { return true; }
-bool CParmCalibrationCommand::IsValidText(std::string&) { return true; }
 
 DeviceResult CParmCalibrationCommand::DecodeFromUpload() {
   if (m_link == nullptr || m_family.availability == CommandAvailability::kAlways) return kDone;
@@ -251,8 +245,7 @@ DeviceResult CParmSetOutput::BuildWriteRequest1() {
 }
 
 DeviceResult CParmSetOutput::ParseValueText(const std::string& text) {
-  if (!IsValidNumberText(text)) return kInvalidFloat;
-  return ToInternal(ParseNumber(text), m_pendingNumber);
+  return ParseNumberEntry(*this, text, m_pendingNumber);
 }
 
 bool CParmSetOutput::IsValidNumber(double& value) {
@@ -261,8 +254,4 @@ bool CParmSetOutput::IsValidNumber(double& value) {
   return limits[0] <= value && value <= limits[1];
 }
 
-bool CParmSetOutput::IsValidText(std::string& text) {
-  if (!IsValidNumberText(text)) return false;
-  double value = ParseNumber(text);
-  return IsValidNumber(value);
-}
+bool CParmSetOutput::IsValidText(std::string& text) { return IsValidNumberEntry(*this, text); }

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "catalogue/any_argument_command.h"
 #include "core/parameter.h"
 
 // What a command's reply does besides updating Gross Status.
@@ -42,14 +43,10 @@ struct CommandFamily {
   CommandAvailability availability;
 };
 
-class CParmCalibrationCommand : public CParameter {
+class CParmCalibrationCommand : public CAnyArgumentCommand {
  public:
   DeviceResult BuildWriteRequest1() override;
   DeviceResult ParseWriteReply1() override;
-  // The command argument is the text's leading integer (0 when there is none).
-  DeviceResult ParseValueText(const std::string& text) override;
-  bool IsValidCommand(int32_t value) override;
-  bool IsValidText(std::string& text) override;
   // The availability rule of the family; nothing happens offline.
   DeviceResult DecodeFromUpload() override;
 

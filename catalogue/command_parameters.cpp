@@ -14,13 +14,6 @@ CParmUpload::CParmUpload() {
   m_listedFlag = false;
 }
 
-DeviceResult CParmUpload::ParseValueText(const std::string& text) {
-  m_commandArgument = TextToLong(text);
-  return kDone;
-}
-
-bool CParmUpload::IsValidText(std::string&) { return true; }
-bool CParmUpload::IsValidCommand(int32_t) { return true; }
 
 DeviceResult CParmUpload::WriteSend() {
   if (m_link == nullptr) {

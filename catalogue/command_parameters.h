@@ -6,16 +6,13 @@
 
 #include <string>
 
+#include "catalogue/any_argument_command.h"
 #include "core/parameter.h"
 
-class CParmUpload : public CParameter {
+class CParmUpload : public CAnyArgumentCommand {
  public:
   CParmUpload();
 
-  // The command argument is the text's integer value; every argument is accepted.
-  DeviceResult ParseValueText(const std::string& text) override;
-  bool IsValidText(std::string& text) override;
-  bool IsValidCommand(int32_t value) override;
   // Step 1: takes the link and starts the sequence (107 when one is already running).
   DeviceResult WriteSend() override;
   // Step 2: waits for the sequence; write state 0 when it is done, 100 when it failed.

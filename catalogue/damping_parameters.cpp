@@ -7,6 +7,7 @@
 #include <cstring>
 #include <utility>
 
+#include "catalogue/number_entry.h"
 #include "core/comm_obj.h"
 #include "core/dev_obj.h"
 #include "core/host.h"
@@ -253,11 +254,7 @@ bool CParmDamping::IsValidNumber(double& value) {
   return m_lowerLimit <= value && value <= m_upperLimit;
 }
 
-bool CParmDamping::IsValidText(std::string& text) {
-  if (!IsValidNumberText(text)) return false;
-  double value = ParseNumber(text);
-  return IsValidNumber(value);
-}
+bool CParmDamping::IsValidText(std::string& text) { return IsValidNumberEntry(*this, text); }
 
 DeviceResult CParmDamping::DecodeFromUpload() {
   if (!ImageReady(m_status, m_link)) return kDone;

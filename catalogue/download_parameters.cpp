@@ -58,22 +58,19 @@ CParmDownload::CParmDownload() {
   m_writeStepCount = kWriteSteps;
 }
 
-DeviceResult CParmDownload::ParseValueText(const std::string& text) {
-  m_commandArgument = TextToLong(text);
-  return kDone;
-}
-
-bool CParmDownload::IsValidText(std::string&) { return true; }
-bool CParmDownload::IsValidCommand(int32_t) { return true; }
 
 unsigned CParmDownload::GetExpectedSeconds() {
   constexpr unsigned kTesselSeconds = 42;
   constexpr unsigned kAnalogSeconds = 70;
+  return SecondsByBox(kTesselSeconds, kAnalogSeconds);
+}
+
+unsigned CParmDownload::SecondsByBox(unsigned tesselSeconds, unsigned analogSeconds) const {
   if (m_link != nullptr && m_link->IsModemConnected()) {
     const short mode = m_link->GetModemMode();
-    if (mode == MODEM_MODE_TESSEL4 || mode == MODEM_MODE_TESSEL6) return kTesselSeconds;
+    if (mode == MODEM_MODE_TESSEL4 || mode == MODEM_MODE_TESSEL6) return tesselSeconds;
   }
-  return kAnalogSeconds;
+  return analogSeconds;
 }
 
 DeviceResult CParmDownload::WriteTick() {

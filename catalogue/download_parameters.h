@@ -7,16 +7,13 @@
 
 #include <string>
 
+#include "catalogue/any_argument_command.h"
 #include "core/parameter.h"
 
-class CParmDownload : public CParameter {
+class CParmDownload : public CAnyArgumentCommand {
  public:
   CParmDownload();
 
-  // The command argument is the text's integer value; every argument is accepted.
-  DeviceResult ParseValueText(const std::string& text) override;
-  bool IsValidText(std::string& text) override;
-  bool IsValidCommand(int32_t value) override;
   // 42 through a box in a Tessel mode, else 70.
   unsigned GetExpectedSeconds() override;
   // Step 0 commit, step 17 WaitReady, odd steps send, even steps receive.
@@ -46,6 +43,8 @@ class CParmDownload : public CParameter {
   static constexpr uint16_t kWriteSteps = 17;
 
  protected:
+  // tesselSeconds through a box in a Tessel mode, else analogSeconds.
+  unsigned SecondsByBox(unsigned tesselSeconds, unsigned analogSeconds) const;
   DeviceResult BuildScratchPadRequest(int part);
   // The link's box mode after a download of the given communication mode.
   void MatchBoxMode();

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "catalogue/number_entry.h"
 #include "core/comm_obj.h"
 #include "core/host.h"
 
@@ -21,7 +22,6 @@ constexpr uint16_t kCdExponentTexts = 34105;
 // Request bytes of the two device writes: [0][n][reply length][transmitter bytes...].
 constexpr uint8_t kReplyLength = 2;
 constexpr uint8_t kDeviceWrite = 161;  // 0xA1
-constexpr uint8_t kTableSelector = 160;
 constexpr uint8_t kCdExponentItem = 65;
 constexpr uint8_t kAtmosphericOffsetItem = 208;
 constexpr unsigned kCdExponentImageByte = 347;
@@ -32,7 +32,9 @@ constexpr uint16_t kPsiIndex = 3;
 constexpr double kLowestOffset = 8.0;
 constexpr double kHighestOffset = 16.0;
 
-bool IsLiquidAlgorithm(int16_t algorithm) { return algorithm == 3 || algorithm == 5 || algorithm == 6; }
+bool IsLiquidAlgorithm(int16_t algorithm) {
+  return algorithm == 3 || algorithm == 5 || algorithm == 6;
+}
 
 }  // namespace
 
@@ -179,8 +181,12 @@ CParmFluidStates::CParmFluidStates()
 bool CParmFluidStates::IsValidChoice(int16_t value) { return value >= 0 && value <= 7; }
 
 // A code without texts: the text operations are the plain parameter's.
-DeviceResult CParmFluidStates::FormatValueText(std::string& out) { return CParameter::FormatValueText(out); }
-DeviceResult CParmFluidStates::ParseValueText(const std::string& text) { return CParameter::ParseValueText(text); }
+DeviceResult CParmFluidStates::FormatValueText(std::string& out) {
+  return CParameter::FormatValueText(out);
+}
+DeviceResult CParmFluidStates::ParseValueText(const std::string& text) {
+  return CParameter::ParseValueText(text);
+}
 bool CParmFluidStates::IsValidText(std::string& text) { return CParameter::IsValidText(text); }
 
 CParmViscosityDensityLimitsTemperatureUnits::CParmViscosityDensityLimitsTemperatureUnits()
@@ -231,11 +237,19 @@ DeviceResult CImageChoice::DecodeChoice(uint8_t byte, int16_t& out) {
 }
 
 DeviceResult CImageChoice::Commit() { return CommitPending(); }
-DeviceResult CImageChoice::FormatValueText(std::string& out) { return FormatChoice(out, m_choiceTextBase); }
-DeviceResult CImageChoice::ParseValueText(const std::string& text) { return ParseChoice(text, m_choiceTextBase); }
+DeviceResult CImageChoice::FormatValueText(std::string& out) {
+  return FormatChoice(out, m_choiceTextBase);
+}
+DeviceResult CImageChoice::ParseValueText(const std::string& text) {
+  return ParseChoice(text, m_choiceTextBase);
+}
 bool CImageChoice::IsValidChoice(int16_t value) { return value == 0 || value == 1; }
-bool CImageChoice::IsValidText(std::string& text) { return IsValidChoiceText(text, m_choiceTextBase); }
-DeviceResult CImageChoice::DecodeFromUpload() { return DecodeChoiceByte(m_imageByte, kUnknownChoice); }
+bool CImageChoice::IsValidText(std::string& text) {
+  return IsValidChoiceText(text, m_choiceTextBase);
+}
+DeviceResult CImageChoice::DecodeFromUpload() {
+  return DecodeChoiceByte(m_imageByte, kUnknownChoice);
+}
 
 CParmMeterBodyType::CParmMeterBodyType()
     : CImageChoice(kMeterBodyType, 34152, 34153, kMeterBodyTypeImageByte) {}
@@ -252,12 +266,7 @@ DeviceResult CParmCdExponent::EncodeChoice(int16_t value, uint8_t* destination) 
   return kDone;
 }
 
-DeviceResult CParmCdExponent::BuildWriteRequest1() {
-  uint8_t code = 0;
-  EncodeChoice(m_pendingChoice, &code);
-  SetRequest({0, 5, kReplyLength, kDeviceWrite, kTableSelector, kCdExponentItem, code});
-  return kDone;
-}
+DeviceResult CParmCdExponent::BuildWriteRequest1() { return BuildTableItemWrite(kCdExponentItem); }
 
 DeviceResult CParmCdExponent::ParseWriteReply1() { return CommitChoiceReply(); }
 DeviceResult CParmCdExponent::Recalc() { return ApplyAvailability(Availability::kCdExponent); }
@@ -340,8 +349,7 @@ DeviceResult CParmAtmosphericOffset::FormatValueText(std::string& out) {
 }
 
 DeviceResult CParmAtmosphericOffset::ParseValueText(const std::string& text) {
-  if (!IsValidNumberText(text)) return kInvalidFloat;
-  return ToInternal(ParseNumber(text), m_pendingNumber);
+  return ParseNumberEntry(*this, text, m_pendingNumber);
 }
 
 bool CParmAtmosphericOffset::IsValidNumber(double& value) {
@@ -352,9 +360,7 @@ bool CParmAtmosphericOffset::IsValidNumber(double& value) {
 }
 
 bool CParmAtmosphericOffset::IsValidText(std::string& text) {
-  if (!IsValidNumberText(text)) return false;
-  double value = ParseNumber(text);
-  return IsValidNumber(value);
+  return IsValidNumberEntry(*this, text);
 }
 
 DeviceResult CParmAtmosphericOffset::DecodeFromUpload() {
@@ -370,7 +376,9 @@ DeviceResult CParmAtmosphericOffset::DecodeFromUpload() {
   return kDone;
 }
 
-DeviceResult CParmAtmosphericOffset::Recalc() { return ApplyAvailability(Availability::kAtmosphericOffset); }
+DeviceResult CParmAtmosphericOffset::Recalc() {
+  return ApplyAvailability(Availability::kAtmosphericOffset);
+}
 double CParmAtmosphericOffset::GetUpperLimit() { return kHighestOffset; }
 double CParmAtmosphericOffset::GetLowerLimit() { return kLowestOffset; }
 

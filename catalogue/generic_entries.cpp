@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "catalogue/number_entry.h"
 #include "catalogue/range_parameters.h"
 #include "core/comm_obj.h"
 #include "core/dev_obj.h"
@@ -762,9 +763,7 @@ bool CParmConversionFactor::IsValidNumber(double& value) {
 }
 
 bool CParmConversionFactor::IsValidText(std::string& text) {
-  if (!IsValidNumberText(text)) return false;
-  double value = ParseNumber(text);
-  return IsValidNumber(value);
+  return IsValidNumberEntry(*this, text);
 }
 
 DeviceResult CParmConversionFactor::WriteTick() {

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <limits>
 
+#include "catalogue/number_entry.h"
 #include "core/comm_obj.h"
 #include "core/host.h"
 
@@ -235,8 +236,7 @@ DeviceResult CParmNumberGroup::FormatValueText(std::string& out) {
 }
 
 DeviceResult CParmNumberGroup::ParseValueText(const std::string& text) {
-  if (!IsValidNumberText(text)) return kInvalidFloat;
-  return ToInternal(ParseNumber(text), m_pendingNumber);
+  return ParseNumberEntry(*this, text, m_pendingNumber);
 }
 
 bool CParmNumberGroup::IsValidNumber(double& value) {
@@ -246,11 +246,7 @@ bool CParmNumberGroup::IsValidNumber(double& value) {
   return lower <= value && value <= upper;
 }
 
-bool CParmNumberGroup::IsValidText(std::string& text) {
-  if (!IsValidNumberText(text)) return false;
-  double value = ParseNumber(text);
-  return IsValidNumber(value);
-}
+bool CParmNumberGroup::IsValidText(std::string& text) { return IsValidNumberEntry(*this, text); }
 
 DeviceResult CParmNumberGroup::Commit() {
   m_number = m_pendingNumber;

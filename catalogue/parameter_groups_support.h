@@ -91,6 +91,21 @@ void PutCount(double x, uint8_t* out);
 double GetCount(const uint8_t* in);
 }  // namespace wire
 
+// A number carried on the wire and in the image as a 4-byte IEEE single.
+template <class Base>
+class CSingleWire : public Base {
+ public:
+  using Base::Base;
+  DeviceResult DecodeNumber(const uint8_t* source, double& out) override {
+    out = wire::GetSingle(source);
+    return parm_result::kDone;
+  }
+  DeviceResult EncodeNumber(double value, uint8_t* destination) override {
+    wire::PutSingle(value, destination);
+    return parm_result::kDone;
+  }
+};
+
 // A parameter takes its value from the database image only while it is unread and the
 // link has finished loading the image.
 bool ImageReady(uint16_t status, const CCommObj* link);

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <utility>
 
+#include "catalogue/number_entry.h"
 #include "catalogue/range_parameters.h"
 #include "core/comm_obj.h"
 #include "core/dev_obj.h"
@@ -240,11 +241,7 @@ bool CParmLiveValue::IsValidNumber(double& value) {
   return lower <= value && value <= upper;
 }
 
-bool CParmLiveValue::IsValidText(std::string& text) {
-  if (!IsValidNumberText(text)) return false;
-  double value = ParseNumber(text);
-  return IsValidNumber(value);
-}
+bool CParmLiveValue::IsValidText(std::string& text) { return IsValidNumberEntry(*this, text); }
 
 void CParmLiveValue::Serialize(CArchive& archive) {
   CParameter::Serialize(archive);
@@ -362,7 +359,9 @@ CParmPvInputPv2::CParmPvInputPv2() : CParmPvInput(2) {}
 CParmPvInputPv3::CParmPvInputPv3() : CParmPvInput(3) {}
 CParmPvInputPv4::CParmPvInputPv4() : CParmPvInput(4) {}
 
-DeviceResult CParmPvInputPv4::GetUnitsText(std::string& out) { return UnitsTextOfPv4(m_owner, out); }
+DeviceResult CParmPvInputPv4::GetUnitsText(std::string& out) {
+  return UnitsTextOfPv4(m_owner, out);
+}
 
 DeviceResult CParmPvInput::ToDisplay(double internal, double& display) {
   display = PARM_NO_VALUE;
@@ -489,21 +488,29 @@ DeviceResult CParmDetailStatus::BuildReadRequest1() {
 
 DeviceResult CParmDetailStatus::ParseReadReply1() {
   const DeviceResult check = CheckReplyStatus();
-  DeviceResult result = kDone;
   if (IsAcceptedReadStatus(check)) {
     DecodeFlagBytes(&m_reply[kReplyData], m_flags);
     SetDeviceStatusBits(m_reply[kReplyStatus]);
     m_status = PARM_VALID;
     OnFlagsDecoded(m_flags);
-  } else {
+    return EndFlagsRead(kDone, false, true);
+  }
+  return EndFlagsRead(check, true, true);
+}
+
+DeviceResult CParmDetailStatus::EndFlagsRead(DeviceResult result, bool failed,
+                                             bool reportUnlisted) {
+  if (failed) {
     m_flags[kFlagUnknownMarker] = 1;
     m_status = PARM_UNKNOWN;
     NotifyChanged();
-    result = check;
   }
   switch (m_targetKind) {
     case PARM_TARGET_TEXT:
-      if (m_namesTarget != nullptr && FlagsToNames(*m_namesTarget, m_flags) != kDone) return kNotListed;
+      if (m_namesTarget != nullptr && FlagsToNames(*m_namesTarget, m_flags) != kDone &&
+          reportUnlisted) {
+        return kNotListed;
+      }
       return result;
     case PARM_TARGET_FLAGS:
       if (m_flagsTarget != nullptr) *m_flagsTarget = m_flags;
@@ -541,13 +548,6 @@ CParmWriteToNonVolatileMemory::CParmWriteToNonVolatileMemory() {
   m_listedFlag = false;
 }
 
-DeviceResult CParmWriteToNonVolatileMemory::ParseValueText(const std::string& text) {
-  m_commandArgument = TextToLong(text);
-  return kDone;
-}
-
-bool CParmWriteToNonVolatileMemory::IsValidText(std::string&) { return true; }
-bool CParmWriteToNonVolatileMemory::IsValidCommand(int32_t) { return true; }
 
 DeviceResult CParmWriteToNonVolatileMemory::BuildWriteRequest1() {
   FillFrame(m_request, kNonVolatileWrite, sizeof kNonVolatileWrite);

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "catalogue/any_argument_command.h"
 #include "core/parameter.h"
 
 namespace catalogue_id {
@@ -173,16 +174,20 @@ class CParmDetailStatus : public CParameter {
 
   static constexpr uint16_t kNameString = 57012;
   static constexpr int kDetailFlagCount = 24;
+
+ protected:
+  // The end of a read: a failed one sets the unknown marker, makes the status unknown and
+  // reports the change; then the flags go to the caller's target (names, flags or none).
+  // Answers result, or 227 when names are asked for, a flag has none and unlisted is
+  // reported.
+  DeviceResult EndFlagsRead(DeviceResult result, bool failed, bool reportUnlisted);
 };
 
 // Write to Non-Volatile Memory (id 47): asked again for as long as the device is busy.
-class CParmWriteToNonVolatileMemory : public CParameter {
+class CParmWriteToNonVolatileMemory : public CAnyArgumentCommand {
  public:
   CParmWriteToNonVolatileMemory();
 
-  DeviceResult ParseValueText(const std::string& text) override;
-  bool IsValidText(std::string& text) override;
-  bool IsValidCommand(int32_t value) override;
   DeviceResult BuildWriteRequest1() override;
   // 0 stored; 2 the device is busy (the request goes out again); else the code.
   DeviceResult ParseWriteReply1() override;

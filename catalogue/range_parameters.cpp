@@ -5,6 +5,7 @@
 
 #include <cstring>
 
+#include "catalogue/number_entry.h"
 #include "core/comm_obj.h"
 #include "core/dev_obj.h"
 #include "core/host.h"
@@ -99,7 +100,12 @@ DeviceResult FormatDisplayText(CParameter& self, double number, std::string& out
   return kDone;
 }
 
-// Decodes three image bytes, or leaves no value; the status follows the number.
+void NotifyAndRecalcRelated(const CParameter& self, uint16_t id) {
+  if (CParameter* related = Related(self, id)) related->NotifyAndRecalc();
+}
+
+}  // namespace
+
 void DecodeImageNumber(CParameter& self, const CCommObj& link, unsigned first, double& number,
                        uint16_t& status) {
   number = PARM_NO_VALUE;
@@ -108,12 +114,6 @@ void DecodeImageNumber(CParameter& self, const CCommObj& link, unsigned first, d
   }
   status = IsNoNumber(number) ? PARM_UNKNOWN : PARM_VALID;
 }
-
-void NotifyAndRecalcRelated(const CParameter& self, uint16_t id) {
-  if (CParameter* related = Related(self, id)) related->NotifyAndRecalc();
-}
-
-}  // namespace
 
 DeviceResult DecodeThreeByteNumber(const uint8_t* source, double& out) {
   const uint32_t word = static_cast<uint32_t>(source[0]) << 8 |
@@ -216,8 +216,7 @@ DeviceResult CParmRangeFraction::FormatValueText(std::string& out) {
 }
 
 DeviceResult CParmRangeFraction::ParseValueText(const std::string& text) {
-  if (!IsValidNumberText(text)) return kInvalidFloat;
-  return ToInternal(ParseNumber(text), m_pendingNumber);
+  return ParseNumberEntry(*this, text, m_pendingNumber);
 }
 
 bool CParmRangeFraction::IsValidNumber(double& value) {
@@ -228,11 +227,7 @@ bool CParmRangeFraction::IsValidNumber(double& value) {
   return lower <= value && value <= upper;
 }
 
-bool CParmRangeFraction::IsValidText(std::string& text) {
-  if (!IsValidNumberText(text)) return false;
-  double value = ParseNumber(text);
-  return IsValidNumber(value);
-}
+bool CParmRangeFraction::IsValidText(std::string& text) { return IsValidNumberEntry(*this, text); }
 
 double CParmRangeFraction::GetUpperLimit() { return UrlMultiple(*this, m_pv, m_upperFactor); }
 
@@ -579,8 +574,7 @@ DeviceResult CParmUpperRangeLimit::FormatValueText(std::string& out) {
 }
 
 DeviceResult CParmUpperRangeLimit::ParseValueText(const std::string& text) {
-  if (!IsValidNumberText(text)) return kInvalidFloat;
-  return ToInternal(ParseNumber(text), m_pendingNumber);
+  return ParseNumberEntry(*this, text, m_pendingNumber);
 }
 
 bool CParmUpperRangeLimit::IsValidNumber(double& value) {
@@ -588,9 +582,7 @@ bool CParmUpperRangeLimit::IsValidNumber(double& value) {
 }
 
 bool CParmUpperRangeLimit::IsValidText(std::string& text) {
-  if (!IsValidNumberText(text)) return false;
-  double value = ParseNumber(text);
-  return IsValidNumber(value);
+  return IsValidNumberEntry(*this, text);
 }
 
 DeviceResult CParmUpperRangeLimit::DecodeFromUpload() {

@@ -15,6 +15,8 @@
 
 #include "core/parameter.h"
 
+class CCommObj;
+
 class CDevObj;
 
 namespace catalogue_id {
@@ -38,6 +40,10 @@ constexpr int16_t kCustomUnits = 2;
 // answer 0; the no-value number survives the round trip.
 DeviceResult DecodeThreeByteNumber(const uint8_t* source, double& out);
 DeviceResult EncodeThreeByteNumber(double x, uint8_t* destination);
+// The parameter's DecodeNumber of the three image bytes from `first` into number, or no
+// value when they are missing; the status unknown for no value, else valid.
+void DecodeImageNumber(CParameter& self, const CCommObj& link, unsigned first, double& number,
+                       uint16_t& status);
 
 // The units text of a PV4 value: the Units Tag text when Units Mode (id 135) is "Custom
 // Units", else the text of Engineering Units PV4 (id 54), cut before "[". 234 and an empty

@@ -64,11 +64,19 @@ int CTamrelChoice::GetLimits(std::vector<double>& out) {
 
 DeviceResult CTamrelChoice::Commit() { return CommitPending(); }
 DeviceResult CTamrelChoice::ParseWriteReply1() { return CommitChoiceReply(); }
-DeviceResult CTamrelChoice::FormatValueText(std::string& out) { return FormatChoice(out, m_choiceTextBase); }
-DeviceResult CTamrelChoice::ParseValueText(const std::string& text) { return ParseChoice(text, m_choiceTextBase); }
+DeviceResult CTamrelChoice::FormatValueText(std::string& out) {
+  return FormatChoice(out, m_choiceTextBase);
+}
+DeviceResult CTamrelChoice::ParseValueText(const std::string& text) {
+  return ParseChoice(text, m_choiceTextBase);
+}
 bool CTamrelChoice::IsValidChoice(int16_t value) { return value == 0 || value == 1; }
-bool CTamrelChoice::IsValidText(std::string& text) { return IsValidChoiceText(text, m_choiceTextBase); }
-DeviceResult CTamrelChoice::DecodeFromUpload() { return DecodeChoiceByte(m_imageByte, tamrel_type::kUnknown); }
+bool CTamrelChoice::IsValidText(std::string& text) {
+  return IsValidChoiceText(text, m_choiceTextBase);
+}
+DeviceResult CTamrelChoice::DecodeFromUpload() {
+  return DecodeChoiceByte(m_imageByte, tamrel_type::kUnknown);
+}
 
 // ---- Critical Status Latching -----------------------------------------------------------------
 
@@ -121,10 +129,7 @@ DeviceResult CParmNamurConfiguration::EncodeChoice(int16_t value, uint8_t* desti
 }
 
 DeviceResult CParmNamurConfiguration::BuildWriteRequest1() {
-  uint8_t code = 0;
-  EncodeChoice(m_pendingChoice, &code);
-  SetRequest({0, 5, kReplyLength, kDeviceWrite, kTableSelector, kNamurItem, code});
-  return kDone;
+  return BuildTableItemWrite(kNamurItem);
 }
 
 DeviceResult CParmNamurConfiguration::Recalc() {

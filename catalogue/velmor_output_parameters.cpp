@@ -376,10 +376,3 @@ DeviceResult CParmClearOutput680::ParseWriteReply1() {
   return check;
 }
 
-DeviceResult CParmClearOutput680::ParseValueText(const std::string& text) {
-  m_commandArgument = TextToLong(text);
-  return kDone;
-}
-
-bool CParmClearOutput680::IsValidCommand(int32_t) { return true; }
-bool CParmClearOutput680::IsValidText(std::string&) { return true; }

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "catalogue/any_argument_command.h"
 #include "catalogue/parameter_groups_support.h"
 
 // Which end of its pair a percent limit is, and where its limits come from.
@@ -171,14 +172,11 @@ class CParmOutputCalibrationC100 : public CParmOutputCalibration {
 };
 
 // Clear Output of the Velmor model (id 81, held at table slot 680): "18 04 0E 2A".
-class CParmClearOutput680 : public CParameter {
+class CParmClearOutput680 : public CAnyArgumentCommand {
  public:
   CParmClearOutput680();
   DeviceResult BuildWriteRequest1() override;
   DeviceResult ParseWriteReply1() override;
-  DeviceResult ParseValueText(const std::string& text) override;
-  bool IsValidCommand(int32_t value) override;
-  bool IsValidText(std::string& text) override;
 
   static constexpr uint16_t kNameString = 57023;
   static constexpr uint16_t kTableSlot = 680;

@@ -26,17 +26,7 @@ DeviceResult MarkValidFromImage(uint16_t& status, const CCommObj* link, CParamet
 
 // ---- CParmVelmorFloat --------------------------------------------------------------------
 
-CParmVelmorFloat::CParmVelmorFloat() : CParmNumberGroup(0, 0, -kLimit, kLimit) { m_listedFlag = false; }
-
-DeviceResult CParmVelmorFloat::DecodeNumber(const uint8_t* source, double& out) {
-  out = wire::GetSingle(source);
-  return kDone;
-}
-
-DeviceResult CParmVelmorFloat::EncodeNumber(double value, uint8_t* destination) {
-  wire::PutSingle(value, destination);
-  return kDone;
-}
+CParmVelmorFloat::CParmVelmorFloat() : CSingleWire(0, 0, -kLimit, kLimit) { m_listedFlag = false; }
 
 DeviceResult CParmVelmorFloat::ToInternal(double display, double& internal) {
   internal = display;
@@ -52,18 +42,8 @@ DeviceResult CParmVelmorFloat::ParseWriteReply1() { return FinishNumberReply(0);
 
 // ---- CParmVelmorReadFloat ---------------------------------------------------------------
 
-CParmVelmorReadFloat::CParmVelmorReadFloat() : CParmNumberGroup(0, 0, -kLimit, kLimit) {
+CParmVelmorReadFloat::CParmVelmorReadFloat() : CSingleWire(0, 0, -kLimit, kLimit) {
   m_access = PARM_READABLE;
-}
-
-DeviceResult CParmVelmorReadFloat::DecodeNumber(const uint8_t* source, double& out) {
-  out = wire::GetSingle(source);
-  return kDone;
-}
-
-DeviceResult CParmVelmorReadFloat::EncodeNumber(double value, uint8_t* destination) {
-  wire::PutSingle(value, destination);
-  return kDone;
 }
 
 DeviceResult CParmVelmorReadFloat::ToInternal(double display, double& internal) {
@@ -106,7 +86,9 @@ std::string& CParmVelmorDerived::FormatNumber(double x, std::string& out) const 
   return out;
 }
 
-DeviceResult CParmVelmorDerived::DecodeFromUpload() { return MarkValidFromImage(m_status, m_link, *this); }
+DeviceResult CParmVelmorDerived::DecodeFromUpload() {
+  return MarkValidFromImage(m_status, m_link, *this);
+}
 
 // ---- Velmor Type ---------------------------------------------------------------------------
 
@@ -148,7 +130,9 @@ std::string& CParmTempOfTerminal::FormatNumber(double x, std::string& out) const
   return out;
 }
 
-DeviceResult CParmTempOfTerminal::DecodeFromUpload() { return DecodeImageNumber(kImageTerminal, 1); }
+DeviceResult CParmTempOfTerminal::DecodeFromUpload() {
+  return DecodeImageNumber(kImageTerminal, 1);
+}
 
 // ---- Measured Temperature -------------------------------------------------------------------
 
@@ -181,7 +165,9 @@ DeviceResult CParmMeasuredTemperature::ToDisplay(double, double& display) {
   return result;
 }
 
-DeviceResult CParmMeasuredTemperature::DecodeFromUpload() { return MarkValidFromImage(m_status, m_link, *this); }
+DeviceResult CParmMeasuredTemperature::DecodeFromUpload() {
+  return MarkValidFromImage(m_status, m_link, *this);
+}
 
 // ---- Calibration Date -------------------------------------------------------------------------
 

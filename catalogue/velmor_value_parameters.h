@@ -15,22 +15,18 @@
 #include "catalogue/parameter_groups_support.h"
 
 // A read/write number carried as a 4-byte IEEE single.
-class CParmVelmorFloat : public CParmNumberGroup {
+class CParmVelmorFloat : public CSingleWire<CParmNumberGroup> {
  public:
   CParmVelmorFloat();
-  DeviceResult DecodeNumber(const uint8_t* source, double& out) override;
-  DeviceResult EncodeNumber(double value, uint8_t* destination) override;
   DeviceResult ToInternal(double display, double& internal) override;
   DeviceResult ToDisplay(double internal, double& display) override;
   DeviceResult ParseWriteReply1() override;
 };
 
 // A read-only number carried as a 4-byte IEEE single, shown with six digits.
-class CParmVelmorReadFloat : public CParmNumberGroup {
+class CParmVelmorReadFloat : public CSingleWire<CParmNumberGroup> {
  public:
   CParmVelmorReadFloat();
-  DeviceResult DecodeNumber(const uint8_t* source, double& out) override;
-  DeviceResult EncodeNumber(double value, uint8_t* destination) override;
   // 103 (and no value) at or above 1e38.
   DeviceResult ToInternal(double display, double& internal) override;
   DeviceResult ToDisplay(double internal, double& display) override;

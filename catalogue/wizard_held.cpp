@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "catalogue/number_entry.h"
 #include "core/comm_obj.h"
 #include "core/dev_obj.h"
 #include "core/host.h"
@@ -157,6 +158,16 @@ DeviceResult CRelatedParameter::DecodeChoiceByte(unsigned imageByte, int16_t unk
 void CRelatedParameter::SetRequest(const std::vector<uint8_t>& bytes) {
   m_request.fill(0);
   std::copy(bytes.begin(), bytes.end(), m_request.begin());
+}
+
+DeviceResult CRelatedParameter::BuildTableItemWrite(uint8_t item) {
+  constexpr uint8_t kReplyLength = 2;
+  constexpr uint8_t kDeviceWrite = 0xA1;
+  constexpr uint8_t kTableSelector = 0xA0;
+  uint8_t code = 0;
+  EncodeChoice(m_pendingChoice, &code);
+  SetRequest({0, 5, kReplyLength, kDeviceWrite, kTableSelector, item, code});
+  return kDone;
 }
 
 DeviceResult CRelatedParameter::DeviceWriteTick() {
@@ -318,8 +329,7 @@ DeviceResult CWizardHeldNumber::FormatValueText(std::string& out) {
 }
 
 DeviceResult CWizardHeldNumber::ParseValueText(const std::string& text) {
-  if (!IsValidNumberText(text)) return kInvalidFloat;
-  return ToInternal(ParseNumber(text), m_pendingNumber);
+  return ParseNumberEntry(*this, text, m_pendingNumber);
 }
 
 bool CWizardHeldNumber::IsValidNumber(double& value) {
@@ -339,11 +349,7 @@ bool CWizardHeldNumber::IsValidNumber(double& value) {
   }
 }
 
-bool CWizardHeldNumber::IsValidText(std::string& text) {
-  if (!IsValidNumberText(text)) return false;
-  double value = ParseNumber(text);
-  return IsValidNumber(value);
-}
+bool CWizardHeldNumber::IsValidText(std::string& text) { return IsValidNumberEntry(*this, text); }
 
 DeviceResult CWizardHeldNumber::WriteTick() {
   if (m_writeState == PARM_OP_RUNNING) Commit();

@@ -138,6 +138,9 @@ class CRelatedParameter : public CParameter {
   DeviceResult DecodeChoiceByte(unsigned imageByte, int16_t unknownChoice);
   // Request frame: the bytes given, the rest zero.
   void SetRequest(const std::vector<uint8_t>& bytes);
+  // The write of one byte of the device's table, item `item`: 00 05 02 A1 A0 item and the
+  // pending choice's code. Answers 0.
+  DeviceResult BuildTableItemWrite(uint8_t item);
   // The ordinary write steps of a device write while one runs (step 0 commits, odd steps
   // send, even steps receive); nothing in any other write state.
   DeviceResult DeviceWriteTick();

@@ -28,17 +28,6 @@ DeviceResult PartnerChoice(const CParameter& self, uint16_t id, int16_t& out) {
   return kDone;
 }
 
-// The three image bytes from `first` as a device number; status by the 1e38 test, or no
-// value and unknown when they are missing.
-void DecodeImageNumber(CParameter& self, const CCommObj& link, unsigned first, double& number,
-                       uint16_t& status) {
-  number = PARM_NO_VALUE;
-  if (link.TestDatabaseBits(static_cast<unsigned short>(first), 3)) {
-    self.DecodeNumber(link.GetDatabaseByte(static_cast<unsigned short>(first)), number);
-  }
-  status = IsNoNumber(number) ? PARM_UNKNOWN : PARM_VALID;
-}
-
 }  // namespace
 
 // ---- Constructor-only classes ---------------------------------------------------------------
@@ -147,20 +136,6 @@ KIV_ELVIX_DEVICE_LIMIT(CElvixParmLowerRangeLimitPv2, 2)
 KIV_ELVIX_DEVICE_LIMIT(CElvixParmLowerRangeLimitPv3, 3)
 KIV_ELVIX_DEVICE_LIMIT(CElvixParmLowerRangeLimitPv4, 4)
 #undef KIV_ELVIX_DEVICE_LIMIT
-
-DeviceResult CElvixParmUpperRangeLimit::DecodeFromUpload() {
-  if (!ImageReady(m_status, m_link)) return kDone;
-  DecodeImageNumber(*this, *m_link, kImageByte, m_number, m_status);
-  NotifyChanged();
-  return kDone;
-}
-
-DeviceResult CElvixParmLowerRangeLimit::DecodeFromUpload() {
-  if (!ImageReady(m_status, m_link)) return kDone;
-  DecodeImageNumber(*this, *m_link, kImageByte, m_number, m_status);
-  NotifyChanged();
-  return kDone;
-}
 
 CElvixParmUpperRangeLimitPv4::CElvixParmUpperRangeLimitPv4(CDevObj* owner, CCommObj* link,
                                                            uint16_t languageCode,

@@ -71,14 +71,25 @@ KIV_ELVIX_PARM(CElvixParmPvInputPv4, CParmPvInputPv4, double)
 
 #undef KIV_ELVIX_PARM
 
-// Upper Range Limit PV1 (26): the number in image bytes 50-52 (the Elvix has no coded
-// limit); read-only online, writable offline.
-class CElvixParmUpperRangeLimit : public CElvixModelParm<CParmUpperRangeLimit> {
+// A PV1 range limit the Elvix keeps as a device number in the three image bytes from
+// ImageByte (the Elvix has no coded limit); read-only online, writable offline.
+template <class Base, unsigned ImageByte>
+class CElvixImageRangeLimit : public CElvixModelParm<Base> {
+ public:
+  DeviceResult DecodeFromUpload() override {
+    if (!ImageReady(this->m_status, this->m_link)) return parm_result::kDone;
+    DecodeImageNumber(*this, *this->m_link, ImageByte, this->m_number, this->m_status);
+    this->NotifyChanged();
+    return parm_result::kDone;
+  }
+  static constexpr unsigned kImageByte = ImageByte;
+};
+
+// Upper Range Limit PV1 (26): image bytes 50-52.
+class CElvixParmUpperRangeLimit : public CElvixImageRangeLimit<CParmUpperRangeLimit, 50> {
  public:
   CElvixParmUpperRangeLimit(CDevObj* owner, CCommObj* link, uint16_t languageCode,
                             double initialValue);
-  DeviceResult DecodeFromUpload() override;
-  static constexpr unsigned kImageByte = 50;
 };
 
 // Upper Range Limit PV4 (29): the one limit the user sets on the device (the flow range),
@@ -91,14 +102,11 @@ class CElvixParmUpperRangeLimitPv4 : public CElvixModelParm<CParmUpperRangeLimit
   static constexpr uint8_t kUrlSelector = 0x43;
 };
 
-// Lower Range Limit PV1 (30): the number in image bytes 56-58; read-only online, writable
-// offline.
-class CElvixParmLowerRangeLimit : public CElvixModelParm<CParmLowerRangeLimit> {
+// Lower Range Limit PV1 (30): image bytes 56-58.
+class CElvixParmLowerRangeLimit : public CElvixImageRangeLimit<CParmLowerRangeLimit, 56> {
  public:
   CElvixParmLowerRangeLimit(CDevObj* owner, CCommObj* link, uint16_t languageCode,
                             double initialValue);
-  DeviceResult DecodeFromUpload() override;
-  static constexpr unsigned kImageByte = 56;
 };
 
 // Sensor Type (21): thermocouples J, K, T, E and the PT100 resistance thermometer. A write

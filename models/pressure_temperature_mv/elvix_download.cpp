@@ -136,12 +136,6 @@ constexpr Coefficient kCoefficients[] = {
     {465, 0x7B}, {466, 0x7C}, {467, 0x7D}, {468, 0x7E}, {605, 0x7F}, {620, 0xD0}};
 constexpr int kFirstCoefficientRequest = 30;
 
-// Box reply bytes of the final mode request.
-constexpr uint8_t kReplyLongWait = 5;
-constexpr uint8_t kDirectStatusMask = 0x0E;
-constexpr uint8_t kDirectStatusStored = 0x02;
-constexpr uint8_t kBoxStatusMask = 0x70;
-constexpr uint8_t kBoxStatusShortWait = 0x50;
 
 }  // namespace
 
@@ -155,11 +149,7 @@ CElvixParmDownload::CElvixParmDownload(CDevObj* owner, CCommObj* link, uint16_t 
 unsigned CElvixParmDownload::GetExpectedSeconds() {
   constexpr unsigned kTesselSeconds = 162;
   constexpr unsigned kAnalogSeconds = 270;
-  if (m_link != nullptr && m_link->IsModemConnected()) {
-    const short mode = m_link->GetModemMode();
-    if (mode == MODEM_MODE_TESSEL4 || mode == MODEM_MODE_TESSEL6) return kTesselSeconds;
-  }
-  return kAnalogSeconds;
+  return SecondsByBox(kTesselSeconds, kAnalogSeconds);
 }
 
 DeviceResult CElvixParmDownload::WriteTick() {
@@ -370,29 +360,13 @@ DeviceResult CElvixParmDownload::BuildRequest(int k) {
   }
 }
 
-#define KIV_ELVIX_DOWNLOAD_REQUEST(n) \
-  DeviceResult CElvixParmDownload::BuildWriteRequest##n() { return BuildRequest(n); }
-KIV_ELVIX_DOWNLOAD_REQUEST(1) KIV_ELVIX_DOWNLOAD_REQUEST(2) KIV_ELVIX_DOWNLOAD_REQUEST(3)
-KIV_ELVIX_DOWNLOAD_REQUEST(4) KIV_ELVIX_DOWNLOAD_REQUEST(5) KIV_ELVIX_DOWNLOAD_REQUEST(6)
-KIV_ELVIX_DOWNLOAD_REQUEST(7) KIV_ELVIX_DOWNLOAD_REQUEST(8) KIV_ELVIX_DOWNLOAD_REQUEST(9)
-KIV_ELVIX_DOWNLOAD_REQUEST(10) KIV_ELVIX_DOWNLOAD_REQUEST(11) KIV_ELVIX_DOWNLOAD_REQUEST(12)
-KIV_ELVIX_DOWNLOAD_REQUEST(13) KIV_ELVIX_DOWNLOAD_REQUEST(14) KIV_ELVIX_DOWNLOAD_REQUEST(15)
-KIV_ELVIX_DOWNLOAD_REQUEST(16) KIV_ELVIX_DOWNLOAD_REQUEST(17) KIV_ELVIX_DOWNLOAD_REQUEST(18)
-KIV_ELVIX_DOWNLOAD_REQUEST(19) KIV_ELVIX_DOWNLOAD_REQUEST(20) KIV_ELVIX_DOWNLOAD_REQUEST(21)
-KIV_ELVIX_DOWNLOAD_REQUEST(22) KIV_ELVIX_DOWNLOAD_REQUEST(23) KIV_ELVIX_DOWNLOAD_REQUEST(24)
-KIV_ELVIX_DOWNLOAD_REQUEST(25) KIV_ELVIX_DOWNLOAD_REQUEST(26) KIV_ELVIX_DOWNLOAD_REQUEST(27)
-KIV_ELVIX_DOWNLOAD_REQUEST(28) KIV_ELVIX_DOWNLOAD_REQUEST(29) KIV_ELVIX_DOWNLOAD_REQUEST(30)
-KIV_ELVIX_DOWNLOAD_REQUEST(31) KIV_ELVIX_DOWNLOAD_REQUEST(32) KIV_ELVIX_DOWNLOAD_REQUEST(33)
-KIV_ELVIX_DOWNLOAD_REQUEST(34) KIV_ELVIX_DOWNLOAD_REQUEST(35) KIV_ELVIX_DOWNLOAD_REQUEST(36)
-KIV_ELVIX_DOWNLOAD_REQUEST(37) KIV_ELVIX_DOWNLOAD_REQUEST(38) KIV_ELVIX_DOWNLOAD_REQUEST(39)
-KIV_ELVIX_DOWNLOAD_REQUEST(40) KIV_ELVIX_DOWNLOAD_REQUEST(41) KIV_ELVIX_DOWNLOAD_REQUEST(42)
-KIV_ELVIX_DOWNLOAD_REQUEST(43) KIV_ELVIX_DOWNLOAD_REQUEST(44) KIV_ELVIX_DOWNLOAD_REQUEST(45)
-KIV_ELVIX_DOWNLOAD_REQUEST(46) KIV_ELVIX_DOWNLOAD_REQUEST(47) KIV_ELVIX_DOWNLOAD_REQUEST(48)
-KIV_ELVIX_DOWNLOAD_REQUEST(49) KIV_ELVIX_DOWNLOAD_REQUEST(50) KIV_ELVIX_DOWNLOAD_REQUEST(51)
-KIV_ELVIX_DOWNLOAD_REQUEST(52) KIV_ELVIX_DOWNLOAD_REQUEST(53) KIV_ELVIX_DOWNLOAD_REQUEST(54)
-KIV_ELVIX_DOWNLOAD_REQUEST(55) KIV_ELVIX_DOWNLOAD_REQUEST(56) KIV_ELVIX_DOWNLOAD_REQUEST(57)
-KIV_ELVIX_DOWNLOAD_REQUEST(58) KIV_ELVIX_DOWNLOAD_REQUEST(59) KIV_ELVIX_DOWNLOAD_REQUEST(60)
-#undef KIV_ELVIX_DOWNLOAD_REQUEST
+DeviceResult CElvixParmDownload::BuildWriteStep() {
+  // Every request comes from the one builder; commit and replies keep their own steps.
+  if (m_step >= 1 && m_step < kElvixWriteSteps && m_step % 2 == 1) {
+    return BuildRequest((m_step + 1) / 2);
+  }
+  return CParmDownload::BuildWriteStep();
+}
 
 // ---- Replies -------------------------------------------------------------------------------
 
@@ -401,25 +375,5 @@ DeviceResult CElvixParmDownload::ParseWriteReply8() { return CheckReplyStatus();
 
 DeviceResult CElvixParmDownload::ParseWriteReply59() { return CParmDownload::ParseWriteReply7(); }
 
-DeviceResult CElvixParmDownload::ParseWriteReply60() {
-  if (m_link == nullptr) return kOffline;
-  m_link->longPostDownloadWait = false;
-  m_link->shortPostDownloadWait = false;
-  if (!m_link->IsModemConnected()) {
-    return (m_reply[2] & kDirectStatusMask) == kDirectStatusStored ? kDone : kInvalidOperation;
-  }
-  if (m_reply[0] == kReplyLongWait) {
-    m_link->longPostDownloadWait = true;
-  } else if (m_reply[0] == 0 && m_reply[1] == 2) {
-    switch (m_reply[2] & kBoxStatusMask) {
-      case 0x00: m_link->longPostDownloadWait = true; break;
-      case kBoxStatusShortWait: m_link->shortPostDownloadWait = true; break;
-      default: return kInvalidOperation;
-    }
-  } else if (m_reply[0] == 0 && (m_reply[1] == 4 || m_reply[1] == 6)) {
-    m_link->longPostDownloadWait = true;
-  }
-  // Any other reply asks for no quiet time and still counts as done.
-  MatchBoxMode();
-  return kDone;
-}
+// The final mode request is answered as the common download's final status request.
+DeviceResult CElvixParmDownload::ParseWriteReply60() { return CParmDownload::ParseWriteReply8(); }

@@ -171,13 +171,6 @@ DeviceResult CParmClearInput::ParseWriteReply1() {
   return kDone;
 }
 
-DeviceResult CParmClearInput::ParseValueText(const std::string& text) {
-  m_commandArgument = TextToLong(text);
-  return kDone;
-}
-
-bool CParmClearInput::IsValidCommand(int32_t) { return true; }
-bool CParmClearInput::IsValidText(std::string&) { return true; }
 
 // ---- Low-flow cutoffs -----------------------------------------------------------------------
 

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "catalogue/any_argument_command.h"
 #include "catalogue/parameter_groups_support.h"
 
 // Set Input, PV1 (118); the PVn classes only select their PV.
@@ -50,17 +51,13 @@ class CParmSetInputPv4 : public CParmSetInput {
 };
 
 // Clear Input, PV1 (122).
-class CParmClearInput : public CParameter {
+class CParmClearInput : public CAnyArgumentCommand {
  public:
   CParmClearInput();
   // PV1 00 02 02 77, PVn 00 03 02 F7 1B+n (1D, 1E, 1F).
   DeviceResult BuildWriteRequest1() override;
   // Success clears the PV's input mode on the link.
   DeviceResult ParseWriteReply1() override;
-  // The leading integer of the text (0 without one) is kept as the argument.
-  DeviceResult ParseValueText(const std::string& text) override;
-  bool IsValidCommand(int32_t value) override;
-  bool IsValidText(std::string& text) override;
   static constexpr uint16_t kNameString = 57143;
 
  protected:

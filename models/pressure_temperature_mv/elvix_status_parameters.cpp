@@ -78,23 +78,7 @@ DeviceResult CElvixParmDetailStatus::ParsePart(int part) {
 }
 
 DeviceResult CElvixParmDetailStatus::FinishRead(DeviceResult result) {
-  if (result != kDone) {
-    m_flags[kFlagUnknownMarker] = 1;
-    m_status = PARM_UNKNOWN;
-    NotifyChanged();
-  }
-  switch (m_targetKind) {
-    case PARM_TARGET_TEXT:
-      if (m_namesTarget != nullptr && FlagsToNames(*m_namesTarget, m_flags) != kDone) return kNotListed;
-      return result;
-    case PARM_TARGET_FLAGS:
-      if (m_flagsTarget != nullptr) *m_flagsTarget = m_flags;
-      return result;
-    case PARM_TARGET_NONE:
-      return result;
-    default:
-      return kNoSuchStep;
-  }
+  return EndFlagsRead(result, result != kDone, true);
 }
 
 DeviceResult CElvixParmDetailStatus::ParseReadReply1() {

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "catalogue/identity_parameters.h"
+#include "catalogue/number_entry.h"
 #include "catalogue/range_parameters.h"
 #include "core/comm_obj.h"
 #include "core/dev_obj.h"
@@ -44,6 +45,24 @@ void Recompute(CParameter* parameter) {
 // The choice of a parameter read in mode 1; false when it is missing or does not answer.
 bool ReadChoice(CParameter* parameter, int16_t& choice) {
   return parameter != nullptr && parameter->GetChoiceEx(choice, 1) == kDone;
+}
+
+// Unavailable under hardware configuration 1 or 2; otherwise available exactly while the
+// meter units pass `wanted`, and left as it is while they cannot be read.
+void FollowMeterUnits(CParameter& parameter, CParameter* hardwareConfiguration,
+                      CParameter* meterUnits, bool (*wanted)(int16_t unit)) {
+  int16_t hardware = 0;
+  if (ReadChoice(hardwareConfiguration, hardware) && (hardware == 1 || hardware == 2)) {
+    parameter.MakeUnavailable();
+    return;
+  }
+  int16_t unit = 0;
+  if (!ReadChoice(meterUnits, unit)) return;
+  if (wanted(unit)) {
+    parameter.MakeAvailable();
+  } else {
+    parameter.MakeUnavailable();
+  }
 }
 
 void TrimTrailingBlanks(std::string& text) {
@@ -450,11 +469,7 @@ bool CParmFlowEuValue::IsValidNumber(double& value) {
   return value >= GetLowerLimit() && value <= GetUpperLimit();
 }
 
-bool CParmFlowEuValue::IsValidText(std::string& text) {
-  if (!IsValidNumberText(text)) return false;
-  double value = ParseNumber(text);
-  return IsValidNumber(value);
-}
+bool CParmFlowEuValue::IsValidText(std::string& text) { return IsValidNumberEntry(*this, text); }
 
 DeviceResult CParmFlowEuValue::DecodeFromUpload() {
   if (m_status != PARM_UNREAD || m_link == nullptr || !m_link->IsDatabaseLoaded()) return kDone;
@@ -472,19 +487,8 @@ DeviceResult CParmFlowEuValue::DecodeFromUpload() {
 }
 
 DeviceResult CParmFlowEuValue::Recalc() {
-  int16_t hardware = 0;
-  if (ReadChoice(FindParameter(pressure_id::kHardwareConfiguration), hardware) &&
-      (hardware == 1 || hardware == 2)) {
-    MakeUnavailable();
-    return kDone;
-  }
-  int16_t unit = 0;
-  if (!ReadChoice(FindParameter(pressure_id::kMeterEngineeringUnits), unit)) return kDone;
-  if (meter_unit::IsFlowUnit(unit)) {
-    MakeAvailable();
-  } else {
-    MakeUnavailable();
-  }
+  FollowMeterUnits(*this, FindParameter(pressure_id::kHardwareConfiguration),
+                   FindParameter(pressure_id::kMeterEngineeringUnits), meter_unit::IsFlowUnit);
   return kDone;
 }
 
@@ -616,18 +620,8 @@ DeviceResult CParmUnitsTag140::WriteTick() {
 }
 
 DeviceResult CParmUnitsTag140::Recalc() {
-  int16_t hardware = 0;
-  if (ReadChoice(FindParameter(pressure_id::kHardwareConfiguration), hardware) &&
-      (hardware == 1 || hardware == 2)) {
-    MakeUnavailable();
-    return kDone;
-  }
-  int16_t unit = 0;
-  if (!ReadChoice(FindParameter(pressure_id::kMeterEngineeringUnits), unit)) return kDone;
-  if (unit == meter_unit::kCustom) {
-    MakeAvailable();
-  } else {
-    MakeUnavailable();
-  }
+  FollowMeterUnits(*this, FindParameter(pressure_id::kHardwareConfiguration),
+                   FindParameter(pressure_id::kMeterEngineeringUnits),
+                   [](int16_t unit) { return unit == meter_unit::kCustom; });
   return kDone;
 }

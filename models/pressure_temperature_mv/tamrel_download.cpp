@@ -33,7 +33,9 @@ constexpr uint16_t kStoreRequest = 27;
 constexpr uint16_t kStoreReply = 28;
 constexpr uint16_t kModeChangeRequest = 29;
 
-bool Tolerated(DeviceResult result) { return result == kInvalidResponse || result == kInvalidOperation; }
+bool Tolerated(DeviceResult result) {
+  return result == kInvalidResponse || result == kInvalidOperation;
+}
 
 }  // namespace
 
@@ -46,11 +48,7 @@ CTamrelParmDownload::CTamrelParmDownload(CDevObj* owner, CCommObj* link, uint16_
 unsigned CTamrelParmDownload::GetExpectedSeconds() {
   constexpr unsigned kTesselSeconds = 36;
   constexpr unsigned kAnalogSeconds = 60;
-  if (m_link != nullptr && m_link->IsModemConnected()) {
-    const short mode = m_link->GetModemMode();
-    if (mode == MODEM_MODE_TESSEL4 || mode == MODEM_MODE_TESSEL6) return kTesselSeconds;
-  }
-  return kAnalogSeconds;
+  return SecondsByBox(kTesselSeconds, kAnalogSeconds);
 }
 
 DeviceResult CTamrelParmDownload::WriteTick() {
@@ -254,9 +252,15 @@ DeviceResult CTamrelParmDownload::BuildWriteRequest12() {
 }
 
 // The mode byte, the store and the mode-change request are the catalogue's frames.
-DeviceResult CTamrelParmDownload::BuildWriteRequest13() { return CParmDownload::BuildWriteRequest6(); }
-DeviceResult CTamrelParmDownload::BuildWriteRequest14() { return CParmDownload::BuildWriteRequest7(); }
-DeviceResult CTamrelParmDownload::BuildWriteRequest15() { return CParmDownload::BuildWriteRequest8(); }
+DeviceResult CTamrelParmDownload::BuildWriteRequest13() {
+  return CParmDownload::BuildWriteRequest6();
+}
+DeviceResult CTamrelParmDownload::BuildWriteRequest14() {
+  return CParmDownload::BuildWriteRequest7();
+}
+DeviceResult CTamrelParmDownload::BuildWriteRequest15() {
+  return CParmDownload::BuildWriteRequest8();
+}
 
 // ---- Replies -------------------------------------------------------------------------------
 

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "catalogue/number_entry.h"
 #include "core/comm_obj.h"
 #include "core/dev_obj.h"
 #include "core/host.h"
@@ -75,20 +76,8 @@ DeviceResult VelmorUnitsConvert(CDevObj* owner, double x, double& out, bool toDi
 template <class Base>
 CVelmorRangeValue<Base>::CVelmorRangeValue(CDevObj* owner, CCommObj* link, uint16_t languageCode,
                                            double initial, bool lower)
-    : CVelmorParm<Base>(owner, link, languageCode), m_lower(lower) {
+    : CSingleWire<CVelmorParm<Base>>(owner, link, languageCode), m_lower(lower) {
   this->InitNumber(initial);
-}
-
-template <class Base>
-DeviceResult CVelmorRangeValue<Base>::DecodeNumber(const uint8_t* source, double& out) {
-  out = wire::GetSingle(source);
-  return kDone;
-}
-
-template <class Base>
-DeviceResult CVelmorRangeValue<Base>::EncodeNumber(double value, uint8_t* destination) {
-  wire::PutSingle(value, destination);
-  return kDone;
 }
 
 template <class Base>
@@ -251,9 +240,7 @@ DeviceResult CVelmorParmDamping::Commit() {
 }
 
 DeviceResult CVelmorParmDamping::BuildWriteRequest1() {
-  VelmorOwnValue own(catalogue_id::kDamping);
-  own.number = m_pendingNumber;
-  return BuildVelmorOptionFrame(m_request, m_owner, own);
+  return OptionFrameAs(catalogue_id::kDamping);
 }
 
 DeviceResult CVelmorParmDamping::ParseWriteReply1() { return VelmorWriteReply(); }
@@ -305,19 +292,17 @@ CVelmorParmFailsafeAnalogDirection::CVelmorParmFailsafeAnalogDirection(CDevObj* 
 }
 
 DeviceResult CVelmorParmFailsafeAnalogDirection::DecodeChoice(uint8_t byte, int16_t& out) {
-  out = (byte & 0x02) ? 1 : 0;
+  out = ChoiceOfBit(byte, kDirectionBit);
   return kDone;
 }
 
 DeviceResult CVelmorParmFailsafeAnalogDirection::EncodeChoice(int16_t value, uint8_t* destination) {
-  *destination = value == 1 ? 0x02 : 0x00;
+  *destination = BitOfChoice(value, kDirectionBit);
   return kDone;
 }
 
 DeviceResult CVelmorParmFailsafeAnalogDirection::BuildWriteRequest1() {
-  VelmorOwnValue own(catalogue_id::kFailsafeAnalogDirection);
-  own.choice = m_pendingChoice;
-  return BuildVelmorOptionFrame(m_request, m_owner, own);
+  return OptionFrameAs(catalogue_id::kFailsafeAnalogDirection);
 }
 
 DeviceResult CVelmorParmFailsafeAnalogDirection::ParseWriteReply1() { return VelmorWriteReply(); }
@@ -546,30 +531,15 @@ DeviceResult CVelmorParmDetailStatus::BuildReadRequest1() {
 
 DeviceResult CVelmorParmDetailStatus::ParseReadReply1() {
   const DeviceResult check = CheckReplyStatus();
-  DeviceResult result = kDone;
   if (velmor_frame::IsGoodReadResult(check)) {
     DecodeFlagBytes(&m_reply[velmor_frame::kReplyData], m_flags);
     SetDeviceStatusBits(m_reply[velmor_frame::kReplyStatus]);
     m_status = PARM_VALID;
     OnFlagsDecoded(m_flags);
-  } else {
-    m_flags[kFlagUnknownMarker] = 1;
-    m_status = PARM_UNKNOWN;
-    NotifyChanged();
-    result = check;
+    return EndFlagsRead(kDone, false, false);
   }
-  switch (m_targetKind) {
-    case PARM_TARGET_TEXT:
-      if (m_namesTarget != nullptr) FlagsToNames(*m_namesTarget, m_flags);
-      return result;
-    case PARM_TARGET_FLAGS:
-      if (m_flagsTarget != nullptr) *m_flagsTarget = m_flags;
-      return result;
-    case PARM_TARGET_NONE:
-      return result;
-    default:
-      return kNoSuchStep;
-  }
+  // Flags without a name leave the names as they are and the read stands.
+  return EndFlagsRead(check, true, false);
 }
 
 DeviceResult CVelmorParmDetailStatus::DecodeFlagBytes(const uint8_t* source, ParmFlags& out) {
@@ -640,9 +610,7 @@ bool CVelmorParmSetOutput::IsValidNumber(double& value) {
 }
 
 bool CVelmorParmSetOutput::IsValidText(std::string& text) {
-  if (!IsValidNumberText(text)) return false;
-  double value = ParseNumber(text);
-  return IsValidNumber(value);
+  return IsValidNumberEntry(*this, text);
 }
 
 DeviceResult CVelmorParmSetOutput::BuildWriteRequest1() {

@@ -38,10 +38,8 @@ class CVelmorParmTagId : public CVelmorParm<CParmTagId> {
 // The shared body of LRV and URV: a Velmor number in base units, shown through Engineering
 // Units PV1, limited by the sensor's computed range limits, written as the pair.
 template <class Base>
-class CVelmorRangeValue : public CVelmorParm<Base> {
+class CVelmorRangeValue : public CSingleWire<CVelmorParm<Base>> {
  public:
-  DeviceResult DecodeNumber(const uint8_t* source, double& out) override;
-  DeviceResult EncodeNumber(double value, uint8_t* destination) override;
   // 112 without the units parameter, a readable units choice, or a number.
   DeviceResult ToInternal(double display, double& internal) override;
   DeviceResult ToDisplay(double internal, double& display) override;
@@ -129,6 +127,7 @@ class CVelmorParmFailsafeAnalogDirection : public CVelmorParm<CParmFailsafeAnalo
   DeviceResult ParseWriteReply1() override;
   DeviceResult DecodeFromUpload() override;
   static constexpr int16_t kUnknownChoice = 2;
+  static constexpr uint8_t kDirectionBit = 0x02;  // of the option byte
 };
 
 // PV Output: the monitored output, from the direct interface's own messages or a read.

@@ -105,16 +105,13 @@ DeviceResult CVelmorParmDownload::BuildRequest(int k) {
   return kNoSuchStep;
 }
 
-#define KIV_VELMOR_DOWNLOAD_PAIR(n) \
-  DeviceResult CVelmorParmDownload::BuildWriteRequest##n() { return BuildRequest(n); }
-KIV_VELMOR_DOWNLOAD_PAIR(1) KIV_VELMOR_DOWNLOAD_PAIR(2) KIV_VELMOR_DOWNLOAD_PAIR(3)
-KIV_VELMOR_DOWNLOAD_PAIR(4) KIV_VELMOR_DOWNLOAD_PAIR(5) KIV_VELMOR_DOWNLOAD_PAIR(6)
-KIV_VELMOR_DOWNLOAD_PAIR(7) KIV_VELMOR_DOWNLOAD_PAIR(8) KIV_VELMOR_DOWNLOAD_PAIR(9)
-KIV_VELMOR_DOWNLOAD_PAIR(10) KIV_VELMOR_DOWNLOAD_PAIR(11) KIV_VELMOR_DOWNLOAD_PAIR(12)
-KIV_VELMOR_DOWNLOAD_PAIR(13) KIV_VELMOR_DOWNLOAD_PAIR(14) KIV_VELMOR_DOWNLOAD_PAIR(15)
-KIV_VELMOR_DOWNLOAD_PAIR(16) KIV_VELMOR_DOWNLOAD_PAIR(17) KIV_VELMOR_DOWNLOAD_PAIR(18)
-KIV_VELMOR_DOWNLOAD_PAIR(19) KIV_VELMOR_DOWNLOAD_PAIR(20) KIV_VELMOR_DOWNLOAD_PAIR(21)
-#undef KIV_VELMOR_DOWNLOAD_PAIR
+DeviceResult CVelmorParmDownload::BuildWriteStep() {
+  // Every request comes from the one builder; commit and replies keep their own steps.
+  if (m_step >= 1 && m_step < 2 * kRequestCount && m_step % 2 == 1) {
+    return BuildRequest((m_step + 1) / 2);
+  }
+  return CVelmorParm<CParmDownload>::BuildWriteStep();
+}
 
 DeviceResult CVelmorParmDownload::ParseWriteReply7() { return CheckReplyStatus(); }
 DeviceResult CVelmorParmDownload::ParseWriteReply8() { return CheckReplyStatus(); }

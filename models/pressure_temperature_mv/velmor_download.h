@@ -16,16 +16,8 @@ class CVelmorParmDownload : public CVelmorParm<CParmDownload> {
   // Step 0 commit, odd steps 1-41 send, even steps 2-42 receive, step 43 WaitReady.
   DeviceResult WriteTick() override;
   DeviceResult WriteReceive() override;
-#define KIV_VELMOR_DOWNLOAD_PAIR(n) \
-  DeviceResult BuildWriteRequest##n() override;
-  KIV_VELMOR_DOWNLOAD_PAIR(1) KIV_VELMOR_DOWNLOAD_PAIR(2) KIV_VELMOR_DOWNLOAD_PAIR(3)
-  KIV_VELMOR_DOWNLOAD_PAIR(4) KIV_VELMOR_DOWNLOAD_PAIR(5) KIV_VELMOR_DOWNLOAD_PAIR(6)
-  KIV_VELMOR_DOWNLOAD_PAIR(7) KIV_VELMOR_DOWNLOAD_PAIR(8) KIV_VELMOR_DOWNLOAD_PAIR(9)
-  KIV_VELMOR_DOWNLOAD_PAIR(10) KIV_VELMOR_DOWNLOAD_PAIR(11) KIV_VELMOR_DOWNLOAD_PAIR(12)
-  KIV_VELMOR_DOWNLOAD_PAIR(13) KIV_VELMOR_DOWNLOAD_PAIR(14) KIV_VELMOR_DOWNLOAD_PAIR(15)
-  KIV_VELMOR_DOWNLOAD_PAIR(16) KIV_VELMOR_DOWNLOAD_PAIR(17) KIV_VELMOR_DOWNLOAD_PAIR(18)
-  KIV_VELMOR_DOWNLOAD_PAIR(19) KIV_VELMOR_DOWNLOAD_PAIR(20) KIV_VELMOR_DOWNLOAD_PAIR(21)
-#undef KIV_VELMOR_DOWNLOAD_PAIR
+  // Request k (step 2k-1) is built by BuildRequest(k); other steps as the base does.
+  DeviceResult BuildWriteStep() override;
   // Every reply is judged by the status check alone.
   DeviceResult ParseWriteReply7() override;
   DeviceResult ParseWriteReply8() override;

@@ -59,6 +59,26 @@ class CVelmorParm : public CTemperatureModelParm<Base> {
     SealChecksumFrame(this->m_request);
   }
 
+  // The shared option and sensor frames, with this parameter's pending value standing in
+  // for the value of id.
+  DeviceResult OptionFrameAs(uint16_t id) {
+    return BuildVelmorOptionFrame(this->m_request, this->m_owner, PendingValueAs(id));
+  }
+  DeviceResult SensorFrameAs(uint16_t id) {
+    return BuildVelmorSensorFrame(this->m_request, this->m_owner, PendingValueAs(id));
+  }
+  VelmorOwnValue PendingValueAs(uint16_t id) const {
+    VelmorOwnValue own(id);
+    own.number = this->m_pendingNumber;
+    own.choice = this->m_pendingChoice;
+    own.text = this->m_pendingText;
+    return own;
+  }
+
+  // A two-way choice kept in one bit of a frame byte: 1 while the bit is set.
+  static int16_t ChoiceOfBit(uint8_t byte, uint8_t mask) { return (byte & mask) ? 1 : 0; }
+  static uint8_t BitOfChoice(int16_t value, uint8_t mask) { return value == 1 ? mask : 0; }
+
   // The write reply: a failing check is answered unchanged; else the pending value becomes
   // current, reply byte 0 goes to Gross Status and the status becomes valid.
   DeviceResult VelmorWriteReply() {

@@ -16,19 +16,17 @@ CVelmorParmSensorBreakDet::CVelmorParmSensorBreakDet(CDevObj* owner, CCommObj* l
 }
 
 DeviceResult CVelmorParmSensorBreakDet::DecodeChoice(uint8_t byte, int16_t& out) {
-  out = (byte & 0x01) ? 1 : 0;
+  out = ChoiceOfBit(byte, kBreakDetectBit);
   return kDone;
 }
 
 DeviceResult CVelmorParmSensorBreakDet::EncodeChoice(int16_t value, uint8_t* destination) {
-  *destination = value == 1 ? 0x01 : 0x00;
+  *destination = BitOfChoice(value, kBreakDetectBit);
   return kDone;
 }
 
 DeviceResult CVelmorParmSensorBreakDet::BuildWriteRequest1() {
-  VelmorOwnValue own(group_id::kTcFaultDetect);
-  own.choice = m_pendingChoice;
-  return BuildVelmorOptionFrame(m_request, m_owner, own);
+  return OptionFrameAs(group_id::kTcFaultDetect);
 }
 
 DeviceResult CVelmorParmSensorBreakDet::ParseWriteReply1() { return VelmorWriteReply(); }
@@ -52,9 +50,7 @@ DeviceResult CVelmorParmLineFilter::EncodeChoice(int16_t value, uint8_t* destina
 }
 
 DeviceResult CVelmorParmLineFilter::BuildWriteRequest1() {
-  VelmorOwnValue own(group_id::kLineFilter);
-  own.choice = m_pendingChoice;
-  return BuildVelmorSensorFrame(m_request, m_owner, own);
+  return SensorFrameAs(group_id::kLineFilter);
 }
 
 DeviceResult CVelmorParmLineFilter::ParseWriteReply1() { return VelmorWriteReply(); }

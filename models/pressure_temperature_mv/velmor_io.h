@@ -21,6 +21,7 @@ class CVelmorParmSensorBreakDet : public CVelmorParm<CParmTcFaultDetect> {
   DeviceResult BuildWriteRequest1() override;
   DeviceResult ParseWriteReply1() override;
   static constexpr uint16_t kNameString = 36362;
+  static constexpr uint8_t kBreakDetectBit = 0x01;  // of the option byte
 };
 
 // 0x80 "60 Hz", 0x00 "50 Hz"; written in the sensor-byte frame.

@@ -99,9 +99,7 @@ void CVelmorParmSensorType::NotifyChanged() {
 }
 
 DeviceResult CVelmorParmSensorType::BuildWriteRequest1() {
-  VelmorOwnValue own(catalogue_id::kSensorType);
-  own.choice = m_pendingChoice;
-  return BuildVelmorSensorFrame(m_request, m_owner, own);
+  return SensorFrameAs(catalogue_id::kSensorType);
 }
 
 DeviceResult CVelmorParmSensorType::ParseWriteReply1() { return VelmorWriteReply(); }
@@ -173,29 +171,19 @@ DeviceResult ComputeVelmorLimit(CDevObj* owner, bool upper, double& out) {
 template <class Base>
 CVelmorRangeLimit<Base>::CVelmorRangeLimit(CDevObj* owner, CCommObj* link, uint16_t languageCode,
                                            double initial, bool upper, unsigned imageByte)
-    : CVelmorParm<Base>(owner, link, languageCode), m_upper(upper), m_imageByte(imageByte) {
+    : CSingleWire<CVelmorParm<Base>>(owner, link, languageCode),
+      m_upper(upper),
+      m_imageByte(imageByte) {
   this->m_access = PARM_READABLE;
   this->m_unitsParameterId = units_parm_id::kEngUnitsPv1;
   this->InitNumber(initial);
 }
 
 template <class Base>
-DeviceResult CVelmorRangeLimit<Base>::DecodeNumber(const uint8_t* source, double& out) {
-  out = wire::GetSingle(source);
-  return kDone;
-}
-
-template <class Base>
-DeviceResult CVelmorRangeLimit<Base>::EncodeNumber(double value, uint8_t* destination) {
-  wire::PutSingle(value, destination);
-  return kDone;
-}
-
-template <class Base>
 DeviceResult CVelmorRangeLimit<Base>::DecodeFromUpload() {
   if (!ImageReady(this->m_status, this->m_link)) return kDone;
   if (this->m_link->TestDatabaseBits(m_imageByte, 4)) {
-    DecodeNumber(this->m_link->GetDatabaseByte(m_imageByte), this->m_number);
+    this->DecodeNumber(this->m_link->GetDatabaseByte(m_imageByte), this->m_number);
     this->m_status = this->m_number == kNoNumberThreshold ? PARM_UNKNOWN : PARM_VALID;
   } else {
     this->m_number = kNoNumberThreshold;

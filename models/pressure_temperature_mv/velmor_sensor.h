@@ -63,13 +63,10 @@ class CVelmorParmSensorType : public CVelmorParm<CParmSensorType> {
 // limit and the identity-block write. The Sensor Type (638) write asks them for the limit
 // of the custom sensor it is about to send.
 template <class Base>
-class CVelmorRangeLimit : public CVelmorParm<Base>, public CCustomSensorLimits {
+class CVelmorRangeLimit : public CSingleWire<CVelmorParm<Base>>, public CCustomSensorLimits {
  public:
   // This limit of the custom sensor definition of that name, before it is the current one.
   double GetCustomSensorLimit(const std::string& sensorName) override { return CustomLimit(sensorName); }
-  DeviceResult DecodeNumber(const uint8_t* source, double& out) override;
-  // IEEE single, most significant byte first.
-  DeviceResult EncodeNumber(double value, uint8_t* destination) override;
   DeviceResult DecodeFromUpload() override;
   // The computed limit replaces a different current value.
   DeviceResult Recalc() override;
