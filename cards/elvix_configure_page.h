@@ -7,6 +7,7 @@
 // parameter ids and hides what does not belong to its PV. (PV3 uses the temperature card
 // of configure_page.h.)
 
+#include <array>
 #include <string>
 
 #include "cards/tab_card.h"
@@ -61,9 +62,8 @@ class CBaseElvixConfigurePage : public CTabCard {
     kCutoffHighBinding,
     kBindingCount
   };
-  struct Ids {
-    uint16_t units, url, lrl, conformity, offset, urv, lrv, span, damping, svUnits, cutoffLow, cutoffHigh;
-  };
+  // The parameter ids of the twelve bindings, in binding order.
+  using Ids = std::array<uint16_t, kBindingCount>;
 
   bool OnInitDialog() override;
   void ExchangeControl(CCardExchange& dx, int controlId) override;
@@ -72,21 +72,10 @@ class CBaseElvixConfigurePage : public CTabCard {
 
  protected:
   CBaseElvixConfigurePage(CKivView* view, uint32_t helpId, uint32_t captionId, const Ids& ids);
-  void HideControls(std::initializer_list<unsigned> controls);
 
  private:
-  std::string units_;
-  std::string url_;
-  std::string lrl_;
-  std::string conformity_;
-  std::string offset_;
-  std::string urv_;
-  std::string lrv_;
-  std::string span_;
-  std::string damping_;
-  std::string svUnits_;
-  std::string cutoffLow_;
-  std::string cutoffHigh_;
+  // The text members of the bindings, by binding.
+  std::array<std::string, kBindingCount> texts_;
   std::string conformityLabel_;
 };
 

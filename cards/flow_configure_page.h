@@ -6,6 +6,7 @@
 // bindings with its own parameter ids (705 where the model lacks the setting). The Holvin
 // configure cards are further members of this family.
 
+#include <array>
 #include <string>
 
 #include "cards/tab_card.h"
@@ -54,10 +55,8 @@ class CBaseFenwaConfigurePage : public CTabCard {
     kSvUnitsBinding,
     kBindingCount
   };
-  struct Ids {
-    uint16_t units, url, lrl, urv2, urv, lrv, span, damping, unitsMode, specificGravity, span2, userCoefficient,
-        svUnits;
-  };
+  // The parameter ids of the thirteen bindings, in binding order.
+  using Ids = std::array<uint16_t, kBindingCount>;
 
   bool OnInitDialog() override;
   void ExchangeControl(CCardExchange& dx, int controlId) override;
@@ -67,22 +66,10 @@ class CBaseFenwaConfigurePage : public CTabCard {
 
  protected:
   CBaseFenwaConfigurePage(CKivView* view, uint32_t helpId, uint32_t captionId, const Ids& ids);
-  void HideControls(std::initializer_list<unsigned> controls);
 
  private:
-  std::string units_;
-  std::string url_;
-  std::string lrl_;
-  std::string urv2_;
-  std::string urv_;
-  std::string lrv_;
-  std::string span_;
-  std::string damping_;
-  std::string unitsMode_;
-  std::string specificGravity_;
-  std::string span2_;
-  std::string userCoefficient_;
-  std::string svUnits_;
+  // The text members of the bindings, by binding.
+  std::array<std::string, kBindingCount> texts_;
   std::string unitsModeLabel_;
   std::string conformityLabel_;
 };

@@ -38,16 +38,6 @@ inline bool EndsCardRead(uint16_t status) {
   return (status & kNoticeChanged) != 0 || (status & kNoticeResultMask) != 0;
 }
 
-inline void HideControls(CTabCard& card, std::initializer_list<unsigned> ids) {
-  for (unsigned id : ids) {
-    if (QWidget* control = card.Control(static_cast<int>(id))) control->hide();
-  }
-}
-
-inline void SetLabelText(CTabCard& card, unsigned id, const std::string& text) {
-  if (auto* label = card.Control<QLabel>(static_cast<int>(id))) label->setText(FromWindows1252(text));
-}
-
 // A member text and an edit: loading shows the member, saving takes the edit's text.
 inline void PlainText(CTabCard& card, CCardExchange& dx, unsigned id, std::string& member) {
   auto* edit = card.Control<QLineEdit>(static_cast<int>(id));

@@ -902,6 +902,70 @@ void CTabCard::WatchTextEdit(unsigned controlId, std::function<void()> handler) 
   }
 }
 
+void CTabCard::HideControls(std::initializer_list<unsigned> controls) {
+  for (unsigned id : controls) {
+    if (QWidget* control = Control(static_cast<int>(id))) control->hide();
+  }
+}
+
+void CTabCard::SetLabelText(unsigned labelId, const std::string& text) {
+  auto* label = Control<QLabel>(static_cast<int>(labelId));
+  if (label == nullptr) return;
+  const QString shown = FromWindows1252(text);
+  if (label->text() != shown) label->setText(shown);
+}
+
+int CTabCard::AddField(const FieldRow& row, std::string* member, uint16_t parameterId) {
+  return AddText(member, row.flags, row.control, parameterId);
+}
+
+void CTabCard::WatchFields(FieldTable rows) {
+  for (size_t i = 0; i < rows.size(); ++i) {
+    const FieldRow& row = rows[i];
+    const int index = static_cast<int>(i);
+    if (row.kind == FieldKind::kEdit || row.kind == FieldKind::kEditHeld) WatchTextEdit(row.control, index);
+    if (row.kind == FieldKind::kList) WatchSelection(row.control, index);
+  }
+}
+
+void CTabCard::ExchangeField(CCardExchange& dx, FieldTable rows, int controlId) {
+  for (size_t i = 0; i < rows.size(); ++i) {
+    const FieldRow& row = rows[i];
+    if (static_cast<int>(row.control) != controlId) continue;
+    const int index = static_cast<int>(i);
+    switch (row.kind) {
+      case FieldKind::kEditHeld:
+        if (Binding(index).Has(STATUS_DIRTY)) return;
+        [[fallthrough]];
+      case FieldKind::kEdit:
+        ExchangeCleanText(dx, index);
+        if (row.units != 0) ShowUnitsText(index, row.units);
+        return;
+      case FieldKind::kList:
+        if (!Binding(index).Has(STATUS_DIRTY)) ExchangeComboText(dx, true, index);
+        return;
+      case FieldKind::kOwnList:
+      case FieldKind::kRadio: return;
+    }
+  }
+}
+
+void CTabCard::ExchangeFields(CCardExchange& dx, FieldTable rows, std::initializer_list<int> order) {
+  for (int index : order) {
+    const FieldRow& row = rows[static_cast<size_t>(index)];
+    switch (row.kind) {
+      case FieldKind::kEdit:
+      case FieldKind::kEditHeld:
+        ExchangeText(dx, false, index);
+        if (row.units != 0) ShowUnitsText(index, row.units);
+        break;
+      case FieldKind::kList:
+      case FieldKind::kOwnList: ExchangeComboText(dx, false, index); break;
+      case FieldKind::kRadio: ExchangeRadio(dx, false, index); break;
+    }
+  }
+}
+
 void CTabCard::WatchSelection(unsigned controlId, int index) {
   if (auto* combo = Control<QComboBox>(static_cast<int>(controlId))) {
     connect(combo, &QComboBox::activated, this, [this, index] { OnChoiceChanged(index); });
