@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "cards/range_controls.h"
 #include "cards/tab_card.h"
 
 class CBaseConfigurePage : public CTabCard {
@@ -22,25 +23,10 @@ class CBaseConfigurePage : public CTabCard {
 
  public:
   static constexpr uint32_t kTemplate = 230;
+  using enum range_card::Control;
+  using enum range_card::ConformityControl;
   enum : unsigned {
-    kLrlEdit = 1062,
-    kLrlUnits = 1195,
-    kUrlEdit = 1061,
-    kUrlUnits = 1194,
-    kLrvEdit = 1052,
-    kLrvUnits = 1189,
-    kUrvEdit = 1053,
-    kUrvUnits = 1191,
-    kSpanEdit = 1055,
-    kSpanUnits = 1190,
-    kDampingEdit = 1054,
-    kDampingUnits = 1220,
     kDampingLabel = 1693,
-    kUnitsList = 1065,
-    kSvUnitsList = 1248,
-    kSvUnitsLabel = 1287,
-    kConformityList = 1056,
-    kConformityLabel = 1213,
     kSensorTypeList = 1066,
     kSensorTypeLabel = 1212,
     kFaultDetectList = 1263,

@@ -10,6 +10,7 @@
 #include <array>
 #include <string>
 
+#include "cards/range_controls.h"
 #include "cards/tab_card.h"
 
 class CBaseElvixConfigurePage : public CTabCard {
@@ -17,24 +18,9 @@ class CBaseElvixConfigurePage : public CTabCard {
 
  public:
   static constexpr uint32_t kTemplate = 238;
+  using enum range_card::Control;
+  using enum range_card::ConformityControl;
   enum : unsigned {
-    kLrlEdit = 1062,
-    kLrlUnits = 1195,
-    kUrlEdit = 1061,
-    kUrlUnits = 1194,
-    kLrvEdit = 1052,
-    kLrvUnits = 1189,
-    kUrvEdit = 1053,
-    kUrvUnits = 1191,
-    kSpanEdit = 1055,
-    kSpanUnits = 1190,
-    kDampingEdit = 1054,
-    kDampingUnits = 1220,
-    kUnitsList = 1065,
-    kSvUnitsList = 1248,
-    kSvUnitsLabel = 1287,
-    kConformityList = 1056,
-    kConformityLabel = 1213,
     kOffsetEdit = 2615,
     kOffsetUnits = 2645,
     kOffsetLabel = 1854,

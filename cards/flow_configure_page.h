@@ -9,6 +9,7 @@
 #include <array>
 #include <string>
 
+#include "cards/range_controls.h"
 #include "cards/tab_card.h"
 
 class CBaseFenwaConfigurePage : public CTabCard {
@@ -16,24 +17,11 @@ class CBaseFenwaConfigurePage : public CTabCard {
 
  public:
   static constexpr uint32_t kTemplate = 246;
+  using enum range_card::Control;
   enum : unsigned {
-    kLrlEdit = 1062,
-    kLrlUnits = 1195,
-    kUrlEdit = 1061,
-    kUrlUnits = 1194,
-    kLrvEdit = 1052,
-    kLrvUnits = 1189,
-    kUrvEdit = 1053,
-    kUrvUnits = 1191,
-    kSpanEdit = 1055,
-    kSpanUnits = 1190,
     kUrv2Edit = 1476,
     kSpan2Edit = 1475,
-    kDampingEdit = 1054,
-    kDampingUnits = 1220,
-    kUnitsList = 1065,
     kUnitsModeList = 1373,
-    kSvUnitsList = 1248,
     kSpecificGravityEdit = 1468,
     kUserCoefficientEdit = 1568,
     kUserCoefficientLabel = 1595,
