@@ -97,25 +97,6 @@ QString ShownText(const std::string& value, bool multiLine) {
   return text;
 }
 
-// The radio buttons of the group that starts at the first button: it and the radio
-// buttons that follow it among its siblings.
-std::vector<QRadioButton*> RadioGroup(QWidget* first) {
-  std::vector<QRadioButton*> group;
-  auto* radio = qobject_cast<QRadioButton*>(first);
-  if (radio == nullptr) return group;
-  QObject* parent = first->parent();
-  if (parent == nullptr) return {radio};
-  bool started = false;
-  for (QObject* child : parent->children()) {
-    if (child == first) started = true;
-    if (!started) continue;
-    auto* button = qobject_cast<QRadioButton*>(child);
-    if (button == nullptr) break;
-    group.push_back(button);
-  }
-  return group;
-}
-
 void CheckRadio(const std::vector<QRadioButton*>& group, int index) {
   for (size_t i = 0; i < group.size(); ++i) {
     QRadioButton* button = group[i];
@@ -900,6 +881,23 @@ void CTabCard::WatchTextEdit(unsigned controlId, std::function<void()> handler) 
   } else if (auto* plain = qobject_cast<QPlainTextEdit*>(control)) {
     connect(plain, &QPlainTextEdit::textChanged, this, [handler] { handler(); });
   }
+}
+
+std::vector<QRadioButton*> CTabCard::RadioGroup(QWidget* first) {
+  std::vector<QRadioButton*> group;
+  auto* radio = qobject_cast<QRadioButton*>(first);
+  if (radio == nullptr) return group;
+  QObject* parent = first->parent();
+  if (parent == nullptr) return {radio};
+  bool started = false;
+  for (QObject* child : parent->children()) {
+    if (child == first) started = true;
+    if (!started) continue;
+    auto* button = qobject_cast<QRadioButton*>(child);
+    if (button == nullptr) break;
+    group.push_back(button);
+  }
+  return group;
 }
 
 void CTabCard::HideControls(std::initializer_list<unsigned> controls) {

@@ -46,6 +46,7 @@ class CDevObj;
 class CKivDoc;
 class CKivView;
 class CTabSheet;
+class QRadioButton;
 #include <QMenu>
 
 // One exchange between a card's members and its controls: loading (members to controls)
@@ -227,6 +228,9 @@ class CTabCard : public QWidget, public CChoiceCard, public kiv::help::CHelpTarg
 
   // The control with that id; nullptr when the template has none.
   QWidget* Control(int controlId) const;
+  // The radio buttons of the group that starts at the first button: it and the radio
+  // buttons that follow it among its siblings (none when it is no radio button).
+  static std::vector<QRadioButton*> RadioGroup(QWidget* first);
   template <typename T>
   T* Control(int controlId) const {
     return qobject_cast<T*>(Control(controlId));
