@@ -176,19 +176,14 @@ void CBaseRangeDetectPage::OnCutoffClicked(int16_t index) {
 }
 
 void CBaseRangeDetectPage::ExchangeControl(CCardExchange& dx, int controlId) {
-  switch (controlId) {
-    case kCutoffOn:
-      if (!Binding(kCutoffEnableBinding).Has(STATUS_DIRTY)) ExchangeRadio(dx, true, kCutoffEnableBinding);
-      break;
-    case -1:
-      CTabCard::ExchangeControl(dx, controlId);
-      ExchangeFields(dx, kRangeFields,
-                     {kFunctionBinding, kFlowDisplayBinding, kSensorTypeBinding, kDiameterBinding, kDummiesBinding,
-                      kHysteresisBinding, kDopTypeBinding, kExcitationBinding, kCutoffValueBinding,
-                      kCutoffEnableBinding});
-      break;
-    default: ExchangeField(dx, kRangeFields, controlId); break;
+  if (controlId != -1) {
+    ExchangeField(dx, kRangeFields, controlId);
+    return;
   }
+  CTabCard::ExchangeControl(dx, controlId);
+  ExchangeFields(dx, kRangeFields,
+                 {kFunctionBinding, kFlowDisplayBinding, kSensorTypeBinding, kDiameterBinding, kDummiesBinding,
+                  kHysteresisBinding, kDopTypeBinding, kExcitationBinding, kCutoffValueBinding, kCutoffEnableBinding});
 }
 
 CFenwaRangeDetectPage::CFenwaRangeDetectPage(CKivView* view, uint32_t helpId, uint32_t captionId)

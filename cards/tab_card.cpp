@@ -942,8 +942,10 @@ void CTabCard::ExchangeField(CCardExchange& dx, FieldTable rows, int controlId) 
       case FieldKind::kList:
         if (!Binding(index).Has(STATUS_DIRTY)) ExchangeComboText(dx, true, index);
         return;
-      case FieldKind::kOwnList:
-      case FieldKind::kRadio: return;
+      case FieldKind::kRadio:
+        if (!Binding(index).Has(STATUS_DIRTY)) ExchangeRadio(dx, true, index);
+        return;
+      case FieldKind::kOwnList: return;
     }
   }
 }

@@ -109,7 +109,7 @@ class CTabCard : public QWidget, public CChoiceCard, public kiv::help::CHelpTarg
     kEditHeld,  // as kEdit, and its units label too stays as it is while dirty
     kList,      // a watched list, refilled by its one-control exchange unless dirty
     kOwnList,   // a list the card watches and exchanges alone; saved as a list
-    kRadio,     // radios the card binds, watches and exchanges alone; saved as radios
+    kRadio,     // radios the card binds and watches; refreshed unless dirty, saved as radios
   };
   struct FieldRow {
     unsigned control;
@@ -287,7 +287,7 @@ class CTabCard : public QWidget, public CChoiceCard, public kiv::help::CHelpTarg
   int AddField(const FieldRow& row, std::string* member, uint16_t parameterId);
   // The change notifications of every edit and list row.
   void WatchFields(FieldTable rows);
-  // The one-control exchange of the row whose control that is (kEdit, kEditHeld, kList).
+  // The one-control exchange of the row whose control that is (all kinds but kOwnList).
   void ExchangeField(CCardExchange& dx, FieldTable rows, int controlId);
   // The full exchange of the rows given by binding, in that order (the write order).
   void ExchangeFields(CCardExchange& dx, FieldTable rows, std::initializer_list<int> order);
