@@ -98,13 +98,6 @@ double LeadingNumber(const std::string& text) {
   return value;
 }
 
-void SetLabelText(CTabCard& card, int controlId, const std::string& text) {
-  if (auto* label = card.Control<QLabel>(controlId)) {
-    const QString shown = FromWindows1252(text);
-    if (label->text() != shown) label->setText(shown);
-  }
-}
-
 void SetEditText(CTabCard& card, int controlId, const std::string& text) {
   if (auto* edit = card.Control<QLineEdit>(controlId)) {
     const QString shown = FromWindows1252(text);
@@ -225,7 +218,7 @@ bool CBaseCalibrationPage::InInputMode() const {
   return link != nullptr && link->IsInputMode(pv_);
 }
 
-void CBaseCalibrationPage::ShowModeText(unsigned stringId) { SetLabelText(*this, kModeText, String(stringId)); }
+void CBaseCalibrationPage::ShowModeText(unsigned stringId) { SetLabelText(kModeText, String(stringId)); }
 
 void CBaseCalibrationPage::ExchangePlainText(CCardExchange& dx, int controlId, std::string& member) {
   if (Control(controlId) == nullptr) return;
@@ -442,7 +435,7 @@ bool COutputCardBase::InOutputMode() const {
   return link != nullptr && link->IsOutputMode(pv_);
 }
 
-void COutputCardBase::SetModeText(unsigned stringId) { SetLabelText(*this, modeText_, String(stringId)); }
+void COutputCardBase::SetModeText(unsigned stringId) { SetLabelText(static_cast<unsigned>(modeText_), String(stringId)); }
 
 void COutputCardBase::ExchangeOutputText(CCardExchange& dx) {
   if (dx.Saving()) {

@@ -38,15 +38,36 @@ std::vector<std::unique_ptr<std::string>>& ParkedBuffers() {
   return buffers;
 }
 
+using P = CBaseConfigurePage;
+using K = CTabCard::FieldKind;
+
+// The rows of the fifteen bindings, in binding order.
+constexpr CTabCard::FieldRow kFields[] = {
+    {P::kUnitsList, 0, kListFlags, K::kList},
+    {P::kUrlEdit, P::kUrlUnits, kEditFlags, K::kEdit},
+    {P::kLrlEdit, P::kLrlUnits, kEditFlags, K::kEdit},
+    {P::kInternalCj, 0, kRadioFlags, K::kRadio},
+    {P::kExternalCjEdit, P::kExternalCjUnits, kMonitoredEditFlags, K::kEdit},
+    {P::kConformityList, 0, kListFlags, K::kList},
+    {P::kSensorTypeList, 0, kListFlags, K::kOwnList},
+    {P::kFaultDetectList, 0, kListFlags, K::kList},
+    {P::kUrvEdit, P::kUrvUnits, kEditFlags, K::kEdit},
+    {P::kLrvEdit, P::kLrvUnits, kEditFlags, K::kEdit},
+    {P::kSpanEdit, P::kSpanUnits, kEditFlags, K::kEdit},
+    {P::kDampingEdit, P::kDampingUnits, kEditFlags, K::kEdit},
+    {P::kSvUnitsList, 0, kListFlags, K::kList},
+    {P::kHighPvEdit, P::kHighPvUnits, kReadoutFlags, K::kEdit},
+    {P::kLowPvEdit, P::kLowPvUnits, kReadoutFlags, K::kEdit},
+};
+static_assert(std::size(kFields) == P::kBindingCount);
+
 }  // namespace
 
 CBaseConfigurePage::CBaseConfigurePage(CKivView* view, uint32_t helpId, uint32_t captionId)
-    : CTabCard(kTemplate, helpId, captionId, view),
-      conformityLabel_(String(kStrConformity)),
-      units_(String(kStrUnknown)),
-      svUnits_(String(kStrUnknown)),
-      conformity_(String(kStrUnknown)),
-      faultDetect_(String(kStrUnknown)) {
+    : CTabCard(kTemplate, helpId, captionId, view), conformityLabel_(String(kStrConformity)) {
+  for (int binding : {kUnitsBinding, kSvUnitsBinding, kConformityBinding, kFaultDetectBinding}) {
+    texts_[static_cast<size_t>(binding)] = String(kStrUnknown);
+  }
   for (int i = 0; i < kStandardSensorCount; ++i) {
     standardSensors_.push_back(String(kStrFirstSensorName + static_cast<unsigned>(i)));
   }
@@ -57,22 +78,16 @@ CBaseConfigurePage::~CBaseConfigurePage() {
 }
 
 void CBaseConfigurePage::AddBindings(const Ids& ids, std::string* sensorMember) {
-  AddText(&units_, kListFlags, kUnitsList, ids.units);
-  AddText(&url_, kEditFlags, kUrlEdit, ids.url);
-  AddText(&lrl_, kEditFlags, kLrlEdit, ids.lrl);
-  const int cj = AddChoice(&coldJunction_, kRadioFlags, kInternalCj, ids.coldJunction);
-  Binding(cj).AddControl(kExternalCj);
-  AddText(&externalCj_, kMonitoredEditFlags, kExternalCjEdit, ids.externalCj);
-  AddText(&conformity_, kListFlags, kConformityList, ids.conformity);
-  AddText(sensorMember != nullptr ? sensorMember : &sensorType_, kListFlags, kSensorTypeList, ids.sensorType);
-  AddText(&faultDetect_, kListFlags, kFaultDetectList, ids.faultDetect);
-  AddText(&urv_, kEditFlags, kUrvEdit, ids.urv);
-  AddText(&lrv_, kEditFlags, kLrvEdit, ids.lrv);
-  AddText(&span_, kEditFlags, kSpanEdit, ids.span);
-  AddText(&damping_, kEditFlags, kDampingEdit, ids.damping);
-  AddText(&svUnits_, kListFlags, kSvUnitsList, ids.svUnits);
-  AddText(&highPv_, kReadoutFlags, kHighPvEdit, ids.highPv);
-  AddText(&lowPv_, kReadoutFlags, kLowPvEdit, ids.lowPv);
+  for (int binding = 0; binding < kBindingCount; ++binding) {
+    const auto i = static_cast<size_t>(binding);
+    if (binding == kCjBinding) {
+      const int cj = AddChoice(&coldJunction_, kRadioFlags, kInternalCj, ids[i]);
+      Binding(cj).AddControl(kExternalCj);
+    } else {
+      const bool ownSensor = binding == kSensorTypeBinding && sensorMember != nullptr;
+      AddField(kFields[i], ownSensor ? sensorMember : &texts_[i], ids[i]);
+    }
+  }
 }
 
 bool CBaseConfigurePage::OnInitDialog() {
@@ -89,16 +104,7 @@ bool CBaseConfigurePage::OnInitDialog() {
     readButton->setEnabled(false);
   }
 
-  WatchTextEdit(kLrlEdit, kLrlBinding);
-  WatchTextEdit(kUrlEdit, kUrlBinding);
-  WatchTextEdit(kExternalCjEdit, kExternalCjBinding);
-  WatchTextEdit(kUrvEdit, kUrvBinding);
-  WatchTextEdit(kLrvEdit, kLrvBinding);
-  WatchTextEdit(kSpanEdit, kSpanBinding);
-  WatchTextEdit(kDampingEdit, kDampingBinding);
-  WatchTextEdit(kHighPvEdit, kHighPvBinding);
-  WatchTextEdit(kLowPvEdit, kLowPvBinding);
-  WatchSelection(kUnitsList, kUnitsBinding);
+  WatchFields(kFields);
   if (auto* sensors = Control<QComboBox>(kSensorTypeList)) {
     connect(sensors, &QComboBox::activated, this, [this] { OnSensorTypeChanged(); });
   }
@@ -131,7 +137,7 @@ void CBaseConfigurePage::OnInternalCj() {
 void CBaseConfigurePage::OnReadHighLow() {
   CStatus& binding = Binding(kHighPvBinding);
   if (!binding.Has(STATUS_READABLE)) return;
-  if (!highPvBuffer_) highPvBuffer_ = std::make_unique<std::string>(highPv_);
+  if (!highPvBuffer_) highPvBuffer_ = std::make_unique<std::string>(HighPvText());
   if (ReadText(binding.ParameterId(), *highPvBuffer_, 2, true)) readState_ = kWaitingHigh;
 }
 
@@ -141,17 +147,17 @@ void CBaseConfigurePage::OnParamNotify(uint16_t parameterId, uint16_t status) {
   const bool lowArrived = readState_ == kWaitingLow && parameterId == Binding(kLowPvBinding).ParameterId() &&
                           parameterId != kNone;
   // The transmitter's value is in the buffer; the base operation then shows it.
-  if (highArrived && highPvBuffer_) highPv_ = *highPvBuffer_;
+  if (highArrived && highPvBuffer_) texts_[kHighPvBinding] = *highPvBuffer_;
   CTabCard::OnParamNotify(parameterId, status);
   if (highArrived) {
-    if (highPv_ == String(kStrUnknown)) {
+    if (HighPvText() == String(kStrUnknown)) {
       Host().Beep();
       Host().MessageBox(String(kStrHighPvFailed), mb::kOk | mb::kIconExclamation, 0);
     }
     if (Sheet() != nullptr) Sheet()->SetWaitState(false);
     readState_ = ReadParam(kLowPvBinding, 0, true) ? kWaitingLow : kIdle;
   } else if (lowArrived) {
-    if (lowPv_ == String(kStrUnknown)) {
+    if (LowPvText() == String(kStrUnknown)) {
       Host().Beep();
       Host().MessageBox(String(kStrLowPvFailed), mb::kOk | mb::kIconExclamation, 0);
     }
@@ -161,31 +167,7 @@ void CBaseConfigurePage::OnParamNotify(uint16_t parameterId, uint16_t status) {
 }
 
 void CBaseConfigurePage::ExchangeControl(CCardExchange& dx, int controlId) {
-  auto text = [&](int binding, unsigned units) {
-    ExchangeCleanText(dx, binding);
-    ShowUnitsText(binding, units);
-  };
-  auto list = [&](int binding) {
-    if (!Binding(binding).Has(STATUS_DIRTY)) ExchangeComboText(dx, true, binding);
-  };
-  auto full = [&](int binding, unsigned units) {
-    ExchangeText(dx, false, binding);
-    ShowUnitsText(binding, units);
-  };
   switch (controlId) {
-    case kLrvEdit: text(kLrvBinding, kLrvUnits); break;
-    case kUrvEdit: text(kUrvBinding, kUrvUnits); break;
-    case kSpanEdit: text(kSpanBinding, kSpanUnits); break;
-    case kDampingEdit: text(kDampingBinding, kDampingUnits); break;
-    case kUrlEdit: text(kUrlBinding, kUrlUnits); break;
-    case kLrlEdit: text(kLrlBinding, kLrlUnits); break;
-    case kExternalCjEdit: text(kExternalCjBinding, kExternalCjUnits); break;
-    case kHighPvEdit: text(kHighPvBinding, kHighPvUnits); break;
-    case kLowPvEdit: text(kLowPvBinding, kLowPvUnits); break;
-    case kUnitsList: list(kUnitsBinding); break;
-    case kConformityList: list(kConformityBinding); break;
-    case kFaultDetectList: list(kFaultDetectBinding); break;
-    case kSvUnitsList: list(kSvUnitsBinding); break;
     case kSensorTypeList:
       if (!Binding(kSensorTypeBinding).Has(STATUS_DIRTY)) {
         ExchangeComboText(dx, true, kSensorTypeBinding);
@@ -207,34 +189,13 @@ void CBaseConfigurePage::ExchangeControl(CCardExchange& dx, int controlId) {
       break;
     case -1:
       CTabCard::ExchangeControl(dx, controlId);
-      ExchangeComboText(dx, false, kUnitsBinding);
-      ExchangeComboText(dx, false, kSvUnitsBinding);
-      full(kUrlBinding, kUrlUnits);
-      full(kLrlBinding, kLrlUnits);
-      ExchangeRadio(dx, false, kCjBinding);
-      full(kExternalCjBinding, kExternalCjUnits);
-      ExchangeComboText(dx, false, kSensorTypeBinding);
-      ExchangeComboText(dx, false, kConformityBinding);
-      ExchangeComboText(dx, false, kFaultDetectBinding);
-      full(kUrvBinding, kUrvUnits);
-      full(kLrvBinding, kLrvUnits);
-      full(kSpanBinding, kSpanUnits);
-      full(kDampingBinding, kDampingUnits);
-      full(kHighPvBinding, kHighPvUnits);
-      full(kLowPvBinding, kLowPvUnits);
+      ExchangeFields(dx, kFields,
+                     {kUnitsBinding, kSvUnitsBinding, kUrlBinding, kLrlBinding, kCjBinding, kExternalCjBinding,
+                      kSensorTypeBinding, kConformityBinding, kFaultDetectBinding, kUrvBinding, kLrvBinding,
+                      kSpanBinding, kDampingBinding, kHighPvBinding, kLowPvBinding});
       break;
-    default: break;
+    default: ExchangeField(dx, kFields, controlId); break;
   }
-}
-
-void CBaseConfigurePage::HideControls(std::initializer_list<unsigned> controls) {
-  for (unsigned id : controls) {
-    if (QWidget* control = Control(static_cast<int>(id))) control->hide();
-  }
-}
-
-void CBaseConfigurePage::SetLabelText(unsigned labelId, const std::string& text) {
-  if (auto* label = Control<QLabel>(static_cast<int>(labelId))) label->setText(FromWindows1252(text));
 }
 
 // ---------------------------------------------------------------------------------------

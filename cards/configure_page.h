@@ -10,10 +10,12 @@
 // The exchange of all controls is also the write order on OK: units before the limits and
 // the range values, the cold-junction choice before the external temperature.
 
+#include <array>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "cards/range_controls.h"
 #include "cards/tab_card.h"
 
 class CBaseConfigurePage : public CTabCard {
@@ -21,25 +23,10 @@ class CBaseConfigurePage : public CTabCard {
 
  public:
   static constexpr uint32_t kTemplate = 230;
+  using enum range_card::Control;
+  using enum range_card::ConformityControl;
   enum : unsigned {
-    kLrlEdit = 1062,
-    kLrlUnits = 1195,
-    kUrlEdit = 1061,
-    kUrlUnits = 1194,
-    kLrvEdit = 1052,
-    kLrvUnits = 1189,
-    kUrvEdit = 1053,
-    kUrvUnits = 1191,
-    kSpanEdit = 1055,
-    kSpanUnits = 1190,
-    kDampingEdit = 1054,
-    kDampingUnits = 1220,
     kDampingLabel = 1693,
-    kUnitsList = 1065,
-    kSvUnitsList = 1248,
-    kSvUnitsLabel = 1287,
-    kConformityList = 1056,
-    kConformityLabel = 1213,
     kSensorTypeList = 1066,
     kSensorTypeLabel = 1212,
     kFaultDetectList = 1263,
@@ -78,10 +65,7 @@ class CBaseConfigurePage : public CTabCard {
     kBindingCount
   };
   // The parameter ids of the fifteen bindings, in binding order.
-  struct Ids {
-    uint16_t units, url, lrl, coldJunction, externalCj, conformity, sensorType, faultDetect, urv, lrv, span,
-        damping, svUnits, highPv, lowPv;
-  };
+  using Ids = std::array<uint16_t, kBindingCount>;
   // The High/Low PV read sequence.
   enum ReadState : int { kIdle = 0, kWaitingHigh = 1, kWaitingLow = 2 };
   // Tamrel Type (633): its choice 1 has no High/Low PV readout.
@@ -103,9 +87,9 @@ class CBaseConfigurePage : public CTabCard {
 
   int HighLowState() const { return readState_; }
   int16_t ColdJunctionIndex() const { return coldJunction_; }
-  const std::string& UnitsText() const { return units_; }
-  const std::string& HighPvText() const { return highPv_; }
-  const std::string& LowPvText() const { return lowPv_; }
+  const std::string& UnitsText() const { return texts_[kUnitsBinding]; }
+  const std::string& HighPvText() const { return texts_[kHighPvBinding]; }
+  const std::string& LowPvText() const { return texts_[kLowPvBinding]; }
   const std::string& ConformityLabelText() const { return conformityLabel_; }
   const std::string& SvUnitsLabelText() const { return svUnitsLabel_; }
   // The thirteen standard sensor-type names (strings 36341-36353).
@@ -116,8 +100,6 @@ class CBaseConfigurePage : public CTabCard {
   // Creates the fifteen bindings; sensorMember: the member of the sensor-type binding
   // (nullptr: the base's own).
   void AddBindings(const Ids& ids, std::string* sensorMember = nullptr);
-  void HideControls(std::initializer_list<unsigned> controls);
-  void SetLabelText(unsigned labelId, const std::string& text);
   // The selection change of the sensor-type list; the Velmor card proposes a range.
   virtual void OnSensorTypeChanged();
 
@@ -126,23 +108,11 @@ class CBaseConfigurePage : public CTabCard {
   // The Velmor card's sensor-type member: compared with "Custom" by the exchange of the
   // sensor-type list; empty on the other cards.
   std::string velmorSensor_;
-  std::string units_;
 
  private:
   int16_t coldJunction_ = 2;
-  std::string svUnits_;
-  std::string conformity_;
-  std::string faultDetect_;
-  std::string sensorType_;
-  std::string url_;
-  std::string lrl_;
-  std::string urv_;
-  std::string lrv_;
-  std::string span_;
-  std::string damping_;
-  std::string externalCj_;
-  std::string highPv_;
-  std::string lowPv_;
+  // The text members of the bindings, by binding (the cold-junction slot unused).
+  std::array<std::string, kBindingCount> texts_;
   int readState_ = kIdle;
   // The transmitter's High PV arrives here, not in the member: the device object keeps
   // the destination of an asynchronous read until it completes, so a card destroyed

@@ -14,100 +14,53 @@ constexpr unsigned kStrConformity = 56997;
 
 std::string String(unsigned id) { return Host().LoadString(id); }
 
+using P = CBaseElvixConfigurePage;
+using K = CTabCard::FieldKind;
+
+// The rows of the twelve bindings, in binding order. The PV-specific values keep both
+// their text and their units while edited.
+constexpr CTabCard::FieldRow kFields[] = {
+    {P::kUnitsList, 0, kListFlags, K::kList},
+    {P::kUrlEdit, P::kUrlUnits, kEditFlags, K::kEdit},
+    {P::kLrlEdit, P::kLrlUnits, kEditFlags, K::kEdit},
+    {P::kConformityList, 0, kListFlags, K::kList},
+    {P::kOffsetEdit, P::kOffsetUnits, kEditFlags, K::kEditHeld},
+    {P::kUrvEdit, P::kUrvUnits, kEditFlags, K::kEdit},
+    {P::kLrvEdit, P::kLrvUnits, kEditFlags, K::kEdit},
+    {P::kSpanEdit, P::kSpanUnits, kEditFlags, K::kEdit},
+    {P::kDampingEdit, P::kDampingUnits, kEditFlags, K::kEdit},
+    {P::kSvUnitsList, 0, kListFlags, K::kList},
+    {P::kCutoffLowEdit, P::kCutoffLowUnits, kEditFlags, K::kEditHeld},
+    {P::kCutoffHighEdit, P::kCutoffHighUnits, kEditFlags, K::kEditHeld},
+};
+static_assert(std::size(kFields) == P::kBindingCount);
+
 }  // namespace
 
 CBaseElvixConfigurePage::CBaseElvixConfigurePage(CKivView* view, uint32_t helpId, uint32_t captionId,
                                                  const Ids& ids)
-    : CTabCard(kTemplate, helpId, captionId, view),
-      units_(String(kStrUnknown)),
-      svUnits_(String(kStrUnknown)),
-      conformityLabel_(String(kStrConformity)) {
-  AddText(&units_, kListFlags, kUnitsList, ids.units);
-  AddText(&url_, kEditFlags, kUrlEdit, ids.url);
-  AddText(&lrl_, kEditFlags, kLrlEdit, ids.lrl);
-  AddText(&conformity_, kListFlags, kConformityList, ids.conformity);
-  AddText(&offset_, kEditFlags, kOffsetEdit, ids.offset);
-  AddText(&urv_, kEditFlags, kUrvEdit, ids.urv);
-  AddText(&lrv_, kEditFlags, kLrvEdit, ids.lrv);
-  AddText(&span_, kEditFlags, kSpanEdit, ids.span);
-  AddText(&damping_, kEditFlags, kDampingEdit, ids.damping);
-  AddText(&svUnits_, kListFlags, kSvUnitsList, ids.svUnits);
-  AddText(&cutoffLow_, kEditFlags, kCutoffLowEdit, ids.cutoffLow);
-  AddText(&cutoffHigh_, kEditFlags, kCutoffHighEdit, ids.cutoffHigh);
+    : CTabCard(kTemplate, helpId, captionId, view), conformityLabel_(String(kStrConformity)) {
+  texts_[kUnitsBinding] = String(kStrUnknown);
+  texts_[kSvUnitsBinding] = String(kStrUnknown);
+  for (size_t i = 0; i < texts_.size(); ++i) AddField(kFields[i], &texts_[i], ids[i]);
 }
 
 bool CBaseElvixConfigurePage::OnInitDialog() {
   CTabCard::OnInitDialog();
   FillCombo(kUnitsBinding);
-  WatchTextEdit(kLrlEdit, kLrlBinding);
-  WatchTextEdit(kUrlEdit, kUrlBinding);
-  WatchTextEdit(kOffsetEdit, kOffsetBinding);
-  WatchTextEdit(kUrvEdit, kUrvBinding);
-  WatchTextEdit(kLrvEdit, kLrvBinding);
-  WatchTextEdit(kSpanEdit, kSpanBinding);
-  WatchTextEdit(kDampingEdit, kDampingBinding);
-  WatchTextEdit(kCutoffLowEdit, kCutoffLowBinding);
-  WatchTextEdit(kCutoffHighEdit, kCutoffHighBinding);
-  WatchSelection(kUnitsList, kUnitsBinding);
-  WatchSelection(kConformityList, kConformityBinding);
-  WatchSelection(kSvUnitsList, kSvUnitsBinding);
+  WatchFields(kFields);
   return true;
 }
 
 void CBaseElvixConfigurePage::ExchangeControl(CCardExchange& dx, int controlId) {
-  auto text = [&](int binding, unsigned units) {
-    ExchangeCleanText(dx, binding);
-    ShowUnitsText(binding, units);
-  };
-  // The PV-specific values keep both their text and their units while edited.
-  auto cleanOnly = [&](int binding, unsigned units) {
-    if (Binding(binding).Has(STATUS_DIRTY)) return;
-    ExchangeCleanText(dx, binding);
-    ShowUnitsText(binding, units);
-  };
-  auto list = [&](int binding) {
-    if (!Binding(binding).Has(STATUS_DIRTY)) ExchangeComboText(dx, true, binding);
-  };
-  auto full = [&](int binding, unsigned units) {
-    ExchangeText(dx, false, binding);
-    ShowUnitsText(binding, units);
-  };
-  switch (controlId) {
-    case kLrvEdit: text(kLrvBinding, kLrvUnits); break;
-    case kUrvEdit: text(kUrvBinding, kUrvUnits); break;
-    case kDampingEdit: text(kDampingBinding, kDampingUnits); break;
-    case kSpanEdit: text(kSpanBinding, kSpanUnits); break;
-    case kUrlEdit: text(kUrlBinding, kUrlUnits); break;
-    case kLrlEdit: text(kLrlBinding, kLrlUnits); break;
-    case kOffsetEdit: cleanOnly(kOffsetBinding, kOffsetUnits); break;
-    case kCutoffLowEdit: cleanOnly(kCutoffLowBinding, kCutoffLowUnits); break;
-    case kCutoffHighEdit: cleanOnly(kCutoffHighBinding, kCutoffHighUnits); break;
-    case kUnitsList: list(kUnitsBinding); break;
-    case kConformityList: list(kConformityBinding); break;
-    case kSvUnitsList: list(kSvUnitsBinding); break;
-    case -1:
-      CTabCard::ExchangeControl(dx, controlId);
-      ExchangeComboText(dx, false, kUnitsBinding);
-      full(kUrlBinding, kUrlUnits);
-      full(kLrlBinding, kLrlUnits);
-      ExchangeComboText(dx, false, kSvUnitsBinding);
-      ExchangeComboText(dx, false, kConformityBinding);
-      full(kOffsetBinding, kOffsetUnits);
-      full(kCutoffLowBinding, kCutoffLowUnits);
-      full(kCutoffHighBinding, kCutoffHighUnits);
-      full(kUrvBinding, kUrvUnits);
-      full(kLrvBinding, kLrvUnits);
-      full(kSpanBinding, kSpanUnits);
-      full(kDampingBinding, kDampingUnits);
-      break;
-    default: break;
+  if (controlId != -1) {
+    ExchangeField(dx, kFields, controlId);
+    return;
   }
-}
-
-void CBaseElvixConfigurePage::HideControls(std::initializer_list<unsigned> controls) {
-  for (unsigned id : controls) {
-    if (QWidget* control = Control(static_cast<int>(id))) control->hide();
-  }
+  CTabCard::ExchangeControl(dx, controlId);
+  ExchangeFields(dx, kFields,
+                 {kUnitsBinding, kUrlBinding, kLrlBinding, kSvUnitsBinding, kConformityBinding, kOffsetBinding,
+                  kCutoffLowBinding, kCutoffHighBinding, kUrvBinding, kLrvBinding, kSpanBinding, kDampingBinding});
 }
 
 // ---------------------------------------------------------------------------------------

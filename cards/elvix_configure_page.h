@@ -7,8 +7,10 @@
 // parameter ids and hides what does not belong to its PV. (PV3 uses the temperature card
 // of configure_page.h.)
 
+#include <array>
 #include <string>
 
+#include "cards/range_controls.h"
 #include "cards/tab_card.h"
 
 class CBaseElvixConfigurePage : public CTabCard {
@@ -16,24 +18,9 @@ class CBaseElvixConfigurePage : public CTabCard {
 
  public:
   static constexpr uint32_t kTemplate = 238;
+  using enum range_card::Control;
+  using enum range_card::ConformityControl;
   enum : unsigned {
-    kLrlEdit = 1062,
-    kLrlUnits = 1195,
-    kUrlEdit = 1061,
-    kUrlUnits = 1194,
-    kLrvEdit = 1052,
-    kLrvUnits = 1189,
-    kUrvEdit = 1053,
-    kUrvUnits = 1191,
-    kSpanEdit = 1055,
-    kSpanUnits = 1190,
-    kDampingEdit = 1054,
-    kDampingUnits = 1220,
-    kUnitsList = 1065,
-    kSvUnitsList = 1248,
-    kSvUnitsLabel = 1287,
-    kConformityList = 1056,
-    kConformityLabel = 1213,
     kOffsetEdit = 2615,
     kOffsetUnits = 2645,
     kOffsetLabel = 1854,
@@ -61,9 +48,8 @@ class CBaseElvixConfigurePage : public CTabCard {
     kCutoffHighBinding,
     kBindingCount
   };
-  struct Ids {
-    uint16_t units, url, lrl, conformity, offset, urv, lrv, span, damping, svUnits, cutoffLow, cutoffHigh;
-  };
+  // The parameter ids of the twelve bindings, in binding order.
+  using Ids = std::array<uint16_t, kBindingCount>;
 
   bool OnInitDialog() override;
   void ExchangeControl(CCardExchange& dx, int controlId) override;
@@ -72,21 +58,10 @@ class CBaseElvixConfigurePage : public CTabCard {
 
  protected:
   CBaseElvixConfigurePage(CKivView* view, uint32_t helpId, uint32_t captionId, const Ids& ids);
-  void HideControls(std::initializer_list<unsigned> controls);
 
  private:
-  std::string units_;
-  std::string url_;
-  std::string lrl_;
-  std::string conformity_;
-  std::string offset_;
-  std::string urv_;
-  std::string lrv_;
-  std::string span_;
-  std::string damping_;
-  std::string svUnits_;
-  std::string cutoffLow_;
-  std::string cutoffHigh_;
+  // The text members of the bindings, by binding.
+  std::array<std::string, kBindingCount> texts_;
   std::string conformityLabel_;
 };
 

@@ -15,29 +15,38 @@ constexpr unsigned kStrConformity = 56997;
 
 std::string String(unsigned id) { return Host().LoadString(id); }
 
+using P = CBaseFenwaConfigurePage;
+using K = CTabCard::FieldKind;
+
+// The rows of the thirteen bindings, in binding order.
+constexpr CTabCard::FieldRow kFields[] = {
+    {P::kUnitsList, 0, kListFlags, K::kList},
+    {P::kUrlEdit, P::kUrlUnits, kEditFlags, K::kEdit},
+    {P::kLrlEdit, P::kLrlUnits, kEditFlags, K::kEdit},
+    {P::kUrv2Edit, 0, kEditFlags, K::kEdit},
+    {P::kUrvEdit, P::kUrvUnits, kEditFlags, K::kEdit},
+    {P::kLrvEdit, P::kLrvUnits, kEditFlags, K::kEdit},
+    {P::kSpanEdit, P::kSpanUnits, kEditFlags, K::kEdit},
+    {P::kDampingEdit, P::kDampingUnits, kEditFlags, K::kEdit},
+    {P::kUnitsModeList, 0, kListFlags, K::kList},
+    {P::kSpecificGravityEdit, 0, kEditFlags, K::kEdit},
+    {P::kSpan2Edit, 0, kEditFlags, K::kEdit},
+    {P::kUserCoefficientEdit, 0, kEditFlags, K::kEdit},
+    {P::kSvUnitsList, 0, kListFlags, K::kList},
+};
+static_assert(std::size(kFields) == P::kBindingCount);
+
 }  // namespace
 
 CBaseFenwaConfigurePage::CBaseFenwaConfigurePage(CKivView* view, uint32_t helpId, uint32_t captionId,
                                                  const Ids& ids)
     : CTabCard(kTemplate, helpId, captionId, view),
-      units_(String(kStrUnknown)),
-      unitsMode_(String(kStrUnknown)),
-      svUnits_(String(kStrUnknown)),
       unitsModeLabel_(String(kStrUnitsMode)),
       conformityLabel_(String(kStrConformity)) {
-  AddText(&units_, kListFlags, kUnitsList, ids.units);
-  AddText(&url_, kEditFlags, kUrlEdit, ids.url);
-  AddText(&lrl_, kEditFlags, kLrlEdit, ids.lrl);
-  AddText(&urv2_, kEditFlags, kUrv2Edit, ids.urv2);
-  AddText(&urv_, kEditFlags, kUrvEdit, ids.urv);
-  AddText(&lrv_, kEditFlags, kLrvEdit, ids.lrv);
-  AddText(&span_, kEditFlags, kSpanEdit, ids.span);
-  AddText(&damping_, kEditFlags, kDampingEdit, ids.damping);
-  AddText(&unitsMode_, kListFlags, kUnitsModeList, ids.unitsMode);
-  AddText(&specificGravity_, kEditFlags, kSpecificGravityEdit, ids.specificGravity);
-  AddText(&span2_, kEditFlags, kSpan2Edit, ids.span2);
-  AddText(&userCoefficient_, kEditFlags, kUserCoefficientEdit, ids.userCoefficient);
-  AddText(&svUnits_, kListFlags, kSvUnitsList, ids.svUnits);
+  for (int binding : {kUnitsBinding, kUnitsModeBinding, kSvUnitsBinding}) {
+    texts_[static_cast<size_t>(binding)] = String(kStrUnknown);
+  }
+  for (size_t i = 0; i < texts_.size(); ++i) AddField(kFields[i], &texts_[i], ids[i]);
 }
 
 bool CBaseFenwaConfigurePage::OnInitDialog() {
@@ -45,72 +54,20 @@ bool CBaseFenwaConfigurePage::OnInitDialog() {
   FillCombo(kUnitsBinding);
   FillCombo(kUnitsModeBinding);
   FillCombo(kSvUnitsBinding);
-  WatchTextEdit(kLrlEdit, kLrlBinding);
-  WatchTextEdit(kUrlEdit, kUrlBinding);
-  WatchTextEdit(kUrv2Edit, kUrv2Binding);
-  WatchTextEdit(kUrvEdit, kUrvBinding);
-  WatchTextEdit(kLrvEdit, kLrvBinding);
-  WatchTextEdit(kSpanEdit, kSpanBinding);
-  WatchTextEdit(kDampingEdit, kDampingBinding);
-  WatchTextEdit(kSpecificGravityEdit, kSpecificGravityBinding);
-  WatchTextEdit(kSpan2Edit, kSpan2Binding);
-  WatchTextEdit(kUserCoefficientEdit, kUserCoefficientBinding);
-  WatchSelection(kUnitsList, kUnitsBinding);
-  WatchSelection(kUnitsModeList, kUnitsModeBinding);
-  WatchSelection(kSvUnitsList, kSvUnitsBinding);
+  WatchFields(kFields);
   return true;
 }
 
 void CBaseFenwaConfigurePage::ExchangeControl(CCardExchange& dx, int controlId) {
-  auto text = [&](int binding, unsigned units) {
-    ExchangeCleanText(dx, binding);
-    ShowUnitsText(binding, units);
-  };
-  auto list = [&](int binding) {
-    if (!Binding(binding).Has(STATUS_DIRTY)) ExchangeComboText(dx, true, binding);
-  };
-  auto full = [&](int binding, unsigned units) {
-    ExchangeText(dx, false, binding);
-    ShowUnitsText(binding, units);
-  };
-  switch (controlId) {
-    case kLrvEdit: text(kLrvBinding, kLrvUnits); break;
-    case kUrvEdit: text(kUrvBinding, kUrvUnits); break;
-    case kDampingEdit: text(kDampingBinding, kDampingUnits); break;
-    case kSpanEdit: text(kSpanBinding, kSpanUnits); break;
-    case kUrlEdit: text(kUrlBinding, kUrlUnits); break;
-    case kLrlEdit: text(kLrlBinding, kLrlUnits); break;
-    case kUrv2Edit: ExchangeCleanText(dx, kUrv2Binding); break;
-    case kSpan2Edit: ExchangeCleanText(dx, kSpan2Binding); break;
-    case kSpecificGravityEdit: ExchangeCleanText(dx, kSpecificGravityBinding); break;
-    case kUserCoefficientEdit: ExchangeCleanText(dx, kUserCoefficientBinding); break;
-    case kUnitsList: list(kUnitsBinding); break;
-    case kUnitsModeList: list(kUnitsModeBinding); break;
-    case kSvUnitsList: list(kSvUnitsBinding); break;
-    case -1:
-      // Span 2 is readable only: it is shown by the refresh of its own notices.
-      CTabCard::ExchangeControl(dx, controlId);
-      ExchangeComboText(dx, false, kUnitsModeBinding);
-      ExchangeComboText(dx, false, kUnitsBinding);
-      full(kUrlBinding, kUrlUnits);
-      full(kLrlBinding, kLrlUnits);
-      ExchangeComboText(dx, false, kSvUnitsBinding);
-      ExchangeText(dx, false, kSpecificGravityBinding);
-      ExchangeText(dx, false, kUrv2Binding);
-      full(kUrvBinding, kUrvUnits);
-      full(kLrvBinding, kLrvUnits);
-      full(kSpanBinding, kSpanUnits);
-      full(kDampingBinding, kDampingUnits);
-      ExchangeText(dx, false, kUserCoefficientBinding);
-      break;
-    default: break;
+  if (controlId != -1) {
+    ExchangeField(dx, kFields, controlId);
+    return;
   }
-}
-
-void CBaseFenwaConfigurePage::HideControls(std::initializer_list<unsigned> controls) {
-  for (unsigned id : controls) {
-    if (QWidget* control = Control(static_cast<int>(id))) control->hide();
-  }
+  // Span 2 is readable only: it is shown by the refresh of its own notices.
+  CTabCard::ExchangeControl(dx, controlId);
+  ExchangeFields(dx, kFields,
+                 {kUnitsModeBinding, kUnitsBinding, kUrlBinding, kLrlBinding, kSvUnitsBinding, kSpecificGravityBinding,
+                  kUrv2Binding, kUrvBinding, kLrvBinding, kSpanBinding, kDampingBinding, kUserCoefficientBinding});
 }
 
 CFenwaConfigurePage::CFenwaConfigurePage(CKivView* view, uint32_t helpId, uint32_t captionId)

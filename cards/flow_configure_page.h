@@ -6,8 +6,10 @@
 // bindings with its own parameter ids (705 where the model lacks the setting). The Holvin
 // configure cards are further members of this family.
 
+#include <array>
 #include <string>
 
+#include "cards/range_controls.h"
 #include "cards/tab_card.h"
 
 class CBaseFenwaConfigurePage : public CTabCard {
@@ -15,24 +17,11 @@ class CBaseFenwaConfigurePage : public CTabCard {
 
  public:
   static constexpr uint32_t kTemplate = 246;
+  using enum range_card::Control;
   enum : unsigned {
-    kLrlEdit = 1062,
-    kLrlUnits = 1195,
-    kUrlEdit = 1061,
-    kUrlUnits = 1194,
-    kLrvEdit = 1052,
-    kLrvUnits = 1189,
-    kUrvEdit = 1053,
-    kUrvUnits = 1191,
-    kSpanEdit = 1055,
-    kSpanUnits = 1190,
     kUrv2Edit = 1476,
     kSpan2Edit = 1475,
-    kDampingEdit = 1054,
-    kDampingUnits = 1220,
-    kUnitsList = 1065,
     kUnitsModeList = 1373,
-    kSvUnitsList = 1248,
     kSpecificGravityEdit = 1468,
     kUserCoefficientEdit = 1568,
     kUserCoefficientLabel = 1595,
@@ -54,10 +43,8 @@ class CBaseFenwaConfigurePage : public CTabCard {
     kSvUnitsBinding,
     kBindingCount
   };
-  struct Ids {
-    uint16_t units, url, lrl, urv2, urv, lrv, span, damping, unitsMode, specificGravity, span2, userCoefficient,
-        svUnits;
-  };
+  // The parameter ids of the thirteen bindings, in binding order.
+  using Ids = std::array<uint16_t, kBindingCount>;
 
   bool OnInitDialog() override;
   void ExchangeControl(CCardExchange& dx, int controlId) override;
@@ -67,22 +54,10 @@ class CBaseFenwaConfigurePage : public CTabCard {
 
  protected:
   CBaseFenwaConfigurePage(CKivView* view, uint32_t helpId, uint32_t captionId, const Ids& ids);
-  void HideControls(std::initializer_list<unsigned> controls);
 
  private:
-  std::string units_;
-  std::string url_;
-  std::string lrl_;
-  std::string urv2_;
-  std::string urv_;
-  std::string lrv_;
-  std::string span_;
-  std::string damping_;
-  std::string unitsMode_;
-  std::string specificGravity_;
-  std::string span2_;
-  std::string userCoefficient_;
-  std::string svUnits_;
+  // The text members of the bindings, by binding.
+  std::array<std::string, kBindingCount> texts_;
   std::string unitsModeLabel_;
   std::string conformityLabel_;
 };

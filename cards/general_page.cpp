@@ -8,17 +8,12 @@ constexpr uint16_t kRadioFlags = STATUS_ANY_CHANGE | STATUS_SPARE_0040 | STATUS_
 constexpr uint16_t kListFlags = STATUS_SPARE_0800 | STATUS_SPARE_0040 | STATUS_MANAGE_ENABLE;   // 0x0860
 constexpr uint16_t kNone = CStatus::kNoParameter;
 
-CBaseGeneralPage::Ids With(void (*change)(CBaseGeneralPage::Ids&)) {
-  CBaseGeneralPage::Ids ids;
-  change(ids);
-  return ids;
-}
-
 }  // namespace
 
-CBaseGeneralPage::CBaseGeneralPage(CKivView* view, uint32_t helpId, uint32_t captionId, const Ids& ids,
-                                   bool withSecondRadios)
-    : CTabCard(kTemplate, helpId, captionId, view), pvType_("?????"), outputSelection_("?????") {
+CBaseGeneralPage::CBaseGeneralPage(CKivView* view, uint32_t helpId, uint32_t captionId, const Model& model)
+    : CTabCard(kTemplate, helpId, captionId, view), model_(model), pvType_("?????"), outputSelection_("?????") {
+  const Ids& ids = model.ids;
+  const bool withSecondRadios = model.withSecondRadios;
   const int tessel = AddChoice(&tesselMode_, kRadioFlags, kFourByte, ids.tesselMode);
   if (withSecondRadios) Binding(tessel).AddControl(kSixByte);
   const int communication = AddChoice(&communicationMode_, kRadioFlags, kAnalog, ids.communicationMode);
@@ -44,6 +39,10 @@ bool CBaseGeneralPage::OnInitDialog() {
   WatchSelection(kLumacList, kLumacBinding);
   WatchSelection(kDirectionList, kDirectionBinding);
   WatchSelection(kOutputSelectionList, kOutputSelectionBinding);
+  for (unsigned id : model_.hidden) {
+    if (id == 0) break;
+    if (QWidget* control = Control(static_cast<int>(id))) control->hide();
+  }
   return true;
 }
 
@@ -81,85 +80,38 @@ void CBaseGeneralPage::ExchangeControl(CCardExchange& dx, int controlId) {
   }
 }
 
-void CBaseGeneralPage::HideControls(std::initializer_list<unsigned> controls) {
-  for (unsigned id : controls) {
-    if (QWidget* control = Control(static_cast<int>(id))) control->hide();
-  }
-}
-
 // ---------------------------------------------------------------------------------------
 // The family
 
+namespace {
+
+// The rows of the family.
+using Model = CBaseGeneralPage::Model;
+constexpr Model kArvo{{.lineFilter = kNone, .outputSelection = kNone}, true, {1264, 1181, 1182, 1301, 1318}};
+constexpr Model kTamrel{{.outputSelection = kNone}, true, {1301, 1318}};
+constexpr Model kElvix{{.failsafeLumacMode = kNone}, false, {1320, 1041, 1303, 1230, 1026}};
+constexpr Model kFenwa{{.failsafeAnalogDirection = kNone, .lineFilter = kNone, .outputSelection = kNone},
+                       true,
+                       {1182, 1181, 1264, 1318, 1301, 1174, 1504}};
+constexpr Model kGarrox{{.failsafeAnalogDirection = kNone, .lineFilter = kNone, .outputSelection = 528},
+                        true,
+                        {1182, 1181, 1264, 1174, 1504}};
+constexpr Model kHolvin{
+    {.failsafeLumacMode = kNone, .failsafeAnalogDirection = kNone, .lineFilter = kNone, .outputSelection = 528},
+    true,
+    {1182, 1181, 1264, 1174, 1504, 1041, 1320, 1694}};
+
+}  // namespace
+
 CGeneralPage::CGeneralPage(CKivView* view, uint32_t helpId, uint32_t captionId)
-    : CBaseGeneralPage(view, helpId, captionId, With([](Ids& ids) {
-                         ids.lineFilter = kNone;
-                         ids.outputSelection = kNone;
-                       }),
-                       true) {}
-
-bool CGeneralPage::OnInitDialog() {
-  CBaseGeneralPage::OnInitDialog();
-  HideControls({1264, 1181, 1182, 1301, 1318});
-  return true;
-}
-
+    : CBaseGeneralPage(view, helpId, captionId, kArvo) {}
 CTamrelGeneralPage::CTamrelGeneralPage(CKivView* view, uint32_t helpId, uint32_t captionId)
-    : CBaseGeneralPage(view, helpId, captionId, With([](Ids& ids) { ids.outputSelection = kNone; }), true) {}
-
-bool CTamrelGeneralPage::OnInitDialog() {
-  CBaseGeneralPage::OnInitDialog();
-  HideControls({1301, 1318});
-  return true;
-}
-
+    : CBaseGeneralPage(view, helpId, captionId, kTamrel) {}
 CElvixGeneralPage::CElvixGeneralPage(CKivView* view, uint32_t helpId, uint32_t captionId)
-    : CBaseGeneralPage(view, helpId, captionId, With([](Ids& ids) { ids.failsafeLumacMode = kNone; }), false) {}
-
-bool CElvixGeneralPage::OnInitDialog() {
-  CBaseGeneralPage::OnInitDialog();
-  HideControls({1320, 1041, 1303, 1230, 1026});
-  return true;
-}
-
+    : CBaseGeneralPage(view, helpId, captionId, kElvix) {}
 CFenwaGeneralPage::CFenwaGeneralPage(CKivView* view, uint32_t helpId, uint32_t captionId)
-    : CBaseGeneralPage(view, helpId, captionId, With([](Ids& ids) {
-                         ids.failsafeAnalogDirection = kNone;
-                         ids.lineFilter = kNone;
-                         ids.outputSelection = kNone;
-                       }),
-                       true) {}
-
-bool CFenwaGeneralPage::OnInitDialog() {
-  CBaseGeneralPage::OnInitDialog();
-  HideControls({1182, 1181, 1264, 1318, 1301, 1174, 1504});
-  return true;
-}
-
+    : CBaseGeneralPage(view, helpId, captionId, kFenwa) {}
 CGarroxGeneralPage::CGarroxGeneralPage(CKivView* view, uint32_t helpId, uint32_t captionId)
-    : CBaseGeneralPage(view, helpId, captionId, With([](Ids& ids) {
-                         ids.failsafeAnalogDirection = kNone;
-                         ids.lineFilter = kNone;
-                         ids.outputSelection = 528;
-                       }),
-                       true) {}
-
-bool CGarroxGeneralPage::OnInitDialog() {
-  CBaseGeneralPage::OnInitDialog();
-  HideControls({1182, 1181, 1264, 1174, 1504});
-  return true;
-}
-
+    : CBaseGeneralPage(view, helpId, captionId, kGarrox) {}
 CHolvinGeneralPage::CHolvinGeneralPage(CKivView* view, uint32_t helpId, uint32_t captionId)
-    : CBaseGeneralPage(view, helpId, captionId, With([](Ids& ids) {
-                         ids.failsafeLumacMode = kNone;
-                         ids.failsafeAnalogDirection = kNone;
-                         ids.lineFilter = kNone;
-                         ids.outputSelection = 528;
-                       }),
-                       true) {}
-
-bool CHolvinGeneralPage::OnInitDialog() {
-  CBaseGeneralPage::OnInitDialog();
-  HideControls({1182, 1181, 1264, 1174, 1504, 1041, 1320, 1694});
-  return true;
-}
+    : CBaseGeneralPage(view, helpId, captionId, kHolvin) {}

@@ -39,6 +39,14 @@ class CBaseGeneralPage : public CTabCard {
     uint16_t lineFilter = 98;
     uint16_t outputSelection = 116;
   };
+  // One model's row: its parameter ids, whether the second radio of each pair joins its
+  // binding's control list, and the controls it lacks (hidden after the initialisation;
+  // 0 ends the list).
+  struct Model {
+    Ids ids;
+    bool withSecondRadios;
+    unsigned hidden[8];
+  };
 
   bool OnInitDialog() override;
   void ExchangeControl(CCardExchange& dx, int controlId) override;
@@ -49,14 +57,13 @@ class CBaseGeneralPage : public CTabCard {
   const std::string& PvType() const { return pvType_; }
 
  protected:
-  // Adds the seven bindings; withSecondRadios: the second radio of each pair joins its
-  // binding's control list.
-  CBaseGeneralPage(CKivView* view, uint32_t helpId, uint32_t captionId, const Ids& ids, bool withSecondRadios);
-  // Hides the controls the model lacks (after the base initialisation).
-  void HideControls(std::initializer_list<unsigned> controls);
+  // Adds the seven bindings of the model's row.
+  CBaseGeneralPage(CKivView* view, uint32_t helpId, uint32_t captionId, const Model& model);
 
  private:
   void OnRadioClicked(int binding, int16_t index);
+
+  const Model& model_;
 
   int16_t tesselMode_ = 2;
   int16_t communicationMode_ = 2;
@@ -72,35 +79,30 @@ class CGeneralPage : public CBaseGeneralPage {
   Q_OBJECT
  public:
   CGeneralPage(CKivView* view, uint32_t helpId, uint32_t captionId);
-  bool OnInitDialog() override;
 };
 
 class CTamrelGeneralPage : public CBaseGeneralPage {
   Q_OBJECT
  public:
   CTamrelGeneralPage(CKivView* view, uint32_t helpId, uint32_t captionId);
-  bool OnInitDialog() override;
 };
 
 class CElvixGeneralPage : public CBaseGeneralPage {
   Q_OBJECT
  public:
   CElvixGeneralPage(CKivView* view, uint32_t helpId, uint32_t captionId);
-  bool OnInitDialog() override;
 };
 
 class CFenwaGeneralPage : public CBaseGeneralPage {
   Q_OBJECT
  public:
   CFenwaGeneralPage(CKivView* view, uint32_t helpId, uint32_t captionId);
-  bool OnInitDialog() override;
 };
 
 class CGarroxGeneralPage : public CBaseGeneralPage {
   Q_OBJECT
  public:
   CGarroxGeneralPage(CKivView* view, uint32_t helpId, uint32_t captionId);
-  bool OnInitDialog() override;
 };
 
 // Built by no sheet; kept for the Holvin model.
@@ -108,5 +110,4 @@ class CHolvinGeneralPage : public CBaseGeneralPage {
   Q_OBJECT
  public:
   CHolvinGeneralPage(CKivView* view, uint32_t helpId, uint32_t captionId);
-  bool OnInitDialog() override;
 };

@@ -102,6 +102,15 @@ double SteamSurface(double* x, double* y) {
 
 using namespace graph_display;
 
+// A polynomial curve over temperature (viscosity, liquid density): the ids of its range
+// ends and of its five coefficients (wizard, device) and the units of its values.
+struct CGraphDlg::PolynomialPlot {
+  uint16_t lower[2];
+  uint16_t upper[2];
+  uint16_t coefficients[2][5];
+  const char* unitsY;
+};
+
 namespace {
 
 // Parameter ids of the plots: the wizard's working set and the device's own equation
@@ -112,10 +121,6 @@ struct PlotIds {
 };
 constexpr PlotIds kRnLower{572, 465}, kRnUpper{570, 466}, kExponent{622, 621}, kCdC0{593, 449},
     kCdC1{594, 450};
-constexpr PlotIds kViscLower{576, 461}, kViscUpper{574, 462};
-constexpr uint16_t kViscCoefficients[2][5] = {{595, 596, 597, 598, 599}, {451, 452, 453, 454, 455}};
-constexpr PlotIds kLiquidLower{590, 463}, kLiquidUpper{588, 464};
-constexpr uint16_t kLiquidCoefficients[2][5] = {{600, 601, 602, 603, 604}, {456, 457, 458, 459, 460}};
 constexpr PlotIds kDesignDensity{580, 112}, kDesignTemperature{584, 111}, kDesignPressure{586, 110};
 constexpr uint16_t kFluidName = 559;
 constexpr uint16_t kFluidState = 557;
@@ -203,31 +208,25 @@ void CGraphDlg::SetUpDischargeCoefficient() {
 }
 
 void CGraphDlg::SetUpViscosity() {
-  HideSurfaceControls();
-  graph_.SetGraphMode(kiv::graph::xy);
-  const int side = wizardValues_ ? 0 : 1;
-  xLower_ = Read(side == 0 ? kViscLower.wizard : kViscLower.device, kUnitsDegF);
-  xUpper_ = Read(side == 0 ? kViscUpper.wizard : kViscUpper.device, kUnitsDegF);
-  CurveParameters& p = Parameters();
-  for (int i = 0; i < 5; ++i) p.c[i] = Read(kViscCoefficients[side][i], 0);
-  if (wizardValues_) {
-    device_->ReadThroughRelated(kFluidName, fluidName_, kCallerTag, 0);
-  } else {
-    fluidName_ = "Fluid";
-  }
-  graph_.SetFunc2D(0, &PolynomialCurve);
-  unitsX_ = kDegF;
-  unitsY_ = "cP";
+  static constexpr PolynomialPlot kPlot{
+      {576, 461}, {574, 462}, {{595, 596, 597, 598, 599}, {451, 452, 453, 454, 455}}, "cP"};
+  SetUpPolynomial(kPlot);
 }
 
 void CGraphDlg::SetUpLiquid() {
+  static constexpr PolynomialPlot kPlot{
+      {590, 463}, {588, 464}, {{600, 601, 602, 603, 604}, {456, 457, 458, 459, 460}}, "lb/ft\xB3"};
+  SetUpPolynomial(kPlot);
+}
+
+void CGraphDlg::SetUpPolynomial(const PolynomialPlot& plot) {
   HideSurfaceControls();
   graph_.SetGraphMode(kiv::graph::xy);
   const int side = wizardValues_ ? 0 : 1;
-  xLower_ = Read(side == 0 ? kLiquidLower.wizard : kLiquidLower.device, kUnitsDegF);
-  xUpper_ = Read(side == 0 ? kLiquidUpper.wizard : kLiquidUpper.device, kUnitsDegF);
+  xLower_ = Read(plot.lower[side], kUnitsDegF);
+  xUpper_ = Read(plot.upper[side], kUnitsDegF);
   CurveParameters& p = Parameters();
-  for (int i = 0; i < 5; ++i) p.c[i] = Read(kLiquidCoefficients[side][i], 0);
+  for (int i = 0; i < 5; ++i) p.c[i] = Read(plot.coefficients[side][i], 0);
   if (wizardValues_) {
     device_->ReadThroughRelated(kFluidName, fluidName_, kCallerTag, 0);
   } else {
@@ -235,7 +234,7 @@ void CGraphDlg::SetUpLiquid() {
   }
   graph_.SetFunc2D(0, &PolynomialCurve);
   unitsX_ = kDegF;
-  unitsY_ = kLbPerFt3;
+  unitsY_ = plot.unitsY;
 }
 
 void CGraphDlg::SetUpDensity() {

@@ -115,6 +115,9 @@ class CGraphDlg : public CGenericDialog, public kiv::controls::ControlEventSink 
   void SetUpViscosity();
   void SetUpDensity();
   void SetUpLiquid();
+  // The row of one polynomial curve, and its set-up.
+  struct PolynomialPlot;
+  void SetUpPolynomial(const PolynomialPlot& plot);
   // False when the output is unlinearized (the message is shown and the dialog closes).
   bool CheckLinearized();
   void SetUpSteam();

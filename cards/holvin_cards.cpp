@@ -334,54 +334,39 @@ bool CHolvinMassCalcPage::OnInitDialog() { return CBaseMassCalcPage::OnInitDialo
 // Holvin configure cards
 
 namespace {
+
 constexpr uint16_t kNo = CStatus::kNoParameter;
-// Hidden on every card: the second range, the units mode and the specific gravity.
-#define KIV_HOLVIN_HIDDEN_1 1476, 1477, 1475, 1478, 1373, 1656, 1468, 1655
-// Besides, from the mass card on: the user coefficient.
-#define KIV_HOLVIN_HIDDEN_2 KIV_HOLVIN_HIDDEN_1, 1568, 1595
-// Besides, on the temperature and density cards: the SV units and the damping.
-#define KIV_HOLVIN_HIDDEN_3 KIV_HOLVIN_HIDDEN_2, 1248, 1657, 1693, 1220, 1054
+
+// One PV's row: its parameter ids and how many of the hidden groups it hides.
+struct HolvinPv {
+  CBaseFenwaConfigurePage::Ids ids;
+  int hiddenGroups;
+};
+constexpr HolvinPv kHolvinPvs[] = {
+    {{51, 26, 30, kNo, 9, 1, 5, 13, kNo, kNo, kNo, 522, 114}, 1},
+    {{52, 27, 31, kNo, 10, 2, 6, 14, kNo, kNo, kNo, kNo, 555}, 2},
+    {{53, 28, 32, kNo, 11, 3, 7, kNo, kNo, kNo, kNo, kNo, kNo}, 3},
+    {{54, 29, 33, kNo, 12, 4, 8, kNo, kNo, kNo, kNo, kNo, kNo}, 3},
+};
+
+const HolvinPv& PvRow(int pv) { return kHolvinPvs[std::clamp(pv, 1, 4) - 1]; }
+
 }  // namespace
 
-CHolvinConfigure1Page::CHolvinConfigure1Page(CKivView* view, uint32_t helpId, uint32_t captionId)
-    : CBaseFenwaConfigurePage(view, helpId, captionId, {51, 26, 30, kNo, 9, 1, 5, 13, kNo, kNo, kNo, 522, 114}) {}
+CHolvinConfigurePage::CHolvinConfigurePage(CKivView* view, uint32_t helpId, uint32_t captionId, int pv)
+    : CBaseFenwaConfigurePage(view, helpId, captionId, PvRow(pv).ids), pv_(pv) {}
 
-bool CHolvinConfigure1Page::OnInitDialog() {
+bool CHolvinConfigurePage::OnInitDialog() {
   CBaseFenwaConfigurePage::OnInitDialog();
-  HideControls({KIV_HOLVIN_HIDDEN_1});
+  const int groups = PvRow(pv_).hiddenGroups;
+  // Hidden on every card: the second range, the units mode and the specific gravity.
+  HideControls({1476, 1477, 1475, 1478, 1373, 1656, 1468, 1655});
+  // Besides, from the mass card on: the user coefficient.
+  if (groups >= 2) HideControls({1568, 1595});
+  // Besides, on the temperature and density cards: the SV units and the damping.
+  if (groups >= 3) HideControls({1248, 1657, 1693, 1220, 1054});
   return true;
 }
-
-CHolvinConfigure2Page::CHolvinConfigure2Page(CKivView* view, uint32_t helpId, uint32_t captionId)
-    : CBaseFenwaConfigurePage(view, helpId, captionId, {52, 27, 31, kNo, 10, 2, 6, 14, kNo, kNo, kNo, kNo, 555}) {}
-
-bool CHolvinConfigure2Page::OnInitDialog() {
-  CBaseFenwaConfigurePage::OnInitDialog();
-  HideControls({KIV_HOLVIN_HIDDEN_2});
-  return true;
-}
-
-CHolvinConfigure3Page::CHolvinConfigure3Page(CKivView* view, uint32_t helpId, uint32_t captionId)
-    : CBaseFenwaConfigurePage(view, helpId, captionId, {53, 28, 32, kNo, 11, 3, 7, kNo, kNo, kNo, kNo, kNo, kNo}) {}
-
-bool CHolvinConfigure3Page::OnInitDialog() {
-  CBaseFenwaConfigurePage::OnInitDialog();
-  HideControls({KIV_HOLVIN_HIDDEN_3});
-  return true;
-}
-
-CHolvinConfigure4Page::CHolvinConfigure4Page(CKivView* view, uint32_t helpId, uint32_t captionId)
-    : CBaseFenwaConfigurePage(view, helpId, captionId, {54, 29, 33, kNo, 12, 4, 8, kNo, kNo, kNo, kNo, kNo, kNo}) {}
-
-bool CHolvinConfigure4Page::OnInitDialog() {
-  CBaseFenwaConfigurePage::OnInitDialog();
-  HideControls({KIV_HOLVIN_HIDDEN_3});
-  return true;
-}
-
-#undef KIV_HOLVIN_HIDDEN_3
-#undef KIV_HOLVIN_HIDDEN_2
-#undef KIV_HOLVIN_HIDDEN_1
 
 namespace {
 template <typename Card>

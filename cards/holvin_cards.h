@@ -169,42 +169,54 @@ class CHolvinMassCalcPage : public CBaseMassCalcPage {
 };
 
 // The Holvin configure cards of the four process variables (volume flow, mass flow,
-// temperature, density): the magnetic-flow configure family with the PV's own parameter
-// ids, hiding what the PV lacks. The factories give each its help id and caption.
-class CHolvinConfigure1Page : public CBaseFenwaConfigurePage {
+// temperature, density): the magnetic-flow configure family with the PV's row (its own
+// parameter ids and what it lacks, hidden). The factories give each its help id and caption.
+class CHolvinConfigurePage : public CBaseFenwaConfigurePage {
+  Q_OBJECT
+ public:
+  bool OnInitDialog() override;
+
+ protected:
+  CHolvinConfigurePage(CKivView* view, uint32_t helpId, uint32_t captionId, int pv);
+
+ private:
+  int pv_;
+};
+
+class CHolvinConfigure1Page : public CHolvinConfigurePage {
   Q_OBJECT
  public:
   static constexpr uint32_t kHelpId = 338;
   static constexpr uint32_t kCaptionId = 32927;  // "VolConf"
-  CHolvinConfigure1Page(CKivView* view, uint32_t helpId, uint32_t captionId);
-  bool OnInitDialog() override;
+  CHolvinConfigure1Page(CKivView* view, uint32_t helpId, uint32_t captionId)
+      : CHolvinConfigurePage(view, helpId, captionId, 1) {}
 };
 
-class CHolvinConfigure2Page : public CBaseFenwaConfigurePage {
+class CHolvinConfigure2Page : public CHolvinConfigurePage {
   Q_OBJECT
  public:
   static constexpr uint32_t kHelpId = 339;
   static constexpr uint32_t kCaptionId = 32924;  // "MassConf"
-  CHolvinConfigure2Page(CKivView* view, uint32_t helpId, uint32_t captionId);
-  bool OnInitDialog() override;
+  CHolvinConfigure2Page(CKivView* view, uint32_t helpId, uint32_t captionId)
+      : CHolvinConfigurePage(view, helpId, captionId, 2) {}
 };
 
-class CHolvinConfigure3Page : public CBaseFenwaConfigurePage {
+class CHolvinConfigure3Page : public CHolvinConfigurePage {
   Q_OBJECT
  public:
   static constexpr uint32_t kHelpId = 340;
   static constexpr uint32_t kCaptionId = 32925;  // "TempConf"
-  CHolvinConfigure3Page(CKivView* view, uint32_t helpId, uint32_t captionId);
-  bool OnInitDialog() override;
+  CHolvinConfigure3Page(CKivView* view, uint32_t helpId, uint32_t captionId)
+      : CHolvinConfigurePage(view, helpId, captionId, 3) {}
 };
 
-class CHolvinConfigure4Page : public CBaseFenwaConfigurePage {
+class CHolvinConfigure4Page : public CHolvinConfigurePage {
   Q_OBJECT
  public:
   static constexpr uint32_t kHelpId = 341;
   static constexpr uint32_t kCaptionId = 32926;  // "DensConf"
-  CHolvinConfigure4Page(CKivView* view, uint32_t helpId, uint32_t captionId);
-  bool OnInitDialog() override;
+  CHolvinConfigure4Page(CKivView* view, uint32_t helpId, uint32_t captionId)
+      : CHolvinConfigurePage(view, helpId, captionId, 4) {}
 };
 
 namespace cards {

@@ -318,7 +318,7 @@ CFenwaInputCalPage::CFenwaInputCalPage(CKivView* view, uint32_t helpId, uint32_t
 
 bool CFenwaInputCalPage::OnInitDialog() {
   CBaseInputCalPage::OnInitDialog();
-  HideControls(*this, {kRtdGroup, kRtdOhms, kRtdList, kRtdRun});
+  HideControls({kRtdGroup, kRtdOhms, kRtdList, kRtdRun});
   return true;
 }
 
@@ -329,7 +329,7 @@ CGarroxInputCalPage::CGarroxInputCalPage(CKivView* view, uint32_t helpId, uint32
 
 bool CGarroxInputCalPage::OnInitDialog() {
   CBaseInputCalPage::OnInitDialog();
-  HideControls(*this, {kRtdGroup, kRtdOhms, kRtdList, kRtdRun});
+  HideControls({kRtdGroup, kRtdOhms, kRtdList, kRtdRun});
   return true;
 }
 
@@ -374,8 +374,8 @@ bool CBaseDigCheckPage::OnInitDialog() {
 }
 
 void CBaseDigCheckPage::ShowLabels(unsigned inputText, unsigned outputText) {
-  SetLabelText(*this, kInputLabel, Host().LoadString(inputText));
-  SetLabelText(*this, kOutputLabel, Host().LoadString(outputText));
+  SetLabelText(kInputLabel, Host().LoadString(inputText));
+  SetLabelText(kOutputLabel, Host().LoadString(outputText));
 }
 
 void CBaseDigCheckPage::ReadHardwareConfig() {
@@ -444,7 +444,7 @@ CFenwaDigCheckPage::CFenwaDigCheckPage(CKivView* view, uint32_t helpId, uint32_t
 bool CFenwaDigCheckPage::OnInitDialog() {
   CBaseDigCheckPage::OnInitDialog();
   ShowLabels(kStrDigitalInput, kStrDigitalOutput);
-  HideControls(*this, {kOperatorsEdit, kOperatorsLabel, kEngineeringEdit, kEngineeringLabel, kMaintenanceEdit,
+  HideControls({kOperatorsEdit, kOperatorsLabel, kEngineeringEdit, kEngineeringLabel, kMaintenanceEdit,
                        kMaintenanceLabel, kPipeEmptyEdit, kPipeEmptyLabel, kHardwareGroup, kOut2First, kOut2Second,
                        kOut2Label});
   return true;
@@ -467,7 +467,7 @@ bool CGarroxDigCheckPage::OnInitDialog() {
     ShowLabels(kStrDigitalIo1, kStrDigitalIo2);
   } else {
     ShowLabels(kStrDigitalInput, kStrDigitalOutput);
-    HideControls(*this, {kOut2First, kOut2Second, kOut2Label});
+    HideControls({kOut2First, kOut2Second, kOut2Label});
   }
   return true;
 }

@@ -38,16 +38,6 @@ inline bool EndsCardRead(uint16_t status) {
   return (status & kNoticeChanged) != 0 || (status & kNoticeResultMask) != 0;
 }
 
-inline void HideControls(CTabCard& card, std::initializer_list<unsigned> ids) {
-  for (unsigned id : ids) {
-    if (QWidget* control = card.Control(static_cast<int>(id))) control->hide();
-  }
-}
-
-inline void SetLabelText(CTabCard& card, unsigned id, const std::string& text) {
-  if (auto* label = card.Control<QLabel>(static_cast<int>(id))) label->setText(FromWindows1252(text));
-}
-
 // A member text and an edit: loading shows the member, saving takes the edit's text.
 inline void PlainText(CTabCard& card, CCardExchange& dx, unsigned id, std::string& member) {
   auto* edit = card.Control<QLineEdit>(static_cast<int>(id));
@@ -82,30 +72,11 @@ inline void PlainComboText(CTabCard& card, CCardExchange& dx, unsigned id, std::
   }
 }
 
-// The radio buttons of the group that starts at the first one: it and the radio buttons
-// that follow it among its siblings.
-inline std::vector<QRadioButton*> RadioGroupOf(CTabCard& card, unsigned firstId) {
-  std::vector<QRadioButton*> group;
-  auto* first = card.Control<QRadioButton>(static_cast<int>(firstId));
-  if (first == nullptr) return group;
-  QObject* parent = first->parent();
-  if (parent == nullptr) return {first};
-  bool started = false;
-  for (QObject* child : parent->children()) {
-    if (child == first) started = true;
-    if (!started) continue;
-    auto* button = qobject_cast<QRadioButton*>(child);
-    if (button == nullptr) break;
-    group.push_back(button);
-  }
-  return group;
-}
-
 // A member index and a radio group: loading checks the button of the index (none for an
 // index outside the group); saving takes the index of the checked button, -1 for none.
 template <typename Int>
 void PlainRadio(CTabCard& card, CCardExchange& dx, unsigned firstId, Int& member) {
-  const std::vector<QRadioButton*> group = RadioGroupOf(card, firstId);
+  const std::vector<QRadioButton*> group = CTabCard::RadioGroup(card.Control(static_cast<int>(firstId)));
   if (group.empty()) return;
   if (dx.Saving()) {
     int index = -1;

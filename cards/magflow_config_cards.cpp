@@ -9,13 +9,6 @@ namespace {
 
 constexpr unsigned kStrUnknown = 11;  // "?????"
 
-template <typename Ids>
-Ids With(void (*change)(Ids&)) {
-  Ids ids;
-  change(ids);
-  return ids;
-}
-
 }  // namespace
 
 // =======================================================================================
@@ -23,20 +16,19 @@ Ids With(void (*change)(Ids&)) {
 
 namespace {
 
-struct DidoControl {
-  unsigned control;
-  bool list;  // drop-down list or combo (else an edit)
-};
+using Dido = CBaseDidoAlarmPage;
+using K = CTabCard::FieldKind;
 
-// The control of each binding, in binding order.
-constexpr DidoControl kDidoControls[CBaseDidoAlarmPage::kBindingCount] = {
-    {CBaseDidoAlarmPage::kOutputConfigList, true},    {CBaseDidoAlarmPage::kInputConfigList, true},
-    {CBaseDidoAlarmPage::kContact1List, true},        {CBaseDidoAlarmPage::kContact2List, true},
-    {CBaseDidoAlarmPage::kHigh2Edit, false},          {CBaseDidoAlarmPage::kHigh1Edit, false},
-    {CBaseDidoAlarmPage::kLow1Edit, false},           {CBaseDidoAlarmPage::kLow2Edit, false},
-    {CBaseDidoAlarmPage::kFailsafeCurrentList, true}, {CBaseDidoAlarmPage::kFailsafePulseList, true},
-    {CBaseDidoAlarmPage::kDidoConfigCombo, true},
+// The rows of the eleven bindings, in binding order.
+constexpr CTabCard::FieldRow kDidoFields[] = {
+    {Dido::kOutputConfigList, 0, kListFlags, K::kList},    {Dido::kInputConfigList, 0, kListFlags, K::kList},
+    {Dido::kContact1List, 0, kListFlags, K::kList},        {Dido::kContact2List, 0, kListFlags, K::kList},
+    {Dido::kHigh2Edit, 0, kEditFlags, K::kEdit},           {Dido::kHigh1Edit, 0, kEditFlags, K::kEdit},
+    {Dido::kLow1Edit, 0, kEditFlags, K::kEdit},            {Dido::kLow2Edit, 0, kEditFlags, K::kEdit},
+    {Dido::kFailsafeCurrentList, 0, kListFlags, K::kList}, {Dido::kFailsafePulseList, 0, kListFlags, K::kList},
+    {Dido::kDidoConfigCombo, 0, kListFlags, K::kList},
 };
+static_assert(std::size(kDidoFields) == Dido::kBindingCount);
 
 }  // namespace
 
@@ -45,61 +37,35 @@ CBaseDidoAlarmPage::CBaseDidoAlarmPage(CKivView* view, uint32_t helpId, uint32_t
   const uint16_t idList[kBindingCount] = {ids.outputConfig, ids.inputConfig, ids.contact1,        ids.contact2,
                                           ids.high2,        ids.high1,       ids.low1,            ids.low2,
                                           ids.failsafeCurrent, ids.failsafePulse, ids.didoConfig};
-  for (int i = 0; i < kBindingCount; ++i) {
-    const DidoControl& control = kDidoControls[i];
-    AddText(&values_[static_cast<size_t>(i)], control.list ? kListFlags : kEditFlags, control.control, idList[i]);
-  }
+  for (size_t i = 0; i < values_.size(); ++i) AddField(kDidoFields[i], &values_[i], idList[i]);
 }
 
 bool CBaseDidoAlarmPage::OnInitDialog() {
   CTabCard::OnInitDialog();
   FillCombo(kOutputConfigBinding);
   FillCombo(kInputConfigBinding);
-  for (int i = 0; i < kBindingCount; ++i) {
-    if (kDidoControls[i].list) {
-      WatchSelection(kDidoControls[i].control, i);
-    } else {
-      WatchTextEdit(kDidoControls[i].control, i);
-    }
-  }
+  WatchFields(kDidoFields);
   return true;
 }
 
 void CBaseDidoAlarmPage::ExchangeControl(CCardExchange& dx, int controlId) {
-  if (controlId == -1) {
-    CTabCard::ExchangeControl(dx, controlId);
-    for (int binding : {kOutputConfigBinding, kInputConfigBinding, kContact1Binding, kContact2Binding}) {
-      ExchangeComboText(dx, false, binding);
-    }
-    ExchangeText(dx, false, kHigh2Binding);
-    ExchangeComboText(dx, false, kDidoConfigBinding);
-    for (int binding : {kHigh1Binding, kLow1Binding, kLow2Binding}) ExchangeText(dx, false, binding);
-    ExchangeComboText(dx, false, kFailsafeCurrentBinding);
-    ExchangeComboText(dx, false, kFailsafePulseBinding);
+  if (controlId != -1) {
+    ExchangeField(dx, kDidoFields, controlId);
     return;
   }
-  for (int i = 0; i < kBindingCount; ++i) {
-    if (static_cast<int>(kDidoControls[i].control) != controlId) continue;
-    if (kDidoControls[i].list) {
-      if (!Binding(i).Has(STATUS_DIRTY)) ExchangeComboText(dx, true, i);
-    } else {
-      ExchangeCleanText(dx, i);
-    }
-    return;
-  }
+  CTabCard::ExchangeControl(dx, controlId);
+  ExchangeFields(dx, kDidoFields,
+                 {kOutputConfigBinding, kInputConfigBinding, kContact1Binding, kContact2Binding, kHigh2Binding,
+                  kDidoConfigBinding, kHigh1Binding, kLow1Binding, kLow2Binding, kFailsafeCurrentBinding,
+                  kFailsafePulseBinding});
 }
 
 CFenwaDidoAlarmPage::CFenwaDidoAlarmPage(CKivView* view, uint32_t helpId, uint32_t captionId)
-    : CBaseDidoAlarmPage(view, helpId, captionId, With<Ids>([](Ids& ids) {
-                           ids.contact2 = kNone;
-                           ids.high2 = kNone;
-                           ids.low2 = kNone;
-                           ids.didoConfig = kNone;
-                         })) {}
+    : CBaseDidoAlarmPage(view, helpId, captionId, Ids{.contact2 = kNone, .high2 = kNone, .low2 = kNone, .didoConfig = kNone}) {}
 
 bool CFenwaDidoAlarmPage::OnInitDialog() {
   CBaseDidoAlarmPage::OnInitDialog();
-  HideControls(*this, {1517, 1585, 1584, 1551, 1587, 1586, 1410, 1588, 1559, 1593, 1629});
+  HideControls({1517, 1585, 1584, 1551, 1587, 1586, 1410, 1588, 1559, 1593, 1629});
   return true;
 }
 
@@ -111,23 +77,20 @@ CGarroxDidoAlarmPage::CGarroxDidoAlarmPage(CKivView* view, uint32_t helpId, uint
 
 namespace {
 
-struct PulseControl {
-  unsigned control;
-  bool list;
-  unsigned units;  // units label of an edit; 0 for none
-};
+using Pulse = CBasePulseConfigPage;
 
-constexpr PulseControl kPulseControls[CBasePulseConfigPage::kBindingCount] = {
-    {CBasePulseConfigPage::kCardTypeList, true, 0},
-    {CBasePulseConfigPage::kTotalizerList, true, 0},
-    {CBasePulseConfigPage::kPresetEdit, false, CBasePulseConfigPage::kPresetUnits},
-    {CBasePulseConfigPage::kRestartEdit, false, CBasePulseConfigPage::kRestartUnits},
-    {CBasePulseConfigPage::kPulseUnitsList, true, 0},
-    {CBasePulseConfigPage::kWeightEdit, false, CBasePulseConfigPage::kWeightUnits},
-    {CBasePulseConfigPage::kDropoutEdit, false, 0},
-    {CBasePulseConfigPage::kWidthList, true, 0},
-    {CBasePulseConfigPage::kWidthValueEdit, false, CBasePulseConfigPage::kWidthValueUnits},
+constexpr CTabCard::FieldRow kPulseFields[] = {
+    {Pulse::kCardTypeList, 0, kListFlags, K::kList},
+    {Pulse::kTotalizerList, 0, kListFlags, K::kList},
+    {Pulse::kPresetEdit, Pulse::kPresetUnits, kEditFlags, K::kEdit},
+    {Pulse::kRestartEdit, Pulse::kRestartUnits, kEditFlags, K::kEdit},
+    {Pulse::kPulseUnitsList, 0, kListFlags, K::kList},
+    {Pulse::kWeightEdit, Pulse::kWeightUnits, kEditFlags, K::kEdit},
+    {Pulse::kDropoutEdit, 0, kEditFlags, K::kEdit},
+    {Pulse::kWidthList, 0, kListFlags, K::kList},
+    {Pulse::kWidthValueEdit, Pulse::kWidthValueUnits, kEditFlags, K::kEdit},
 };
+static_assert(std::size(kPulseFields) == Pulse::kBindingCount);
 
 }  // namespace
 
@@ -140,63 +103,32 @@ CBasePulseConfigPage::CBasePulseConfigPage(CKivView* view, uint32_t helpId, uint
   }
   const uint16_t idList[kBindingCount] = {ids.cardType, ids.totalizer, ids.preset,  ids.restart,   ids.pulseUnits,
                                           ids.weight,   ids.dropout,   ids.width,   ids.widthValue};
-  for (int i = 0; i < kBindingCount; ++i) {
-    const PulseControl& control = kPulseControls[i];
-    AddText(&values_[static_cast<size_t>(i)], control.list ? kListFlags : kEditFlags, control.control, idList[i]);
-  }
+  for (size_t i = 0; i < values_.size(); ++i) AddField(kPulseFields[i], &values_[i], idList[i]);
 }
-
-unsigned CBasePulseConfigPage::UnitsLabel(int binding) { return kPulseControls[binding].units; }
 
 bool CBasePulseConfigPage::OnInitDialog() {
   CTabCard::OnInitDialog();
-  for (int i = 0; i < kBindingCount; ++i) {
-    if (kPulseControls[i].list) {
-      WatchSelection(kPulseControls[i].control, i);
-    } else {
-      WatchTextEdit(kPulseControls[i].control, i);
-    }
-  }
+  WatchFields(kPulseFields);
   return true;
 }
 
-void CBasePulseConfigPage::ExchangeEdit(CCardExchange& dx, int binding) {
-  ExchangeText(dx, false, binding);
-  if (unsigned units = UnitsLabel(binding)) ShowUnitsText(binding, units);
-}
-
 void CBasePulseConfigPage::ExchangeControl(CCardExchange& dx, int controlId) {
-  if (controlId == -1) {
-    CTabCard::ExchangeControl(dx, controlId);
-    for (int binding : {kPulseUnitsBinding, kCardTypeBinding, kTotalizerBinding, kWidthBinding}) {
-      ExchangeComboText(dx, false, binding);
-    }
-    for (int binding : {kPresetBinding, kRestartBinding, kWeightBinding, kDropoutBinding, kWidthValueBinding}) {
-      ExchangeEdit(dx, binding);
-    }
+  if (controlId != -1) {
+    ExchangeField(dx, kPulseFields, controlId);
     return;
   }
-  for (int i = 0; i < kBindingCount; ++i) {
-    if (static_cast<int>(kPulseControls[i].control) != controlId) continue;
-    if (kPulseControls[i].list) {
-      if (!Binding(i).Has(STATUS_DIRTY)) ExchangeComboText(dx, true, i);
-    } else {
-      ExchangeCleanText(dx, i);
-      if (unsigned units = UnitsLabel(i)) ShowUnitsText(i, units);
-    }
-    return;
-  }
+  CTabCard::ExchangeControl(dx, controlId);
+  ExchangeFields(dx, kPulseFields,
+                 {kPulseUnitsBinding, kCardTypeBinding, kTotalizerBinding, kWidthBinding, kPresetBinding,
+                  kRestartBinding, kWeightBinding, kDropoutBinding, kWidthValueBinding});
 }
 
 CPulseConfigPage::CPulseConfigPage(CKivView* view, uint32_t helpId, uint32_t captionId)
-    : CBasePulseConfigPage(view, helpId, captionId, With<Ids>([](Ids& ids) {
-                             ids.restart = kNone;
-                             ids.widthValue = kNone;
-                           })) {}
+    : CBasePulseConfigPage(view, helpId, captionId, Ids{.restart = kNone, .widthValue = kNone}) {}
 
 bool CPulseConfigPage::OnInitDialog() {
   CBasePulseConfigPage::OnInitDialog();
-  HideControls(*this, {kWidthValueEdit, kWidthValueUnits, kWidthValueLabel, kRestartEdit, kRestartLabel});
+  HideControls({kWidthValueEdit, kWidthValueUnits, kWidthValueLabel, kRestartEdit, kRestartLabel});
   return true;
 }
 
@@ -206,32 +138,33 @@ CGarroxPulseConfigPage::CGarroxPulseConfigPage(CKivView* view, uint32_t helpId, 
 // =======================================================================================
 // Range/Detector
 
+namespace {
+
+using Range = CBaseRangeDetectPage;
+
+constexpr CTabCard::FieldRow kRangeFields[] = {
+    {Range::kFunctionList, 0, kListFlags, K::kList},   {Range::kFlowDisplayList, 0, kListFlags, K::kList},
+    {Range::kSensorTypeList, 0, kListFlags, K::kList}, {Range::kDiameterList, 0, kListFlags, K::kList},
+    {Range::kDummiesList, 0, kListFlags, K::kList},    {Range::kHysteresisEdit, 0, kEditFlags, K::kEdit},
+    {Range::kDopTypeList, 0, kListFlags, K::kList},    {Range::kExcitationEdit, 0, kEditFlags, K::kEdit},
+    {Range::kCutoffEdit, 0, kEditFlags, K::kEdit},     {Range::kCutoffOn, 0, kRadioFlags, K::kRadio},
+};
+static_assert(std::size(kRangeFields) == Range::kCutoffEnableBinding + 1);
+
+}  // namespace
+
 CBaseRangeDetectPage::CBaseRangeDetectPage(CKivView* view, uint32_t helpId, uint32_t captionId, const Ids& ids)
     : CTabCard(kTemplate, helpId, captionId, view) {
-  AddText(&function_, kListFlags, kFunctionList, ids.function);
-  AddText(&flowDisplay_, kListFlags, kFlowDisplayList, ids.flowDisplay);
-  AddText(&sensorType_, kListFlags, kSensorTypeList, ids.sensorType);
-  AddText(&diameter_, kListFlags, kDiameterList, ids.diameter);
-  AddText(&dummies_, kListFlags, kDummiesList, ids.dummies);
-  AddText(&hysteresis_, kEditFlags, kHysteresisEdit, ids.hysteresis);
-  AddText(&dopType_, kListFlags, kDopTypeList, ids.dopType);
-  AddText(&excitation_, kEditFlags, kExcitationEdit, ids.excitation);
-  AddText(&cutoffValue_, kEditFlags, kCutoffEdit, ids.cutoffValue);
+  const uint16_t idList[] = {ids.function,   ids.flowDisplay, ids.sensorType, ids.diameter, ids.dummies,
+                             ids.hysteresis, ids.dopType,     ids.excitation, ids.cutoffValue};
+  for (size_t i = 0; i < texts_.size(); ++i) AddField(kRangeFields[i], &texts_[i], idList[i]);
   const int enable = AddChoice(&cutoffEnable_, kRadioFlags, kCutoffOn, ids.cutoffEnable);
   Binding(enable).AddControl(kCutoffOff);
 }
 
 bool CBaseRangeDetectPage::OnInitDialog() {
   CTabCard::OnInitDialog();
-  WatchSelection(kFunctionList, kFunctionBinding);
-  WatchSelection(kFlowDisplayList, kFlowDisplayBinding);
-  WatchSelection(kSensorTypeList, kSensorTypeBinding);
-  WatchSelection(kDiameterList, kDiameterBinding);
-  WatchSelection(kDummiesList, kDummiesBinding);
-  WatchSelection(kDopTypeList, kDopTypeBinding);
-  WatchTextEdit(kHysteresisEdit, kHysteresisBinding);
-  WatchTextEdit(kExcitationEdit, kExcitationBinding);
-  WatchTextEdit(kCutoffEdit, kCutoffValueBinding);
+  WatchFields(kRangeFields);
   WatchClick(kCutoffOn, [this] { OnCutoffClicked(0); });
   WatchClick(kCutoffOff, [this] { OnCutoffClicked(1); });
   return true;
@@ -243,53 +176,27 @@ void CBaseRangeDetectPage::OnCutoffClicked(int16_t index) {
 }
 
 void CBaseRangeDetectPage::ExchangeControl(CCardExchange& dx, int controlId) {
-  auto list = [&](int binding) {
-    if (!Binding(binding).Has(STATUS_DIRTY)) ExchangeComboText(dx, true, binding);
-  };
-  switch (controlId) {
-    case kFunctionList: list(kFunctionBinding); break;
-    case kFlowDisplayList: list(kFlowDisplayBinding); break;
-    case kSensorTypeList: list(kSensorTypeBinding); break;
-    case kDiameterList: list(kDiameterBinding); break;
-    case kDummiesList: list(kDummiesBinding); break;
-    case kDopTypeList: list(kDopTypeBinding); break;
-    case kHysteresisEdit: ExchangeCleanText(dx, kHysteresisBinding); break;
-    case kExcitationEdit: ExchangeCleanText(dx, kExcitationBinding); break;
-    case kCutoffEdit: ExchangeCleanText(dx, kCutoffValueBinding); break;
-    case kCutoffOn:
-      if (!Binding(kCutoffEnableBinding).Has(STATUS_DIRTY)) ExchangeRadio(dx, true, kCutoffEnableBinding);
-      break;
-    case -1:
-      CTabCard::ExchangeControl(dx, controlId);
-      for (int binding = kFunctionBinding; binding <= kDummiesBinding; ++binding) ExchangeComboText(dx, false, binding);
-      ExchangeText(dx, false, kHysteresisBinding);
-      ExchangeComboText(dx, false, kDopTypeBinding);
-      ExchangeText(dx, false, kExcitationBinding);
-      ExchangeText(dx, false, kCutoffValueBinding);
-      ExchangeRadio(dx, false, kCutoffEnableBinding);
-      break;
-    default: break;
+  if (controlId != -1) {
+    ExchangeField(dx, kRangeFields, controlId);
+    return;
   }
+  CTabCard::ExchangeControl(dx, controlId);
+  ExchangeFields(dx, kRangeFields,
+                 {kFunctionBinding, kFlowDisplayBinding, kSensorTypeBinding, kDiameterBinding, kDummiesBinding,
+                  kHysteresisBinding, kDopTypeBinding, kExcitationBinding, kCutoffValueBinding, kCutoffEnableBinding});
 }
 
 CFenwaRangeDetectPage::CFenwaRangeDetectPage(CKivView* view, uint32_t helpId, uint32_t captionId)
     : CBaseRangeDetectPage(view, helpId, captionId, Ids{}) {}
 
-bool CFenwaRangeDetectPage::OnInitDialog() { return CBaseRangeDetectPage::OnInitDialog(); }
-
 CGarroxRangeDetectPage::CGarroxRangeDetectPage(CKivView* view, uint32_t helpId, uint32_t captionId)
     : CBaseRangeDetectPage(view, helpId, captionId, Ids{}) {}
 
-bool CGarroxRangeDetectPage::OnInitDialog() { return CBaseRangeDetectPage::OnInitDialog(); }
-
 CHolvinRangeDetectPage::CHolvinRangeDetectPage(CKivView* view, uint32_t helpId, uint32_t captionId)
-    : CBaseRangeDetectPage(view, helpId, captionId, With<Ids>([](Ids& ids) {
-                             ids.dummies = kNone;
-                             ids.hysteresis = kNone;
-                           })) {}
+    : CBaseRangeDetectPage(view, helpId, captionId, Ids{.dummies = kNone, .hysteresis = kNone}) {}
 
 bool CHolvinRangeDetectPage::OnInitDialog() {
   CBaseRangeDetectPage::OnInitDialog();
-  HideControls(*this, {kHysteresisEdit, kHysteresisPercent, kHysteresisLabel, kDummiesList, kDummiesLabel});
+  HideControls({kHysteresisEdit, kHysteresisPercent, kHysteresisLabel, kDummiesList, kDummiesLabel});
   return true;
 }

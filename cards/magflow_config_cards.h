@@ -127,10 +127,6 @@ class CBasePulseConfigPage : public CTabCard {
   CBasePulseConfigPage(CKivView* view, uint32_t helpId, uint32_t captionId, const Ids& ids);
 
  private:
-  // The units label of an edit's binding; 0 for none.
-  static unsigned UnitsLabel(int binding);
-  void ExchangeEdit(CCardExchange& dx, int binding);
-
   std::array<std::string, kBindingCount> values_;
 };
 
@@ -197,15 +193,8 @@ class CBaseRangeDetectPage : public CTabCard {
  private:
   void OnCutoffClicked(int16_t index);
 
-  std::string function_;
-  std::string flowDisplay_;
-  std::string sensorType_;
-  std::string diameter_;
-  std::string dummies_;
-  std::string hysteresis_;
-  std::string dopType_;
-  std::string excitation_;
-  std::string cutoffValue_;
+  // The text members of the bindings before the cut-off choice, by binding.
+  std::array<std::string, kCutoffEnableBinding> texts_;
   int16_t cutoffEnable_ = 2;
 };
 
@@ -213,14 +202,12 @@ class CFenwaRangeDetectPage : public CBaseRangeDetectPage {
   Q_OBJECT
  public:
   CFenwaRangeDetectPage(CKivView* view, uint32_t helpId = 233, uint32_t captionId = 0);
-  bool OnInitDialog() override;
 };
 
 class CGarroxRangeDetectPage : public CBaseRangeDetectPage {
   Q_OBJECT
  public:
   CGarroxRangeDetectPage(CKivView* view, uint32_t helpId = 234, uint32_t captionId = 0);
-  bool OnInitDialog() override;
 };
 
 class CHolvinRangeDetectPage : public CBaseRangeDetectPage {

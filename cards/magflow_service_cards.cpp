@@ -98,7 +98,7 @@ CFenwaSpecFuncPage::CFenwaSpecFuncPage(CKivView* view, uint32_t helpId, uint32_t
 
 bool CFenwaSpecFuncPage::OnInitDialog() {
   CBaseSpecFuncPage::OnInitDialog();
-  HideControls(*this, {kHistoryList, kHistoryGroup, kReadHistory, kClearHistory});
+  HideControls({kHistoryList, kHistoryGroup, kReadHistory, kClearHistory});
   return true;
 }
 
@@ -231,7 +231,7 @@ CFenwaTotalPage::CFenwaTotalPage(CKivView* view, uint32_t helpId, uint32_t capti
 
 bool CFenwaTotalPage::OnInitDialog() {
   CBaseTotalPage::OnInitDialog();
-  HideControls(*this, {kStopRead});
+  HideControls({kStopRead});
   return true;
 }
 
@@ -240,7 +240,7 @@ CGarroxTotalPage::CGarroxTotalPage(CKivView* view, uint32_t helpId, uint32_t cap
 
 bool CGarroxTotalPage::OnInitDialog() {
   CBaseTotalPage::OnInitDialog();
-  HideControls(*this, {kStopRead});
+  HideControls({kStopRead});
   return true;
 }
 
@@ -249,6 +249,6 @@ CHolvinTotalPage::CHolvinTotalPage(CKivView* view, uint32_t helpId, uint32_t cap
 
 bool CHolvinTotalPage::OnInitDialog() {
   CBaseTotalPage::OnInitDialog();
-  HideControls(*this, {kStopRead, kRange1, kRange2});
+  HideControls({kStopRead, kRange1, kRange2});
   return true;
 }

@@ -97,25 +97,6 @@ QString ShownText(const std::string& value, bool multiLine) {
   return text;
 }
 
-// The radio buttons of the group that starts at the first button: it and the radio
-// buttons that follow it among its siblings.
-std::vector<QRadioButton*> RadioGroup(QWidget* first) {
-  std::vector<QRadioButton*> group;
-  auto* radio = qobject_cast<QRadioButton*>(first);
-  if (radio == nullptr) return group;
-  QObject* parent = first->parent();
-  if (parent == nullptr) return {radio};
-  bool started = false;
-  for (QObject* child : parent->children()) {
-    if (child == first) started = true;
-    if (!started) continue;
-    auto* button = qobject_cast<QRadioButton*>(child);
-    if (button == nullptr) break;
-    group.push_back(button);
-  }
-  return group;
-}
-
 void CheckRadio(const std::vector<QRadioButton*>& group, int index) {
   for (size_t i = 0; i < group.size(); ++i) {
     QRadioButton* button = group[i];
@@ -899,6 +880,89 @@ void CTabCard::WatchTextEdit(unsigned controlId, std::function<void()> handler) 
     connect(edit, &QLineEdit::textEdited, this, [handler] { handler(); });
   } else if (auto* plain = qobject_cast<QPlainTextEdit*>(control)) {
     connect(plain, &QPlainTextEdit::textChanged, this, [handler] { handler(); });
+  }
+}
+
+std::vector<QRadioButton*> CTabCard::RadioGroup(QWidget* first) {
+  std::vector<QRadioButton*> group;
+  auto* radio = qobject_cast<QRadioButton*>(first);
+  if (radio == nullptr) return group;
+  QObject* parent = first->parent();
+  if (parent == nullptr) return {radio};
+  bool started = false;
+  for (QObject* child : parent->children()) {
+    if (child == first) started = true;
+    if (!started) continue;
+    auto* button = qobject_cast<QRadioButton*>(child);
+    if (button == nullptr) break;
+    group.push_back(button);
+  }
+  return group;
+}
+
+void CTabCard::HideControls(std::initializer_list<unsigned> controls) {
+  for (unsigned id : controls) {
+    if (QWidget* control = Control(static_cast<int>(id))) control->hide();
+  }
+}
+
+void CTabCard::SetLabelText(unsigned labelId, const std::string& text) {
+  auto* label = Control<QLabel>(static_cast<int>(labelId));
+  if (label == nullptr) return;
+  const QString shown = FromWindows1252(text);
+  if (label->text() != shown) label->setText(shown);
+}
+
+int CTabCard::AddField(const FieldRow& row, std::string* member, uint16_t parameterId) {
+  return AddText(member, row.flags, row.control, parameterId);
+}
+
+void CTabCard::WatchFields(FieldTable rows) {
+  for (size_t i = 0; i < rows.size(); ++i) {
+    const FieldRow& row = rows[i];
+    const int index = static_cast<int>(i);
+    if (row.kind == FieldKind::kEdit || row.kind == FieldKind::kEditHeld) WatchTextEdit(row.control, index);
+    if (row.kind == FieldKind::kList) WatchSelection(row.control, index);
+  }
+}
+
+void CTabCard::ExchangeField(CCardExchange& dx, FieldTable rows, int controlId) {
+  for (size_t i = 0; i < rows.size(); ++i) {
+    const FieldRow& row = rows[i];
+    if (static_cast<int>(row.control) != controlId) continue;
+    const int index = static_cast<int>(i);
+    switch (row.kind) {
+      case FieldKind::kEditHeld:
+        if (Binding(index).Has(STATUS_DIRTY)) return;
+        [[fallthrough]];
+      case FieldKind::kEdit:
+        ExchangeCleanText(dx, index);
+        if (row.units != 0) ShowUnitsText(index, row.units);
+        return;
+      case FieldKind::kList:
+        if (!Binding(index).Has(STATUS_DIRTY)) ExchangeComboText(dx, true, index);
+        return;
+      case FieldKind::kRadio:
+        if (!Binding(index).Has(STATUS_DIRTY)) ExchangeRadio(dx, true, index);
+        return;
+      case FieldKind::kOwnList: return;
+    }
+  }
+}
+
+void CTabCard::ExchangeFields(CCardExchange& dx, FieldTable rows, std::initializer_list<int> order) {
+  for (int index : order) {
+    const FieldRow& row = rows[static_cast<size_t>(index)];
+    switch (row.kind) {
+      case FieldKind::kEdit:
+      case FieldKind::kEditHeld:
+        ExchangeText(dx, false, index);
+        if (row.units != 0) ShowUnitsText(index, row.units);
+        break;
+      case FieldKind::kList:
+      case FieldKind::kOwnList: ExchangeComboText(dx, false, index); break;
+      case FieldKind::kRadio: ExchangeRadio(dx, false, index); break;
+    }
   }
 }
 

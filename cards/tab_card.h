@@ -33,6 +33,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <span>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -45,6 +46,7 @@ class CDevObj;
 class CKivDoc;
 class CKivView;
 class CTabSheet;
+class QRadioButton;
 #include <QMenu>
 
 // One exchange between a card's members and its controls: loading (members to controls)
@@ -98,6 +100,24 @@ class CTabCard : public QWidget, public CChoiceCard, public kiv::help::CHelpTarg
   void SetSheet(CTabSheet* sheet) { sheet_ = sheet; }
   CDevObj* Device() const { return device_; }
   CKivDoc* Document() const { return document_; }
+
+  // --- Cards whose text bindings are rows of a field table ---------------------------
+  // Row i of a table is binding i: its control, the label that shows its units (0: none),
+  // its flags and how it is watched and exchanged.
+  enum class FieldKind : uint8_t {
+    kEdit,      // a watched edit; its one-control exchange skips it while dirty
+    kEditHeld,  // as kEdit, and its units label too stays as it is while dirty
+    kList,      // a watched list, refilled by its one-control exchange unless dirty
+    kOwnList,   // a list the card watches and exchanges alone; saved as a list
+    kRadio,     // radios the card binds and watches; refreshed unless dirty, saved as radios
+  };
+  struct FieldRow {
+    unsigned control;
+    unsigned units;
+    uint16_t flags;
+    FieldKind kind;
+  };
+  using FieldTable = std::span<const FieldRow>;
 
   // --- Bindings ------------------------------------------------------------------------
   int AddChoice(int16_t* member, uint16_t flags, unsigned controlId, uint16_t parameterId);
@@ -208,6 +228,9 @@ class CTabCard : public QWidget, public CChoiceCard, public kiv::help::CHelpTarg
 
   // The control with that id; nullptr when the template has none.
   QWidget* Control(int controlId) const;
+  // The radio buttons of the group that starts at the first button: it and the radio
+  // buttons that follow it among its siblings (none when it is no radio button).
+  static std::vector<QRadioButton*> RadioGroup(QWidget* first);
   template <typename T>
   T* Control(int controlId) const {
     return qobject_cast<T*>(Control(controlId));
@@ -254,6 +277,20 @@ class CTabCard : public QWidget, public CChoiceCard, public kiv::help::CHelpTarg
 
   // Every binding deleted and the list emptied (the destructor).
   void DeleteBindings();
+
+  // Hides the controls the template has (a card's controls its model lacks).
+  void HideControls(std::initializer_list<unsigned> controls);
+  void SetLabelText(unsigned labelId, const std::string& text);
+
+  // The helpers of the field-table cards.
+  // The text binding of one row (not for kRadio rows); the binding's index.
+  int AddField(const FieldRow& row, std::string* member, uint16_t parameterId);
+  // The change notifications of every edit and list row.
+  void WatchFields(FieldTable rows);
+  // The one-control exchange of the row whose control that is (all kinds but kOwnList).
+  void ExchangeField(CCardExchange& dx, FieldTable rows, int controlId);
+  // The full exchange of the rows given by binding, in that order (the write order).
+  void ExchangeFields(CCardExchange& dx, FieldTable rows, std::initializer_list<int> order);
 
  private:
   int AddBinding(std::unique_ptr<CStatus> binding);

@@ -89,15 +89,27 @@ constexpr uint16_t kListFlags = STATUS_SPARE_0800 | STATUS_SPARE_0040 | STATUS_M
 constexpr uint16_t kEditFlags = STATUS_MANAGE_READONLY | STATUS_SPARE_0040 | STATUS_MANAGE_ENABLE;  // 0x0260
 }  // namespace
 
+namespace {
+
+using K = CTabCard::FieldKind;
+using G = CVelmorGeneralPage;
+
+// The rows of the seven bindings, in binding order.
+constexpr CTabCard::FieldRow kGeneralFields[] = {
+    {G::kSixtyHz, 0, kRadioFlags, K::kRadio},      {G::kDirectionList, 0, kListFlags, K::kList},
+    {G::kFailsafeHigh, 0, kEditFlags, K::kEdit},   {G::kFailsafeLow, 0, kEditFlags, K::kEdit},
+    {G::kOverRange, 0, kEditFlags, K::kEdit},      {G::kUnderRange, 0, kEditFlags, K::kEdit},
+    {G::kTypeList, 0, kListFlags, K::kList},
+};
+constexpr uint16_t kGeneralIds[] = {98, 24, 636, 637, 634, 635, 681};
+static_assert(std::size(kGeneralFields) == G::kBindingCount && std::size(kGeneralIds) == G::kBindingCount);
+
+}  // namespace
+
 CVelmorGeneralPage::CVelmorGeneralPage(CKivView* view, uint32_t helpId, uint32_t captionId)
     : CTabCard(kTemplate, helpId, captionId, view) {
-  const int lineFilter = AddChoice(&lineFilter_, kRadioFlags, kSixtyHz, 98);
-  AddText(&failsafeDirection_, kListFlags, kDirectionList, 24);
-  AddText(&failsafeHigh_, kEditFlags, kFailsafeHigh, 636);
-  AddText(&failsafeLow_, kEditFlags, kFailsafeLow, 637);
-  AddText(&overRange_, kEditFlags, kOverRange, 634);
-  AddText(&underRange_, kEditFlags, kUnderRange, 635);
-  AddText(&transmitterType_, kListFlags, kTypeList, 681);
+  const int lineFilter = AddChoice(&lineFilter_, kRadioFlags, kSixtyHz, kGeneralIds[kLineFilterBinding]);
+  for (size_t i = 1; i < texts_.size(); ++i) AddField(kGeneralFields[i], &texts_[i], kGeneralIds[i]);
   Binding(lineFilter).AddControl(kFiftyHz);
 }
 
@@ -105,12 +117,7 @@ bool CVelmorGeneralPage::OnInitDialog() {
   CTabCard::OnInitDialog();
   WatchClick(kSixtyHz, [this] { OnLineFilterClicked(0); });
   WatchClick(kFiftyHz, [this] { OnLineFilterClicked(1); });
-  WatchSelection(kDirectionList, kDirectionBinding);
-  WatchSelection(kTypeList, kTypeBinding);
-  WatchTextEdit(kFailsafeHigh, kFailsafeHighBinding);
-  WatchTextEdit(kFailsafeLow, kFailsafeLowBinding);
-  WatchTextEdit(kOverRange, kOverRangeBinding);
-  WatchTextEdit(kUnderRange, kUnderRangeBinding);
+  WatchFields(kGeneralFields);
   return true;
 }
 
@@ -120,41 +127,14 @@ void CVelmorGeneralPage::OnLineFilterClicked(int16_t index) {
 }
 
 void CVelmorGeneralPage::ExchangeControl(CCardExchange& dx, int controlId) {
-  auto clean = [this](int binding) { return !Binding(binding).Has(STATUS_DIRTY); };
-  switch (controlId) {
-    case kDirectionList:
-      if (clean(kDirectionBinding)) ExchangeComboText(dx, true, kDirectionBinding);
-      break;
-    case kSixtyHz:
-      if (clean(kLineFilterBinding)) ExchangeRadio(dx, true, kLineFilterBinding);
-      break;
-    case kTypeList:
-      if (clean(kTypeBinding)) ExchangeComboText(dx, true, kTypeBinding);
-      break;
-    case kOverRange:
-      if (clean(kOverRangeBinding)) ExchangeText(dx, true, kOverRangeBinding);
-      break;
-    case kUnderRange:
-      if (clean(kUnderRangeBinding)) ExchangeText(dx, true, kUnderRangeBinding);
-      break;
-    case kFailsafeHigh:
-      if (clean(kFailsafeHighBinding)) ExchangeText(dx, true, kFailsafeHighBinding);
-      break;
-    case kFailsafeLow:
-      if (clean(kFailsafeLowBinding)) ExchangeText(dx, true, kFailsafeLowBinding);
-      break;
-    case -1:
-      CTabCard::ExchangeControl(dx, controlId);
-      ExchangeComboText(dx, false, kDirectionBinding);
-      ExchangeComboText(dx, false, kTypeBinding);
-      ExchangeRadio(dx, false, kLineFilterBinding);
-      ExchangeText(dx, false, kFailsafeHighBinding);
-      ExchangeText(dx, false, kFailsafeLowBinding);
-      ExchangeText(dx, false, kOverRangeBinding);
-      ExchangeText(dx, false, kUnderRangeBinding);
-      break;
-    default: break;
+  if (controlId != -1) {
+    ExchangeField(dx, kGeneralFields, controlId);
+    return;
   }
+  CTabCard::ExchangeControl(dx, controlId);
+  ExchangeFields(dx, kGeneralFields,
+                 {kDirectionBinding, kTypeBinding, kLineFilterBinding, kFailsafeHighBinding, kFailsafeLowBinding,
+                  kOverRangeBinding, kUnderRangeBinding});
 }
 
 // ---------------------------------------------------------------------------------------

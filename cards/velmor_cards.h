@@ -4,6 +4,7 @@
 // readings and writes it as two coefficients, and the output calibration card (1601),
 // which drives the analog output to 0 % and 100 % and writes the measured loop currents.
 
+#include <array>
 #include <cstdint>
 #include <string>
 
@@ -27,7 +28,7 @@ class CVelmorGeneralPage : public CTabCard {
     kTypeList = 1953,
   };
   enum : int { kLineFilterBinding, kDirectionBinding, kFailsafeHighBinding, kFailsafeLowBinding,
-               kOverRangeBinding, kUnderRangeBinding, kTypeBinding };
+               kOverRangeBinding, kUnderRangeBinding, kTypeBinding, kBindingCount };
 
   CVelmorGeneralPage(CKivView* view, uint32_t helpId, uint32_t captionId);
 
@@ -40,12 +41,8 @@ class CVelmorGeneralPage : public CTabCard {
   void OnLineFilterClicked(int16_t index);
 
   int16_t lineFilter_ = 2;
-  std::string failsafeDirection_;
-  std::string failsafeHigh_;
-  std::string failsafeLow_;
-  std::string overRange_;
-  std::string underRange_;
-  std::string transmitterType_;
+  // The text members of the bindings, by binding (the line filter's slot unused).
+  std::array<std::string, kBindingCount> texts_;
 };
 
 // The input calibration card: Reset Correct, capture the input at LRV and at URV, then

@@ -186,7 +186,7 @@ void CVelmorConfigurePage::OnSensorTypeChanged() {
     }
   }
   // The units last read or accepted (a pick not yet accepted does not count).
-  const std::string& units = units_;
+  const std::string& units = UnitsText();
   auto convert = [&units](double x) {
     if (units == "\xB0" "F") return x * 1.8 + 32.0;
     if (units == "K") return x + 273.14844;
