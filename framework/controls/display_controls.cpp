@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cmath>
 #include <functional>
+#include <optional>
 
 #include "framework/controls/control_registry.h"
 #include "framework/dialog_template.h"
@@ -51,6 +52,23 @@ bool ToBool(const Variant& value, bool& out) {
     return true;
   }
   return false;
+}
+
+bool Take(const Variant& value, double& out) { return ToDouble(value, out); }
+bool Take(const Variant& value, bool& out) { return ToBool(value, out); }
+bool Take(const Variant& value, std::string& out) {
+  const auto* text = std::get_if<std::string>(&value);
+  if (!text) return false;
+  out = *text;
+  return true;
+}
+
+// How much of a gauge's scale its value fills (0 to 1); none without a value or a scale.
+template <typename State>
+std::optional<double> FilledFraction(const State& state) {
+  const double span = state.scaleHigh - state.scaleLow;
+  if (state.noValue || !(span > 0) || !std::isfinite(state.value)) return std::nullopt;
+  return std::clamp((state.value - state.scaleLow) / span, 0.0, 1.0);
 }
 
 QString NumberText(double value) {
@@ -98,6 +116,26 @@ class WidgetControl : public DisplayControl {
   void Redraw() {
     if (widget_) widget_->update();
   }
+  // The gauges know properties only: a put takes one argument, a get none.
+  static InvokeResult CheckPropertyCall(InvokeKind kind, const std::vector<Variant>& args) {
+    if (kind == InvokeKind::Method) return InvokeResult::UnknownName;
+    const bool put = kind == InvokeKind::PropertyPut;
+    if (put && args.size() != 1) return InvokeResult::BadArgCount;
+    if (!put && !args.empty()) return InvokeResult::BadArgCount;
+    return InvokeResult::Ok;
+  }
+  // One gauge property after CheckPropertyCall: a put stores the argument (when it is of a
+  // kind the field takes) and redraws, a get hands the field back.
+  template <typename T>
+  InvokeResult Property(InvokeKind kind, const std::vector<Variant>& args, Variant* result, T& field) {
+    if (kind == InvokeKind::PropertyPut) {
+      if (!Take(args[0], field)) return InvokeResult::TypeMismatch;
+      Redraw();
+    } else if (result) {
+      *result = field;
+    }
+    return InvokeResult::Ok;
+  }
   virtual void Paint(QPainter& p, const QRect& r, bool enabled) = 0;
 
  private:
@@ -111,43 +149,15 @@ class BarGaugeControl : public WidgetControl {
 
   InvokeResult Invoke(int32_t dispid, InvokeKind kind, const std::vector<Variant>& args,
                       Variant* result) override {
-    if (kind == InvokeKind::Method) return InvokeResult::UnknownName;
-    const bool put = kind == InvokeKind::PropertyPut;
-    if (put && args.size() != 1) return InvokeResult::BadArgCount;
-    if (!put && !args.empty()) return InvokeResult::BadArgCount;
-    double* number = nullptr;
+    if (const InvokeResult call = CheckPropertyCall(kind, args); call != InvokeResult::Ok) return call;
     switch (dispid) {
-      case kBarScaleHigh: number = &state.scaleHigh; break;
-      case kBarScaleLow: number = &state.scaleLow; break;
-      case kBarValue: number = &state.value; break;
-      case kBarUnits:
-        if (put) {
-          const auto* text = std::get_if<std::string>(&args[0]);
-          if (!text) return InvokeResult::TypeMismatch;
-          state.units = *text;
-          Redraw();
-        } else if (result) {
-          *result = state.units;
-        }
-        return InvokeResult::Ok;
-      case kBarNoValue:
-        if (put) {
-          if (!ToBool(args[0], state.noValue)) return InvokeResult::TypeMismatch;
-          Redraw();
-        } else if (result) {
-          *result = state.noValue;
-        }
-        return InvokeResult::Ok;
-      default:
-        return InvokeResult::UnknownName;
+      case kBarScaleHigh: return Property(kind, args, result, state.scaleHigh);
+      case kBarScaleLow: return Property(kind, args, result, state.scaleLow);
+      case kBarValue: return Property(kind, args, result, state.value);
+      case kBarUnits: return Property(kind, args, result, state.units);
+      case kBarNoValue: return Property(kind, args, result, state.noValue);
+      default: return InvokeResult::UnknownName;
     }
-    if (put) {
-      if (!ToDouble(args[0], *number)) return InvokeResult::TypeMismatch;
-      Redraw();
-    } else if (result) {
-      *result = *number;
-    }
-    return InvokeResult::Ok;
   }
 
  protected:
@@ -157,10 +167,8 @@ class BarGaugeControl : public WidgetControl {
     const int textHeight = p.fontMetrics().height();
     QRect bar = r.adjusted(r.width() / 3, textHeight + 4, -r.width() / 3, -(2 * textHeight + 4));
     p.drawRect(bar.adjusted(0, 0, -1, -1));
-    const double span = state.scaleHigh - state.scaleLow;
-    if (!state.noValue && span > 0 && std::isfinite(state.value)) {
-      const double fraction = std::clamp((state.value - state.scaleLow) / span, 0.0, 1.0);
-      const int h = static_cast<int>(std::lround(fraction * (bar.height() - 2)));
+    if (const std::optional<double> fraction = FilledFraction(state)) {
+      const int h = static_cast<int>(std::lround(*fraction * (bar.height() - 2)));
       p.fillRect(QRect(bar.left() + 1, bar.bottom() - h, bar.width() - 2, h),
                  enabled ? QColor(0, 90, 200) : QColor(130, 130, 130));
     }
@@ -181,33 +189,14 @@ class PercentGaugeControl : public WidgetControl {
 
   InvokeResult Invoke(int32_t dispid, InvokeKind kind, const std::vector<Variant>& args,
                       Variant* result) override {
-    if (kind == InvokeKind::Method) return InvokeResult::UnknownName;
-    const bool put = kind == InvokeKind::PropertyPut;
-    if (put && args.size() != 1) return InvokeResult::BadArgCount;
-    if (!put && !args.empty()) return InvokeResult::BadArgCount;
-    double* number = nullptr;
+    if (const InvokeResult call = CheckPropertyCall(kind, args); call != InvokeResult::Ok) return call;
     switch (dispid) {
-      case kPercentScaleLow: number = &state.scaleLow; break;
-      case kPercentScaleHigh: number = &state.scaleHigh; break;
-      case kPercentValue: number = &state.value; break;
-      case kPercentNoValue:
-        if (put) {
-          if (!ToBool(args[0], state.noValue)) return InvokeResult::TypeMismatch;
-          Redraw();
-        } else if (result) {
-          *result = state.noValue;
-        }
-        return InvokeResult::Ok;
-      default:
-        return InvokeResult::UnknownName;
+      case kPercentScaleLow: return Property(kind, args, result, state.scaleLow);
+      case kPercentScaleHigh: return Property(kind, args, result, state.scaleHigh);
+      case kPercentValue: return Property(kind, args, result, state.value);
+      case kPercentNoValue: return Property(kind, args, result, state.noValue);
+      default: return InvokeResult::UnknownName;
     }
-    if (put) {
-      if (!ToDouble(args[0], *number)) return InvokeResult::TypeMismatch;
-      Redraw();
-    } else if (result) {
-      *result = *number;
-    }
-    return InvokeResult::Ok;
   }
 
  protected:
@@ -217,10 +206,8 @@ class PercentGaugeControl : public WidgetControl {
     p.drawRect(r.adjusted(0, 0, -1, -1));
     const int textHeight = p.fontMetrics().height();
     const QRect bar = r.adjusted(4, 4, -4, -(textHeight + 6));
-    const double span = state.scaleHigh - state.scaleLow;
-    if (!state.noValue && span > 0 && std::isfinite(state.value)) {
-      const double fraction = std::clamp((state.value - state.scaleLow) / span, 0.0, 1.0);
-      const int w = static_cast<int>(std::lround(fraction * bar.width()));
+    if (const std::optional<double> fraction = FilledFraction(state)) {
+      const int w = static_cast<int>(std::lround(*fraction * bar.width()));
       p.fillRect(QRect(bar.left(), bar.top(), w, bar.height()),
                  enabled ? QColor(0, 160, 60) : QColor(130, 130, 130));
     }
