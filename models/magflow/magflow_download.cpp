@@ -189,18 +189,6 @@ CFenwaParmDownload::CFenwaParmDownload(CDevObj* owner, CCommObj* link, uint16_t 
   m_writeStepCount = static_cast<uint16_t>(2 * PairCount() + 1);
 }
 
-CGarroxParmDownload::CGarroxParmDownload(CDevObj* owner, CCommObj* link, uint16_t languageCode)
-    : CFenwaParmDownload(owner, link, languageCode) {
-  m_model = Model::kGarrox;
-  m_writeStepCount = static_cast<uint16_t>(2 * PairCount() + 1);
-}
-
-CHolvinParmDownload::CHolvinParmDownload(CDevObj* owner, CCommObj* link, uint16_t languageCode)
-    : CGarroxParmDownload(owner, link, languageCode) {
-  m_model = Model::kHolvin;
-  m_writeStepCount = static_cast<uint16_t>(2 * PairCount() + 1);
-}
-
 int CFenwaParmDownload::PairCount() const {
   switch (m_model) {
     case Model::kFenwa: return static_cast<int>(std::size(kFenwaPairs));

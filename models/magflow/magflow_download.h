@@ -84,12 +84,6 @@ class CFenwaParmDownload : public TMagflowParm<CParmDownload> {
   uint16_t m_block4[3] = {255, 255, 255};
 };
 
-class CGarroxParmDownload : public CFenwaParmDownload {
- public:
-  CGarroxParmDownload(CDevObj* owner, CCommObj* link, uint16_t languageCode);
-};
+KIV_MAGFLOW_MODEL_WITH(CGarroxParmDownload, CFenwaParmDownload, m_model = Model::kGarrox; m_writeStepCount = static_cast<uint16_t>(2 * PairCount() + 1))
 
-class CHolvinParmDownload : public CGarroxParmDownload {
- public:
-  CHolvinParmDownload(CDevObj* owner, CCommObj* link, uint16_t languageCode);
-};
+KIV_MAGFLOW_MODEL_WITH(CHolvinParmDownload, CGarroxParmDownload, m_model = Model::kHolvin; m_writeStepCount = static_cast<uint16_t>(2 * PairCount() + 1))
