@@ -4,11 +4,13 @@
 #include <QPainter>
 #include <QPointer>
 #include <algorithm>
+#include <array>
 #include <climits>
 #include <cstdint>
 #include <cmath>
 #include <functional>
 #include <optional>
+#include <variant>
 
 #include "framework/controls/control_registry.h"
 #include "framework/dialog_template.h"
@@ -76,6 +78,28 @@ QString NumberText(double value) {
   return QString::number(value, 'g', 6);
 }
 
+// A gauge property: its dispatch id and the field of the gauge's state it reads and writes.
+template <typename State>
+struct GaugeProperty {
+  int32_t dispid;
+  std::variant<double State::*, bool State::*, std::string State::*> field;
+};
+
+const std::array<GaugeProperty<BarGaugeState>, 5> kBarProperties = {{
+    {kBarScaleHigh, &BarGaugeState::scaleHigh},
+    {kBarScaleLow, &BarGaugeState::scaleLow},
+    {kBarValue, &BarGaugeState::value},
+    {kBarUnits, &BarGaugeState::units},
+    {kBarNoValue, &BarGaugeState::noValue},
+}};
+
+const std::array<GaugeProperty<PercentGaugeState>, 4> kPercentProperties = {{
+    {kPercentScaleLow, &PercentGaugeState::scaleLow},
+    {kPercentScaleHigh, &PercentGaugeState::scaleHigh},
+    {kPercentValue, &PercentGaugeState::value},
+    {kPercentNoValue, &PercentGaugeState::noValue},
+}};
+
 // The widget of a display control. It forgets its control when the control goes first.
 class GaugeWidget : public QWidget {
  public:
@@ -136,6 +160,17 @@ class WidgetControl : public DisplayControl {
     }
     return InvokeResult::Ok;
   }
+  // A property call through a gauge's rows: the row of the dispatch id names the field.
+  template <typename State, size_t N>
+  InvokeResult InvokeRow(const std::array<GaugeProperty<State>, N>& rows, State& state, int32_t dispid,
+                         InvokeKind kind, const std::vector<Variant>& args, Variant* result) {
+    if (const InvokeResult call = CheckPropertyCall(kind, args); call != InvokeResult::Ok) return call;
+    for (const GaugeProperty<State>& row : rows) {
+      if (row.dispid != dispid) continue;
+      return std::visit([&](auto field) { return Property(kind, args, result, state.*field); }, row.field);
+    }
+    return InvokeResult::UnknownName;
+  }
   virtual void Paint(QPainter& p, const QRect& r, bool enabled) = 0;
 
  private:
@@ -149,15 +184,7 @@ class BarGaugeControl : public WidgetControl {
 
   InvokeResult Invoke(int32_t dispid, InvokeKind kind, const std::vector<Variant>& args,
                       Variant* result) override {
-    if (const InvokeResult call = CheckPropertyCall(kind, args); call != InvokeResult::Ok) return call;
-    switch (dispid) {
-      case kBarScaleHigh: return Property(kind, args, result, state.scaleHigh);
-      case kBarScaleLow: return Property(kind, args, result, state.scaleLow);
-      case kBarValue: return Property(kind, args, result, state.value);
-      case kBarUnits: return Property(kind, args, result, state.units);
-      case kBarNoValue: return Property(kind, args, result, state.noValue);
-      default: return InvokeResult::UnknownName;
-    }
+    return InvokeRow(kBarProperties, state, dispid, kind, args, result);
   }
 
  protected:
@@ -189,14 +216,7 @@ class PercentGaugeControl : public WidgetControl {
 
   InvokeResult Invoke(int32_t dispid, InvokeKind kind, const std::vector<Variant>& args,
                       Variant* result) override {
-    if (const InvokeResult call = CheckPropertyCall(kind, args); call != InvokeResult::Ok) return call;
-    switch (dispid) {
-      case kPercentScaleLow: return Property(kind, args, result, state.scaleLow);
-      case kPercentScaleHigh: return Property(kind, args, result, state.scaleHigh);
-      case kPercentValue: return Property(kind, args, result, state.value);
-      case kPercentNoValue: return Property(kind, args, result, state.noValue);
-      default: return InvokeResult::UnknownName;
-    }
+    return InvokeRow(kPercentProperties, state, dispid, kind, args, result);
   }
 
  protected:
