@@ -363,40 +363,17 @@ void CKivViewCompare::resizeEvent(QResizeEvent* event) {
   UpdateScrollBars();
 }
 
-void CKivViewCompare::OnScroll(uint16_t code) {
-  const auto apply = [](QScrollBar* bar, int action) {
-    switch (action) {
-      case 0: bar->triggerAction(QAbstractSlider::SliderSingleStepSub); break;
-      case 1: bar->triggerAction(QAbstractSlider::SliderSingleStepAdd); break;
-      case 2: bar->triggerAction(QAbstractSlider::SliderPageStepSub); break;
-      case 3: bar->triggerAction(QAbstractSlider::SliderPageStepAdd); break;
-      case 6: bar->triggerAction(QAbstractSlider::SliderToMinimum); break;
-      case 7: bar->triggerAction(QAbstractSlider::SliderToMaximum); break;
-      default: break;
-    }
-  };
-  apply(horizontalScrollBar(), code & 0xFF);
-  apply(verticalScrollBar(), (code >> 8) & 0xFF);
-}
+void CKivViewCompare::OnScroll(uint16_t code) { CKivViewChangeJournal::ScrollView(*this, code); }
 
 void CKivViewCompare::keyPressEvent(QKeyEvent* event) {
-  const int code = CKivViewChangeJournal::ScrollCodeForKey(event->key());
-  if (code < 0) {
+  if (!CKivViewChangeJournal::ScrollViewForKey(*this, event->key())) {
     QAbstractScrollArea::keyPressEvent(event);
     return;
   }
-  OnScroll(static_cast<uint16_t>(code));
   event->accept();
 }
 
-bool CKivViewCompare::OnCommand(uint32_t command) {
-  switch (command) {
-    case kCmdPrint: OnFilePrint(); return true;
-    case kCmdPrintPreview: OnFilePrintPreview(); return true;
-    case kCmdSave: return true;  // a compare document is never saved
-    default: return false;
-  }
-}
+bool CKivViewCompare::OnCommand(uint32_t command) { return RunPrintOnlyCommand(*this, command); }
 
 bool CKivViewCompare::IsCommandEnabled(uint32_t command) const {
   if (command == kCmdSave) return document_->IsSaveEnabled();

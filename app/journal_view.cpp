@@ -361,7 +361,7 @@ int CKivViewChangeJournal::ScrollCodeForKey(int key) {
   }
 }
 
-void CKivViewChangeJournal::OnScroll(uint16_t code) {
+void CKivViewChangeJournal::ScrollView(QAbstractScrollArea& view, uint16_t code) {
   const auto apply = [](QScrollBar* bar, int action) {
     switch (action) {
       case 0: bar->triggerAction(QAbstractSlider::SliderSingleStepSub); break;
@@ -373,28 +373,28 @@ void CKivViewChangeJournal::OnScroll(uint16_t code) {
       default: break;
     }
   };
-  apply(horizontalScrollBar(), code & 0xFF);
-  apply(verticalScrollBar(), (code >> 8) & 0xFF);
+  apply(view.horizontalScrollBar(), code & 0xFF);
+  apply(view.verticalScrollBar(), (code >> 8) & 0xFF);
 }
 
+bool CKivViewChangeJournal::ScrollViewForKey(QAbstractScrollArea& view, int key) {
+  const int code = ScrollCodeForKey(key);
+  if (code < 0) return false;
+  ScrollView(view, static_cast<uint16_t>(code));
+  return true;
+}
+
+void CKivViewChangeJournal::OnScroll(uint16_t code) { ScrollView(*this, code); }
+
 void CKivViewChangeJournal::keyPressEvent(QKeyEvent* event) {
-  const int code = ScrollCodeForKey(event->key());
-  if (code < 0) {
+  if (!ScrollViewForKey(*this, event->key())) {
     QAbstractScrollArea::keyPressEvent(event);
     return;
   }
-  OnScroll(static_cast<uint16_t>(code));
   event->accept();
 }
 
-bool CKivViewChangeJournal::OnCommand(uint32_t command) {
-  switch (command) {
-    case kCmdPrint: OnFilePrint(); return true;
-    case kCmdPrintPreview: OnFilePrintPreview(); return true;
-    case kCmdSave: return true;  // never saved
-    default: return false;
-  }
-}
+bool CKivViewChangeJournal::OnCommand(uint32_t command) { return RunPrintOnlyCommand(*this, command); }
 
 bool CKivViewChangeJournal::IsCommandEnabled(uint32_t command) const {
   if (command == kCmdSave) return document_->IsSaveEnabled();

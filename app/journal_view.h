@@ -136,6 +136,10 @@ class CKivViewChangeJournal : public QAbstractScrollArea {
   // right, 6 top, 7 bottom); -1 for keys that do not scroll.
   static int ScrollCodeForKey(int key);
   void OnScroll(uint16_t code);
+  // The same for any scrolling view (the compare view scrolls alike): moves its bars by a
+  // scroll code, or for a key; false, and nothing moved, for a key that does not scroll.
+  static void ScrollView(QAbstractScrollArea& view, uint16_t code);
+  static bool ScrollViewForKey(QAbstractScrollArea& view, int key);
 
   // Commands: Print and Print Preview; Save is never enabled. False for other commands.
   bool OnCommand(uint32_t command);
@@ -201,6 +205,20 @@ class CKivViewChangeJournal : public QAbstractScrollArea {
   QSize scrollPage_;
   QSize scrollLine_;
 };
+
+// The commands of a view that prints and is never saved (the journal and the compare
+// view): Print and Print Preview run, Save is taken and does nothing; false for others.
+template <typename View>
+bool RunPrintOnlyCommand(View& view, uint32_t command) {
+  if (command == View::kCmdPrint) {
+    view.OnFilePrint();
+  } else if (command == View::kCmdPrintPreview) {
+    view.OnFilePrintPreview();
+  } else {
+    return command == View::kCmdSave;
+  }
+  return true;
+}
 
 // Journal windows in the MDI area of the main window: a plain child frame holding the
 // view, which owns its document; the frame takes accelerator table 4.

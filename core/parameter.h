@@ -311,6 +311,10 @@ class CParameter : public CObject {
   // to kOffline) or when the link's receive failed (`state` set to its code, the link let
   // go).
   bool CollectReply(ParmOpState& state, DeviceResult& answer);
+  // The end of a flag group's read: hands m_flags to the reader's target (their names or
+  // the flags) and answers result; kNotListed when a set flag has no name, kNoSuchStep for
+  // a target of any other kind.
+  DeviceResult DeliverFlags(DeviceResult result);
 
   std::string m_auxText;
   std::string m_valueText;

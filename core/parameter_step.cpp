@@ -190,6 +190,21 @@ bool CParameter::CollectReply(ParmOpState& state, DeviceResult& answer) {
   return true;
 }
 
+DeviceResult CParameter::DeliverFlags(DeviceResult result) {
+  switch (m_targetKind) {
+    case PARM_TARGET_TEXT:
+      if (m_namesTarget != nullptr && FlagsToNames(*m_namesTarget, m_flags) != kDone) return kNotListed;
+      return result;
+    case PARM_TARGET_FLAGS:
+      if (m_flagsTarget != nullptr) *m_flagsTarget = m_flags;
+      return result;
+    case PARM_TARGET_NONE:
+      return result;
+    default:
+      return kNoSuchStep;
+  }
+}
+
 DeviceResult CParameter::ReadReceive() {
   DeviceResult answer = kDone;
   if (!CollectReply(m_readState, answer)) return answer;

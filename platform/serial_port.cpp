@@ -3,29 +3,27 @@
 #include <cctype>
 #include <cerrno>
 
-LineSettings DirectLineSettings() {
+namespace {
+
+// Both links run at 9600 baud, 8 data bits, no parity and one stop bit without parity
+// checking; they differ in how they drive the handshake lines.
+LineSettings NineSixHundredEightNoneOne(DtrControl dtr, RtsControl rts) {
   LineSettings settings;
   settings.baud = 9600;
   settings.dataBits = 8;
   settings.parity = Parity::None;
   settings.stopBits = StopBits::One;
   settings.parityCheck = false;
-  settings.dtr = DtrControl::Disable;
-  settings.rts = RtsControl::Enable;
+  settings.dtr = dtr;
+  settings.rts = rts;
   return settings;
 }
 
-LineSettings BoxLineSettings() {
-  LineSettings settings;
-  settings.baud = 9600;
-  settings.dataBits = 8;
-  settings.parity = Parity::None;
-  settings.stopBits = StopBits::One;
-  settings.parityCheck = false;
-  settings.dtr = DtrControl::Enable;
-  settings.rts = RtsControl::Toggle;
-  return settings;
-}
+}  // namespace
+
+LineSettings DirectLineSettings() { return NineSixHundredEightNoneOne(DtrControl::Disable, RtsControl::Enable); }
+
+LineSettings BoxLineSettings() { return NineSixHundredEightNoneOne(DtrControl::Enable, RtsControl::Toggle); }
 
 int CheckLineSettings(const LineSettings& settings, std::string* why) {
   std::string reason;

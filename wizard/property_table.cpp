@@ -409,6 +409,19 @@ void CDatabase::CheckVersionAndName() const {
   if (m_name.IsEmpty()) throw CDatabaseException(this, m_fileName.Str(), table_strings::kName);
 }
 
+uint16_t CDatabase::CheckUnitsAndRows(unsigned sectionId, bool (*isUnit)(const std::string&)) const {
+  CheckVersionAndName();
+  CStringX unit1;
+  CStringX unit2;
+  GetUnits(sectionId, unit1, unit2);
+  if (!isUnit(unit1.Str()) || !isUnit(unit2.Str())) {
+    throw CDatabaseException(this, m_fileName.Str(), sectionId, table_strings::kXyUnits, 0);
+  }
+  const uint16_t rows = GetRowCount(sectionId);
+  if (rows == 0) throw CDatabaseException(this, m_fileName.Str(), sectionId);
+  return rows;
+}
+
 const CTableSection* CDatabase::FindSection(unsigned sectionId) const {
   const auto it = m_sections.find(Text(sectionId));
   return it == m_sections.end() ? nullptr : it->second.get();

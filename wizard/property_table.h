@@ -226,6 +226,9 @@ class CDatabase : public CObject {
 
   // Common checks of every kind: version exactly 1, name not empty.
   void CheckVersionAndName() const;
+  // The common checks of a table of rows: version and name, both units of the section of
+  // the kind isUnit accepts (else the units error) and at least one row. Answers the rows.
+  uint16_t CheckUnitsAndRows(unsigned sectionId, bool (*isUnit)(const std::string&)) const;
 
   // A section by string id, or nullptr.
   const CTableSection* FindSection(unsigned sectionId) const;

@@ -193,15 +193,7 @@ CMatDatabase::CMatDatabase() : CDatabase(Text(kStrMaterialPath)) {}
 
 uint16_t CMatDatabase::Validate() {
   using namespace table_strings;
-  CheckVersionAndName();
-  CStringX unit1;
-  CStringX unit2;
-  GetUnits(kExpansionCoefficient, unit1, unit2);
-  if (!IsTemperatureUnit(unit1.Str()) || !IsTemperatureUnit(unit2.Str())) {
-    throw CDatabaseException(this, m_fileName.Str(), kExpansionCoefficient, kXyUnits, 0);
-  }
-  const uint16_t rows = GetRowCount(kExpansionCoefficient);
-  if (rows == 0) throw CDatabaseException(this, m_fileName.Str(), kExpansionCoefficient);
+  const uint16_t rows = CheckUnitsAndRows(kExpansionCoefficient, IsTemperatureUnit);
   double previous = -kLargestValue;
   for (uint16_t row = 0; row < rows; ++row) {
     CStringX cells[3];
@@ -238,15 +230,7 @@ CPipeDatabase::CPipeDatabase() : CDatabase(Text(kStrPipePath)) {}
 
 uint16_t CPipeDatabase::Validate() {
   using namespace table_strings;
-  CheckVersionAndName();
-  CStringX unit1;
-  CStringX unit2;
-  GetUnits(kPipeSchedule, unit1, unit2);
-  if (!IsLengthUnit(unit1.Str()) || !IsLengthUnit(unit2.Str())) {
-    throw CDatabaseException(this, m_fileName.Str(), kPipeSchedule, kXyUnits, 0);
-  }
-  const uint16_t rows = GetRowCount(kPipeSchedule);
-  if (rows == 0) throw CDatabaseException(this, m_fileName.Str(), kPipeSchedule);
+  const uint16_t rows = CheckUnitsAndRows(kPipeSchedule, IsLengthUnit);
   for (uint16_t row = 0; row < rows; ++row) {
     CStringX nominal;
     CStringX actual;

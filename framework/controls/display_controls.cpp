@@ -4,10 +4,13 @@
 #include <QPainter>
 #include <QPointer>
 #include <algorithm>
+#include <array>
 #include <climits>
 #include <cstdint>
 #include <cmath>
 #include <functional>
+#include <optional>
+#include <variant>
 
 #include "framework/controls/control_registry.h"
 #include "framework/dialog_template.h"
@@ -53,10 +56,49 @@ bool ToBool(const Variant& value, bool& out) {
   return false;
 }
 
+bool Take(const Variant& value, double& out) { return ToDouble(value, out); }
+bool Take(const Variant& value, bool& out) { return ToBool(value, out); }
+bool Take(const Variant& value, std::string& out) {
+  const auto* text = std::get_if<std::string>(&value);
+  if (!text) return false;
+  out = *text;
+  return true;
+}
+
+// How much of a gauge's scale its value fills (0 to 1); none without a value or a scale.
+template <typename State>
+std::optional<double> FilledFraction(const State& state) {
+  const double span = state.scaleHigh - state.scaleLow;
+  if (state.noValue || !(span > 0) || !std::isfinite(state.value)) return std::nullopt;
+  return std::clamp((state.value - state.scaleLow) / span, 0.0, 1.0);
+}
+
 QString NumberText(double value) {
   if (!std::isfinite(value)) return QString::fromLatin1(kNoValueText);
   return QString::number(value, 'g', 6);
 }
+
+// A gauge property: its dispatch id and the field of the gauge's state it reads and writes.
+template <typename State>
+struct GaugeProperty {
+  int32_t dispid;
+  std::variant<double State::*, bool State::*, std::string State::*> field;
+};
+
+const std::array<GaugeProperty<BarGaugeState>, 5> kBarProperties = {{
+    {kBarScaleHigh, &BarGaugeState::scaleHigh},
+    {kBarScaleLow, &BarGaugeState::scaleLow},
+    {kBarValue, &BarGaugeState::value},
+    {kBarUnits, &BarGaugeState::units},
+    {kBarNoValue, &BarGaugeState::noValue},
+}};
+
+const std::array<GaugeProperty<PercentGaugeState>, 4> kPercentProperties = {{
+    {kPercentScaleLow, &PercentGaugeState::scaleLow},
+    {kPercentScaleHigh, &PercentGaugeState::scaleHigh},
+    {kPercentValue, &PercentGaugeState::value},
+    {kPercentNoValue, &PercentGaugeState::noValue},
+}};
 
 // The widget of a display control. It forgets its control when the control goes first.
 class GaugeWidget : public QWidget {
@@ -98,6 +140,37 @@ class WidgetControl : public DisplayControl {
   void Redraw() {
     if (widget_) widget_->update();
   }
+  // The gauges know properties only: a put takes one argument, a get none.
+  static InvokeResult CheckPropertyCall(InvokeKind kind, const std::vector<Variant>& args) {
+    if (kind == InvokeKind::Method) return InvokeResult::UnknownName;
+    const bool put = kind == InvokeKind::PropertyPut;
+    if (put && args.size() != 1) return InvokeResult::BadArgCount;
+    if (!put && !args.empty()) return InvokeResult::BadArgCount;
+    return InvokeResult::Ok;
+  }
+  // One gauge property after CheckPropertyCall: a put stores the argument (when it is of a
+  // kind the field takes) and redraws, a get hands the field back.
+  template <typename T>
+  InvokeResult Property(InvokeKind kind, const std::vector<Variant>& args, Variant* result, T& field) {
+    if (kind == InvokeKind::PropertyPut) {
+      if (!Take(args[0], field)) return InvokeResult::TypeMismatch;
+      Redraw();
+    } else if (result) {
+      *result = field;
+    }
+    return InvokeResult::Ok;
+  }
+  // A property call through a gauge's rows: the row of the dispatch id names the field.
+  template <typename State, size_t N>
+  InvokeResult InvokeRow(const std::array<GaugeProperty<State>, N>& rows, State& state, int32_t dispid,
+                         InvokeKind kind, const std::vector<Variant>& args, Variant* result) {
+    if (const InvokeResult call = CheckPropertyCall(kind, args); call != InvokeResult::Ok) return call;
+    for (const GaugeProperty<State>& row : rows) {
+      if (row.dispid != dispid) continue;
+      return std::visit([&](auto field) { return Property(kind, args, result, state.*field); }, row.field);
+    }
+    return InvokeResult::UnknownName;
+  }
   virtual void Paint(QPainter& p, const QRect& r, bool enabled) = 0;
 
  private:
@@ -111,43 +184,7 @@ class BarGaugeControl : public WidgetControl {
 
   InvokeResult Invoke(int32_t dispid, InvokeKind kind, const std::vector<Variant>& args,
                       Variant* result) override {
-    if (kind == InvokeKind::Method) return InvokeResult::UnknownName;
-    const bool put = kind == InvokeKind::PropertyPut;
-    if (put && args.size() != 1) return InvokeResult::BadArgCount;
-    if (!put && !args.empty()) return InvokeResult::BadArgCount;
-    double* number = nullptr;
-    switch (dispid) {
-      case kBarScaleHigh: number = &state.scaleHigh; break;
-      case kBarScaleLow: number = &state.scaleLow; break;
-      case kBarValue: number = &state.value; break;
-      case kBarUnits:
-        if (put) {
-          const auto* text = std::get_if<std::string>(&args[0]);
-          if (!text) return InvokeResult::TypeMismatch;
-          state.units = *text;
-          Redraw();
-        } else if (result) {
-          *result = state.units;
-        }
-        return InvokeResult::Ok;
-      case kBarNoValue:
-        if (put) {
-          if (!ToBool(args[0], state.noValue)) return InvokeResult::TypeMismatch;
-          Redraw();
-        } else if (result) {
-          *result = state.noValue;
-        }
-        return InvokeResult::Ok;
-      default:
-        return InvokeResult::UnknownName;
-    }
-    if (put) {
-      if (!ToDouble(args[0], *number)) return InvokeResult::TypeMismatch;
-      Redraw();
-    } else if (result) {
-      *result = *number;
-    }
-    return InvokeResult::Ok;
+    return InvokeRow(kBarProperties, state, dispid, kind, args, result);
   }
 
  protected:
@@ -157,10 +194,8 @@ class BarGaugeControl : public WidgetControl {
     const int textHeight = p.fontMetrics().height();
     QRect bar = r.adjusted(r.width() / 3, textHeight + 4, -r.width() / 3, -(2 * textHeight + 4));
     p.drawRect(bar.adjusted(0, 0, -1, -1));
-    const double span = state.scaleHigh - state.scaleLow;
-    if (!state.noValue && span > 0 && std::isfinite(state.value)) {
-      const double fraction = std::clamp((state.value - state.scaleLow) / span, 0.0, 1.0);
-      const int h = static_cast<int>(std::lround(fraction * (bar.height() - 2)));
+    if (const std::optional<double> fraction = FilledFraction(state)) {
+      const int h = static_cast<int>(std::lround(*fraction * (bar.height() - 2)));
       p.fillRect(QRect(bar.left() + 1, bar.bottom() - h, bar.width() - 2, h),
                  enabled ? QColor(0, 90, 200) : QColor(130, 130, 130));
     }
@@ -181,33 +216,7 @@ class PercentGaugeControl : public WidgetControl {
 
   InvokeResult Invoke(int32_t dispid, InvokeKind kind, const std::vector<Variant>& args,
                       Variant* result) override {
-    if (kind == InvokeKind::Method) return InvokeResult::UnknownName;
-    const bool put = kind == InvokeKind::PropertyPut;
-    if (put && args.size() != 1) return InvokeResult::BadArgCount;
-    if (!put && !args.empty()) return InvokeResult::BadArgCount;
-    double* number = nullptr;
-    switch (dispid) {
-      case kPercentScaleLow: number = &state.scaleLow; break;
-      case kPercentScaleHigh: number = &state.scaleHigh; break;
-      case kPercentValue: number = &state.value; break;
-      case kPercentNoValue:
-        if (put) {
-          if (!ToBool(args[0], state.noValue)) return InvokeResult::TypeMismatch;
-          Redraw();
-        } else if (result) {
-          *result = state.noValue;
-        }
-        return InvokeResult::Ok;
-      default:
-        return InvokeResult::UnknownName;
-    }
-    if (put) {
-      if (!ToDouble(args[0], *number)) return InvokeResult::TypeMismatch;
-      Redraw();
-    } else if (result) {
-      *result = *number;
-    }
-    return InvokeResult::Ok;
+    return InvokeRow(kPercentProperties, state, dispid, kind, args, result);
   }
 
  protected:
@@ -217,10 +226,8 @@ class PercentGaugeControl : public WidgetControl {
     p.drawRect(r.adjusted(0, 0, -1, -1));
     const int textHeight = p.fontMetrics().height();
     const QRect bar = r.adjusted(4, 4, -4, -(textHeight + 6));
-    const double span = state.scaleHigh - state.scaleLow;
-    if (!state.noValue && span > 0 && std::isfinite(state.value)) {
-      const double fraction = std::clamp((state.value - state.scaleLow) / span, 0.0, 1.0);
-      const int w = static_cast<int>(std::lround(fraction * bar.width()));
+    if (const std::optional<double> fraction = FilledFraction(state)) {
+      const int w = static_cast<int>(std::lround(*fraction * bar.width()));
       p.fillRect(QRect(bar.left(), bar.top(), w, bar.height()),
                  enabled ? QColor(0, 160, 60) : QColor(130, 130, 130));
     }

@@ -360,8 +360,3 @@ CFenwaParmUrv2Pv1::CFenwaParmUrv2Pv1(CDevObj* owner, CCommObj* link, uint16_t la
   ValueForm(owner, link, languageCode, IsNoNumber(initial));
 }
 
-CGarroxParmUrv2Pv1::CGarroxParmUrv2Pv1(CDevObj* owner, CCommObj* link, uint16_t languageCode,
-                                       double initial)
-    : CFenwaParmUrv2Pv1(owner, link, languageCode, initial) {
-  m_unitsInGroup = false;
-}

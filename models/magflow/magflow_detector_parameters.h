@@ -174,8 +174,5 @@ class CFenwaParmUrv2Pv1 : public TMagflowParm<CParmUrv2Pv1> {
  public:
   CFenwaParmUrv2Pv1(CDevObj* owner, CCommObj* link, uint16_t languageCode, double initial);
 };
-class CGarroxParmUrv2Pv1 : public CFenwaParmUrv2Pv1 {
- public:
-  CGarroxParmUrv2Pv1(CDevObj* owner, CCommObj* link, uint16_t languageCode, double initial);
-};
+KIV_MAGFLOW_MODEL_WITH(CGarroxParmUrv2Pv1, CFenwaParmUrv2Pv1, m_unitsInGroup = false)
 KIV_MAGFLOW_SAME_MODEL(CHolvinParmUrv2Pv1, CGarroxParmUrv2Pv1)

@@ -189,18 +189,6 @@ CFenwaParmDownload::CFenwaParmDownload(CDevObj* owner, CCommObj* link, uint16_t 
   m_writeStepCount = static_cast<uint16_t>(2 * PairCount() + 1);
 }
 
-CGarroxParmDownload::CGarroxParmDownload(CDevObj* owner, CCommObj* link, uint16_t languageCode)
-    : CFenwaParmDownload(owner, link, languageCode) {
-  m_model = Model::kGarrox;
-  m_writeStepCount = static_cast<uint16_t>(2 * PairCount() + 1);
-}
-
-CHolvinParmDownload::CHolvinParmDownload(CDevObj* owner, CCommObj* link, uint16_t languageCode)
-    : CGarroxParmDownload(owner, link, languageCode) {
-  m_model = Model::kHolvin;
-  m_writeStepCount = static_cast<uint16_t>(2 * PairCount() + 1);
-}
-
 int CFenwaParmDownload::PairCount() const {
   switch (m_model) {
     case Model::kFenwa: return static_cast<int>(std::size(kFenwaPairs));
@@ -498,18 +486,5 @@ DeviceResult CFenwaParmDownload::ParseEnd() {
 #define KIV_MAGFLOW_DOWNLOAD_PAIR(n)                                                    \
   DeviceResult CFenwaParmDownload::BuildWriteRequest##n() { return Build(n); }        \
   DeviceResult CFenwaParmDownload::ParseWriteReply##n() { return Parse(n); }
-KIV_MAGFLOW_DOWNLOAD_PAIR(1) KIV_MAGFLOW_DOWNLOAD_PAIR(2) KIV_MAGFLOW_DOWNLOAD_PAIR(3)
-KIV_MAGFLOW_DOWNLOAD_PAIR(4) KIV_MAGFLOW_DOWNLOAD_PAIR(5) KIV_MAGFLOW_DOWNLOAD_PAIR(6)
-KIV_MAGFLOW_DOWNLOAD_PAIR(7) KIV_MAGFLOW_DOWNLOAD_PAIR(8) KIV_MAGFLOW_DOWNLOAD_PAIR(9)
-KIV_MAGFLOW_DOWNLOAD_PAIR(10) KIV_MAGFLOW_DOWNLOAD_PAIR(11) KIV_MAGFLOW_DOWNLOAD_PAIR(12)
-KIV_MAGFLOW_DOWNLOAD_PAIR(13) KIV_MAGFLOW_DOWNLOAD_PAIR(14) KIV_MAGFLOW_DOWNLOAD_PAIR(15)
-KIV_MAGFLOW_DOWNLOAD_PAIR(16) KIV_MAGFLOW_DOWNLOAD_PAIR(17) KIV_MAGFLOW_DOWNLOAD_PAIR(18)
-KIV_MAGFLOW_DOWNLOAD_PAIR(19) KIV_MAGFLOW_DOWNLOAD_PAIR(20) KIV_MAGFLOW_DOWNLOAD_PAIR(21)
-KIV_MAGFLOW_DOWNLOAD_PAIR(22) KIV_MAGFLOW_DOWNLOAD_PAIR(23) KIV_MAGFLOW_DOWNLOAD_PAIR(24)
-KIV_MAGFLOW_DOWNLOAD_PAIR(25) KIV_MAGFLOW_DOWNLOAD_PAIR(26) KIV_MAGFLOW_DOWNLOAD_PAIR(27)
-KIV_MAGFLOW_DOWNLOAD_PAIR(28) KIV_MAGFLOW_DOWNLOAD_PAIR(29) KIV_MAGFLOW_DOWNLOAD_PAIR(30)
-KIV_MAGFLOW_DOWNLOAD_PAIR(31) KIV_MAGFLOW_DOWNLOAD_PAIR(32) KIV_MAGFLOW_DOWNLOAD_PAIR(33)
-KIV_MAGFLOW_DOWNLOAD_PAIR(34) KIV_MAGFLOW_DOWNLOAD_PAIR(35) KIV_MAGFLOW_DOWNLOAD_PAIR(36)
-KIV_MAGFLOW_DOWNLOAD_PAIR(37) KIV_MAGFLOW_DOWNLOAD_PAIR(38) KIV_MAGFLOW_DOWNLOAD_PAIR(39)
-KIV_MAGFLOW_DOWNLOAD_PAIR(40) KIV_MAGFLOW_DOWNLOAD_PAIR(41) KIV_MAGFLOW_DOWNLOAD_PAIR(42)
+KIV_MAGFLOW_DOWNLOAD_STEPS(KIV_MAGFLOW_DOWNLOAD_PAIR)
 #undef KIV_MAGFLOW_DOWNLOAD_PAIR

@@ -18,6 +18,16 @@
 #include "catalogue/download_parameters.h"
 #include "models/magflow/magflow_support.h"
 
+// The 42 request and reply pairs of a download, each the step of its number.
+#define KIV_MAGFLOW_DOWNLOAD_STEPS(X) \
+  X(1) X(2) X(3) X(4) X(5) X(6) \
+  X(7) X(8) X(9) X(10) X(11) X(12) \
+  X(13) X(14) X(15) X(16) X(17) X(18) \
+  X(19) X(20) X(21) X(22) X(23) X(24) \
+  X(25) X(26) X(27) X(28) X(29) X(30) \
+  X(31) X(32) X(33) X(34) X(35) X(36) \
+  X(37) X(38) X(39) X(40) X(41) X(42)
+
 class CFenwaParmDownload : public TMagflowParm<CParmDownload> {
  public:
   CFenwaParmDownload(CDevObj* owner, CCommObj* link, uint16_t languageCode);
@@ -32,20 +42,7 @@ class CFenwaParmDownload : public TMagflowParm<CParmDownload> {
 #define KIV_MAGFLOW_DOWNLOAD_PAIR(n)          \
   DeviceResult BuildWriteRequest##n() override; \
   DeviceResult ParseWriteReply##n() override;
-  KIV_MAGFLOW_DOWNLOAD_PAIR(1) KIV_MAGFLOW_DOWNLOAD_PAIR(2) KIV_MAGFLOW_DOWNLOAD_PAIR(3)
-  KIV_MAGFLOW_DOWNLOAD_PAIR(4) KIV_MAGFLOW_DOWNLOAD_PAIR(5) KIV_MAGFLOW_DOWNLOAD_PAIR(6)
-  KIV_MAGFLOW_DOWNLOAD_PAIR(7) KIV_MAGFLOW_DOWNLOAD_PAIR(8) KIV_MAGFLOW_DOWNLOAD_PAIR(9)
-  KIV_MAGFLOW_DOWNLOAD_PAIR(10) KIV_MAGFLOW_DOWNLOAD_PAIR(11) KIV_MAGFLOW_DOWNLOAD_PAIR(12)
-  KIV_MAGFLOW_DOWNLOAD_PAIR(13) KIV_MAGFLOW_DOWNLOAD_PAIR(14) KIV_MAGFLOW_DOWNLOAD_PAIR(15)
-  KIV_MAGFLOW_DOWNLOAD_PAIR(16) KIV_MAGFLOW_DOWNLOAD_PAIR(17) KIV_MAGFLOW_DOWNLOAD_PAIR(18)
-  KIV_MAGFLOW_DOWNLOAD_PAIR(19) KIV_MAGFLOW_DOWNLOAD_PAIR(20) KIV_MAGFLOW_DOWNLOAD_PAIR(21)
-  KIV_MAGFLOW_DOWNLOAD_PAIR(22) KIV_MAGFLOW_DOWNLOAD_PAIR(23) KIV_MAGFLOW_DOWNLOAD_PAIR(24)
-  KIV_MAGFLOW_DOWNLOAD_PAIR(25) KIV_MAGFLOW_DOWNLOAD_PAIR(26) KIV_MAGFLOW_DOWNLOAD_PAIR(27)
-  KIV_MAGFLOW_DOWNLOAD_PAIR(28) KIV_MAGFLOW_DOWNLOAD_PAIR(29) KIV_MAGFLOW_DOWNLOAD_PAIR(30)
-  KIV_MAGFLOW_DOWNLOAD_PAIR(31) KIV_MAGFLOW_DOWNLOAD_PAIR(32) KIV_MAGFLOW_DOWNLOAD_PAIR(33)
-  KIV_MAGFLOW_DOWNLOAD_PAIR(34) KIV_MAGFLOW_DOWNLOAD_PAIR(35) KIV_MAGFLOW_DOWNLOAD_PAIR(36)
-  KIV_MAGFLOW_DOWNLOAD_PAIR(37) KIV_MAGFLOW_DOWNLOAD_PAIR(38) KIV_MAGFLOW_DOWNLOAD_PAIR(39)
-  KIV_MAGFLOW_DOWNLOAD_PAIR(40) KIV_MAGFLOW_DOWNLOAD_PAIR(41) KIV_MAGFLOW_DOWNLOAD_PAIR(42)
+  KIV_MAGFLOW_DOWNLOAD_STEPS(KIV_MAGFLOW_DOWNLOAD_PAIR)
 #undef KIV_MAGFLOW_DOWNLOAD_PAIR
 
   // What a pair does on each meter.
@@ -87,12 +84,6 @@ class CFenwaParmDownload : public TMagflowParm<CParmDownload> {
   uint16_t m_block4[3] = {255, 255, 255};
 };
 
-class CGarroxParmDownload : public CFenwaParmDownload {
- public:
-  CGarroxParmDownload(CDevObj* owner, CCommObj* link, uint16_t languageCode);
-};
+KIV_MAGFLOW_MODEL_WITH(CGarroxParmDownload, CFenwaParmDownload, m_model = Model::kGarrox; m_writeStepCount = static_cast<uint16_t>(2 * PairCount() + 1))
 
-class CHolvinParmDownload : public CGarroxParmDownload {
- public:
-  CHolvinParmDownload(CDevObj* owner, CCommObj* link, uint16_t languageCode);
-};
+KIV_MAGFLOW_MODEL_WITH(CHolvinParmDownload, CGarroxParmDownload, m_model = Model::kHolvin; m_writeStepCount = static_cast<uint16_t>(2 * PairCount() + 1))

@@ -169,18 +169,7 @@ DeviceResult CParmErrorHistory::ParseReadReply1() {
     NotifyChanged();
     result = check;
   }
-  switch (m_targetKind) {
-    case PARM_TARGET_TEXT:
-      if (m_namesTarget != nullptr && FlagsToNames(*m_namesTarget, m_flags) != kDone) return kNotListed;
-      return result;
-    case PARM_TARGET_FLAGS:
-      if (m_flagsTarget != nullptr) *m_flagsTarget = m_flags;
-      return result;
-    case PARM_TARGET_NONE:
-      return result;
-    default:
-      return kNoSuchStep;
-  }
+  return DeliverFlags(result);
 }
 
 CParmClearErrorHistory::CParmClearErrorHistory()

@@ -115,12 +115,6 @@ void CFenwaParmLowerRangeValue::NotifyChanged() {
   if (m_notifySpan2) MagflowNotifyEach(*this, {magflow_id::kSpan2Pv1});
 }
 
-CHolvinParmLowerRangeValue::CHolvinParmLowerRangeValue(CDevObj* owner, CCommObj* link,
-                                                       uint16_t languageCode, double initial)
-    : CGarroxParmLowerRangeValue(owner, link, languageCode, initial) {
-  m_notifySpan2 = false;
-}
-
 CFenwaParmSpan::CFenwaParmSpan(CDevObj* owner, CCommObj* link, uint16_t languageCode, double initial) {
   InitNumber(initial);
   m_access = PARM_READABLE;
@@ -156,12 +150,6 @@ void CFenwaParmUpperRangeValue::NotifyChanged() {
   CParameter::NotifyChanged();
   MagflowNotifyEach(*this, {magflow_id::kSpan});
   if (m_notifySpan2) MagflowNotifyEach(*this, {magflow_id::kSpan2Pv1});
-}
-
-CHolvinParmUpperRangeValue::CHolvinParmUpperRangeValue(CDevObj* owner, CCommObj* link,
-                                                       uint16_t languageCode, double initial)
-    : CGarroxParmUpperRangeValue(owner, link, languageCode, initial) {
-  m_notifySpan2 = false;
 }
 
 // ---- Upper and Lower Range Limit --------------------------------------------------------------------
@@ -214,12 +202,6 @@ void CFenwaParmUpperRangeLimit::NotifyChanged() {
   MagflowNotifyEach(*this, {magflow_id::kLowerRangeValue, magflow_id::kSpan, magflow_id::kUpperRangeValue,
                             magflow_id::kLowerRangeLimit});
   if (m_countsDummies) MagflowNotifyEach(*this, {magflow_id::kSpan2Pv1, magflow_id::kUrv2Pv1});
-}
-
-CHolvinParmUpperRangeLimit::CHolvinParmUpperRangeLimit(CDevObj* owner, CCommObj* link,
-                                                       uint16_t languageCode, double initial)
-    : CGarroxParmUpperRangeLimit(owner, link, languageCode, initial) {
-  m_countsDummies = false;
 }
 
 CFenwaParmLowerRangeLimit::CFenwaParmLowerRangeLimit(CDevObj* owner, CCommObj* link,
@@ -460,20 +442,6 @@ DeviceResult CFenwaParmSensorType::DecodeFromUpload() {
     m_status = PARM_UNKNOWN;
   }
   return kDone;
-}
-
-CGarroxParmSensorType::CGarroxParmSensorType(CDevObj* owner, CCommObj* link, uint16_t languageCode,
-                                             int16_t initial)
-    : CFenwaParmSensorType(owner, link, languageCode, initial) {
-  m_count = 4;
-}
-
-CHolvinParmSensorType::CHolvinParmSensorType(CDevObj* owner, CCommObj* link, uint16_t languageCode,
-                                             int16_t initial)
-    : CGarroxParmSensorType(owner, link, languageCode, initial) {
-  m_table[0] = 4;
-  m_count = 1;
-  m_withDummies = false;
 }
 
 // ---- The mode byte ------------------------------------------------------------------------------------

@@ -62,10 +62,7 @@ class CFenwaParmLowerRangeValue : public TMagflowParm<CParmLowerRangeValue> {
   bool m_notifySpan2 = true;
 };
 KIV_MAGFLOW_SAME_MODEL(CGarroxParmLowerRangeValue, CFenwaParmLowerRangeValue)
-class CHolvinParmLowerRangeValue : public CGarroxParmLowerRangeValue {
- public:
-  CHolvinParmLowerRangeValue(CDevObj* owner, CCommObj* link, uint16_t languageCode, double initial);
-};
+KIV_MAGFLOW_MODEL_WITH(CHolvinParmLowerRangeValue, CGarroxParmLowerRangeValue, m_notifySpan2 = false)
 
 // Span: within twelve times the Upper Range Limit either way.
 class CFenwaParmSpan : public TMagflowParm<CParmSpan> {
@@ -92,10 +89,7 @@ class CFenwaParmUpperRangeValue : public TMagflowParm<CParmUpperRangeValue> {
   bool m_notifySpan2 = true;
 };
 KIV_MAGFLOW_SAME_MODEL(CGarroxParmUpperRangeValue, CFenwaParmUpperRangeValue)
-class CHolvinParmUpperRangeValue : public CGarroxParmUpperRangeValue {
- public:
-  CHolvinParmUpperRangeValue(CDevObj* owner, CCommObj* link, uint16_t languageCode, double initial);
-};
+KIV_MAGFLOW_MODEL_WITH(CHolvinParmUpperRangeValue, CGarroxParmUpperRangeValue, m_notifySpan2 = false)
 
 // Upper Range Limit: the volume flow in m³/h at 1 m/s, D² x 0.0028274334 x (dummies + 1).
 class CFenwaParmUpperRangeLimit : public TMagflowParm<CParmUpperRangeLimit> {
@@ -115,10 +109,7 @@ class CFenwaParmUpperRangeLimit : public TMagflowParm<CParmUpperRangeLimit> {
   bool m_countsDummies = true;
 };
 KIV_MAGFLOW_SAME_MODEL(CGarroxParmUpperRangeLimit, CFenwaParmUpperRangeLimit)
-class CHolvinParmUpperRangeLimit : public CGarroxParmUpperRangeLimit {
- public:
-  CHolvinParmUpperRangeLimit(CDevObj* owner, CCommObj* link, uint16_t languageCode, double initial);
-};
+KIV_MAGFLOW_MODEL_WITH(CHolvinParmUpperRangeLimit, CGarroxParmUpperRangeLimit, m_countsDummies = false)
 
 class CFenwaParmLowerRangeLimit : public TMagflowParm<CParmLowerRangeLimit> {
  public:
@@ -219,14 +210,8 @@ class CFenwaParmSensorType : public TMagflowParm<CParmSensorType> {
   uint16_t m_count = 0;
   bool m_withDummies = true;
 };
-class CGarroxParmSensorType : public CFenwaParmSensorType {
- public:
-  CGarroxParmSensorType(CDevObj* owner, CCommObj* link, uint16_t languageCode, int16_t initial);
-};
-class CHolvinParmSensorType : public CGarroxParmSensorType {
- public:
-  CHolvinParmSensorType(CDevObj* owner, CCommObj* link, uint16_t languageCode, int16_t initial);
-};
+KIV_MAGFLOW_MODEL_WITH(CGarroxParmSensorType, CFenwaParmSensorType, m_count = 4)
+KIV_MAGFLOW_MODEL_WITH(CHolvinParmSensorType, CGarroxParmSensorType, m_table[0] = 4; m_count = 1; m_withDummies = false)
 
 // ---- The mode byte (image byte 32) -------------------------------------------------------------
 

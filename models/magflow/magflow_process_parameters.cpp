@@ -250,22 +250,7 @@ DeviceResult CHolvinParmDetailStatus::FailRead(DeviceResult check) {
   m_flags[kFlagUnknownMarker] = 1;
   m_status = PARM_UNKNOWN;
   NotifyChanged();
-  return Deliver(check);
-}
-
-DeviceResult CHolvinParmDetailStatus::Deliver(DeviceResult result) {
-  switch (m_targetKind) {
-    case PARM_TARGET_TEXT:
-      if (m_namesTarget != nullptr && FlagsToNames(*m_namesTarget, m_flags) != kDone) return kNotListed;
-      return result;
-    case PARM_TARGET_FLAGS:
-      if (m_flagsTarget != nullptr) *m_flagsTarget = m_flags;
-      return result;
-    case PARM_TARGET_NONE:
-      return result;
-    default:
-      return kNoSuchStep;
-  }
+  return DeliverFlags(check);
 }
 
 DeviceResult CHolvinParmDetailStatus::ParseReadReply1() {
@@ -284,7 +269,7 @@ DeviceResult CHolvinParmDetailStatus::ParseReadReply2() {
   SetDeviceStatusBits(m_reply[2]);
   m_flags = m_pendingFlags;
   m_status = PARM_VALID;
-  return Deliver(kDone);
+  return DeliverFlags(kDone);
 }
 
 DeviceResult CHolvinParmDetailStatus::DecodeFromUpload() {

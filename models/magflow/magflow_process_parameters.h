@@ -136,7 +136,6 @@ class CHolvinParmDetailStatus : public CGarroxParmDetailStatus {
 
  private:
   DeviceResult FailRead(DeviceResult check);
-  DeviceResult Deliver(DeviceResult result);
 };
 
 // ---- Texts, commands and calibration steps -------------------------------------------------------------

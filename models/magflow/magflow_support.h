@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <initializer_list>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/comm_obj.h"
@@ -195,4 +196,13 @@ DeviceResult BuildGroupRequest(CParameter& self, const GroupOwnValue& own, ParmF
   class Name : public Parent {               \
    public:                                   \
     using Parent::Parent;                    \
+  };
+
+// A model class that behaves as the class it derives from with other settings: its
+// constructor takes the parent's arguments, then runs the statements (on the parent's members).
+#define KIV_MAGFLOW_MODEL_WITH(Name, Parent, ...)                                   \
+  class Name : public Parent {                                                      \
+   public:                                                                          \
+    template <typename... Args>                                                     \
+    explicit Name(Args&&... args) : Parent(std::forward<Args>(args)...) { __VA_ARGS__; } \
   };

@@ -172,21 +172,8 @@ void CDischPage::OnKillFocusHighLimit() {
   }, 0);
 }
 
-void CDischPage::OnPickpointSelected() {
-  pickX_ = graph_.GetPickX();
-  pickY_ = graph_.GetPickY();
-  if (!UsesDecimalPoint(LanguageCode())) {
-    std::replace(pickX_.begin(), pickX_.end(), '.', ',');
-    std::replace(pickY_.begin(), pickY_.end(), '.', ',');
-  }
-  UpdateData(false);
-}
+void CDischPage::OnPickpointSelected() { ShowPickpoint(graph_, pickX_, pickY_); }
 
 void CDischPage::FireEvent(int32_t dispid, const std::vector<kiv::controls::Variant>& /*args*/) {
-  if (dispid == kiv::graph::kEventPickpointSelected) {
-    Guarded([this] {
-      OnPickpointSelected();
-      return 0;
-    }, 0);
-  }
+  if (dispid == kiv::graph::kEventPickpointSelected) Guarded([this] { OnPickpointSelected(); return 0; }, 0);
 }

@@ -329,23 +329,10 @@ void CFitPage::OnKillFocusOrder() {
   inHandler_ = false;
 }
 
-void CFitPage::OnPickpointSelected() {
-  pickX_ = graph_.GetPickX();
-  pickY_ = graph_.GetPickY();
-  if (!UsesDecimalPoint(LanguageCode())) {
-    std::replace(pickX_.begin(), pickX_.end(), '.', ',');
-    std::replace(pickY_.begin(), pickY_.end(), '.', ',');
-  }
-  UpdateData(false);
-}
+void CFitPage::OnPickpointSelected() { ShowPickpoint(graph_, pickX_, pickY_); }
 
 void CFitPage::FireEvent(int32_t dispid, const std::vector<kiv::controls::Variant>& /*args*/) {
-  if (dispid == kiv::graph::kEventPickpointSelected) {
-    Guarded([this] {
-      OnPickpointSelected();
-      return 0;
-    }, 0);
-  }
+  if (dispid == kiv::graph::kEventPickpointSelected) Guarded([this] { OnPickpointSelected(); return 0; }, 0);
 }
 
 void CFitPage::paintEvent(QPaintEvent* event) {

@@ -27,6 +27,7 @@
 #include "core/host.h"
 #include "core/number_text.h"
 #include "core/stringx.h"
+#include "framework/controls/graph_wrapper.h"
 #include "framework/dialog_template.h"
 #include "framework/language_library.h"
 #include "framework/menu_builder.h"
@@ -678,4 +679,14 @@ void CWizBasePage::ReportCurrentException() {
   } catch (...) {
     Host().MessageBox("Unexpected error", mb::kOk | mb::kIconExclamation, 0);
   }
+}
+
+void CWizBasePage::ShowPickpoint(const CGraph& graph, std::string& x, std::string& y) {
+  x = graph.GetPickX();
+  y = graph.GetPickY();
+  if (!UsesDecimalPoint(LanguageCode())) {
+    std::replace(x.begin(), x.end(), '.', ',');
+    std::replace(y.begin(), y.end(), '.', ',');
+  }
+  UpdateData(false);
 }

@@ -28,6 +28,7 @@
 #include "core/exceptions.h"
 
 class CDevObj;
+class CGraph;
 class CWizSheet;
 class CWizBasePage;
 class QMenu;
@@ -228,6 +229,9 @@ class CWizBasePage : public CGenericDialog {
   // The window text of a control as Windows-1252; "" when it is missing.
   std::string ControlText(int ctrlId) const;
   void SetControlText(int ctrlId, const std::string& text);
+  // Shows the pick point of the page's graph: its texts into x and y (with decimal commas
+  // where the language writes them), then into the controls.
+  void ShowPickpoint(const CGraph& graph, std::string& x, std::string& y);
 
   // Reports an exception the handlers catch: the program's own, a matrix or unit text,
   // or any other standard exception.
