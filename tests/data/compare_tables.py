@@ -21,7 +21,6 @@
 Usage: compare_tables.py <data folder>
 """
 
-import filecmp
 import math
 import os
 import subprocess
@@ -249,8 +248,37 @@ def check_generator(data):
             made = sorted(os.listdir(os.path.join(scratch, kind)))
             check(names == made, "%s: committed %s, generated %s" % (kind, names, made))
             for name in names:
-                same = filecmp.cmp(os.path.join(committed, kind, name), os.path.join(scratch, kind, name), shallow=False)
+                same = same_output(os.path.join(committed, kind, name), os.path.join(scratch, kind, name))
                 check(same, "%s/%s differs from the generator's output" % (kind, name))
+
+
+def same_number(a, b):
+    try:
+        x, y = float(a), float(b)
+    except ValueError:
+        return False
+    return math.isclose(x, y, rel_tol=1e-7, abs_tol=1e-15)
+
+
+def same_output(committed, made):
+    """The same text, but for the last digits of numbers: the curve fits go through the
+    machine's linear-algebra library, whose rounding differs between builds of it."""
+    with open(committed, encoding="latin-1") as f:
+        old = f.read().splitlines()
+    with open(made, encoding="latin-1") as f:
+        new = f.read().splitlines()
+    if len(old) != len(new):
+        return False
+    for a, b in zip(old, new):
+        if a == b:
+            continue
+        fa, fb = a.split("\t"), b.split("\t")
+        if len(fa) != len(fb):
+            return False
+        for x, y in zip(fa, fb):
+            if x != y and not same_number(x, y):
+                return False
+    return True
 
 
 def main():
