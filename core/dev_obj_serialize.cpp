@@ -52,10 +52,19 @@ void CDevObj::Serialize(CArchive& archive) {
     }
 
     const device_document::Format format = device_document::LoadingFormat();
+    // A parameter an older file holds no record of keeps a new device's value, but is
+    // announced at its place in the list as if it had been read: what other parameters
+    // derive from it (their availability, above all) then follows the whole configuration,
+    // as after reading a complete file, and the document saves and reopens unchanged.
     if (ReadsUpToId13(format)) {
+      bool reading = true;
       for (CParameter* parameter : m_parameters) {
+        if (!reading) {
+          parameter->NotifyChanged();
+          continue;
+        }
         parameter->Serialize(archive);
-        if (parameter->GetId() == kLastIdOfOldFiles) break;
+        if (parameter->GetId() == kLastIdOfOldFiles) reading = false;
       }
       return;
     }
@@ -69,12 +78,15 @@ void CDevObj::Serialize(CArchive& archive) {
         } else if (id == kDesignTemperature) {
           reading = false;
           if (CParameter* source = GetParameter(kDesignDensity)) parameter->CopyValue(*source);
+          parameter->NotifyChanged();
           continue;
         } else if (id == kStandardDensity) {
           reading = false;
+        }
+        if (!reading) {
+          parameter->NotifyChanged();
           continue;
         }
-        if (!reading) continue;
 
         CParameter* target = parameter;
         if (id == kLowFlowCutoffLow || id == kLowFlowCutoffHigh) {

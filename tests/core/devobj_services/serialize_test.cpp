@@ -152,6 +152,79 @@ TEST_F(SerializeTest, MultivariableFilesOfVersionsZeroAndOne) {
   }
 }
 
+// A configuration choice that decides whether another parameter exists, as the models'
+// configuration parameters do when they are announced: choice 0 makes it unavailable.
+class DecidingParameter : public ServiceParameter {
+ public:
+  DecidingParameter(CDevObj* owner, uint16_t id, uint16_t dependent)
+      : ServiceParameter(owner, nullptr, id, PARM_CHOICE, PARM_VALID), dependent_(dependent) {}
+  void NotifyChanged() override {
+    ServiceParameter::NotifyChanged();
+    if (auto* dependent = static_cast<ServiceParameter*>(FindParameter(dependent_))) {
+      dependent->m_status = m_choice == 0 ? PARM_UNAVAILABLE : PARM_VALID;
+    }
+  }
+
+ private:
+  uint16_t dependent_;
+};
+
+// A device whose parameters are added in reverse list order; the decider decides the last
+// one added (the first in the list).
+class DecidingDevice : public ServiceDevObj {
+ public:
+  DecidingDevice(const std::vector<uint16_t>& added, uint16_t decider) {
+    for (uint16_t id : added) {
+      if (id == decider) {
+        AddParameter(new DecidingParameter(this, id, added.back()), true);
+      } else {
+        Add(id);
+      }
+    }
+  }
+};
+
+// An older file has no record of the deciding parameter: the parameter keeps a new device's
+// value and still decides, so the document holds what a complete file of the same values
+// gives, and saved and opened again it is the same to the byte.
+TEST_F(SerializeTest, ParametersAnOlderFileDoesNotHoldStillDecideWhatTheFileHolds) {
+  struct Case {
+    device_document::Format format;
+    std::vector<uint16_t> added;  // added in reverse list order
+    Bytes file;                   // the older file's records
+    uint16_t decider;
+  };
+  const Case cases[] = {
+      // List order 26, 13, 10: the file ends at 13, so 10 is not read.
+      {{device_document::kTypeArvo, 0}, {10, 13, 26}, Record("", 7, 0, PARM_UNKNOWN) + Record("", 8), 10},
+      // List order 93, 111, 112, 605, 50, 110: nothing from 111 up to 110 is read.
+      {{device_document::kTypeElvix, 0},
+       {110, 50, 605, 112, 111, 93},
+       Record("", 9) + Record("", 7, 0, PARM_UNKNOWN) + Record("", 8),  // 93 is stored twice
+       50},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.format.deviceType);
+    DecidingDevice older(c.added, c.decider);
+    {
+      device_document::ScopedLoadingFormat format(c.format);
+      CArchive in(c.file);
+      older.Serialize(in);
+    }
+    EXPECT_EQ(older.Get(c.added.back())->m_number, 7.0);
+    EXPECT_EQ(older.Get(c.added.back())->m_status, PARM_UNAVAILABLE);
+
+    CArchive saved;
+    older.Serialize(saved);
+    DecidingDevice reopened(c.added, c.decider);
+    CArchive in(saved.Buffer());
+    reopened.Serialize(in);
+    CArchive again;
+    reopened.Serialize(again);
+    EXPECT_EQ(again.Buffer(), saved.Buffer());
+  }
+}
+
 TEST_F(SerializeTest, NewerMultivariableFilesReadEveryParameterOnce) {
   device_document::ScopedLoadingFormat format({device_document::kTypeElvix, 2});
   ServiceDevObj dev;
