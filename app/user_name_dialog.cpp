@@ -1,5 +1,7 @@
 #include "app/user_name_dialog.h"
 
+#include <algorithm>
+
 #include <QFontMetrics>
 #include <QLineEdit>
 #include <QPainter>
@@ -70,7 +72,11 @@ bool CUserNameDialog::OnInitDialog() {
   const int right = frame.left() + frame.width();
   const int bottom = frame.top() + frame.height();
   rects_[kVersionText] = QRect(QPoint(right + 10, frame.top() + 5), measure(kVersionText));
-  rects_[kLegalText] = QRect(QPoint(right + 10, frame.top() + 25), measure(kLegalText));
+  // The legal notice is longer than the room right of the picture: it wraps there, inside
+  // the dialog's right edge.
+  const int legalWidth = std::max(width() - (right + 10) - 6, 1);
+  rects_[kLegalText] = metrics.boundingRect(QRect(right + 10, frame.top() + 25, legalWidth, 2000), Qt::TextWordWrap,
+                                            texts_[kLegalText]);
   rects_[kRightsText] = QRect(QPoint(frame.left(), bottom + 4), measure(kRightsText));
   if (QWidget* edit = Control(kNameEdit)) {
     const QSize label = measure(kLabelText);
@@ -89,7 +95,7 @@ void CUserNameDialog::paintEvent(QPaintEvent* event) {
   if (!DrawStretchedBitmap(painter, kBackgroundBitmap, 0, 0, 0, 0, 0)) return;
   painter.setPen(kTextColour);
   painter.setBackgroundMode(Qt::TransparentMode);
-  for (int i = 0; i < kTextCount; ++i) painter.drawText(rects_[i], 0, texts_[i]);
+  for (int i = 0; i < kTextCount; ++i) painter.drawText(rects_[i], Qt::TextWordWrap, texts_[i]);
 }
 
 void CUserNameDialog::OnOK() {

@@ -198,5 +198,18 @@ TEST_F(DialogTest, UserNameDialogPlacesItsTextsAroundTheFrameAndLabel) {
   EXPECT_EQ(label.top(), edit.top() + 2);
 }
 
+// The legal notice is longer than the room right of the picture: it wraps there, so every
+// text stays inside the dialog and the notice ends above the rights line.
+TEST_F(DialogTest, UserNameDialogKeepsEveryTextInsideTheDialog) {
+  auto app = StartDialogApp();
+  CUserNameDialog dialog("abc");
+  dialog.EnsureInitialized();
+  for (int i = 0; i < CUserNameDialog::kTextCount; ++i) {
+    EXPECT_TRUE(dialog.rect().contains(dialog.TextRect(i))) << i;
+  }
+  EXPECT_FALSE(dialog.TextRect(CUserNameDialog::kLegalText).intersects(dialog.TextRect(CUserNameDialog::kRightsText)));
+  EXPECT_FALSE(dialog.TextRect(CUserNameDialog::kLegalText).intersects(dialog.Control(1009)->geometry()));
+}
+
 }  // namespace
 }  // namespace kivtest
