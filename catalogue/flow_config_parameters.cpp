@@ -212,43 +212,9 @@ bool CParmViscosityDensityLimitsTemperatureUnits::IsValidChoice(int16_t value) {
 
 // ---- Device choices from the image ------------------------------------------------------------
 
-CImageChoice::CImageChoice(uint16_t id, uint16_t nameString, uint16_t textBase, unsigned imageByte)
-    : m_imageByte(imageByte) {
-  m_id = id;
-  m_kind = PARM_CHOICE;
-  m_access = PARM_READABLE | PARM_WRITABLE;
-  m_name = Host().LoadString(nameString);
-  m_choiceTextBase = textBase;
-}
-
-int CImageChoice::GetChoiceValues(std::vector<int16_t>& out) {
-  out = {0, 1};
-  return 2;
-}
-
-int CImageChoice::GetLimits(std::vector<double>& out) {
-  out = {0.0, 1.0};
-  return 2;
-}
-
 DeviceResult CImageChoice::DecodeChoice(uint8_t byte, int16_t& out) {
   out = byte <= 1 ? static_cast<int16_t>(byte) : kUnknownChoice;
   return kDone;
-}
-
-DeviceResult CImageChoice::Commit() { return CommitPending(); }
-DeviceResult CImageChoice::FormatValueText(std::string& out) {
-  return FormatChoice(out, m_choiceTextBase);
-}
-DeviceResult CImageChoice::ParseValueText(const std::string& text) {
-  return ParseChoice(text, m_choiceTextBase);
-}
-bool CImageChoice::IsValidChoice(int16_t value) { return value == 0 || value == 1; }
-bool CImageChoice::IsValidText(std::string& text) {
-  return IsValidChoiceText(text, m_choiceTextBase);
-}
-DeviceResult CImageChoice::DecodeFromUpload() {
-  return DecodeChoiceByte(m_imageByte, kUnknownChoice);
 }
 
 CParmMeterBodyType::CParmMeterBodyType()

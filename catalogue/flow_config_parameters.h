@@ -84,24 +84,12 @@ class CParmDefaultFlowPressure618 : public CWizardHeldNumber {
 
 // A device choice with two values and an unknown value 2, decoded from one image byte
 // (0 and 1 as they are, anything else unknown).
-class CImageChoice : public CRelatedParameter {
+class CImageChoice : public CTwoValuedChoice {
  public:
-  int GetChoiceValues(std::vector<int16_t>& out) override;
-  int GetLimits(std::vector<double>& out) override;
   DeviceResult DecodeChoice(uint8_t byte, int16_t& out) override;
-  DeviceResult Commit() override;
-  DeviceResult FormatValueText(std::string& out) override;
-  DeviceResult ParseValueText(const std::string& text) override;
-  bool IsValidChoice(int16_t value) override;
-  bool IsValidText(std::string& text) override;
-  DeviceResult DecodeFromUpload() override;
-
-  static constexpr int16_t kUnknownChoice = 2;
 
  protected:
-  CImageChoice(uint16_t id, uint16_t nameString, uint16_t textBase, unsigned imageByte);
-
-  unsigned m_imageByte;
+  using CTwoValuedChoice::CTwoValuedChoice;
 };
 
 // Read-only for the model; a change re-derives the Atmospheric Offset.

@@ -150,6 +150,27 @@ class CRelatedParameter : public CParameter {
   int CompareCachedTag() const;
 };
 
+// A device choice with two values, 0 and 1, and the unknown value 2, read from one image
+// byte (through the class's DecodeChoice) and written by the class's requests.
+class CTwoValuedChoice : public CRelatedParameter {
+ public:
+  int GetChoiceValues(std::vector<int16_t>& out) override;
+  int GetLimits(std::vector<double>& out) override;
+  DeviceResult Commit() override;
+  DeviceResult FormatValueText(std::string& out) override;
+  DeviceResult ParseValueText(const std::string& text) override;
+  bool IsValidChoice(int16_t value) override;
+  bool IsValidText(std::string& text) override;
+  DeviceResult DecodeFromUpload() override;
+
+  static constexpr int16_t kUnknownChoice = 2;
+
+ protected:
+  CTwoValuedChoice(uint16_t id, uint16_t nameString, uint16_t textBase, unsigned imageByte);
+
+  unsigned m_imageByte;
+};
+
 // The table data of a wizard-held or flow-configuration choice parameter.
 struct WizardChoiceData {
   WizardChoiceData(uint16_t id_, uint16_t name_, uint16_t textBase_, std::vector<int16_t> values_,
