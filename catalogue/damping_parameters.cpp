@@ -192,16 +192,6 @@ double CParmDamping::DeviceStep(double value) {
   return step;
 }
 
-DeviceResult CParmDamping::ToInternal(double display, double& internal) {
-  internal = display;
-  return kDone;
-}
-
-DeviceResult CParmDamping::ToDisplay(double internal, double& display) {
-  display = internal;
-  return kDone;
-}
-
 DeviceResult CParmDamping::Commit() {
   m_number = DeviceStep(m_pendingNumber);
   m_writeState = PARM_OP_DONE;

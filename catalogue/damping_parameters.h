@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "catalogue/number_entry.h"
 #include "core/parameter.h"
 
 namespace catalogue_id {
@@ -24,7 +25,7 @@ constexpr uint16_t kTesselMode = 25;
 
 // Damping (id 13) in seconds. The device keeps one of ten damping steps as a code (0, 3,
 // ..., 27); a typed value becomes the step the device will use.
-class CParmDamping : public CParameter {
+class CParmDamping : public CUnscaled<CParameter> {
  public:
   CParmDamping();
 
@@ -36,8 +37,6 @@ class CParmDamping : public CParameter {
   DeviceResult DecodeCodedNumber(uint8_t code, double& out) override;
   // The code of the step a number falls in.
   DeviceResult EncodeCodedNumber(double value, uint8_t* destination) override;
-  DeviceResult ToInternal(double display, double& internal) override;
-  DeviceResult ToDisplay(double internal, double& display) override;
   DeviceResult Commit() override;
   // PV1: the code with the Conformity bit (231 without Conformity, 111 when it has no
   // choice); PV2-PV4: the code alone.

@@ -160,20 +160,10 @@ DeviceResult CParmDesignDensity::Recalc() {
 }
 
 // The model class sets id 113 and the name.
-CParmKuserFactor::CParmKuserFactor() : CParmDesignValue(0, 0, 0, -kLimit, 268, 2) {}
+CParmKuserFactor::CParmKuserFactor() : CUnscaled(0, 0, 0, -kLimit, 268, 2) {}
 
 DeviceResult CParmKuserFactor::GetUnitsText(std::string& out) {
   out.clear();
-  return kDone;
-}
-
-DeviceResult CParmKuserFactor::ToInternal(double display, double& internal) {
-  internal = display;
-  return kDone;
-}
-
-DeviceResult CParmKuserFactor::ToDisplay(double internal, double& display) {
-  display = internal;
   return kDone;
 }
 

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "catalogue/number_entry.h"
 #include "catalogue/parameter_groups_support.h"
 #include "catalogue/units_parameters.h"
 
@@ -70,13 +71,11 @@ class CParmDesignDensity : public CParmDesignValue {
 
 // Kuser Factor: no units; locked to 1.0 (read only) for subtype 1 unless the units mode is
 // custom.
-class CParmKuserFactor : public CParmDesignValue {
+class CParmKuserFactor : public CUnscaled<CParmDesignValue> {
  public:
   CParmKuserFactor();
   // Empty text, 0.
   DeviceResult GetUnitsText(std::string& out) override;
-  DeviceResult ToInternal(double display, double& internal) override;
-  DeviceResult ToDisplay(double internal, double& display) override;
   // The lock rule; never makes the factor unavailable.
   DeviceResult Recalc() override;
   double GetUpperLimit() override;

@@ -277,16 +277,6 @@ DeviceResult CParmAtmosphericOffset::EncodeNumber(double value, uint8_t* destina
   return kDone;
 }
 
-DeviceResult CParmAtmosphericOffset::ToInternal(double display, double& internal) {
-  internal = display;
-  return kDone;
-}
-
-DeviceResult CParmAtmosphericOffset::ToDisplay(double internal, double& display) {
-  display = internal;
-  return kDone;
-}
-
 DeviceResult CParmAtmosphericOffset::Commit() { return CommitPending(); }
 
 DeviceResult CParmAtmosphericOffset::BuildWriteRequest1() {

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "catalogue/number_entry.h"
 #include "catalogue/units_parameters.h"
 #include "catalogue/wizard_held.h"
 
@@ -100,7 +101,7 @@ class CParmMeterBodyType : public CImageChoice {
 };
 
 // The offset between gauge and absolute pressure, in psi, 8.0 up to (not including) 16.0.
-class CParmAtmosphericOffset : public CRelatedParameter {
+class CParmAtmosphericOffset : public CUnscaled<CRelatedParameter> {
  public:
   CParmAtmosphericOffset();
 
@@ -111,8 +112,6 @@ class CParmAtmosphericOffset : public CRelatedParameter {
   // The three-byte device number.
   DeviceResult DecodeNumber(const uint8_t* source, double& out) override;
   DeviceResult EncodeNumber(double value, uint8_t* destination) override;
-  DeviceResult ToInternal(double display, double& internal) override;
-  DeviceResult ToDisplay(double internal, double& display) override;
   DeviceResult Commit() override;
   DeviceResult BuildWriteRequest1() override;
   DeviceResult ParseWriteReply1() override;

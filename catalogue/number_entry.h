@@ -1,7 +1,8 @@
 #pragma once
 // The number-entry rules most numeric parameters share: a text is valid when it is a
 // number text whose number IsValidNumber accepts; parsing refuses a text that is no number
-// (104), else ToInternal of its number gives the pending number.
+// (104), else ToInternal of its number gives the pending number. Numbers shown as they are
+// kept take their conversions from CUnscaled.
 
 #include <string>
 
@@ -18,3 +19,33 @@ inline DeviceResult ParseNumberEntry(CParameter& parameter, const std::string& t
   if (!parameter.IsValidNumberText(text)) return parm_result::kInvalidFloat;
   return parameter.ToInternal(parameter.ParseNumber(text), pending);
 }
+
+// A number shown as it is kept: the display value and the internal value are the same.
+template <class Base>
+class CUnscaled : public Base {
+ public:
+  using Base::Base;
+  DeviceResult ToInternal(double display, double& internal) override {
+    internal = display;
+    return parm_result::kDone;
+  }
+  DeviceResult ToDisplay(double internal, double& display) override {
+    display = internal;
+    return parm_result::kDone;
+  }
+};
+
+// As CUnscaled, but a display value at or above 1e38 is no number: it is refused (103) and
+// the internal value becomes the no-value number.
+template <class Base>
+class CUnscaledRefusingNone : public CUnscaled<Base> {
+ public:
+  using CUnscaled<Base>::CUnscaled;
+  DeviceResult ToInternal(double display, double& internal) override {
+    if (IsNoNumber(display)) {
+      internal = PARM_NO_VALUE;
+      return parm_result::kValueRefused;
+    }
+    return CUnscaled<Base>::ToInternal(display, internal);
+  }
+};

@@ -34,7 +34,7 @@ DeviceResult PartnerNumber(CParameter* partner, double& out) {
 // ---- Percent family ----------------------------------------------------------------------
 
 CParmPercentRange::CParmPercentRange(const PercentRangeSpec& desc)
-    : CParmNumberGroup(desc.id, desc.nameString, desc.lower, desc.upper), m_spec(desc) {}
+    : CUnscaledRefusingNone(desc.id, desc.nameString, desc.lower, desc.upper), m_spec(desc) {}
 
 DeviceResult CParmPercentRange::GetUnitsText(std::string& out) {
   out = Host().LoadString(kPercentString);
@@ -49,20 +49,6 @@ DeviceResult CParmPercentRange::DecodeNumber(const uint8_t* source, double& out)
 
 DeviceResult CParmPercentRange::EncodeNumber(double value, uint8_t* destination) {
   wire::PutSingle(value * 0.01, destination);
-  return kDone;
-}
-
-DeviceResult CParmPercentRange::ToInternal(double display, double& internal) {
-  if (IsNoNumber(display)) {
-    internal = PARM_NO_VALUE;
-    return kValueRefused;
-  }
-  internal = display;
-  return kDone;
-}
-
-DeviceResult CParmPercentRange::ToDisplay(double internal, double& display) {
-  display = internal;
   return kDone;
 }
 
@@ -122,7 +108,7 @@ CParmFailsafeRangeLow::CParmFailsafeRangeLow() : CParmPercentRange(kFailsafeLow)
 // ---- PV Output Current ---------------------------------------------------------------------
 
 CParmPvOutputCurrent::CParmPvOutputCurrent()
-    : CParmNumberGroup(group_id::kPvOutputCurrent, kNameString, 0.0, 32.0) {
+    : CUnscaled(group_id::kPvOutputCurrent, kNameString, 0.0, 32.0) {
   m_access = 0;  // set by the model class
   m_listedFlag = false;
 }
@@ -144,16 +130,6 @@ DeviceResult CParmPvOutputCurrent::GetUnitsText(std::string& out) {
 
 DeviceResult CParmPvOutputCurrent::DecodeNumber(const uint8_t* source, double& out) {
   out = wire::GetSingle(source);
-  return kDone;
-}
-
-DeviceResult CParmPvOutputCurrent::ToInternal(double display, double& internal) {
-  internal = display;
-  return kDone;
-}
-
-DeviceResult CParmPvOutputCurrent::ToDisplay(double internal, double& display) {
-  display = internal;
   return kDone;
 }
 
@@ -224,7 +200,7 @@ DeviceResult CParmPvOutputCurrent::DecodeFromUpload() {
 
 CParmCalibrationValue::CParmCalibrationValue(uint16_t id, uint16_t nameString, unsigned imageByte,
                                              bool counts)
-    : CParmNumberGroup(id, nameString, -kLimit, kLimit), m_imageByte(imageByte), m_counts(counts) {
+    : CUnscaled(id, nameString, -kLimit, kLimit), m_imageByte(imageByte), m_counts(counts) {
   m_kind = PARM_TEXT;
   m_maxTextLength = 4;
   m_listedFlag = false;
@@ -244,16 +220,6 @@ DeviceResult CParmCalibrationValue::EncodeNumber(double value, uint8_t* destinat
   } else {
     wire::PutSingle(value, destination);
   }
-  return kDone;
-}
-
-DeviceResult CParmCalibrationValue::ToInternal(double display, double& internal) {
-  internal = display;
-  return kDone;
-}
-
-DeviceResult CParmCalibrationValue::ToDisplay(double internal, double& display) {
-  display = internal;
   return kDone;
 }
 

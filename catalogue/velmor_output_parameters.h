@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "catalogue/any_argument_command.h"
+#include "catalogue/number_entry.h"
 #include "catalogue/parameter_groups_support.h"
 
 // Which end of its pair a percent limit is, and where its limits come from.
@@ -29,7 +30,7 @@ struct PercentRangeSpec {
   uint16_t upperFrom;
 };
 
-class CParmPercentRange : public CParmNumberGroup {
+class CParmPercentRange : public CUnscaledRefusingNone<CParmNumberGroup> {
  public:
   // "%" (cut at "["); 234 when the text cannot be loaded.
   DeviceResult GetUnitsText(std::string& out) override;
@@ -37,9 +38,6 @@ class CParmPercentRange : public CParmNumberGroup {
   DeviceResult DecodeNumber(const uint8_t* source, double& out) override;
   // IEEE single of x x 0.01.
   DeviceResult EncodeNumber(double value, uint8_t* destination) override;
-  // Identity; 103 at or above 1e38.
-  DeviceResult ToInternal(double display, double& internal) override;
-  DeviceResult ToDisplay(double internal, double& display) override;
   // The failsafe limits refuse a value on the wrong side of the output range (103).
   DeviceResult Commit() override;
   DeviceResult BuildWriteRequest1() override;
@@ -77,7 +75,7 @@ class CParmFailsafeRangeLow : public CParmPercentRange {
 };
 
 // PV Output Current (639): the loop current in mA, read every period while monitored.
-class CParmPvOutputCurrent : public CParmNumberGroup {
+class CParmPvOutputCurrent : public CUnscaled<CParmNumberGroup> {
  public:
   CParmPvOutputCurrent();
 
@@ -86,8 +84,6 @@ class CParmPvOutputCurrent : public CParmNumberGroup {
   // "mA" (units text 99).
   DeviceResult GetUnitsText(std::string& out) override;
   DeviceResult DecodeNumber(const uint8_t* source, double& out) override;
-  DeviceResult ToInternal(double display, double& internal) override;
-  DeviceResult ToDisplay(double internal, double& display) override;
   // "0C 05 0C 04 <checksum>".
   DeviceResult BuildReadRequest1() override;
   DeviceResult ParseReadReply1() override;
@@ -103,14 +99,12 @@ class CParmPvOutputCurrent : public CParmNumberGroup {
 
 // A calibration value: kind text, value kept in the number, edit limit 4; left in the
 // link's value cache when its device object goes.
-class CParmCalibrationValue : public CParmNumberGroup {
+class CParmCalibrationValue : public CUnscaled<CParmNumberGroup> {
  public:
   ~CParmCalibrationValue() override;
 
   DeviceResult DecodeNumber(const uint8_t* source, double& out) override;
   DeviceResult EncodeNumber(double value, uint8_t* destination) override;
-  DeviceResult ToInternal(double display, double& internal) override;
-  DeviceResult ToDisplay(double internal, double& display) override;
   // The text "?????" (the value is not shown as text).
   DeviceResult FormatValueText(std::string& out) override;
   DeviceResult PushToLink() override;
