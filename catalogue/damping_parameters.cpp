@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "catalogue/number_entry.h"
+#include "catalogue/parameter_groups_support.h"
 #include "core/comm_obj.h"
 #include "core/dev_obj.h"
 #include "core/host.h"
@@ -66,19 +67,6 @@ constexpr short kSlowWriteDeviceType = 16;
 constexpr uint32_t kSettleAfterWriteMs = 3000;
 constexpr uint32_t kSettleAfterNoReplyMs = 7000;
 
-void StartFrame(ParmFrame& frame, const uint8_t* head, size_t count) {
-  frame.fill(0);
-  std::memcpy(frame.data(), head, count);
-}
-
-bool ImageReady(uint16_t status, const CCommObj* link) {
-  return status == PARM_UNREAD && link != nullptr && link->IsDatabaseLoaded();
-}
-
-CParameter* Related(const CParameter& self, uint16_t id) {
-  return self.GetOwner() != nullptr ? self.GetOwner()->GetParameter(id) : nullptr;
-}
-
 // The reply rule of the damping byte's writes: 0 when the write counts as done (the caller
 // then takes the pending value), else the code that ends it. Blocks for the device's
 // settling time where it needs one.
@@ -106,7 +94,7 @@ DeviceResult BuildModeByteRequest(CParameter& writer, int16_t pending, uint16_t 
   const uint16_t ids[] = {firstPartner, kPvTypeId, parm_id::kCommunicationMode};
   CParameter* partners[3] = {};
   for (int i = 0; i < 3; ++i) {
-    partners[i] = Related(writer, ids[i]);
+    partners[i] = OwnerParameter(writer, ids[i]);
     if (partners[i] == nullptr) return kMissingParameter;
   }
   int16_t choices[3] = {};
@@ -120,7 +108,7 @@ DeviceResult BuildModeByteRequest(CParameter& writer, int16_t pending, uint16_t 
     partners[i]->EncodeChoice(choices[i], &bits);
     mode |= bits;
   }
-  StartFrame(request, kModeByteWrite, sizeof kModeByteWrite);
+  FillFrame(request, kModeByteWrite, sizeof kModeByteWrite);
   request[sizeof kModeByteWrite] = mode;
   std::memset(&request[sizeof kModeByteWrite + 1], kModeByteTail, kModeByteTailLength);
   return kDone;
@@ -204,17 +192,17 @@ DeviceResult CParmDamping::BuildWriteRequest1() {
   uint8_t code = 0;
   EncodeCodedNumber(m_pendingNumber, &code);
   if (m_pv == 0) {
-    CParameter* conformity = Related(*this, catalogue_id::kConformity);
+    CParameter* conformity = OwnerParameter(*this, catalogue_id::kConformity);
     if (conformity == nullptr) return kMissingParameter;
     int16_t choice = 0;
     if (conformity->GetChoiceEx(choice, 3) != kDone) return kIncompleteData;
     uint8_t bit = 0;
     conformity->EncodeChoice(choice, &bit);
-    StartFrame(m_request, kDampingByteWrite, sizeof kDampingByteWrite);
+    FillFrame(m_request, kDampingByteWrite, sizeof kDampingByteWrite);
     m_request[sizeof kDampingByteWrite] = static_cast<uint8_t>(code | bit);
     return kDone;
   }
-  StartFrame(m_request, kPvnDampingWrite, sizeof kPvnDampingWrite);
+  FillFrame(m_request, kPvnDampingWrite, sizeof kPvnDampingWrite);
   m_request[sizeof kPvnDampingWrite] = kDampingPv[m_pv].selector;
   m_request[sizeof kPvnDampingWrite + 1] = code;
   return kDone;
@@ -341,7 +329,7 @@ DeviceResult CParmConformity::EncodeChoice(int16_t value, uint8_t* destination) 
 }
 
 DeviceResult CParmConformity::BuildWriteRequest1() {
-  CParameter* damping = Related(*this, catalogue_id::kDamping);
+  CParameter* damping = OwnerParameter(*this, catalogue_id::kDamping);
   if (damping == nullptr) return kMissingParameter;
   double seconds = 0.0;
   if (damping->GetNumberEx(seconds, 3) != kDone) return kIncompleteData;
@@ -349,7 +337,7 @@ DeviceResult CParmConformity::BuildWriteRequest1() {
   uint8_t code = 0;
   EncodeChoice(m_pendingChoice, &bit);
   damping->EncodeCodedNumber(seconds, &code);
-  StartFrame(m_request, kDampingByteWrite, sizeof kDampingByteWrite);
+  FillFrame(m_request, kDampingByteWrite, sizeof kDampingByteWrite);
   m_request[sizeof kDampingByteWrite] = static_cast<uint8_t>(bit | code);
   return kDone;
 }

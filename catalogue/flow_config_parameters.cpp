@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "catalogue/number_entry.h"
+#include "catalogue/parameter_groups_support.h"
 #include "core/comm_obj.h"
 #include "core/host.h"
 
@@ -263,17 +264,12 @@ int CParmAtmosphericOffset::GetLimits(std::vector<double>& out) {
 }
 
 DeviceResult CParmAtmosphericOffset::DecodeNumber(const uint8_t* source, double& out) {
-  const uint32_t word = static_cast<uint32_t>(source[0]) << 8 | static_cast<uint32_t>(source[1]) << 16 |
-                        static_cast<uint32_t>(source[2]) << 24;
-  out = DecodeDeviceFloat(word);
+  out = wire::GetDeviceNumber(source);
   return kDone;
 }
 
 DeviceResult CParmAtmosphericOffset::EncodeNumber(double value, uint8_t* destination) {
-  const uint32_t word = EncodeDeviceFloat(value);
-  destination[0] = static_cast<uint8_t>(word >> 8);
-  destination[1] = static_cast<uint8_t>(word >> 16);
-  destination[2] = static_cast<uint8_t>(word >> 24);
+  wire::PutDeviceNumber(value, destination);
   return kDone;
 }
 

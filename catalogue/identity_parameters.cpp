@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "catalogue/parameter_groups_support.h"
 #include "core/comm_obj.h"
 #include "core/host.h"
 
@@ -50,23 +51,6 @@ constexpr int kTesselTagReplyAt = 3;
 
 bool IsWhiteSpace(char c) {
   return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
-}
-
-// A parameter decodes itself from the image only while it is unread and the sequence has
-// finished loading the image.
-bool ImageReady(uint16_t status, const CCommObj* link) {
-  return status == PARM_UNREAD && link != nullptr && link->IsDatabaseLoaded();
-}
-
-// A reply status a Tag ID read accepts: the device answered, perhaps in local mode or
-// write protected.
-bool IsAcceptedReadStatus(DeviceResult result) {
-  return result == kDone || result == kLocalMode || result == kWriteProtected;
-}
-
-void CopyFrame(ParmFrame& frame, const uint8_t* bytes, size_t count) {
-  frame.fill(0);
-  std::memcpy(frame.data(), bytes, count);
 }
 
 // A text parameter's value from the loaded image: when all `length` bytes from `at` are
@@ -158,12 +142,12 @@ DeviceResult CParmTagId::Commit() {
 
 DeviceResult CParmTagId::BuildReadRequest1() {
   if (m_link != nullptr && m_link->IsDirectConnected()) {
-    CopyFrame(m_request, kDirectTagRead, sizeof kDirectTagRead);
+    FillFrame(m_request, kDirectTagRead, sizeof kDirectTagRead);
   } else if (m_link != nullptr && m_link->IsModemConnected() &&
              m_link->GetModemMode() == MODEM_MODE_ANALOG) {
-    CopyFrame(m_request, kAnalogTagRead, sizeof kAnalogTagRead);
+    FillFrame(m_request, kAnalogTagRead, sizeof kAnalogTagRead);
   } else {
-    CopyFrame(m_request, kTesselTagRead, sizeof kTesselTagRead);
+    FillFrame(m_request, kTesselTagRead, sizeof kTesselTagRead);
   }
   return kDone;
 }
@@ -201,7 +185,7 @@ DeviceResult CParmTagId::ParseReadReply1() {
 }
 
 DeviceResult CParmTagId::BuildWriteRequest1() {
-  CopyFrame(m_request, kTagWriteHead, sizeof kTagWriteHead);
+  FillFrame(m_request, kTagWriteHead, sizeof kTagWriteHead);
   EncodeText(m_pendingText, &m_request[sizeof kTagWriteHead]);
   return kDone;
 }
@@ -535,7 +519,7 @@ DeviceResult CParmScratchPad::Commit() {
 }
 
 DeviceResult CParmScratchPad::BuildPartRequest(int part) {
-  CopyFrame(m_request, kScratchPadWriteHead, sizeof kScratchPadWriteHead);
+  FillFrame(m_request, kScratchPadWriteHead, sizeof kScratchPadWriteHead);
   m_request[sizeof kScratchPadWriteHead] = static_cast<uint8_t>(kScratchPadFirstSelector + part);
   EncodeTextPart(part, m_pendingText, &m_request[sizeof kScratchPadWriteHead + 1]);
   return kDone;

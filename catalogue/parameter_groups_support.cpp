@@ -10,6 +10,7 @@
 
 #include "catalogue/number_entry.h"
 #include "core/comm_obj.h"
+#include "core/dev_obj.h"
 #include "core/host.h"
 
 using namespace parm_result;
@@ -73,6 +74,14 @@ bool ImageReady(uint16_t status, const CCommObj* link) {
   return status == PARM_UNREAD && link != nullptr && link->IsDatabaseLoaded();
 }
 
+CParameter* OwnerParameter(const CParameter& self, uint16_t id) {
+  return self.GetOwner() != nullptr ? self.GetOwner()->GetParameter(id) : nullptr;
+}
+
+bool IsAcceptedReadStatus(DeviceResult result) {
+  return result == kDone || result == kLocalMode || result == kWriteProtected;
+}
+
 void BuildChecksumFrame(ParmFrame& frame, uint8_t function, uint8_t length, uint8_t address) {
   frame.fill(0);
   frame[0] = function;
@@ -91,6 +100,11 @@ void FillFrame(ParmFrame& frame, std::initializer_list<uint8_t> bytes) {
   frame.fill(0);
   size_t at = 0;
   for (uint8_t b : bytes) frame[at++] = b;
+}
+
+void FillFrame(ParmFrame& frame, const uint8_t* bytes, size_t count) {
+  frame.fill(0);
+  std::memcpy(frame.data(), bytes, count);
 }
 
 std::string FormatShortNumber(const CParameter& parameter, double x, const char* format,

@@ -110,6 +110,13 @@ class CSingleWire : public Base {
 // link has finished loading the image.
 bool ImageReady(uint16_t status, const CCommObj* link);
 
+// The owner's parameter with this id, or nullptr (no owner, or no such id).
+CParameter* OwnerParameter(const CParameter& self, uint16_t id);
+
+// A read reply's status that still carries the value: the device answered, perhaps in
+// local mode or write protected.
+bool IsAcceptedReadStatus(DeviceResult result);
+
 // A parameter with a fixed list of choice values whose texts are strings base + value
 // (when the base is not 0). Formatting and parsing go through those texts; a choice is
 // valid between the first and the last listed value.
@@ -194,6 +201,7 @@ void BuildChecksumFrame(ParmFrame& frame, uint8_t function, uint8_t length, uint
 void SealChecksumFrame(ParmFrame& frame);
 // Fills a request frame with the given bytes, the rest zero.
 void FillFrame(ParmFrame& frame, std::initializer_list<uint8_t> bytes);
+void FillFrame(ParmFrame& frame, const uint8_t* bytes, size_t count);
 // The number text of a Velmor read-out: printf with `format`, `suffix` appended to a plain
 // integer, the exponent without "+" and leading zeros, the language's decimal separator.
 std::string FormatShortNumber(const CParameter& parameter, double x, const char* format,

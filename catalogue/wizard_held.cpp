@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "catalogue/number_entry.h"
+#include "catalogue/parameter_groups_support.h"
 #include "core/comm_obj.h"
 #include "core/dev_obj.h"
 #include "core/host.h"
@@ -30,7 +31,7 @@ constexpr int16_t kGaugePressure = 1;
 // ---- CRelatedParameter -------------------------------------------------------------------
 
 bool CRelatedParameter::ImageReady(uint16_t status, const CCommObj* link) {
-  return status == PARM_UNREAD && link != nullptr && link->IsDatabaseLoaded();
+  return ::ImageReady(status, link);
 }
 
 bool CRelatedParameter::ReadChoice(uint16_t id, int16_t& out) const {
