@@ -109,7 +109,7 @@ CParmLineFilter::CParmLineFilter()
 
 CParmPvExtreme::CParmPvExtreme(uint16_t id, uint16_t nameString, unsigned imageByte, int replyAt,
                                uint16_t partnerId, int partnerReplyAt)
-    : CParmNumberGroup(id, nameString, 0.0, 0.0),
+    : CUnavailableAfterLoad(id, nameString, 0.0, 0.0),
       m_imageByte(imageByte),
       m_replyAt(replyAt),
       m_partnerId(partnerId),
@@ -117,16 +117,6 @@ CParmPvExtreme::CParmPvExtreme(uint16_t id, uint16_t nameString, unsigned imageB
   m_access = 0;  // set by the model class
   m_unitsParameterId = group_id::kEngUnitsPv1;
   m_listedFlag = false;
-}
-
-void CParmPvExtreme::Serialize(CArchive& archive) {
-  if (archive.IsStoring()) {
-    StoreRecord(archive);
-    return;
-  }
-  LoadRecord(archive);
-  m_status = PARM_UNAVAILABLE;
-  NotifyChanged();
 }
 
 DeviceResult CParmPvExtreme::DecodeNumber(const uint8_t* source, double& out) {

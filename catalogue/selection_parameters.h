@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "catalogue/parameter_groups_support.h"
+#include "catalogue/unavailable_after_load.h"
 
 // The four selections: choice 0/1, 2 for an unknown setting. Any one of them writes the
 // whole block "00 08 02 B1 05 <line filter> <configuration> FF FF FF"; the one written
@@ -65,11 +66,10 @@ class CParmLineFilter : public CParmSelection {
 };
 
 // High PV (99) and Low PV (100): fractions of the Upper Range Limit, read together by one
-// request; shown in the units of Engineering Units PV1; never written.
-class CParmPvExtreme : public CParmNumberGroup {
+// request; shown in the units of Engineering Units PV1; never written. A stored extreme is
+// never live, so a loaded one is unavailable.
+class CParmPvExtreme : public CUnavailableAfterLoad<CParmNumberGroup> {
  public:
-  // After loading, the status is always unavailable (a stored extreme is never live).
-  void Serialize(CArchive& archive) override;
   // 3-byte device number.
   DeviceResult DecodeNumber(const uint8_t* source, double& out) override;
   DeviceResult ToInternal(double display, double& internal) override;

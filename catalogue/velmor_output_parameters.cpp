@@ -108,19 +108,9 @@ CParmFailsafeRangeLow::CParmFailsafeRangeLow() : CParmPercentRange(kFailsafeLow)
 // ---- PV Output Current ---------------------------------------------------------------------
 
 CParmPvOutputCurrent::CParmPvOutputCurrent()
-    : CUnscaled(group_id::kPvOutputCurrent, kNameString, 0.0, 32.0) {
+    : CUnavailableAfterLoad(group_id::kPvOutputCurrent, kNameString, 0.0, 32.0) {
   m_access = 0;  // set by the model class
   m_listedFlag = false;
-}
-
-void CParmPvOutputCurrent::Serialize(CArchive& archive) {
-  if (archive.IsStoring()) {
-    StoreRecord(archive);
-    return;
-  }
-  LoadRecord(archive);
-  m_status = PARM_UNAVAILABLE;
-  NotifyChanged();
 }
 
 DeviceResult CParmPvOutputCurrent::GetUnitsText(std::string& out) {

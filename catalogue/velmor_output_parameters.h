@@ -15,6 +15,7 @@
 #include "catalogue/any_argument_command.h"
 #include "catalogue/number_entry.h"
 #include "catalogue/parameter_groups_support.h"
+#include "catalogue/unavailable_after_load.h"
 
 // Which end of its pair a percent limit is, and where its limits come from.
 struct PercentRangeSpec {
@@ -75,12 +76,10 @@ class CParmFailsafeRangeLow : public CParmPercentRange {
 };
 
 // PV Output Current (639): the loop current in mA, read every period while monitored.
-class CParmPvOutputCurrent : public CUnscaled<CParmNumberGroup> {
+class CParmPvOutputCurrent : public CUnavailableAfterLoad<CUnscaled<CParmNumberGroup>> {
  public:
   CParmPvOutputCurrent();
 
-  // After loading, the status is always unavailable.
-  void Serialize(CArchive& archive) override;
   // "mA" (units text 99).
   DeviceResult GetUnitsText(std::string& out) override;
   DeviceResult DecodeNumber(const uint8_t* source, double& out) override;
