@@ -58,6 +58,20 @@ constexpr double kNoLimit = PARM_NO_VALUE;
 // ToDisplay answers at or above this leave no display value for the text.
 constexpr DeviceResult kFirstConversionFailure = 100;
 
+// Starts the frame of a range write: PV1 with its own command head, PV2-PV4 with the
+// shared head and the PV's selector. Answers where the data bytes begin.
+template <size_t kPv1Length, size_t kPvnLength>
+size_t StartPvWrite(ParmFrame& frame, int pv, const uint8_t (&pv1Head)[kPv1Length],
+                    const uint8_t (&pvnHead)[kPvnLength], uint8_t selector) {
+  if (pv == 0) {
+    FillFrame(frame, pv1Head, kPv1Length);
+    return kPv1Length;
+  }
+  FillFrame(frame, pvnHead, kPvnLength);
+  frame[kPvnLength] = selector;
+  return kPvnLength + 1;
+}
+
 // The display value of a URL multiple, or kNoLimit.
 double UrlMultiple(const CParameter& self, int pv, double factor) {
   CParameter* url = OwnerParameter(self, kPv[pv].url);
@@ -235,15 +249,8 @@ DeviceResult CParmLowerRangeValue::BuildWriteRequest1() {
   if (urv == nullptr) return kMissingParameter;
   double upper = 0.0;
   if (urv->GetNumberEx(upper, 3) != kDone) return kIncompleteData;
-  size_t at = 0;
-  if (m_pv == 0) {
-    FillFrame(m_request, kPv1LrvWrite, sizeof kPv1LrvWrite);
-    at = sizeof kPv1LrvWrite;
-  } else {
-    FillFrame(m_request, kPvnLrvWrite, sizeof kPvnLrvWrite);
-    m_request[sizeof kPvnLrvWrite] = kPv[m_pv].lrvSelector;
-    at = sizeof kPvnLrvWrite + 1;
-  }
+  const size_t at =
+      StartPvWrite(m_request, m_pv, kPv1LrvWrite, kPvnLrvWrite, kPv[m_pv].lrvSelector);
   EncodeNumber(m_pendingNumber, &m_request[at]);
   // The device keeps LRV and span; the span that keeps the URV in place goes with it.
   urv->EncodeNumber(upper - m_pendingNumber, &m_request[at + kNumberLength]);
@@ -284,15 +291,8 @@ DeviceResult CParmUpperRangeValue::BuildWriteRequest1() {
   if (lrv == nullptr) return kMissingParameter;
   double lower = 0.0;
   if (lrv->GetNumberEx(lower, 3) != kDone) return kIncompleteData;
-  size_t at = 0;
-  if (m_pv == 0) {
-    FillFrame(m_request, kPv1UrvWrite, sizeof kPv1UrvWrite);
-    at = sizeof kPv1UrvWrite;
-  } else {
-    FillFrame(m_request, kPvnUrvWrite, sizeof kPvnUrvWrite);
-    m_request[sizeof kPvnUrvWrite] = kPv[m_pv].urvSelector;
-    at = sizeof kPvnUrvWrite + 1;
-  }
+  const size_t at =
+      StartPvWrite(m_request, m_pv, kPv1UrvWrite, kPvnUrvWrite, kPv[m_pv].urvSelector);
   // Only the span goes to the device, so the LRV stays where it is.
   EncodeNumber(m_pendingNumber - lower, &m_request[at]);
   return kDone;
