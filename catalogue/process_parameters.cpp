@@ -491,21 +491,9 @@ DeviceResult CParmDetailStatus::EndFlagsRead(DeviceResult result, bool failed,
     m_status = PARM_UNKNOWN;
     NotifyChanged();
   }
-  switch (m_targetKind) {
-    case PARM_TARGET_TEXT:
-      if (m_namesTarget != nullptr && FlagsToNames(*m_namesTarget, m_flags) != kDone &&
-          reportUnlisted) {
-        return kNotListed;
-      }
-      return result;
-    case PARM_TARGET_FLAGS:
-      if (m_flagsTarget != nullptr) *m_flagsTarget = m_flags;
-      return result;
-    case PARM_TARGET_NONE:
-      return result;
-    default:
-      return kNoSuchStep;
-  }
+  const DeviceResult delivered = DeliverFlags(result);
+  // Without reportUnlisted, a set flag that has no name is quietly left out of the names.
+  return delivered == kNotListed && !reportUnlisted ? result : delivered;
 }
 
 DeviceResult CParmDetailStatus::DecodeFlagBytes(const uint8_t* source, ParmFlags& out) {
