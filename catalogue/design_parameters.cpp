@@ -44,25 +44,11 @@ DeviceResult CParmDesignValue::EncodeNumber(double value, uint8_t* destination) 
 }
 
 DeviceResult CParmDesignValue::ToInternal(double display, double& internal) {
-  internal = PARM_NO_VALUE;
-  CParameter* units = FindParameter(m_unitsParameterId);
-  int16_t choice = 0;
-  if (units == nullptr || units->GetChoiceEx(choice, 1) != kDone || IsNoNumber(display)) {
-    return kDataInaccessible;
-  }
-  internal = units->ToBaseUnits(display);
-  return kDone;
+  return ConvertThroughUnits(FindParameter(m_unitsParameterId), display, internal, true);
 }
 
 DeviceResult CParmDesignValue::ToDisplay(double internal, double& display) {
-  display = PARM_NO_VALUE;
-  CParameter* units = FindParameter(m_unitsParameterId);
-  int16_t choice = 0;
-  if (units == nullptr || units->GetChoiceEx(choice, 1) != kDone || IsNoNumber(internal)) {
-    return kDataInaccessible;
-  }
-  display = units->FromBaseUnits(internal);
-  return kDone;
+  return ConvertThroughUnits(FindParameter(m_unitsParameterId), internal, display, false);
 }
 
 void CParmDesignValue::BuildDesignBlock(uint8_t selector) {

@@ -20,6 +20,19 @@ inline DeviceResult ParseNumberEntry(CParameter& parameter, const std::string& t
   return parameter.ToInternal(parameter.ParseNumber(text), pending);
 }
 
+// A number kept in the base unit of its quantity and shown in the unit its units parameter
+// selects: x goes to the base unit (toBase) or from it. 112, with the no-value number in
+// out, when the units parameter is missing or does not answer, or x is no number.
+inline DeviceResult ConvertThroughUnits(CParameter* units, double x, double& out, bool toBase) {
+  out = PARM_NO_VALUE;
+  int16_t choice = 0;
+  if (units == nullptr || units->GetChoiceEx(choice, 1) != parm_result::kDone || IsNoNumber(x)) {
+    return parm_result::kDataInaccessible;
+  }
+  out = toBase ? units->ToBaseUnits(x) : units->FromBaseUnits(x);
+  return parm_result::kDone;
+}
+
 // A number shown as it is kept: the display value and the internal value are the same.
 template <class Base>
 class CUnscaled : public Base {

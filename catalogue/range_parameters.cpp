@@ -479,25 +479,11 @@ DeviceResult CParmUpperRangeLimit::EncodeNumber(double value, uint8_t* destinati
 }
 
 DeviceResult CParmUpperRangeLimit::ToInternal(double display, double& internal) {
-  internal = PARM_NO_VALUE;
-  CParameter* units = OwnerParameter(*this, kPv[m_pv].units);
-  int16_t choice = 0;
-  if (units == nullptr || units->GetChoiceEx(choice, 1) != kDone || IsNoNumber(display)) {
-    return kDataInaccessible;
-  }
-  internal = units->ToBaseUnits(display);
-  return kDone;
+  return ConvertThroughUnits(OwnerParameter(*this, kPv[m_pv].units), display, internal, true);
 }
 
 DeviceResult CParmUpperRangeLimit::ToDisplay(double internal, double& display) {
-  display = PARM_NO_VALUE;
-  CParameter* units = OwnerParameter(*this, kPv[m_pv].units);
-  int16_t choice = 0;
-  if (units == nullptr || units->GetChoiceEx(choice, 1) != kDone || IsNoNumber(internal)) {
-    return kDataInaccessible;
-  }
-  display = units->FromBaseUnits(internal);
-  return kDone;
+  return ConvertThroughUnits(OwnerParameter(*this, kPv[m_pv].units), internal, display, false);
 }
 
 DeviceResult CParmUpperRangeLimit::Commit() {

@@ -329,14 +329,7 @@ DeviceResult CWizardHeldNumber::ConvertUnits(double x, double& out, bool toBase)
     out = x;
     return kDone;
   }
-  out = PARM_NO_VALUE;
-  CParameter* units = FindParameter(m_unitsParameterId);
-  int16_t choice = 0;
-  if (units == nullptr || units->GetChoiceEx(choice, 1) != kDone || IsNoNumber(x)) {
-    return kDataInaccessible;
-  }
-  out = toBase ? units->ToBaseUnits(x) : units->FromBaseUnits(x);
-  return kDone;
+  return ConvertThroughUnits(FindParameter(m_unitsParameterId), x, out, toBase);
 }
 
 DeviceResult CWizardHeldNumber::ToInternal(double display, double& internal) {
