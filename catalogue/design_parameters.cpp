@@ -24,31 +24,13 @@ bool IsIdealGas(int16_t algorithm) { return algorithm == 0 || algorithm == 1 || 
 
 CParmDesignValue::CParmDesignValue(uint16_t id, uint16_t nameString, uint16_t unitsId, double lower,
                                    unsigned imageByte, uint8_t selector)
-    : CParmNumberGroup(id, nameString, lower, kLimit), m_imageByte(imageByte), m_selector(selector) {
+    : CThroughUnits(id, nameString, lower, kLimit), m_imageByte(imageByte), m_selector(selector) {
   m_unitsParameterId = unitsId;
 }
 
 bool CParmDesignValue::ReadChoice(uint16_t id, int16_t& out) const {
   CParameter* other = FindParameter(id);
   return other != nullptr && other->GetChoiceEx(out, 1) == kDone;
-}
-
-DeviceResult CParmDesignValue::DecodeNumber(const uint8_t* source, double& out) {
-  out = wire::GetDeviceNumber(source);
-  return kDone;
-}
-
-DeviceResult CParmDesignValue::EncodeNumber(double value, uint8_t* destination) {
-  wire::PutDeviceNumber(value, destination);
-  return kDone;
-}
-
-DeviceResult CParmDesignValue::ToInternal(double display, double& internal) {
-  return ConvertThroughUnits(FindParameter(m_unitsParameterId), display, internal, true);
-}
-
-DeviceResult CParmDesignValue::ToDisplay(double internal, double& display) {
-  return ConvertThroughUnits(FindParameter(m_unitsParameterId), internal, display, false);
 }
 
 void CParmDesignValue::BuildDesignBlock(uint8_t selector) {

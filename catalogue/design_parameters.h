@@ -19,14 +19,8 @@
 
 // A design value (or the Kuser factor): 3-byte device number in base units, shown through
 // its units parameter.
-class CParmDesignValue : public CParmNumberGroup {
+class CParmDesignValue : public CThroughUnits<CDeviceNumberWire<CParmNumberGroup>> {
  public:
-  DeviceResult DecodeNumber(const uint8_t* source, double& out) override;
-  DeviceResult EncodeNumber(double value, uint8_t* destination) override;
-  // Through the units parameter's FromBaseUnits/ToBaseUnits; 112 when it is missing or
-  // unreadable or the number is none.
-  DeviceResult ToInternal(double display, double& internal) override;
-  DeviceResult ToDisplay(double internal, double& display) override;
   // "00 07 02 B1 1B <selector> <number>".
   DeviceResult BuildWriteRequest1() override;
   DeviceResult ParseWriteReply1() override;

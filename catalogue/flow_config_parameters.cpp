@@ -263,16 +263,6 @@ int CParmAtmosphericOffset::GetLimits(std::vector<double>& out) {
   return 2;
 }
 
-DeviceResult CParmAtmosphericOffset::DecodeNumber(const uint8_t* source, double& out) {
-  out = wire::GetDeviceNumber(source);
-  return kDone;
-}
-
-DeviceResult CParmAtmosphericOffset::EncodeNumber(double value, uint8_t* destination) {
-  wire::PutDeviceNumber(value, destination);
-  return kDone;
-}
-
 DeviceResult CParmAtmosphericOffset::Commit() { return CommitPending(); }
 
 DeviceResult CParmAtmosphericOffset::BuildWriteRequest1() {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "catalogue/number_entry.h"
+#include "catalogue/parameter_groups_support.h"
 #include "catalogue/units_parameters.h"
 #include "catalogue/wizard_held.h"
 
@@ -101,7 +102,7 @@ class CParmMeterBodyType : public CImageChoice {
 };
 
 // The offset between gauge and absolute pressure, in psi, 8.0 up to (not including) 16.0.
-class CParmAtmosphericOffset : public CUnscaled<CRelatedParameter> {
+class CParmAtmosphericOffset : public CDeviceNumberWire<CUnscaled<CRelatedParameter>> {
  public:
   CParmAtmosphericOffset();
 
@@ -109,9 +110,6 @@ class CParmAtmosphericOffset : public CUnscaled<CRelatedParameter> {
   DeviceResult GetUnitsText(std::string& out) override;
   DeviceResult GetMaxTextLength(uint16_t& length) override;
   int GetLimits(std::vector<double>& out) override;
-  // The three-byte device number.
-  DeviceResult DecodeNumber(const uint8_t* source, double& out) override;
-  DeviceResult EncodeNumber(double value, uint8_t* destination) override;
   DeviceResult Commit() override;
   DeviceResult BuildWriteRequest1() override;
   DeviceResult ParseWriteReply1() override;

@@ -33,6 +33,26 @@ inline DeviceResult ConvertThroughUnits(CParameter* units, double x, double& out
   return parm_result::kDone;
 }
 
+// A number kept in the base unit of its quantity and shown in the unit of its units
+// parameter (m_unitsParameterId), through ConvertThroughUnits; without a units parameter
+// (id 0) every conversion answers 112.
+template <class Base>
+class CThroughUnits : public Base {
+ public:
+  using Base::Base;
+  DeviceResult ToInternal(double display, double& internal) override {
+    return ConvertThroughUnits(UnitsParameter(), display, internal, true);
+  }
+  DeviceResult ToDisplay(double internal, double& display) override {
+    return ConvertThroughUnits(UnitsParameter(), internal, display, false);
+  }
+
+ private:
+  CParameter* UnitsParameter() const {
+    return this->m_unitsParameterId != 0 ? this->FindParameter(this->m_unitsParameterId) : nullptr;
+  }
+};
+
 // A number shown as it is kept: the display value and the internal value are the same.
 template <class Base>
 class CUnscaled : public Base {

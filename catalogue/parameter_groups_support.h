@@ -106,6 +106,21 @@ class CSingleWire : public Base {
   }
 };
 
+// A number carried on the wire and in the image as the device's 3-byte number.
+template <class Base>
+class CDeviceNumberWire : public Base {
+ public:
+  using Base::Base;
+  DeviceResult DecodeNumber(const uint8_t* source, double& out) override {
+    out = wire::GetDeviceNumber(source);
+    return parm_result::kDone;
+  }
+  DeviceResult EncodeNumber(double value, uint8_t* destination) override {
+    wire::PutDeviceNumber(value, destination);
+    return parm_result::kDone;
+  }
+};
+
 // A parameter takes its value from the database image only while it is unread and the
 // link has finished loading the image.
 bool ImageReady(uint16_t status, const CCommObj* link);

@@ -163,14 +163,6 @@ int CParmRangeFraction::GetLimits(std::vector<double>& out) {
   return 2;
 }
 
-DeviceResult CParmRangeFraction::DecodeNumber(const uint8_t* source, double& out) {
-  return DecodeThreeByteNumber(source, out);
-}
-
-DeviceResult CParmRangeFraction::EncodeNumber(double value, uint8_t* destination) {
-  return EncodeThreeByteNumber(value, destination);
-}
-
 DeviceResult CParmRangeFraction::ToInternal(double display, double& internal) {
   internal = PARM_NO_VALUE;
   double url = 0.0;
@@ -468,14 +460,6 @@ DeviceResult CParmUpperRangeLimit::DecodeCodedNumber(uint8_t code, double& out) 
   const unsigned index = code & kRangeCodeMask;
   out = index < sizeof kCodedUrl / sizeof kCodedUrl[0] ? kCodedUrl[index] : PARM_NO_VALUE;
   return kDone;
-}
-
-DeviceResult CParmUpperRangeLimit::DecodeNumber(const uint8_t* source, double& out) {
-  return DecodeThreeByteNumber(source, out);
-}
-
-DeviceResult CParmUpperRangeLimit::EncodeNumber(double value, uint8_t* destination) {
-  return EncodeThreeByteNumber(value, destination);
 }
 
 DeviceResult CParmUpperRangeLimit::ToInternal(double display, double& internal) {

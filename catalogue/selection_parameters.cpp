@@ -349,36 +349,7 @@ DeviceResult CParmCommunicationMode::WriteTick() {
 // ---- External Cold Junction Temperature ------------------------------------------------------
 
 CParmExternalColdJunctionTemperature::CParmExternalColdJunctionTemperature()
-    : CParmNumberGroup(group_id::kExternalColdJunction, kNameString, 0.0, 0.0) {}
-
-DeviceResult CParmExternalColdJunctionTemperature::DecodeNumber(const uint8_t* source, double& out) {
-  out = wire::GetDeviceNumber(source);
-  return kDone;
-}
-
-DeviceResult CParmExternalColdJunctionTemperature::EncodeNumber(double value, uint8_t* destination) {
-  wire::PutDeviceNumber(value, destination);
-  return kDone;
-}
-
-DeviceResult CParmExternalColdJunctionTemperature::Convert(double x, double& out, bool toDisplay) {
-  out = PARM_NO_VALUE;
-  CParameter* units = m_unitsParameterId != 0 ? FindParameter(m_unitsParameterId) : nullptr;
-  int16_t choice = 0;
-  if (units == nullptr || units->GetChoiceEx(choice, 1) != kDone || IsNoNumber(x)) {
-    return kDataInaccessible;
-  }
-  out = toDisplay ? units->FromBaseUnits(x) : units->ToBaseUnits(x);
-  return kDone;
-}
-
-DeviceResult CParmExternalColdJunctionTemperature::ToInternal(double display, double& internal) {
-  return Convert(display, internal, false);
-}
-
-DeviceResult CParmExternalColdJunctionTemperature::ToDisplay(double internal, double& display) {
-  return Convert(internal, display, true);
-}
+    : CThroughUnits(group_id::kExternalColdJunction, kNameString, 0.0, 0.0) {}
 
 DeviceResult CParmExternalColdJunctionTemperature::BuildWriteRequest1() {
   FillFrame(m_request, {0x00, 0x06, 0x02, kWriteCommand, 0x00});
