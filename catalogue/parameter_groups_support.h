@@ -91,35 +91,29 @@ void PutCount(double x, uint8_t* out);
 double GetCount(const uint8_t* in);
 }  // namespace wire
 
-// A number carried on the wire and in the image as a 4-byte IEEE single.
-template <class Base>
-class CSingleWire : public Base {
+// A number carried on the wire and in the image in one of the formats above: Get decodes
+// it, Put encodes it.
+template <class Base, double (*Get)(const uint8_t*), void (*Put)(double, uint8_t*)>
+class CWireNumber : public Base {
  public:
   using Base::Base;
   DeviceResult DecodeNumber(const uint8_t* source, double& out) override {
-    out = wire::GetSingle(source);
+    out = Get(source);
     return parm_result::kDone;
   }
   DeviceResult EncodeNumber(double value, uint8_t* destination) override {
-    wire::PutSingle(value, destination);
+    Put(value, destination);
     return parm_result::kDone;
   }
 };
 
-// A number carried on the wire and in the image as the device's 3-byte number.
+// A number carried as a 4-byte IEEE single.
 template <class Base>
-class CDeviceNumberWire : public Base {
- public:
-  using Base::Base;
-  DeviceResult DecodeNumber(const uint8_t* source, double& out) override {
-    out = wire::GetDeviceNumber(source);
-    return parm_result::kDone;
-  }
-  DeviceResult EncodeNumber(double value, uint8_t* destination) override {
-    wire::PutDeviceNumber(value, destination);
-    return parm_result::kDone;
-  }
-};
+using CSingleWire = CWireNumber<Base, wire::GetSingle, wire::PutSingle>;
+
+// A number carried as the device's 3-byte number.
+template <class Base>
+using CDeviceNumberWire = CWireNumber<Base, wire::GetDeviceNumber, wire::PutDeviceNumber>;
 
 // A parameter takes its value from the database image only while it is unread and the
 // link has finished loading the image.
