@@ -16,6 +16,12 @@ constexpr double kLimit = 1e16;
 constexpr uint8_t kRangeFunction = 17;
 constexpr uint8_t kCalibrationFunction = 21;
 constexpr uint8_t kPairLength = 12;
+// Where a calibration pair's write puts its first and its second value, and the pairs'
+// addresses.
+constexpr int kPairFirstAt = 3;
+constexpr int kPairSecondAt = 7;
+constexpr uint8_t kInputPairAddress = 12;
+constexpr uint8_t kOutputPairAddress = 0;
 
 // id, name, image, address, partner, first, lower, upper, lower from, upper from
 constexpr PercentRangeSpec kOverRange{634, 36179, 256, 8, 635, false, 100.0, 0.0, 0, 636};
@@ -238,6 +244,18 @@ DeviceResult CParmCalibrationValue::DecodeFromUpload() {
   return kDone;
 }
 
+DeviceResult CParmCalibrationValue::BuildPairWrite(uint16_t partnerId, bool pendingFirst,
+                                                   uint8_t address) {
+  double partnerNumber = 0.0;
+  CParameter* partner = FindParameter(partnerId);
+  if (DeviceResult r = PartnerNumber(partner, partnerNumber)) return r;
+  BuildChecksumFrame(m_request, kCalibrationFunction, kPairLength, address);
+  EncodeNumber(m_pendingNumber, &m_request[pendingFirst ? kPairFirstAt : kPairSecondAt]);
+  partner->EncodeNumber(partnerNumber, &m_request[pendingFirst ? kPairSecondAt : kPairFirstAt]);
+  SealChecksumFrame(m_request);
+  return kDone;
+}
+
 CParmInputCalibrationA::CParmInputCalibrationA()
     : CParmCalibrationValue(group_id::kInputCalibrationA, kNameString, 280, false) {
   m_access = PARM_WRITABLE;
@@ -245,14 +263,7 @@ CParmInputCalibrationA::CParmInputCalibrationA()
 }
 
 DeviceResult CParmInputCalibrationA::BuildWriteRequest1() {
-  double b = 0.0;
-  CParameter* partner = FindParameter(group_id::kInputCalibrationB);
-  if (DeviceResult r = PartnerNumber(partner, b)) return r;
-  BuildChecksumFrame(m_request, kCalibrationFunction, kPairLength, 12);
-  EncodeNumber(m_pendingNumber, &m_request[3]);
-  partner->EncodeNumber(b, &m_request[7]);
-  SealChecksumFrame(m_request);
-  return kDone;
+  return BuildPairWrite(group_id::kInputCalibrationB, true, kInputPairAddress);
 }
 
 DeviceResult CParmInputCalibrationA::ParseWriteReply1() { return FinishNumberReply(0); }
@@ -263,14 +274,7 @@ CParmInputCalibrationB::CParmInputCalibrationB()
 }
 
 DeviceResult CParmInputCalibrationB::BuildWriteRequest1() {
-  double a = 0.0;
-  CParameter* partner = FindParameter(group_id::kInputCalibrationA);
-  if (DeviceResult r = PartnerNumber(partner, a)) return r;
-  BuildChecksumFrame(m_request, kCalibrationFunction, kPairLength, 12);
-  partner->EncodeNumber(a, &m_request[3]);
-  EncodeNumber(m_pendingNumber, &m_request[7]);
-  SealChecksumFrame(m_request);
-  return kDone;
+  return BuildPairWrite(group_id::kInputCalibrationA, false, kInputPairAddress);
 }
 
 DeviceResult CParmInputCalibrationB::ParseWriteReply1() { return FinishNumberReply(0); }
@@ -299,14 +303,7 @@ CParmOutputCalibrationC100::CParmOutputCalibrationC100()
     : CParmOutputCalibration(group_id::kOutputCalibrationC100, kNameString, 276, 20.0) {}
 
 DeviceResult CParmOutputCalibrationC100::BuildWriteRequest1() {
-  double c0 = 0.0;
-  CParameter* partner = FindParameter(group_id::kOutputCalibrationC0);
-  if (DeviceResult r = PartnerNumber(partner, c0)) return r;
-  BuildChecksumFrame(m_request, kCalibrationFunction, kPairLength, 0);
-  partner->EncodeNumber(c0, &m_request[3]);
-  EncodeNumber(m_pendingNumber, &m_request[7]);
-  SealChecksumFrame(m_request);
-  return kDone;
+  return BuildPairWrite(group_id::kOutputCalibrationC0, false, kOutputPairAddress);
 }
 
 DeviceResult CParmOutputCalibrationC100::ParseWriteReply1() { return FinishNumberReply(0); }

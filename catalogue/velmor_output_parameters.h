@@ -111,6 +111,10 @@ class CParmCalibrationValue : public CUnscaled<CParmNumberGroup> {
 
  protected:
   CParmCalibrationValue(uint16_t id, uint16_t nameString, unsigned imageByte, bool counts);
+  // The write of the calibration pair this value belongs to (function 21 at `address`):
+  // the pending number and the partner's number (mode 3), the pending one first when
+  // pendingFirst. 231 when the partner is missing, 111 when it has no number.
+  DeviceResult BuildPairWrite(uint16_t partnerId, bool pendingFirst, uint8_t address);
 
   unsigned m_imageByte;
   bool m_counts;  // digital-to-analog counts (C0, C100) rather than an IEEE single
