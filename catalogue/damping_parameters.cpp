@@ -133,14 +133,7 @@ CParmDampingPv3::CParmDampingPv3() : CParmDamping(2) {}
 CParmDampingPv4::CParmDampingPv4() : CParmDamping(3) {}
 
 DeviceResult CParmDamping::GetUnitsText(std::string& out) {
-  std::string text = Host().LoadString(static_cast<unsigned>(m_unitsTextBase + kSecondsText));
-  if (text.empty()) {
-    out.clear();
-    return kNoUnits;
-  }
-  StripUnitsSuffix(text);
-  out = text;
-  return kDone;
+  return LoadUnitsText(static_cast<unsigned>(m_unitsTextBase + kSecondsText), out);
 }
 
 DeviceResult CParmDamping::GetMaxTextLength(uint16_t& length) {

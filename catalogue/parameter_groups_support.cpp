@@ -78,6 +78,17 @@ CParameter* OwnerParameter(const CParameter& self, uint16_t id) {
   return self.GetOwner() != nullptr ? self.GetOwner()->GetParameter(id) : nullptr;
 }
 
+DeviceResult LoadUnitsText(unsigned stringId, std::string& out) {
+  std::string text = Host().LoadString(stringId);
+  if (text.empty()) {
+    out.clear();
+    return kNoUnits;
+  }
+  CParameter::StripUnitsSuffix(text);
+  out = text;
+  return kDone;
+}
+
 bool IsAcceptedReadStatus(DeviceResult result) {
   return result == kDone || result == kLocalMode || result == kWriteProtected;
 }

@@ -122,6 +122,10 @@ bool ImageReady(uint16_t status, const CCommObj* link);
 // The owner's parameter with this id, or nullptr (no owner, or no such id).
 CParameter* OwnerParameter(const CParameter& self, uint16_t id);
 
+// A fixed units text: string `stringId`, cut before "["; 234 (out empty) when the string
+// is empty.
+DeviceResult LoadUnitsText(unsigned stringId, std::string& out);
+
 // A read reply's status that still carries the value: the device answered, perhaps in
 // local mode or write protected.
 bool IsAcceptedReadStatus(DeviceResult result);

@@ -270,14 +270,7 @@ DeviceResult CParmPvOutput::ToDisplay(double internal, double& display) {
 }
 
 DeviceResult CParmPvOutput::GetUnitsText(std::string& out) {
-  std::string text = Host().LoadString(static_cast<unsigned>(m_unitsTextBase + kPercentOfSpanText));
-  if (text.empty()) {
-    out.clear();
-    return kNoUnits;
-  }
-  StripUnitsSuffix(text);
-  out = text;
-  return kDone;
+  return LoadUnitsText(static_cast<unsigned>(m_unitsTextBase + kPercentOfSpanText), out);
 }
 
 std::string CParmPvOutput::GetName() {
