@@ -78,6 +78,12 @@ CParameter* OwnerParameter(const CParameter& self, uint16_t id) {
   return self.GetOwner() != nullptr ? self.GetOwner()->GetParameter(id) : nullptr;
 }
 
+uint8_t CodeOf(CParameter* parameter, int16_t choice) {
+  uint8_t code = 0;
+  if (parameter->EncodeChoice(choice, &code) != kDone) code = 0;
+  return code;
+}
+
 DeviceResult LoadUnitsText(unsigned stringId, std::string& out) {
   std::string text = Host().LoadString(stringId);
   if (text.empty()) {

@@ -122,6 +122,9 @@ bool ImageReady(uint16_t status, const CCommObj* link);
 // The owner's parameter with this id, or nullptr (no owner, or no such id).
 CParameter* OwnerParameter(const CParameter& self, uint16_t id);
 
+// The code a parameter gives its choice (0 when it has no encoding of its own).
+uint8_t CodeOf(CParameter* parameter, int16_t choice);
+
 // A fixed units text: string `stringId`, cut before "["; 234 (out empty) when the string
 // is empty.
 DeviceResult LoadUnitsText(unsigned stringId, std::string& out);

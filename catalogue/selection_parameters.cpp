@@ -23,13 +23,6 @@ constexpr unsigned kImageLineFilter = 48;
 // The reply answer that asks the mode-change step for request 2 again.
 constexpr DeviceResult kRepeatRequest = 2;
 
-// The code a parameter gives its choice (0 when it has no encoding of its own).
-uint8_t CodeOf(CParameter* parameter, int16_t choice) {
-  uint8_t code = 0;
-  if (parameter->EncodeChoice(choice, &code) != kDone) code = 0;
-  return code;
-}
-
 }  // namespace
 
 // ---- The four selections ---------------------------------------------------------------

@@ -38,12 +38,6 @@ constexpr uint8_t kConfigurationFunction = 17;
 constexpr uint8_t kConfigurationAddress = 26;
 constexpr uint8_t kConfigurationLength = 6;
 
-uint8_t CodeOf(CParameter* parameter, int16_t choice) {
-  uint8_t code = 0;
-  if (parameter->EncodeChoice(choice, &code) != kDone) code = 0;
-  return code;
-}
-
 }  // namespace
 
 namespace velmor_sensor {
