@@ -242,37 +242,12 @@ DeviceResult CParmDamping::DecodeFromUpload() {
 CParmByteChoice::CParmByteChoice(uint16_t id, uint16_t nameString, uint16_t textBase,
                                  std::vector<int16_t> values, unsigned imageByte,
                                  int16_t unknownChoice)
-    : m_choiceValues(std::move(values)), m_imageByte(imageByte), m_unknownChoice(unknownChoice) {
+    : m_imageByte(imageByte), m_unknownChoice(unknownChoice) {
+  m_choiceValues = std::move(values);
   m_id = id;
   m_kind = PARM_CHOICE;
   m_name = Host().LoadString(nameString);
   m_choiceTextBase = textBase;
-}
-
-int CParmByteChoice::GetChoiceValues(std::vector<int16_t>& out) {
-  out = m_choiceValues;
-  return static_cast<int>(out.size());
-}
-
-int CParmByteChoice::GetLimits(std::vector<double>& out) {
-  out.assign(m_choiceValues.begin(), m_choiceValues.end());
-  return static_cast<int>(out.size());
-}
-
-DeviceResult CParmByteChoice::Commit() {
-  m_choice = m_pendingChoice;
-  m_writeState = PARM_OP_DONE;
-  m_status = PARM_VALID;
-  NotifyChanged();
-  return kDone;
-}
-
-DeviceResult CParmByteChoice::FormatValueText(std::string& out) {
-  return ChoiceToText(out, m_choiceTextBase, m_choice);
-}
-
-DeviceResult CParmByteChoice::ParseValueText(const std::string& text) {
-  return TextToChoice(m_pendingChoice, m_choiceTextBase, text);
 }
 
 DeviceResult CParmByteChoice::ParseWriteReply1() {
@@ -281,15 +256,6 @@ DeviceResult CParmByteChoice::ParseWriteReply1() {
   SetDeviceStatusBits(m_reply[2]);
   m_status = PARM_VALID;
   return kDone;
-}
-
-bool CParmByteChoice::IsValidChoice(int16_t value) {
-  return !m_choiceValues.empty() && m_choiceValues.front() <= value && value <= m_choiceValues.back();
-}
-
-bool CParmByteChoice::IsValidText(std::string& text) {
-  int16_t value = 0;
-  return TextToChoice(value, m_choiceTextBase, text) == kDone && IsValidChoice(value);
 }
 
 DeviceResult CParmByteChoice::DecodeFromUpload() {

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "catalogue/listed_choice.h"
 #include "catalogue/number_entry.h"
 #include "core/parameter.h"
 
@@ -77,19 +78,10 @@ class CParmDampingPv4 : public CParmDamping {
 
 // The shared body of the choice settings kept in bits of one image byte: listed choice
 // values, texts from consecutive strings, an unknown value past the listed ones.
-class CParmByteChoice : public CParameter {
+class CParmByteChoice : public CListedChoice<CParameter> {
  public:
-  int GetChoiceValues(std::vector<int16_t>& out) override;
-  int GetLimits(std::vector<double>& out) override;
-  DeviceResult Commit() override;
   // A nonzero reply check is passed on; else the pending choice becomes current.
   DeviceResult ParseWriteReply1() override;
-  // 227 (text untouched) when the choice is not listed.
-  DeviceResult FormatValueText(std::string& out) override;
-  // 227 for a text that names no listed choice.
-  DeviceResult ParseValueText(const std::string& text) override;
-  bool IsValidChoice(int16_t value) override;
-  bool IsValidText(std::string& text) override;
   // The choice from the image byte; the unknown value with status unknown when the byte is
   // absent or names no choice.
   DeviceResult DecodeFromUpload() override;
@@ -100,7 +92,6 @@ class CParmByteChoice : public CParameter {
   CParmByteChoice(uint16_t id, uint16_t nameString, uint16_t textBase,
                   std::vector<int16_t> values, unsigned imageByte, int16_t unknownChoice);
 
-  std::vector<int16_t> m_choiceValues;
   unsigned m_imageByte = 0;
   int16_t m_unknownChoice = 0;
 };

@@ -153,54 +153,14 @@ std::string FormatShortNumber(const CParameter& parameter, double x, const char*
 // ---- Choice group ----------------------------------------------------------------------
 
 CParmChoiceGroup::CParmChoiceGroup(uint16_t id, uint16_t nameString, uint16_t textBase,
-                                   std::initializer_list<int16_t> values, int16_t pending)
-    : m_choiceValues(values) {
+                                   std::initializer_list<int16_t> values, int16_t pending) {
+  m_choiceValues = values;
   m_id = id;
   m_kind = PARM_CHOICE;
   m_access = PARM_READABLE | PARM_WRITABLE;
   if (nameString != 0) m_name = Host().LoadString(nameString);
   m_choiceTextBase = textBase;
   m_pendingChoice = pending;
-}
-
-int CParmChoiceGroup::GetChoiceValues(std::vector<int16_t>& out) {
-  out = m_choiceValues;
-  return static_cast<int>(out.size());
-}
-
-int CParmChoiceGroup::GetLimits(std::vector<double>& out) {
-  std::vector<int16_t> values;
-  GetChoiceValues(values);
-  out.assign(values.begin(), values.end());
-  return static_cast<int>(out.size());
-}
-
-DeviceResult CParmChoiceGroup::Commit() {
-  m_choice = m_pendingChoice;
-  m_writeState = PARM_OP_DONE;
-  m_status = PARM_VALID;
-  NotifyChanged();
-  return kDone;
-}
-
-DeviceResult CParmChoiceGroup::FormatValueText(std::string& out) {
-  return ChoiceToText(out, m_choiceTextBase, m_choice);
-}
-
-DeviceResult CParmChoiceGroup::ParseValueText(const std::string& text) {
-  return TextToChoice(m_pendingChoice, m_choiceTextBase, text);
-}
-
-bool CParmChoiceGroup::IsValidChoice(int16_t value) {
-  std::vector<int16_t> values;
-  if (GetChoiceValues(values) == 0) return false;
-  return value >= values.front() && value <= values.back();
-}
-
-bool CParmChoiceGroup::IsValidText(std::string& text) {
-  int16_t value = 0;
-  if (TextToChoice(value, m_choiceTextBase, text) != kDone) return false;
-  return IsValidChoice(value);
 }
 
 DeviceResult CParmChoiceGroup::DecodeImageByte(unsigned at, int16_t unknown, bool notify) {

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "catalogue/listed_choice.h"
 #include "core/parameter.h"
 
 class CCommObj;
@@ -136,19 +137,7 @@ bool IsAcceptedReadStatus(DeviceResult result);
 // A parameter with a fixed list of choice values whose texts are strings base + value
 // (when the base is not 0). Formatting and parsing go through those texts; a choice is
 // valid between the first and the last listed value.
-class CParmChoiceGroup : public CParameter {
- public:
-  int GetChoiceValues(std::vector<int16_t>& out) override;
-  int GetLimits(std::vector<double>& out) override;
-  // Pending choice becomes the choice, write state 0, valid, change reported.
-  DeviceResult Commit() override;
-  // The choice text; 227 when the choice has none.
-  DeviceResult FormatValueText(std::string& out) override;
-  // Pending choice from a choice text; 227 when no text matches.
-  DeviceResult ParseValueText(const std::string& text) override;
-  bool IsValidChoice(int16_t value) override;
-  bool IsValidText(std::string& text) override;
-
+class CParmChoiceGroup : public CListedChoice<CParameter> {
  protected:
   CParmChoiceGroup(uint16_t id, uint16_t nameString, uint16_t textBase,
                    std::initializer_list<int16_t> values, int16_t pending);
@@ -162,8 +151,6 @@ class CParmChoiceGroup : public CParameter {
   // The choice of the owner's parameter `id` (GetChoiceEx `mode`) into out: 0, 231 when
   // the parameter is missing, else `failure`.
   DeviceResult ReadPartner(uint16_t id, uint16_t mode, int16_t& out, DeviceResult failure) const;
-
-  std::vector<int16_t> m_choiceValues;
 };
 
 // A numeric parameter with a lower and an upper limit, edit limit 12 unless a class says

@@ -200,29 +200,9 @@ CTwoValuedChoice::CTwoValuedChoice(uint16_t id, uint16_t nameString, uint16_t te
   m_access = PARM_READABLE | PARM_WRITABLE;
   m_name = Host().LoadString(nameString);
   m_choiceTextBase = textBase;
+  m_choiceValues = {0, 1};
 }
 
-int CTwoValuedChoice::GetChoiceValues(std::vector<int16_t>& out) {
-  out = {0, 1};
-  return 2;
-}
-
-int CTwoValuedChoice::GetLimits(std::vector<double>& out) {
-  out = {0.0, 1.0};
-  return 2;
-}
-
-DeviceResult CTwoValuedChoice::Commit() { return CommitPending(); }
-DeviceResult CTwoValuedChoice::FormatValueText(std::string& out) {
-  return FormatChoice(out, m_choiceTextBase);
-}
-DeviceResult CTwoValuedChoice::ParseValueText(const std::string& text) {
-  return ParseChoice(text, m_choiceTextBase);
-}
-bool CTwoValuedChoice::IsValidChoice(int16_t value) { return value == 0 || value == 1; }
-bool CTwoValuedChoice::IsValidText(std::string& text) {
-  return IsValidChoiceText(text, m_choiceTextBase);
-}
 DeviceResult CTwoValuedChoice::DecodeFromUpload() {
   return DecodeChoiceByte(m_imageByte, kUnknownChoice);
 }

@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "catalogue/listed_choice.h"
 #include "core/parameter.h"
 
 class CCommObj;
@@ -152,15 +153,8 @@ class CRelatedParameter : public CParameter {
 
 // A device choice with two values, 0 and 1, and the unknown value 2, read from one image
 // byte (through the class's DecodeChoice) and written by the class's requests.
-class CTwoValuedChoice : public CRelatedParameter {
+class CTwoValuedChoice : public CListedChoice<CRelatedParameter> {
  public:
-  int GetChoiceValues(std::vector<int16_t>& out) override;
-  int GetLimits(std::vector<double>& out) override;
-  DeviceResult Commit() override;
-  DeviceResult FormatValueText(std::string& out) override;
-  DeviceResult ParseValueText(const std::string& text) override;
-  bool IsValidChoice(int16_t value) override;
-  bool IsValidText(std::string& text) override;
   DeviceResult DecodeFromUpload() override;
 
   static constexpr int16_t kUnknownChoice = 2;
