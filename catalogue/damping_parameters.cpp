@@ -289,9 +289,8 @@ DeviceResult CParmConformity::EncodeChoice(int16_t value, uint8_t* destination) 
 
 DeviceResult CParmConformity::BuildWriteRequest1() {
   CParameter* damping = OwnerParameter(*this, catalogue_id::kDamping);
-  if (damping == nullptr) return kMissingParameter;
   double seconds = 0.0;
-  if (damping->GetNumberEx(seconds, 3) != kDone) return kIncompleteData;
+  if (DeviceResult r = PartnerNumber(damping, seconds)) return r;
   uint8_t bit = 0;
   uint8_t code = 0;
   EncodeChoice(m_pendingChoice, &bit);

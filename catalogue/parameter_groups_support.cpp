@@ -95,6 +95,11 @@ DeviceResult LoadUnitsText(unsigned stringId, std::string& out) {
   return kDone;
 }
 
+DeviceResult PartnerNumber(CParameter* partner, double& out) {
+  if (partner == nullptr) return kMissingParameter;
+  return partner->GetNumberEx(out, 3) == kDone ? kDone : kIncompleteData;
+}
+
 bool IsAcceptedReadStatus(DeviceResult result) {
   return result == kDone || result == kLocalMode || result == kWriteProtected;
 }

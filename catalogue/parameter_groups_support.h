@@ -123,6 +123,10 @@ bool ImageReady(uint16_t status, const CCommObj* link);
 // The owner's parameter with this id, or nullptr (no owner, or no such id).
 CParameter* OwnerParameter(const CParameter& self, uint16_t id);
 
+// A partner's raw number (GetNumberEx mode 3, the pending one while it is written) into
+// out: 0, 231 when the partner is missing, 111 when it does not answer.
+DeviceResult PartnerNumber(CParameter* partner, double& out);
+
 // The code a parameter gives its choice (0 when it has no encoding of its own).
 uint8_t CodeOf(CParameter* parameter, int16_t choice);
 

@@ -238,9 +238,8 @@ CParmLowerRangeValue::CParmLowerRangeValue(int pv)
 
 DeviceResult CParmLowerRangeValue::BuildWriteRequest1() {
   CParameter* urv = OwnerParameter(*this, kPv[m_pv].urv);
-  if (urv == nullptr) return kMissingParameter;
   double upper = 0.0;
-  if (urv->GetNumberEx(upper, 3) != kDone) return kIncompleteData;
+  if (DeviceResult r = PartnerNumber(urv, upper)) return r;
   const size_t at =
       StartPvWrite(m_request, m_pv, kPv1LrvWrite, kPvnLrvWrite, kPv[m_pv].lrvSelector);
   EncodeNumber(m_pendingNumber, &m_request[at]);
@@ -280,9 +279,8 @@ CParmUpperRangeValue::CParmUpperRangeValue(int pv)
 
 DeviceResult CParmUpperRangeValue::BuildWriteRequest1() {
   CParameter* lrv = OwnerParameter(*this, kPv[m_pv].lrv);
-  if (lrv == nullptr) return kMissingParameter;
   double lower = 0.0;
-  if (lrv->GetNumberEx(lower, 3) != kDone) return kIncompleteData;
+  if (DeviceResult r = PartnerNumber(lrv, lower)) return r;
   const size_t at =
       StartPvWrite(m_request, m_pv, kPv1UrvWrite, kPvnUrvWrite, kPv[m_pv].urvSelector);
   // Only the span goes to the device, so the LRV stays where it is.

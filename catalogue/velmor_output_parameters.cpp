@@ -29,12 +29,6 @@ constexpr PercentRangeSpec kUnderRange{635, 36180, 260, 8, 634, true, 0.0, 0.0, 
 constexpr PercentRangeSpec kFailsafeHigh{636, 36181, 264, 16, 637, false, 100.0, 118.75, 0, 0};
 constexpr PercentRangeSpec kFailsafeLow{637, 36182, 268, 16, 636, true, -2.5, 0.0, 0, 0};
 
-// Reads a partner's number in mode 3 into out: 0, 231 missing, 111 unreadable.
-DeviceResult PartnerNumber(CParameter* partner, double& out) {
-  if (partner == nullptr) return kMissingParameter;
-  return partner->GetNumberEx(out, 3) == kDone ? kDone : kIncompleteData;
-}
-
 }  // namespace
 
 // ---- Percent family ----------------------------------------------------------------------

@@ -167,9 +167,8 @@ DeviceResult CParmSensorType638::PutNumbers(std::initializer_list<uint16_t> ids)
   size_t at = 3;
   for (uint16_t id : ids) {
     CParameter* source = FindParameter(id);
-    if (source == nullptr) return kMissingParameter;
     double value = 0.0;
-    if (source->GetNumberEx(value, 3) != kDone) return kIncompleteData;
+    if (DeviceResult r = PartnerNumber(source, value)) return r;
     source->EncodeNumber(value, &m_request[at]);
     at += 4;
   }
