@@ -77,6 +77,7 @@ void TrimTrailingWhiteSpace(std::string& text) {
 // ---- Tag ID ------------------------------------------------------------------------------
 
 CParmTagId::CParmTagId() {
+  m_maxLength = kTagLength;
   m_id = catalogue_id::kTagId;
   m_kind = PARM_TEXT;
   m_access = PARM_READABLE | PARM_WRITABLE;
@@ -88,16 +89,6 @@ CParmTagId::CParmTagId() {
 
 CParmTagId::~CParmTagId() {
   if (!m_noPush) CParmTagId::PushToLink();
-}
-
-DeviceResult CParmTagId::GetMaxTextLength(uint16_t& length) {
-  length = kTagLength;
-  return kDone;
-}
-
-int CParmTagId::GetLimits(std::vector<double>& out) {
-  out = {m_lowerLength, m_upperLength};
-  return 2;
 }
 
 DeviceResult CParmTagId::DecodeText(const uint8_t* source, std::string& out) {
@@ -130,14 +121,6 @@ DeviceResult CParmTagId::SetAuxText(const std::string& text) {
 DeviceResult CParmTagId::GetAuxText(std::string& out) {
   out = m_auxText;
   return 1;
-}
-
-DeviceResult CParmTagId::Commit() {
-  m_valueText = m_pendingText;
-  m_writeState = PARM_OP_DONE;
-  m_status = PARM_VALID;
-  NotifyChanged();
-  return kDone;
 }
 
 DeviceResult CParmTagId::BuildReadRequest1() {
@@ -190,26 +173,7 @@ DeviceResult CParmTagId::BuildWriteRequest1() {
   return kDone;
 }
 
-DeviceResult CParmTagId::ParseWriteReply1() {
-  if (DeviceResult check = CheckReplyStatus()) return check;
-  m_valueText = m_pendingText;
-  SetDeviceStatusBits(m_reply[2]);
-  m_status = PARM_VALID;
-  return kDone;
-}
-
-DeviceResult CParmTagId::FormatValueText(std::string& out) {
-  out = m_valueText;
-  return kDone;
-}
-
-DeviceResult CParmTagId::ParseValueText(const std::string& text) {
-  m_pendingText = text;
-  TrimTrailingWhiteSpace(m_pendingText);
-  return kDone;
-}
-
-bool CParmTagId::IsValidText(std::string& text) { return text.size() <= kTagLength; }
+DeviceResult CParmTagId::ParseWriteReply1() { return CommitTextReply(); }
 
 DeviceResult CParmTagId::DecodeFromUpload() {
   if (!ImageReady(m_status, m_link)) return kDone;
@@ -478,16 +442,7 @@ CParmScratchPad::CParmScratchPad() {
   m_choiceTextBase = 0;
   m_pendingText.clear();
   m_writeStepCount = 8;
-}
-
-DeviceResult CParmScratchPad::GetMaxTextLength(uint16_t& length) {
-  length = kScratchPadLength;
-  return kDone;
-}
-
-int CParmScratchPad::GetLimits(std::vector<double>& out) {
-  out = {m_lowerLength, m_upperLength};
-  return 2;
+  m_maxLength = kScratchPadLength;
 }
 
 DeviceResult CParmScratchPad::DecodeText8(int part, const uint8_t* source, std::string& out) {
@@ -510,14 +465,6 @@ DeviceResult CParmScratchPad::EncodeTextPart(int part, std::string text, uint8_t
   return kDone;
 }
 
-DeviceResult CParmScratchPad::Commit() {
-  m_valueText = m_pendingText;
-  m_writeState = PARM_OP_DONE;
-  m_status = PARM_VALID;
-  NotifyChanged();
-  return kDone;
-}
-
 DeviceResult CParmScratchPad::BuildPartRequest(int part) {
   FillFrame(m_request, kScratchPadWriteHead, sizeof kScratchPadWriteHead);
   m_request[sizeof kScratchPadWriteHead] = static_cast<uint8_t>(kScratchPadFirstSelector + part);
@@ -533,26 +480,7 @@ DeviceResult CParmScratchPad::ParseWriteReply1() { return CheckReplyStatus(); }
 DeviceResult CParmScratchPad::ParseWriteReply2() { return CheckReplyStatus(); }
 DeviceResult CParmScratchPad::ParseWriteReply3() { return CheckReplyStatus(); }
 
-DeviceResult CParmScratchPad::ParseWriteReply4() {
-  if (DeviceResult check = CheckReplyStatus()) return check;
-  m_valueText = m_pendingText;
-  SetDeviceStatusBits(m_reply[2]);
-  m_status = PARM_VALID;
-  return kDone;
-}
-
-DeviceResult CParmScratchPad::FormatValueText(std::string& out) {
-  out = m_valueText;
-  return kDone;
-}
-
-DeviceResult CParmScratchPad::ParseValueText(const std::string& text) {
-  m_pendingText = text;
-  TrimTrailingWhiteSpace(m_pendingText);
-  return kDone;
-}
-
-bool CParmScratchPad::IsValidText(std::string& text) { return text.size() <= kScratchPadLength; }
+DeviceResult CParmScratchPad::ParseWriteReply4() { return CommitTextReply(); }
 
 DeviceResult CParmScratchPad::DecodeFromUpload() {
   if (!ImageReady(m_status, m_link)) return kDone;
