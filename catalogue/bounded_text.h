@@ -1,12 +1,14 @@
 #pragma once
 // The operations every text of 0 to a maximum number of characters shares, whether the
 // transmitter keeps it or the program does: the limits, the value text as stored, typed
-// text without its trailing white space, and the commit of a pending text.
+// text without its trailing white space, and the commit of a pending text. Base provides
+// the commits of catalogue/reply_commit.h.
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "catalogue/reply_commit.h"
 #include "core/parameter.h"
 
 // Removes trailing blanks, tabs and line ends.
@@ -27,13 +29,7 @@ class CBoundedText : public Base {
     return 2;
   }
   // Pending text becomes the text, write state 0, valid, change reported.
-  DeviceResult Commit() override {
-    this->m_valueText = this->m_pendingText;
-    this->m_writeState = PARM_OP_DONE;
-    this->m_status = PARM_VALID;
-    this->NotifyChanged();
-    return parm_result::kDone;
-  }
+  DeviceResult Commit() override { return this->CommitPendingText(); }
   DeviceResult FormatValueText(std::string& out) override {
     out = this->m_valueText;
     return parm_result::kDone;
@@ -48,15 +44,5 @@ class CBoundedText : public Base {
   bool IsValidText(std::string& text) override { return text.size() <= m_maxLength; }
 
  protected:
-  // The reply of a text write's last request: a failed check is passed on; else the
-  // pending text becomes the text, Gross Status from reply byte 2, valid.
-  DeviceResult CommitTextReply() {
-    if (DeviceResult check = this->CheckReplyStatus()) return check;
-    this->m_valueText = this->m_pendingText;
-    this->SetDeviceStatusBits(this->m_reply[2]);
-    this->m_status = PARM_VALID;
-    return parm_result::kDone;
-  }
-
   uint16_t m_maxLength = 0;
 };

@@ -250,13 +250,7 @@ CParmByteChoice::CParmByteChoice(uint16_t id, uint16_t nameString, uint16_t text
   m_choiceTextBase = textBase;
 }
 
-DeviceResult CParmByteChoice::ParseWriteReply1() {
-  if (DeviceResult check = CheckReplyStatus()) return check;
-  m_choice = m_pendingChoice;
-  SetDeviceStatusBits(m_reply[2]);
-  m_status = PARM_VALID;
-  return kDone;
-}
+DeviceResult CParmByteChoice::ParseWriteReply1() { return CommitChoiceReply(); }
 
 DeviceResult CParmByteChoice::DecodeFromUpload() {
   if (!ImageReady(m_status, m_link)) return kDone;

@@ -14,6 +14,7 @@
 
 #include "catalogue/listed_choice.h"
 #include "catalogue/number_entry.h"
+#include "catalogue/reply_commit.h"
 #include "core/parameter.h"
 
 namespace catalogue_id {
@@ -78,7 +79,7 @@ class CParmDampingPv4 : public CParmDamping {
 
 // The shared body of the choice settings kept in bits of one image byte: listed choice
 // values, texts from consecutive strings, an unknown value past the listed ones.
-class CParmByteChoice : public CListedChoice<CParameter> {
+class CParmByteChoice : public CListedChoice<CReplyCommit<CParameter>> {
  public:
   // A nonzero reply check is passed on; else the pending choice becomes current.
   DeviceResult ParseWriteReply1() override;

@@ -273,13 +273,7 @@ DeviceResult CParmAtmosphericOffset::BuildWriteRequest1() {
   return kDone;
 }
 
-DeviceResult CParmAtmosphericOffset::ParseWriteReply1() {
-  if (DeviceResult check = CheckReplyStatus()) return check;
-  m_number = m_pendingNumber;
-  SetDeviceStatusBits(m_reply[2]);
-  m_status = PARM_VALID;
-  return kDone;
-}
+DeviceResult CParmAtmosphericOffset::ParseWriteReply1() { return CommitNumberReply(); }
 
 DeviceResult CParmAtmosphericOffset::FormatValueText(std::string& out) {
   if (IsNoNumber(m_number)) {

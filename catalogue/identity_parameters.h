@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "catalogue/bounded_text.h"
+#include "catalogue/reply_commit.h"
 #include "core/parameter.h"
 
 namespace catalogue_id {
@@ -43,7 +44,7 @@ constexpr int16_t kUnidentified = 8;  // "NULL"
 constexpr uint16_t kTextBase = 32004;
 }  // namespace transmitter_type
 
-class CParmTagId : public CBoundedText<CParameter> {
+class CParmTagId : public CBoundedText<CReplyCommit<CParameter>> {
  public:
   CParmTagId();
   // Leaves the tag in the link's value cache (PushToLink) unless the no-push flag is set.
@@ -154,7 +155,7 @@ class CParmSensorType : public CParameter {
   std::array<int16_t, 3> m_choiceValues = {0, 0, 0};
 };
 
-class CParmScratchPad : public CBoundedText<CParameter> {
+class CParmScratchPad : public CBoundedText<CReplyCommit<CParameter>> {
  public:
   CParmScratchPad();
 

@@ -1,11 +1,13 @@
 #pragma once
 // The operations every choice among a fixed list of values shares: the list, its limits,
 // the choice texts (strings m_choiceTextBase + value) and the commit of a pending choice.
+// Base provides the commits of catalogue/reply_commit.h.
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "catalogue/reply_commit.h"
 #include "core/parameter.h"
 
 template <class Base>
@@ -25,13 +27,7 @@ class CListedChoice : public Base {
     return static_cast<int>(out.size());
   }
   // Pending choice becomes the choice, write state 0, valid, change reported.
-  DeviceResult Commit() override {
-    this->m_choice = this->m_pendingChoice;
-    this->m_writeState = PARM_OP_DONE;
-    this->m_status = PARM_VALID;
-    this->NotifyChanged();
-    return parm_result::kDone;
-  }
+  DeviceResult Commit() override { return this->CommitPendingChoice(); }
   // The choice text; 227 when the choice has none.
   DeviceResult FormatValueText(std::string& out) override {
     return this->ChoiceToText(out, this->m_choiceTextBase, this->m_choice);

@@ -181,14 +181,6 @@ DeviceResult CParmChoiceGroup::DecodeImageByte(unsigned at, int16_t unknown, boo
   return kDone;
 }
 
-DeviceResult CParmChoiceGroup::FinishChoiceReply(int statusAt) {
-  if (DeviceResult check = CheckReplyStatus()) return check;
-  m_choice = m_pendingChoice;
-  SetDeviceStatusBits(m_reply[static_cast<size_t>(statusAt)]);
-  m_status = PARM_VALID;
-  return kDone;
-}
-
 DeviceResult CParmChoiceGroup::ReadPartner(uint16_t id, uint16_t mode, int16_t& out,
                                            DeviceResult failure) const {
   CParameter* partner = FindParameter(id);
@@ -244,21 +236,7 @@ bool CParmNumberGroup::IsValidNumber(double& value) {
 
 bool CParmNumberGroup::IsValidText(std::string& text) { return IsValidNumberEntry(*this, text); }
 
-DeviceResult CParmNumberGroup::Commit() {
-  m_number = m_pendingNumber;
-  m_writeState = PARM_OP_DONE;
-  m_status = PARM_VALID;
-  NotifyChanged();
-  return kDone;
-}
-
-DeviceResult CParmNumberGroup::FinishNumberReply(int statusAt) {
-  if (DeviceResult check = CheckReplyStatus()) return check;
-  m_number = m_pendingNumber;
-  SetDeviceStatusBits(m_reply[static_cast<size_t>(statusAt)]);
-  m_status = PARM_VALID;
-  return kDone;
-}
+DeviceResult CParmNumberGroup::Commit() { return CommitPendingNumber(); }
 
 DeviceResult CParmNumberGroup::DecodeImageNumber(unsigned at, unsigned count) {
   if (!ImageReady(m_status, m_link)) return kDone;

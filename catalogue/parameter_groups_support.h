@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "catalogue/listed_choice.h"
+#include "catalogue/reply_commit.h"
 #include "core/parameter.h"
 
 class CCommObj;
@@ -141,7 +142,7 @@ bool IsAcceptedReadStatus(DeviceResult result);
 // A parameter with a fixed list of choice values whose texts are strings base + value
 // (when the base is not 0). Formatting and parsing go through those texts; a choice is
 // valid between the first and the last listed value.
-class CParmChoiceGroup : public CListedChoice<CParameter> {
+class CParmChoiceGroup : public CListedChoice<CReplyCommit<CParameter>> {
  protected:
   CParmChoiceGroup(uint16_t id, uint16_t nameString, uint16_t textBase,
                    std::initializer_list<int16_t> values, int16_t pending);
@@ -151,7 +152,7 @@ class CParmChoiceGroup : public CListedChoice<CParameter> {
   DeviceResult DecodeImageByte(unsigned at, int16_t unknown, bool notify = true);
   // The reply of a one-frame write: status check, then the pending choice becomes the
   // choice, Gross Status from reply byte `statusAt`, valid.
-  DeviceResult FinishChoiceReply(int statusAt);
+  DeviceResult FinishChoiceReply(int statusAt) { return CommitChoiceReply(statusAt); }
   // The choice of the owner's parameter `id` (GetChoiceEx `mode`) into out: 0, 231 when
   // the parameter is missing, else `failure`.
   DeviceResult ReadPartner(uint16_t id, uint16_t mode, int16_t& out, DeviceResult failure) const;
@@ -159,7 +160,7 @@ class CParmChoiceGroup : public CListedChoice<CParameter> {
 
 // A numeric parameter with a lower and an upper limit, edit limit 12 unless a class says
 // otherwise. Texts pass through ToDisplay/ToInternal and the number formats of CParameter.
-class CParmNumberGroup : public CParameter {
+class CParmNumberGroup : public CReplyCommit<CParameter> {
  public:
   DeviceResult GetMaxTextLength(uint16_t& length) override;
   // [lower, upper], count 2.
@@ -181,7 +182,7 @@ class CParmNumberGroup : public CParameter {
   CParmNumberGroup(uint16_t id, uint16_t nameString, double lower, double upper);
   // The reply of a one-frame write: status check, then the pending number becomes the
   // number, Gross Status from reply byte `statusAt`, valid.
-  DeviceResult FinishNumberReply(int statusAt);
+  DeviceResult FinishNumberReply(int statusAt) { return CommitNumberReply(statusAt); }
   // While unread and the image is loaded: DecodeNumber of `count` image bytes from `at`;
   // valid below 1e38, else (or when absent) no value and unknown; change reported.
   DeviceResult DecodeImageNumber(unsigned at, unsigned count);

@@ -183,21 +183,9 @@ DeviceResult CParmRangeFraction::ToDisplay(double internal, double& display) {
   return kDone;
 }
 
-DeviceResult CParmRangeFraction::Commit() {
-  m_number = m_pendingNumber;
-  m_writeState = PARM_OP_DONE;
-  m_status = PARM_VALID;
-  NotifyChanged();
-  return kDone;
-}
+DeviceResult CParmRangeFraction::Commit() { return CommitPendingNumber(); }
 
-DeviceResult CParmRangeFraction::ParseWriteReply1() {
-  if (DeviceResult check = CheckReplyStatus()) return check;
-  m_number = m_pendingNumber;
-  SetDeviceStatusBits(m_reply[2]);
-  m_status = PARM_VALID;
-  return kDone;
-}
+DeviceResult CParmRangeFraction::ParseWriteReply1() { return CommitNumberReply(); }
 
 DeviceResult CParmRangeFraction::FormatValueText(std::string& out) {
   return FormatDisplayText(*this, m_number, out);
@@ -505,13 +493,7 @@ DeviceResult CParmUpperRangeLimit::BuildWriteRequest1() {
   return kDone;
 }
 
-DeviceResult CParmUpperRangeLimit::ParseWriteReply1() {
-  if (DeviceResult check = CheckReplyStatus()) return check;
-  m_number = m_pendingNumber;
-  SetDeviceStatusBits(m_reply[2]);
-  m_status = PARM_VALID;
-  return kDone;
-}
+DeviceResult CParmUpperRangeLimit::ParseWriteReply1() { return CommitNumberReply(); }
 
 void CParmUpperRangeLimit::NotifyChanged() {
   CParameter::NotifyChanged();

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "catalogue/parameter_groups_support.h"
+#include "catalogue/reply_commit.h"
 #include "core/parameter.h"
 
 class CCommObj;
@@ -53,7 +54,7 @@ DeviceResult UnitsTextOfPv4(CDevObj* owner, std::string& out);
 
 // The shared body of LRV, URV and LRL: a fraction of the same PV's URL, shown in the display
 // unit of the PV's units parameter, with limits that are multiples of the URL.
-class CParmRangeFraction : public CDeviceNumberWire<CParameter> {
+class CParmRangeFraction : public CDeviceNumberWire<CReplyCommit<CParameter>> {
  public:
   DeviceResult GetMaxTextLength(uint16_t& length) override;
   // Lower and upper limit (display units), answers 2.
@@ -190,7 +191,7 @@ class CParmUpperRangeValuePv4 : public CParmUpperRangeValue {
 
 // Upper Range Limit (id 26): the value in the units parameter's base unit. Access is the
 // model class's.
-class CParmUpperRangeLimit : public CDeviceNumberWire<CParameter> {
+class CParmUpperRangeLimit : public CDeviceNumberWire<CReplyCommit<CParameter>> {
  public:
   CParmUpperRangeLimit();
 

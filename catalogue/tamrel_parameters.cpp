@@ -241,10 +241,4 @@ DeviceResult CParmChangedPassword::BuildWriteRequest1() {
   return kDone;
 }
 
-DeviceResult CParmChangedPassword::ParseWriteReply1() {
-  if (DeviceResult check = CheckReplyStatus()) return check;
-  m_valueText = m_pendingText;
-  SetDeviceStatusBits(m_reply[2]);
-  m_status = PARM_VALID;
-  return kDone;
-}
+DeviceResult CParmChangedPassword::ParseWriteReply1() { return CommitTextReply(); }

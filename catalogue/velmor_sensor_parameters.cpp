@@ -269,13 +269,7 @@ KIV_SENSOR_REQUEST_BODY(13) KIV_SENSOR_REQUEST_BODY(14) KIV_SENSOR_REQUEST_BODY(
 KIV_SENSOR_REQUEST_BODY(16) KIV_SENSOR_REQUEST_BODY(17)
 #undef KIV_SENSOR_REQUEST_BODY
 
-DeviceResult CParmSensorType638::ParseWriteReply17() {
-  if (DeviceResult check = CheckReplyStatus()) return check;
-  m_valueText = m_pendingText;
-  SetDeviceStatusBits(m_reply[0]);
-  m_status = PARM_VALID;
-  return kDone;
-}
+DeviceResult CParmSensorType638::ParseWriteReply17() { return CommitTextReply(0); }
 
 DeviceResult CParmSensorType638::WriteReceive() {
   if (m_link == nullptr) {

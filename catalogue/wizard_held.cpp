@@ -135,14 +135,6 @@ bool CRelatedParameter::IsValidChoiceText(const std::string& text, uint16_t base
   return IsValidChoice(value);
 }
 
-DeviceResult CRelatedParameter::CommitChoiceReply() {
-  if (DeviceResult check = CheckReplyStatus()) return check;
-  m_choice = m_pendingChoice;
-  SetDeviceStatusBits(m_reply[2]);
-  m_status = PARM_VALID;
-  return kDone;
-}
-
 DeviceResult CRelatedParameter::DecodeChoiceByte(unsigned imageByte, int16_t unknownChoice) {
   if (!ImageReady(m_status, m_link)) return kDone;
   if (m_link->TestDatabaseBits(static_cast<unsigned short>(imageByte), 1)) {

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "catalogue/listed_choice.h"
+#include "catalogue/reply_commit.h"
 #include "core/parameter.h"
 
 class CCommObj;
@@ -107,7 +108,7 @@ enum class Availability {
 };
 
 // A parameter that consults other parameters of its device object.
-class CRelatedParameter : public CParameter {
+class CRelatedParameter : public CReplyCommit<CParameter> {
  public:
   // A device-held parameter decodes its one image byte only while it is unread and the
   // link has loaded the image.
@@ -131,9 +132,6 @@ class CRelatedParameter : public CParameter {
   DeviceResult FormatChoice(std::string& out, uint16_t base);
   DeviceResult ParseChoice(const std::string& text, uint16_t base);
   bool IsValidChoiceText(const std::string& text, uint16_t base);
-  // The choice from the device's answer with the device's status flags (reply byte 2); the
-  // reply-status code when the device refused.
-  DeviceResult CommitChoiceReply();
   // Stores the choice the image byte decodes to (or unknownChoice with PARM_UNKNOWN when
   // the byte's presence bit is clear) while ImageReady, then NotifyChanged. Answers 0.
   DeviceResult DecodeChoiceByte(unsigned imageByte, int16_t unknownChoice);
