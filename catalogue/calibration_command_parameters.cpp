@@ -178,7 +178,7 @@ CParmDecrement100PctCalibration::CParmDecrement100PctCalibration()
 
 // ---- Set Output ----------------------------------------------------------------------------
 
-CParmSetOutput::CParmSetOutput() : CParmCalibrationCommand(kSetOutput) {
+CParmSetOutput::CParmSetOutput() : CUnavailableAfterLoad(kSetOutput) {
   m_kind = PARM_NUMERIC;
   m_pendingNumber = 0.0;
 }
@@ -186,16 +186,6 @@ CParmSetOutput::CParmSetOutput() : CParmCalibrationCommand(kSetOutput) {
 CParmSetOutputPv2::CParmSetOutputPv2() { SelectPv(2); }
 CParmSetOutputPv3::CParmSetOutputPv3() { SelectPv(3); }
 CParmSetOutputPv4::CParmSetOutputPv4() { SelectPv(4); }
-
-void CParmSetOutput::Serialize(CArchive& archive) {
-  if (archive.IsStoring()) {
-    StoreRecord(archive);
-    return;
-  }
-  LoadRecord(archive);
-  m_status = PARM_UNAVAILABLE;
-  NotifyChanged();
-}
 
 DeviceResult CParmSetOutput::GetUnitsText(std::string& out) {
   out = Host().LoadString(m_unitsTextBase + kUnitsIndex);

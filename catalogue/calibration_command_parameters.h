@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "catalogue/any_argument_command.h"
+#include "catalogue/unavailable_after_load.h"
 #include "core/parameter.h"
 
 // What a command's reply does besides updating Gross Status.
@@ -111,12 +112,10 @@ class CParmDecrement100PctCalibration : public CParmCalibrationCommand {
 
 // Set Output: holds the PV's output at a percentage of span (internal: a fraction), sent
 // as a 3-byte device number. Only written; its value text stays "?????".
-class CParmSetOutput : public CParmCalibrationCommand {
+class CParmSetOutput : public CUnavailableAfterLoad<CParmCalibrationCommand> {
  public:
   CParmSetOutput();
 
-  // After loading, the status is always unavailable.
-  void Serialize(CArchive& archive) override;
   // "% of Span" (units string 21), cut at "["; 234 when it cannot be loaded.
   DeviceResult GetUnitsText(std::string& out) override;
   DeviceResult GetMaxTextLength(uint16_t& length) override;

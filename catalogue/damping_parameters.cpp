@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "catalogue/number_entry.h"
+#include "catalogue/parameter_groups_support.h"
 #include "core/comm_obj.h"
 #include "core/dev_obj.h"
 #include "core/host.h"
@@ -66,19 +67,6 @@ constexpr short kSlowWriteDeviceType = 16;
 constexpr uint32_t kSettleAfterWriteMs = 3000;
 constexpr uint32_t kSettleAfterNoReplyMs = 7000;
 
-void StartFrame(ParmFrame& frame, const uint8_t* head, size_t count) {
-  frame.fill(0);
-  std::memcpy(frame.data(), head, count);
-}
-
-bool ImageReady(uint16_t status, const CCommObj* link) {
-  return status == PARM_UNREAD && link != nullptr && link->IsDatabaseLoaded();
-}
-
-CParameter* Related(const CParameter& self, uint16_t id) {
-  return self.GetOwner() != nullptr ? self.GetOwner()->GetParameter(id) : nullptr;
-}
-
 // The reply rule of the damping byte's writes: 0 when the write counts as done (the caller
 // then takes the pending value), else the code that ends it. Blocks for the device's
 // settling time where it needs one.
@@ -106,7 +94,7 @@ DeviceResult BuildModeByteRequest(CParameter& writer, int16_t pending, uint16_t 
   const uint16_t ids[] = {firstPartner, kPvTypeId, parm_id::kCommunicationMode};
   CParameter* partners[3] = {};
   for (int i = 0; i < 3; ++i) {
-    partners[i] = Related(writer, ids[i]);
+    partners[i] = OwnerParameter(writer, ids[i]);
     if (partners[i] == nullptr) return kMissingParameter;
   }
   int16_t choices[3] = {};
@@ -120,7 +108,7 @@ DeviceResult BuildModeByteRequest(CParameter& writer, int16_t pending, uint16_t 
     partners[i]->EncodeChoice(choices[i], &bits);
     mode |= bits;
   }
-  StartFrame(request, kModeByteWrite, sizeof kModeByteWrite);
+  FillFrame(request, kModeByteWrite, sizeof kModeByteWrite);
   request[sizeof kModeByteWrite] = mode;
   std::memset(&request[sizeof kModeByteWrite + 1], kModeByteTail, kModeByteTailLength);
   return kDone;
@@ -145,14 +133,7 @@ CParmDampingPv3::CParmDampingPv3() : CParmDamping(2) {}
 CParmDampingPv4::CParmDampingPv4() : CParmDamping(3) {}
 
 DeviceResult CParmDamping::GetUnitsText(std::string& out) {
-  std::string text = Host().LoadString(static_cast<unsigned>(m_unitsTextBase + kSecondsText));
-  if (text.empty()) {
-    out.clear();
-    return kNoUnits;
-  }
-  StripUnitsSuffix(text);
-  out = text;
-  return kDone;
+  return LoadUnitsText(static_cast<unsigned>(m_unitsTextBase + kSecondsText), out);
 }
 
 DeviceResult CParmDamping::GetMaxTextLength(uint16_t& length) {
@@ -192,16 +173,6 @@ double CParmDamping::DeviceStep(double value) {
   return step;
 }
 
-DeviceResult CParmDamping::ToInternal(double display, double& internal) {
-  internal = display;
-  return kDone;
-}
-
-DeviceResult CParmDamping::ToDisplay(double internal, double& display) {
-  display = internal;
-  return kDone;
-}
-
 DeviceResult CParmDamping::Commit() {
   m_number = DeviceStep(m_pendingNumber);
   m_writeState = PARM_OP_DONE;
@@ -214,17 +185,17 @@ DeviceResult CParmDamping::BuildWriteRequest1() {
   uint8_t code = 0;
   EncodeCodedNumber(m_pendingNumber, &code);
   if (m_pv == 0) {
-    CParameter* conformity = Related(*this, catalogue_id::kConformity);
+    CParameter* conformity = OwnerParameter(*this, catalogue_id::kConformity);
     if (conformity == nullptr) return kMissingParameter;
     int16_t choice = 0;
     if (conformity->GetChoiceEx(choice, 3) != kDone) return kIncompleteData;
     uint8_t bit = 0;
     conformity->EncodeChoice(choice, &bit);
-    StartFrame(m_request, kDampingByteWrite, sizeof kDampingByteWrite);
+    FillFrame(m_request, kDampingByteWrite, sizeof kDampingByteWrite);
     m_request[sizeof kDampingByteWrite] = static_cast<uint8_t>(code | bit);
     return kDone;
   }
-  StartFrame(m_request, kPvnDampingWrite, sizeof kPvnDampingWrite);
+  FillFrame(m_request, kPvnDampingWrite, sizeof kPvnDampingWrite);
   m_request[sizeof kPvnDampingWrite] = kDampingPv[m_pv].selector;
   m_request[sizeof kPvnDampingWrite + 1] = code;
   return kDone;
@@ -271,55 +242,15 @@ DeviceResult CParmDamping::DecodeFromUpload() {
 CParmByteChoice::CParmByteChoice(uint16_t id, uint16_t nameString, uint16_t textBase,
                                  std::vector<int16_t> values, unsigned imageByte,
                                  int16_t unknownChoice)
-    : m_choiceValues(std::move(values)), m_imageByte(imageByte), m_unknownChoice(unknownChoice) {
+    : m_imageByte(imageByte), m_unknownChoice(unknownChoice) {
+  m_choiceValues = std::move(values);
   m_id = id;
   m_kind = PARM_CHOICE;
   m_name = Host().LoadString(nameString);
   m_choiceTextBase = textBase;
 }
 
-int CParmByteChoice::GetChoiceValues(std::vector<int16_t>& out) {
-  out = m_choiceValues;
-  return static_cast<int>(out.size());
-}
-
-int CParmByteChoice::GetLimits(std::vector<double>& out) {
-  out.assign(m_choiceValues.begin(), m_choiceValues.end());
-  return static_cast<int>(out.size());
-}
-
-DeviceResult CParmByteChoice::Commit() {
-  m_choice = m_pendingChoice;
-  m_writeState = PARM_OP_DONE;
-  m_status = PARM_VALID;
-  NotifyChanged();
-  return kDone;
-}
-
-DeviceResult CParmByteChoice::FormatValueText(std::string& out) {
-  return ChoiceToText(out, m_choiceTextBase, m_choice);
-}
-
-DeviceResult CParmByteChoice::ParseValueText(const std::string& text) {
-  return TextToChoice(m_pendingChoice, m_choiceTextBase, text);
-}
-
-DeviceResult CParmByteChoice::ParseWriteReply1() {
-  if (DeviceResult check = CheckReplyStatus()) return check;
-  m_choice = m_pendingChoice;
-  SetDeviceStatusBits(m_reply[2]);
-  m_status = PARM_VALID;
-  return kDone;
-}
-
-bool CParmByteChoice::IsValidChoice(int16_t value) {
-  return !m_choiceValues.empty() && m_choiceValues.front() <= value && value <= m_choiceValues.back();
-}
-
-bool CParmByteChoice::IsValidText(std::string& text) {
-  int16_t value = 0;
-  return TextToChoice(value, m_choiceTextBase, text) == kDone && IsValidChoice(value);
-}
+DeviceResult CParmByteChoice::ParseWriteReply1() { return CommitChoiceReply(); }
 
 DeviceResult CParmByteChoice::DecodeFromUpload() {
   if (!ImageReady(m_status, m_link)) return kDone;
@@ -351,15 +282,14 @@ DeviceResult CParmConformity::EncodeChoice(int16_t value, uint8_t* destination) 
 }
 
 DeviceResult CParmConformity::BuildWriteRequest1() {
-  CParameter* damping = Related(*this, catalogue_id::kDamping);
-  if (damping == nullptr) return kMissingParameter;
+  CParameter* damping = OwnerParameter(*this, catalogue_id::kDamping);
   double seconds = 0.0;
-  if (damping->GetNumberEx(seconds, 3) != kDone) return kIncompleteData;
+  if (DeviceResult r = PartnerNumber(damping, seconds)) return r;
   uint8_t bit = 0;
   uint8_t code = 0;
   EncodeChoice(m_pendingChoice, &bit);
   damping->EncodeCodedNumber(seconds, &code);
-  StartFrame(m_request, kDampingByteWrite, sizeof kDampingByteWrite);
+  FillFrame(m_request, kDampingByteWrite, sizeof kDampingByteWrite);
   m_request[sizeof kDampingByteWrite] = static_cast<uint8_t>(bit | code);
   return kDone;
 }

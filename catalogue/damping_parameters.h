@@ -12,6 +12,9 @@
 #include <string>
 #include <vector>
 
+#include "catalogue/listed_choice.h"
+#include "catalogue/number_entry.h"
+#include "catalogue/reply_commit.h"
 #include "core/parameter.h"
 
 namespace catalogue_id {
@@ -24,7 +27,7 @@ constexpr uint16_t kTesselMode = 25;
 
 // Damping (id 13) in seconds. The device keeps one of ten damping steps as a code (0, 3,
 // ..., 27); a typed value becomes the step the device will use.
-class CParmDamping : public CParameter {
+class CParmDamping : public CUnscaled<CParameter> {
  public:
   CParmDamping();
 
@@ -36,8 +39,6 @@ class CParmDamping : public CParameter {
   DeviceResult DecodeCodedNumber(uint8_t code, double& out) override;
   // The code of the step a number falls in.
   DeviceResult EncodeCodedNumber(double value, uint8_t* destination) override;
-  DeviceResult ToInternal(double display, double& internal) override;
-  DeviceResult ToDisplay(double internal, double& display) override;
   DeviceResult Commit() override;
   // PV1: the code with the Conformity bit (231 without Conformity, 111 when it has no
   // choice); PV2-PV4: the code alone.
@@ -78,19 +79,10 @@ class CParmDampingPv4 : public CParmDamping {
 
 // The shared body of the choice settings kept in bits of one image byte: listed choice
 // values, texts from consecutive strings, an unknown value past the listed ones.
-class CParmByteChoice : public CParameter {
+class CParmByteChoice : public CListedChoice<CReplyCommit<CParameter>> {
  public:
-  int GetChoiceValues(std::vector<int16_t>& out) override;
-  int GetLimits(std::vector<double>& out) override;
-  DeviceResult Commit() override;
   // A nonzero reply check is passed on; else the pending choice becomes current.
   DeviceResult ParseWriteReply1() override;
-  // 227 (text untouched) when the choice is not listed.
-  DeviceResult FormatValueText(std::string& out) override;
-  // 227 for a text that names no listed choice.
-  DeviceResult ParseValueText(const std::string& text) override;
-  bool IsValidChoice(int16_t value) override;
-  bool IsValidText(std::string& text) override;
   // The choice from the image byte; the unknown value with status unknown when the byte is
   // absent or names no choice.
   DeviceResult DecodeFromUpload() override;
@@ -101,7 +93,6 @@ class CParmByteChoice : public CParameter {
   CParmByteChoice(uint16_t id, uint16_t nameString, uint16_t textBase,
                   std::vector<int16_t> values, unsigned imageByte, int16_t unknownChoice);
 
-  std::vector<int16_t> m_choiceValues;
   unsigned m_imageByte = 0;
   int16_t m_unknownChoice = 0;
 };

@@ -24,45 +24,13 @@ bool IsIdealGas(int16_t algorithm) { return algorithm == 0 || algorithm == 1 || 
 
 CParmDesignValue::CParmDesignValue(uint16_t id, uint16_t nameString, uint16_t unitsId, double lower,
                                    unsigned imageByte, uint8_t selector)
-    : CParmNumberGroup(id, nameString, lower, kLimit), m_imageByte(imageByte), m_selector(selector) {
+    : CThroughUnits(id, nameString, lower, kLimit), m_imageByte(imageByte), m_selector(selector) {
   m_unitsParameterId = unitsId;
 }
 
 bool CParmDesignValue::ReadChoice(uint16_t id, int16_t& out) const {
   CParameter* other = FindParameter(id);
   return other != nullptr && other->GetChoiceEx(out, 1) == kDone;
-}
-
-DeviceResult CParmDesignValue::DecodeNumber(const uint8_t* source, double& out) {
-  out = wire::GetDeviceNumber(source);
-  return kDone;
-}
-
-DeviceResult CParmDesignValue::EncodeNumber(double value, uint8_t* destination) {
-  wire::PutDeviceNumber(value, destination);
-  return kDone;
-}
-
-DeviceResult CParmDesignValue::ToInternal(double display, double& internal) {
-  internal = PARM_NO_VALUE;
-  CParameter* units = FindParameter(m_unitsParameterId);
-  int16_t choice = 0;
-  if (units == nullptr || units->GetChoiceEx(choice, 1) != kDone || IsNoNumber(display)) {
-    return kDataInaccessible;
-  }
-  internal = units->ToBaseUnits(display);
-  return kDone;
-}
-
-DeviceResult CParmDesignValue::ToDisplay(double internal, double& display) {
-  display = PARM_NO_VALUE;
-  CParameter* units = FindParameter(m_unitsParameterId);
-  int16_t choice = 0;
-  if (units == nullptr || units->GetChoiceEx(choice, 1) != kDone || IsNoNumber(internal)) {
-    return kDataInaccessible;
-  }
-  display = units->FromBaseUnits(internal);
-  return kDone;
 }
 
 void CParmDesignValue::BuildDesignBlock(uint8_t selector) {
@@ -160,20 +128,10 @@ DeviceResult CParmDesignDensity::Recalc() {
 }
 
 // The model class sets id 113 and the name.
-CParmKuserFactor::CParmKuserFactor() : CParmDesignValue(0, 0, 0, -kLimit, 268, 2) {}
+CParmKuserFactor::CParmKuserFactor() : CUnscaled(0, 0, 0, -kLimit, 268, 2) {}
 
 DeviceResult CParmKuserFactor::GetUnitsText(std::string& out) {
   out.clear();
-  return kDone;
-}
-
-DeviceResult CParmKuserFactor::ToInternal(double display, double& internal) {
-  internal = display;
-  return kDone;
-}
-
-DeviceResult CParmKuserFactor::ToDisplay(double internal, double& display) {
-  display = internal;
   return kDone;
 }
 

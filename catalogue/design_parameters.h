@@ -13,19 +13,14 @@
 #include <string>
 #include <vector>
 
+#include "catalogue/number_entry.h"
 #include "catalogue/parameter_groups_support.h"
 #include "catalogue/units_parameters.h"
 
 // A design value (or the Kuser factor): 3-byte device number in base units, shown through
 // its units parameter.
-class CParmDesignValue : public CParmNumberGroup {
+class CParmDesignValue : public CThroughUnits<CDeviceNumberWire<CParmNumberGroup>> {
  public:
-  DeviceResult DecodeNumber(const uint8_t* source, double& out) override;
-  DeviceResult EncodeNumber(double value, uint8_t* destination) override;
-  // Through the units parameter's FromBaseUnits/ToBaseUnits; 112 when it is missing or
-  // unreadable or the number is none.
-  DeviceResult ToInternal(double display, double& internal) override;
-  DeviceResult ToDisplay(double internal, double& display) override;
   // "00 07 02 B1 1B <selector> <number>".
   DeviceResult BuildWriteRequest1() override;
   DeviceResult ParseWriteReply1() override;
@@ -70,13 +65,11 @@ class CParmDesignDensity : public CParmDesignValue {
 
 // Kuser Factor: no units; locked to 1.0 (read only) for subtype 1 unless the units mode is
 // custom.
-class CParmKuserFactor : public CParmDesignValue {
+class CParmKuserFactor : public CUnscaled<CParmDesignValue> {
  public:
   CParmKuserFactor();
   // Empty text, 0.
   DeviceResult GetUnitsText(std::string& out) override;
-  DeviceResult ToInternal(double display, double& internal) override;
-  DeviceResult ToDisplay(double internal, double& display) override;
   // The lock rule; never makes the factor unavailable.
   DeviceResult Recalc() override;
   double GetUpperLimit() override;

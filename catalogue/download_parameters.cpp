@@ -7,6 +7,7 @@
 
 #include "catalogue/damping_parameters.h"
 #include "catalogue/identity_parameters.h"
+#include "catalogue/parameter_groups_support.h"
 #include "catalogue/range_parameters.h"
 #include "core/comm_obj.h"
 #include "core/dev_obj.h"
@@ -41,11 +42,6 @@ constexpr uint8_t kDirectStatusMask = 0x0E;
 constexpr uint8_t kDirectStatusStored = 0x02;
 constexpr uint8_t kBoxStatusMask = 0x70;
 constexpr uint8_t kBoxStatusBusy = 0x50;
-
-void StartFrame(ParmFrame& frame, const uint8_t* head, size_t count) {
-  frame.fill(0);
-  std::memcpy(frame.data(), head, count);
-}
 
 }  // namespace
 
@@ -146,7 +142,7 @@ DeviceResult CParmDownload::BuildWriteRequest1() {
       tag->GetValueTextEx(text, 3) != kDone) {
     return kValueMissing;
   }
-  StartFrame(m_request, kRangeHead, sizeof kRangeHead);
+  FillFrame(m_request, kRangeHead, sizeof kRangeHead);
   uint8_t* at = &m_request[sizeof kRangeHead];
   lrv->EncodeNumber(lower, at);
   urv->EncodeNumber(upper - lower, at + kNumberLength);
@@ -166,7 +162,7 @@ DeviceResult CParmDownload::BuildScratchPadRequest(int part) {
   if (pad == nullptr) return kMissingParameter;
   std::string text;
   if (pad->GetValueTextEx(text, 3) != kDone) return kValueMissing;
-  StartFrame(m_request, kScratchPadHead, sizeof kScratchPadHead);
+  FillFrame(m_request, kScratchPadHead, sizeof kScratchPadHead);
   m_request[sizeof kScratchPadHead] = static_cast<uint8_t>(kScratchPadFirstPart + part);
   pad->EncodeTextPart(part, text, &m_request[sizeof kScratchPadHead + 1]);
   return kDone;
@@ -193,19 +189,19 @@ DeviceResult CParmDownload::BuildWriteRequest6() {
     sharer->EncodeChoice(choice, &bits);
     mode |= bits;
   }
-  StartFrame(m_request, kModeByteHead, sizeof kModeByteHead);
+  FillFrame(m_request, kModeByteHead, sizeof kModeByteHead);
   m_request[sizeof kModeByteHead] = mode;
   std::memset(&m_request[sizeof kModeByteHead + 1], 0xFF, kModeTailLength);
   return kDone;
 }
 
 DeviceResult CParmDownload::BuildWriteRequest7() {
-  StartFrame(m_request, kNonVolatileWrite, sizeof kNonVolatileWrite);
+  FillFrame(m_request, kNonVolatileWrite, sizeof kNonVolatileWrite);
   return kDone;
 }
 
 DeviceResult CParmDownload::BuildWriteRequest8() {
-  StartFrame(m_request, kFinalStatusRead, sizeof kFinalStatusRead);
+  FillFrame(m_request, kFinalStatusRead, sizeof kFinalStatusRead);
   return kDone;
 }
 

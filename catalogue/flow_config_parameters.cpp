@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "catalogue/number_entry.h"
+#include "catalogue/parameter_groups_support.h"
 #include "core/comm_obj.h"
 #include "core/host.h"
 
@@ -212,43 +213,9 @@ bool CParmViscosityDensityLimitsTemperatureUnits::IsValidChoice(int16_t value) {
 
 // ---- Device choices from the image ------------------------------------------------------------
 
-CImageChoice::CImageChoice(uint16_t id, uint16_t nameString, uint16_t textBase, unsigned imageByte)
-    : m_imageByte(imageByte) {
-  m_id = id;
-  m_kind = PARM_CHOICE;
-  m_access = PARM_READABLE | PARM_WRITABLE;
-  m_name = Host().LoadString(nameString);
-  m_choiceTextBase = textBase;
-}
-
-int CImageChoice::GetChoiceValues(std::vector<int16_t>& out) {
-  out = {0, 1};
-  return 2;
-}
-
-int CImageChoice::GetLimits(std::vector<double>& out) {
-  out = {0.0, 1.0};
-  return 2;
-}
-
 DeviceResult CImageChoice::DecodeChoice(uint8_t byte, int16_t& out) {
   out = byte <= 1 ? static_cast<int16_t>(byte) : kUnknownChoice;
   return kDone;
-}
-
-DeviceResult CImageChoice::Commit() { return CommitPending(); }
-DeviceResult CImageChoice::FormatValueText(std::string& out) {
-  return FormatChoice(out, m_choiceTextBase);
-}
-DeviceResult CImageChoice::ParseValueText(const std::string& text) {
-  return ParseChoice(text, m_choiceTextBase);
-}
-bool CImageChoice::IsValidChoice(int16_t value) { return value == 0 || value == 1; }
-bool CImageChoice::IsValidText(std::string& text) {
-  return IsValidChoiceText(text, m_choiceTextBase);
-}
-DeviceResult CImageChoice::DecodeFromUpload() {
-  return DecodeChoiceByte(m_imageByte, kUnknownChoice);
 }
 
 CParmMeterBodyType::CParmMeterBodyType()
@@ -296,31 +263,6 @@ int CParmAtmosphericOffset::GetLimits(std::vector<double>& out) {
   return 2;
 }
 
-DeviceResult CParmAtmosphericOffset::DecodeNumber(const uint8_t* source, double& out) {
-  const uint32_t word = static_cast<uint32_t>(source[0]) << 8 | static_cast<uint32_t>(source[1]) << 16 |
-                        static_cast<uint32_t>(source[2]) << 24;
-  out = DecodeDeviceFloat(word);
-  return kDone;
-}
-
-DeviceResult CParmAtmosphericOffset::EncodeNumber(double value, uint8_t* destination) {
-  const uint32_t word = EncodeDeviceFloat(value);
-  destination[0] = static_cast<uint8_t>(word >> 8);
-  destination[1] = static_cast<uint8_t>(word >> 16);
-  destination[2] = static_cast<uint8_t>(word >> 24);
-  return kDone;
-}
-
-DeviceResult CParmAtmosphericOffset::ToInternal(double display, double& internal) {
-  internal = display;
-  return kDone;
-}
-
-DeviceResult CParmAtmosphericOffset::ToDisplay(double internal, double& display) {
-  display = internal;
-  return kDone;
-}
-
 DeviceResult CParmAtmosphericOffset::Commit() { return CommitPending(); }
 
 DeviceResult CParmAtmosphericOffset::BuildWriteRequest1() {
@@ -331,13 +273,7 @@ DeviceResult CParmAtmosphericOffset::BuildWriteRequest1() {
   return kDone;
 }
 
-DeviceResult CParmAtmosphericOffset::ParseWriteReply1() {
-  if (DeviceResult check = CheckReplyStatus()) return check;
-  m_number = m_pendingNumber;
-  SetDeviceStatusBits(m_reply[2]);
-  m_status = PARM_VALID;
-  return kDone;
-}
+DeviceResult CParmAtmosphericOffset::ParseWriteReply1() { return CommitNumberReply(); }
 
 DeviceResult CParmAtmosphericOffset::FormatValueText(std::string& out) {
   if (IsNoNumber(m_number)) {

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "catalogue/number_entry.h"
+#include "catalogue/parameter_groups_support.h"
 #include "catalogue/units_parameters.h"
 #include "catalogue/wizard_held.h"
 
@@ -84,24 +86,12 @@ class CParmDefaultFlowPressure618 : public CWizardHeldNumber {
 
 // A device choice with two values and an unknown value 2, decoded from one image byte
 // (0 and 1 as they are, anything else unknown).
-class CImageChoice : public CRelatedParameter {
+class CImageChoice : public CTwoValuedChoice {
  public:
-  int GetChoiceValues(std::vector<int16_t>& out) override;
-  int GetLimits(std::vector<double>& out) override;
   DeviceResult DecodeChoice(uint8_t byte, int16_t& out) override;
-  DeviceResult Commit() override;
-  DeviceResult FormatValueText(std::string& out) override;
-  DeviceResult ParseValueText(const std::string& text) override;
-  bool IsValidChoice(int16_t value) override;
-  bool IsValidText(std::string& text) override;
-  DeviceResult DecodeFromUpload() override;
-
-  static constexpr int16_t kUnknownChoice = 2;
 
  protected:
-  CImageChoice(uint16_t id, uint16_t nameString, uint16_t textBase, unsigned imageByte);
-
-  unsigned m_imageByte;
+  using CTwoValuedChoice::CTwoValuedChoice;
 };
 
 // Read-only for the model; a change re-derives the Atmospheric Offset.
@@ -112,7 +102,7 @@ class CParmMeterBodyType : public CImageChoice {
 };
 
 // The offset between gauge and absolute pressure, in psi, 8.0 up to (not including) 16.0.
-class CParmAtmosphericOffset : public CRelatedParameter {
+class CParmAtmosphericOffset : public CDeviceNumberWire<CUnscaled<CRelatedParameter>> {
  public:
   CParmAtmosphericOffset();
 
@@ -120,11 +110,6 @@ class CParmAtmosphericOffset : public CRelatedParameter {
   DeviceResult GetUnitsText(std::string& out) override;
   DeviceResult GetMaxTextLength(uint16_t& length) override;
   int GetLimits(std::vector<double>& out) override;
-  // The three-byte device number.
-  DeviceResult DecodeNumber(const uint8_t* source, double& out) override;
-  DeviceResult EncodeNumber(double value, uint8_t* destination) override;
-  DeviceResult ToInternal(double display, double& internal) override;
-  DeviceResult ToDisplay(double internal, double& display) override;
   DeviceResult Commit() override;
   DeviceResult BuildWriteRequest1() override;
   DeviceResult ParseWriteReply1() override;

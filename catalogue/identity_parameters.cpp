@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "catalogue/parameter_groups_support.h"
 #include "core/comm_obj.h"
 #include "core/host.h"
 
@@ -52,23 +53,6 @@ bool IsWhiteSpace(char c) {
   return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
 }
 
-// A parameter decodes itself from the image only while it is unread and the sequence has
-// finished loading the image.
-bool ImageReady(uint16_t status, const CCommObj* link) {
-  return status == PARM_UNREAD && link != nullptr && link->IsDatabaseLoaded();
-}
-
-// A reply status a Tag ID read accepts: the device answered, perhaps in local mode or
-// write protected.
-bool IsAcceptedReadStatus(DeviceResult result) {
-  return result == kDone || result == kLocalMode || result == kWriteProtected;
-}
-
-void CopyFrame(ParmFrame& frame, const uint8_t* bytes, size_t count) {
-  frame.fill(0);
-  std::memcpy(frame.data(), bytes, count);
-}
-
 // A text parameter's value from the loaded image: when all `length` bytes from `at` are
 // present, decode(first byte) sets the text and the value is valid; otherwise the text is
 // the unknown-value text and the value unknown.
@@ -93,6 +77,7 @@ void TrimTrailingWhiteSpace(std::string& text) {
 // ---- Tag ID ------------------------------------------------------------------------------
 
 CParmTagId::CParmTagId() {
+  m_maxLength = kTagLength;
   m_id = catalogue_id::kTagId;
   m_kind = PARM_TEXT;
   m_access = PARM_READABLE | PARM_WRITABLE;
@@ -104,16 +89,6 @@ CParmTagId::CParmTagId() {
 
 CParmTagId::~CParmTagId() {
   if (!m_noPush) CParmTagId::PushToLink();
-}
-
-DeviceResult CParmTagId::GetMaxTextLength(uint16_t& length) {
-  length = kTagLength;
-  return kDone;
-}
-
-int CParmTagId::GetLimits(std::vector<double>& out) {
-  out = {m_lowerLength, m_upperLength};
-  return 2;
 }
 
 DeviceResult CParmTagId::DecodeText(const uint8_t* source, std::string& out) {
@@ -148,22 +123,14 @@ DeviceResult CParmTagId::GetAuxText(std::string& out) {
   return 1;
 }
 
-DeviceResult CParmTagId::Commit() {
-  m_valueText = m_pendingText;
-  m_writeState = PARM_OP_DONE;
-  m_status = PARM_VALID;
-  NotifyChanged();
-  return kDone;
-}
-
 DeviceResult CParmTagId::BuildReadRequest1() {
   if (m_link != nullptr && m_link->IsDirectConnected()) {
-    CopyFrame(m_request, kDirectTagRead, sizeof kDirectTagRead);
+    FillFrame(m_request, kDirectTagRead, sizeof kDirectTagRead);
   } else if (m_link != nullptr && m_link->IsModemConnected() &&
              m_link->GetModemMode() == MODEM_MODE_ANALOG) {
-    CopyFrame(m_request, kAnalogTagRead, sizeof kAnalogTagRead);
+    FillFrame(m_request, kAnalogTagRead, sizeof kAnalogTagRead);
   } else {
-    CopyFrame(m_request, kTesselTagRead, sizeof kTesselTagRead);
+    FillFrame(m_request, kTesselTagRead, sizeof kTesselTagRead);
   }
   return kDone;
 }
@@ -201,31 +168,12 @@ DeviceResult CParmTagId::ParseReadReply1() {
 }
 
 DeviceResult CParmTagId::BuildWriteRequest1() {
-  CopyFrame(m_request, kTagWriteHead, sizeof kTagWriteHead);
+  FillFrame(m_request, kTagWriteHead, sizeof kTagWriteHead);
   EncodeText(m_pendingText, &m_request[sizeof kTagWriteHead]);
   return kDone;
 }
 
-DeviceResult CParmTagId::ParseWriteReply1() {
-  if (DeviceResult check = CheckReplyStatus()) return check;
-  m_valueText = m_pendingText;
-  SetDeviceStatusBits(m_reply[2]);
-  m_status = PARM_VALID;
-  return kDone;
-}
-
-DeviceResult CParmTagId::FormatValueText(std::string& out) {
-  out = m_valueText;
-  return kDone;
-}
-
-DeviceResult CParmTagId::ParseValueText(const std::string& text) {
-  m_pendingText = text;
-  TrimTrailingWhiteSpace(m_pendingText);
-  return kDone;
-}
-
-bool CParmTagId::IsValidText(std::string& text) { return text.size() <= kTagLength; }
+DeviceResult CParmTagId::ParseWriteReply1() { return CommitTextReply(); }
 
 DeviceResult CParmTagId::DecodeFromUpload() {
   if (!ImageReady(m_status, m_link)) return kDone;
@@ -494,16 +442,7 @@ CParmScratchPad::CParmScratchPad() {
   m_choiceTextBase = 0;
   m_pendingText.clear();
   m_writeStepCount = 8;
-}
-
-DeviceResult CParmScratchPad::GetMaxTextLength(uint16_t& length) {
-  length = kScratchPadLength;
-  return kDone;
-}
-
-int CParmScratchPad::GetLimits(std::vector<double>& out) {
-  out = {m_lowerLength, m_upperLength};
-  return 2;
+  m_maxLength = kScratchPadLength;
 }
 
 DeviceResult CParmScratchPad::DecodeText8(int part, const uint8_t* source, std::string& out) {
@@ -526,16 +465,8 @@ DeviceResult CParmScratchPad::EncodeTextPart(int part, std::string text, uint8_t
   return kDone;
 }
 
-DeviceResult CParmScratchPad::Commit() {
-  m_valueText = m_pendingText;
-  m_writeState = PARM_OP_DONE;
-  m_status = PARM_VALID;
-  NotifyChanged();
-  return kDone;
-}
-
 DeviceResult CParmScratchPad::BuildPartRequest(int part) {
-  CopyFrame(m_request, kScratchPadWriteHead, sizeof kScratchPadWriteHead);
+  FillFrame(m_request, kScratchPadWriteHead, sizeof kScratchPadWriteHead);
   m_request[sizeof kScratchPadWriteHead] = static_cast<uint8_t>(kScratchPadFirstSelector + part);
   EncodeTextPart(part, m_pendingText, &m_request[sizeof kScratchPadWriteHead + 1]);
   return kDone;
@@ -549,26 +480,7 @@ DeviceResult CParmScratchPad::ParseWriteReply1() { return CheckReplyStatus(); }
 DeviceResult CParmScratchPad::ParseWriteReply2() { return CheckReplyStatus(); }
 DeviceResult CParmScratchPad::ParseWriteReply3() { return CheckReplyStatus(); }
 
-DeviceResult CParmScratchPad::ParseWriteReply4() {
-  if (DeviceResult check = CheckReplyStatus()) return check;
-  m_valueText = m_pendingText;
-  SetDeviceStatusBits(m_reply[2]);
-  m_status = PARM_VALID;
-  return kDone;
-}
-
-DeviceResult CParmScratchPad::FormatValueText(std::string& out) {
-  out = m_valueText;
-  return kDone;
-}
-
-DeviceResult CParmScratchPad::ParseValueText(const std::string& text) {
-  m_pendingText = text;
-  TrimTrailingWhiteSpace(m_pendingText);
-  return kDone;
-}
-
-bool CParmScratchPad::IsValidText(std::string& text) { return text.size() <= kScratchPadLength; }
+DeviceResult CParmScratchPad::ParseWriteReply4() { return CommitTextReply(); }
 
 DeviceResult CParmScratchPad::DecodeFromUpload() {
   if (!ImageReady(m_status, m_link)) return kDone;

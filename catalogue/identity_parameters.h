@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "catalogue/bounded_text.h"
+#include "catalogue/reply_commit.h"
 #include "core/parameter.h"
 
 namespace catalogue_id {
@@ -42,17 +44,12 @@ constexpr int16_t kUnidentified = 8;  // "NULL"
 constexpr uint16_t kTextBase = 32004;
 }  // namespace transmitter_type
 
-// Removes trailing blanks, tabs and line ends.
-void TrimTrailingWhiteSpace(std::string& text);
-
-class CParmTagId : public CParameter {
+class CParmTagId : public CBoundedText<CReplyCommit<CParameter>> {
  public:
   CParmTagId();
   // Leaves the tag in the link's value cache (PushToLink) unless the no-push flag is set.
   ~CParmTagId() override;
 
-  DeviceResult GetMaxTextLength(uint16_t& length) override;
-  int GetLimits(std::vector<double>& out) override;
   // The eight bytes as characters, trailing white space removed.
   DeviceResult DecodeText(const uint8_t* source, std::string& out) override;
   // Eight characters: the text cut or padded with blanks; "?????" gives eight blanks.
@@ -62,24 +59,18 @@ class CParmTagId : public CParameter {
   // Both answer 1: this class keeps an auxiliary text (the tag a download sent).
   DeviceResult SetAuxText(const std::string& text) override;
   DeviceResult GetAuxText(std::string& out) override;
-  DeviceResult Commit() override;
   DeviceResult BuildReadRequest1() override;
   // 0 (also for the local-mode and write-protected answers), else the reply's failure code;
   // 228 for a waiting reader whose target is neither a text nor a re-read.
   DeviceResult ParseReadReply1() override;
   DeviceResult BuildWriteRequest1() override;
   DeviceResult ParseWriteReply1() override;
-  DeviceResult FormatValueText(std::string& out) override;
-  DeviceResult ParseValueText(const std::string& text) override;
-  bool IsValidText(std::string& text) override;
   DeviceResult DecodeFromUpload() override;
 
   static constexpr uint16_t kNameString = 56992;
 
  protected:
   bool m_noPush = false;
-  double m_lowerLength = 0.0;
-  double m_upperLength = 8.0;
 };
 
 class CParmFirmwareVersion : public CParameter {
@@ -164,18 +155,15 @@ class CParmSensorType : public CParameter {
   std::array<int16_t, 3> m_choiceValues = {0, 0, 0};
 };
 
-class CParmScratchPad : public CParameter {
+class CParmScratchPad : public CBoundedText<CReplyCommit<CParameter>> {
  public:
   CParmScratchPad();
 
-  DeviceResult GetMaxTextLength(uint16_t& length) override;
-  int GetLimits(std::vector<double>& out) override;
   // Part 0 starts the text; each part appends eight characters (unprintable bytes as
   // blanks); part 3 removes the trailing white space of the whole text.
   DeviceResult DecodeText8(int part, const uint8_t* source, std::string& out) override;
   // Characters 8 x part to 8 x part + 7 of the text, blanks past its end or for "?????".
   DeviceResult EncodeTextPart(int part, std::string text, uint8_t* destination) override;
-  DeviceResult Commit() override;
   DeviceResult BuildWriteRequest1() override;
   DeviceResult BuildWriteRequest2() override;
   DeviceResult BuildWriteRequest3() override;
@@ -184,16 +172,10 @@ class CParmScratchPad : public CParameter {
   DeviceResult ParseWriteReply2() override;
   DeviceResult ParseWriteReply3() override;
   DeviceResult ParseWriteReply4() override;
-  DeviceResult FormatValueText(std::string& out) override;
-  DeviceResult ParseValueText(const std::string& text) override;
-  bool IsValidText(std::string& text) override;
   DeviceResult DecodeFromUpload() override;
 
   static constexpr uint16_t kNameString = 57008;
 
  protected:
   DeviceResult BuildPartRequest(int part);
-
-  double m_lowerLength = 0.0;
-  double m_upperLength = 32.0;
 };

@@ -10,6 +10,7 @@
 
 #include "catalogue/number_entry.h"
 #include "core/comm_obj.h"
+#include "core/dev_obj.h"
 #include "core/host.h"
 
 using namespace parm_result;
@@ -73,6 +74,36 @@ bool ImageReady(uint16_t status, const CCommObj* link) {
   return status == PARM_UNREAD && link != nullptr && link->IsDatabaseLoaded();
 }
 
+CParameter* OwnerParameter(const CParameter& self, uint16_t id) {
+  return self.GetOwner() != nullptr ? self.GetOwner()->GetParameter(id) : nullptr;
+}
+
+uint8_t CodeOf(CParameter* parameter, int16_t choice) {
+  uint8_t code = 0;
+  if (parameter->EncodeChoice(choice, &code) != kDone) code = 0;
+  return code;
+}
+
+DeviceResult LoadUnitsText(unsigned stringId, std::string& out) {
+  std::string text = Host().LoadString(stringId);
+  if (text.empty()) {
+    out.clear();
+    return kNoUnits;
+  }
+  CParameter::StripUnitsSuffix(text);
+  out = text;
+  return kDone;
+}
+
+DeviceResult PartnerNumber(CParameter* partner, double& out) {
+  if (partner == nullptr) return kMissingParameter;
+  return partner->GetNumberEx(out, 3) == kDone ? kDone : kIncompleteData;
+}
+
+bool IsAcceptedReadStatus(DeviceResult result) {
+  return result == kDone || result == kLocalMode || result == kWriteProtected;
+}
+
 void BuildChecksumFrame(ParmFrame& frame, uint8_t function, uint8_t length, uint8_t address) {
   frame.fill(0);
   frame[0] = function;
@@ -91,6 +122,11 @@ void FillFrame(ParmFrame& frame, std::initializer_list<uint8_t> bytes) {
   frame.fill(0);
   size_t at = 0;
   for (uint8_t b : bytes) frame[at++] = b;
+}
+
+void FillFrame(ParmFrame& frame, const uint8_t* bytes, size_t count) {
+  frame.fill(0);
+  std::memcpy(frame.data(), bytes, count);
 }
 
 std::string FormatShortNumber(const CParameter& parameter, double x, const char* format,
@@ -122,54 +158,14 @@ std::string FormatShortNumber(const CParameter& parameter, double x, const char*
 // ---- Choice group ----------------------------------------------------------------------
 
 CParmChoiceGroup::CParmChoiceGroup(uint16_t id, uint16_t nameString, uint16_t textBase,
-                                   std::initializer_list<int16_t> values, int16_t pending)
-    : m_choiceValues(values) {
+                                   std::initializer_list<int16_t> values, int16_t pending) {
+  m_choiceValues = values;
   m_id = id;
   m_kind = PARM_CHOICE;
   m_access = PARM_READABLE | PARM_WRITABLE;
   if (nameString != 0) m_name = Host().LoadString(nameString);
   m_choiceTextBase = textBase;
   m_pendingChoice = pending;
-}
-
-int CParmChoiceGroup::GetChoiceValues(std::vector<int16_t>& out) {
-  out = m_choiceValues;
-  return static_cast<int>(out.size());
-}
-
-int CParmChoiceGroup::GetLimits(std::vector<double>& out) {
-  std::vector<int16_t> values;
-  GetChoiceValues(values);
-  out.assign(values.begin(), values.end());
-  return static_cast<int>(out.size());
-}
-
-DeviceResult CParmChoiceGroup::Commit() {
-  m_choice = m_pendingChoice;
-  m_writeState = PARM_OP_DONE;
-  m_status = PARM_VALID;
-  NotifyChanged();
-  return kDone;
-}
-
-DeviceResult CParmChoiceGroup::FormatValueText(std::string& out) {
-  return ChoiceToText(out, m_choiceTextBase, m_choice);
-}
-
-DeviceResult CParmChoiceGroup::ParseValueText(const std::string& text) {
-  return TextToChoice(m_pendingChoice, m_choiceTextBase, text);
-}
-
-bool CParmChoiceGroup::IsValidChoice(int16_t value) {
-  std::vector<int16_t> values;
-  if (GetChoiceValues(values) == 0) return false;
-  return value >= values.front() && value <= values.back();
-}
-
-bool CParmChoiceGroup::IsValidText(std::string& text) {
-  int16_t value = 0;
-  if (TextToChoice(value, m_choiceTextBase, text) != kDone) return false;
-  return IsValidChoice(value);
 }
 
 DeviceResult CParmChoiceGroup::DecodeImageByte(unsigned at, int16_t unknown, bool notify) {
@@ -182,14 +178,6 @@ DeviceResult CParmChoiceGroup::DecodeImageByte(unsigned at, int16_t unknown, boo
     m_status = PARM_UNKNOWN;
   }
   if (notify) NotifyChanged();
-  return kDone;
-}
-
-DeviceResult CParmChoiceGroup::FinishChoiceReply(int statusAt) {
-  if (DeviceResult check = CheckReplyStatus()) return check;
-  m_choice = m_pendingChoice;
-  SetDeviceStatusBits(m_reply[static_cast<size_t>(statusAt)]);
-  m_status = PARM_VALID;
   return kDone;
 }
 
@@ -248,21 +236,7 @@ bool CParmNumberGroup::IsValidNumber(double& value) {
 
 bool CParmNumberGroup::IsValidText(std::string& text) { return IsValidNumberEntry(*this, text); }
 
-DeviceResult CParmNumberGroup::Commit() {
-  m_number = m_pendingNumber;
-  m_writeState = PARM_OP_DONE;
-  m_status = PARM_VALID;
-  NotifyChanged();
-  return kDone;
-}
-
-DeviceResult CParmNumberGroup::FinishNumberReply(int statusAt) {
-  if (DeviceResult check = CheckReplyStatus()) return check;
-  m_number = m_pendingNumber;
-  SetDeviceStatusBits(m_reply[static_cast<size_t>(statusAt)]);
-  m_status = PARM_VALID;
-  return kDone;
-}
+DeviceResult CParmNumberGroup::Commit() { return CommitPendingNumber(); }
 
 DeviceResult CParmNumberGroup::DecodeImageNumber(unsigned at, unsigned count) {
   if (!ImageReady(m_status, m_link)) return kDone;

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "catalogue/listed_choice.h"
+#include "catalogue/reply_commit.h"
 #include "core/parameter.h"
 
 class CCommObj;
@@ -91,41 +93,56 @@ void PutCount(double x, uint8_t* out);
 double GetCount(const uint8_t* in);
 }  // namespace wire
 
-// A number carried on the wire and in the image as a 4-byte IEEE single.
-template <class Base>
-class CSingleWire : public Base {
+// A number carried on the wire and in the image in one of the formats above: Get decodes
+// it, Put encodes it.
+template <class Base, double (*Get)(const uint8_t*), void (*Put)(double, uint8_t*)>
+class CWireNumber : public Base {
  public:
   using Base::Base;
   DeviceResult DecodeNumber(const uint8_t* source, double& out) override {
-    out = wire::GetSingle(source);
+    out = Get(source);
     return parm_result::kDone;
   }
   DeviceResult EncodeNumber(double value, uint8_t* destination) override {
-    wire::PutSingle(value, destination);
+    Put(value, destination);
     return parm_result::kDone;
   }
 };
+
+// A number carried as a 4-byte IEEE single.
+template <class Base>
+using CSingleWire = CWireNumber<Base, wire::GetSingle, wire::PutSingle>;
+
+// A number carried as the device's 3-byte number.
+template <class Base>
+using CDeviceNumberWire = CWireNumber<Base, wire::GetDeviceNumber, wire::PutDeviceNumber>;
 
 // A parameter takes its value from the database image only while it is unread and the
 // link has finished loading the image.
 bool ImageReady(uint16_t status, const CCommObj* link);
 
+// The owner's parameter with this id, or nullptr (no owner, or no such id).
+CParameter* OwnerParameter(const CParameter& self, uint16_t id);
+
+// A partner's raw number (GetNumberEx mode 3, the pending one while it is written) into
+// out: 0, 231 when the partner is missing, 111 when it does not answer.
+DeviceResult PartnerNumber(CParameter* partner, double& out);
+
+// The code a parameter gives its choice (0 when it has no encoding of its own).
+uint8_t CodeOf(CParameter* parameter, int16_t choice);
+
+// A fixed units text: string `stringId`, cut before "["; 234 (out empty) when the string
+// is empty.
+DeviceResult LoadUnitsText(unsigned stringId, std::string& out);
+
+// A read reply's status that still carries the value: the device answered, perhaps in
+// local mode or write protected.
+bool IsAcceptedReadStatus(DeviceResult result);
+
 // A parameter with a fixed list of choice values whose texts are strings base + value
 // (when the base is not 0). Formatting and parsing go through those texts; a choice is
 // valid between the first and the last listed value.
-class CParmChoiceGroup : public CParameter {
- public:
-  int GetChoiceValues(std::vector<int16_t>& out) override;
-  int GetLimits(std::vector<double>& out) override;
-  // Pending choice becomes the choice, write state 0, valid, change reported.
-  DeviceResult Commit() override;
-  // The choice text; 227 when the choice has none.
-  DeviceResult FormatValueText(std::string& out) override;
-  // Pending choice from a choice text; 227 when no text matches.
-  DeviceResult ParseValueText(const std::string& text) override;
-  bool IsValidChoice(int16_t value) override;
-  bool IsValidText(std::string& text) override;
-
+class CParmChoiceGroup : public CListedChoice<CReplyCommit<CParameter>> {
  protected:
   CParmChoiceGroup(uint16_t id, uint16_t nameString, uint16_t textBase,
                    std::initializer_list<int16_t> values, int16_t pending);
@@ -135,17 +152,15 @@ class CParmChoiceGroup : public CParameter {
   DeviceResult DecodeImageByte(unsigned at, int16_t unknown, bool notify = true);
   // The reply of a one-frame write: status check, then the pending choice becomes the
   // choice, Gross Status from reply byte `statusAt`, valid.
-  DeviceResult FinishChoiceReply(int statusAt);
+  DeviceResult FinishChoiceReply(int statusAt) { return CommitChoiceReply(statusAt); }
   // The choice of the owner's parameter `id` (GetChoiceEx `mode`) into out: 0, 231 when
   // the parameter is missing, else `failure`.
   DeviceResult ReadPartner(uint16_t id, uint16_t mode, int16_t& out, DeviceResult failure) const;
-
-  std::vector<int16_t> m_choiceValues;
 };
 
 // A numeric parameter with a lower and an upper limit, edit limit 12 unless a class says
 // otherwise. Texts pass through ToDisplay/ToInternal and the number formats of CParameter.
-class CParmNumberGroup : public CParameter {
+class CParmNumberGroup : public CReplyCommit<CParameter> {
  public:
   DeviceResult GetMaxTextLength(uint16_t& length) override;
   // [lower, upper], count 2.
@@ -167,7 +182,7 @@ class CParmNumberGroup : public CParameter {
   CParmNumberGroup(uint16_t id, uint16_t nameString, double lower, double upper);
   // The reply of a one-frame write: status check, then the pending number becomes the
   // number, Gross Status from reply byte `statusAt`, valid.
-  DeviceResult FinishNumberReply(int statusAt);
+  DeviceResult FinishNumberReply(int statusAt) { return CommitNumberReply(statusAt); }
   // While unread and the image is loaded: DecodeNumber of `count` image bytes from `at`;
   // valid below 1e38, else (or when absent) no value and unknown; change reported.
   DeviceResult DecodeImageNumber(unsigned at, unsigned count);
@@ -194,6 +209,7 @@ void BuildChecksumFrame(ParmFrame& frame, uint8_t function, uint8_t length, uint
 void SealChecksumFrame(ParmFrame& frame);
 // Fills a request frame with the given bytes, the rest zero.
 void FillFrame(ParmFrame& frame, std::initializer_list<uint8_t> bytes);
+void FillFrame(ParmFrame& frame, const uint8_t* bytes, size_t count);
 // The number text of a Velmor read-out: printf with `format`, `suffix` appended to a plain
 // integer, the exponent without "+" and leading zeros, the language's decimal separator.
 std::string FormatShortNumber(const CParameter& parameter, double x, const char* format,

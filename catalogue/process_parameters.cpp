@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "catalogue/number_entry.h"
+#include "catalogue/parameter_groups_support.h"
 #include "catalogue/range_parameters.h"
 #include "core/comm_obj.h"
 #include "core/dev_obj.h"
@@ -67,24 +68,9 @@ constexpr DeviceResult kFirstConversionFailure = 100;
 // The answer a reply parser gives for a busy device that must be asked again.
 constexpr DeviceResult kAskAgain = 2;
 
-void FillFrame(ParmFrame& frame, const uint8_t* bytes, size_t count) {
-  frame.fill(0);
-  for (size_t i = 0; i < count; ++i) frame[i] = bytes[i];
-}
-
-// A read reply's status that still carries the value: the device answered, perhaps in
-// local mode or write protected.
-bool IsAcceptedReadStatus(DeviceResult result) {
-  return result == kDone || result == kLocalMode || result == kWriteProtected;
-}
-
-CParameter* Related(const CParameter& self, uint16_t id) {
-  return self.GetOwner() != nullptr ? self.GetOwner()->GetParameter(id) : nullptr;
-}
-
 // A parameter's display value (GetNumberEx mode 1), or no value.
 double DisplayValueOf(const CParameter& self, uint16_t id) {
-  CParameter* other = Related(self, id);
+  CParameter* other = OwnerParameter(self, id);
   double value = PARM_NO_VALUE;
   if (other == nullptr || other->GetNumberEx(value, 1) != kDone) return PARM_NO_VALUE;
   return value;
@@ -284,20 +270,13 @@ DeviceResult CParmPvOutput::ToDisplay(double internal, double& display) {
 }
 
 DeviceResult CParmPvOutput::GetUnitsText(std::string& out) {
-  std::string text = Host().LoadString(static_cast<unsigned>(m_unitsTextBase + kPercentOfSpanText));
-  if (text.empty()) {
-    out.clear();
-    return kNoUnits;
-  }
-  StripUnitsSuffix(text);
-  out = text;
-  return kDone;
+  return LoadUnitsText(static_cast<unsigned>(m_unitsTextBase + kPercentOfSpanText), out);
 }
 
 std::string CParmPvOutput::GetName() {
   unsigned text = 0;
   int16_t sensor = 0;
-  CParameter* sensorType = Related(*this, kSensorTypeId);
+  CParameter* sensorType = OwnerParameter(*this, kSensorTypeId);
   const bool sensorRead = sensorType != nullptr && sensorType->GetChoiceEx(sensor, 1) == kDone;
   switch (m_pv) {
     case 1:
@@ -316,7 +295,7 @@ std::string CParmPvOutput::GetName() {
       if (category == 2) {
         text = kRawSensorOutputText;
       } else if (category >= 0 && category <= 3) {
-        CParameter* output = Related(*this, kOutputId);
+        CParameter* output = OwnerParameter(*this, kOutputId);
         int16_t choice = 0;
         const bool raw = output != nullptr && output->GetChoiceEx(choice, 1) == kDone && choice == 1;
         text = raw ? kRawSensorOutputText : kProcessTempText;
@@ -365,8 +344,8 @@ DeviceResult CParmPvInputPv4::GetUnitsText(std::string& out) {
 
 DeviceResult CParmPvInput::ToDisplay(double internal, double& display) {
   display = PARM_NO_VALUE;
-  CParameter* units = Related(*this, m_unitsParameterId);
-  CParameter* url = Related(*this, static_cast<uint16_t>(kUpperRangeLimitPv1 + m_pv - 1));
+  CParameter* units = OwnerParameter(*this, m_unitsParameterId);
+  CParameter* url = OwnerParameter(*this, static_cast<uint16_t>(kUpperRangeLimitPv1 + m_pv - 1));
   double limit = PARM_NO_VALUE;
   if (units == nullptr || url == nullptr || url->GetNumberEx(limit, 3) != kDone ||
       IsNoNumber(internal) || IsNoNumber(limit)) {
@@ -410,7 +389,7 @@ CParmSv::CParmSv() : CParmLiveValue(catalogue_id::kSv, kNameString, 1, kSvRead) 
 
 DeviceResult CParmSv::ToDisplay(double internal, double& display) {
   display = PARM_NO_VALUE;
-  CParameter* units = Related(*this, kSvUnitsId);
+  CParameter* units = OwnerParameter(*this, kSvUnitsId);
   if (units == nullptr || IsNoNumber(internal)) return kDataInaccessible;
   display = units->FromBaseUnits(internal);
   return kDone;
@@ -505,21 +484,9 @@ DeviceResult CParmDetailStatus::EndFlagsRead(DeviceResult result, bool failed,
     m_status = PARM_UNKNOWN;
     NotifyChanged();
   }
-  switch (m_targetKind) {
-    case PARM_TARGET_TEXT:
-      if (m_namesTarget != nullptr && FlagsToNames(*m_namesTarget, m_flags) != kDone &&
-          reportUnlisted) {
-        return kNotListed;
-      }
-      return result;
-    case PARM_TARGET_FLAGS:
-      if (m_flagsTarget != nullptr) *m_flagsTarget = m_flags;
-      return result;
-    case PARM_TARGET_NONE:
-      return result;
-    default:
-      return kNoSuchStep;
-  }
+  const DeviceResult delivered = DeliverFlags(result);
+  // Without reportUnlisted, a set flag that has no name is quietly left out of the names.
+  return delivered == kNotListed && !reportUnlisted ? result : delivered;
 }
 
 DeviceResult CParmDetailStatus::DecodeFlagBytes(const uint8_t* source, ParmFlags& out) {

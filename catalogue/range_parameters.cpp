@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "catalogue/number_entry.h"
+#include "catalogue/parameter_groups_support.h"
 #include "core/comm_obj.h"
 #include "core/dev_obj.h"
 #include "core/host.h"
@@ -57,22 +58,23 @@ constexpr double kNoLimit = PARM_NO_VALUE;
 // ToDisplay answers at or above this leave no display value for the text.
 constexpr DeviceResult kFirstConversionFailure = 100;
 
-CParameter* Related(const CParameter& self, uint16_t id) {
-  return self.GetOwner() != nullptr ? self.GetOwner()->GetParameter(id) : nullptr;
-}
-
-bool ImageReady(uint16_t status, const CCommObj* link) {
-  return status == PARM_UNREAD && link != nullptr && link->IsDatabaseLoaded();
-}
-
-void StartFrame(ParmFrame& frame, const uint8_t* head, size_t count) {
-  frame.fill(0);
-  std::memcpy(frame.data(), head, count);
+// Starts the frame of a range write: PV1 with its own command head, PV2-PV4 with the
+// shared head and the PV's selector. Answers where the data bytes begin.
+template <size_t kPv1Length, size_t kPvnLength>
+size_t StartPvWrite(ParmFrame& frame, int pv, const uint8_t (&pv1Head)[kPv1Length],
+                    const uint8_t (&pvnHead)[kPvnLength], uint8_t selector) {
+  if (pv == 0) {
+    FillFrame(frame, pv1Head, kPv1Length);
+    return kPv1Length;
+  }
+  FillFrame(frame, pvnHead, kPvnLength);
+  frame[kPvnLength] = selector;
+  return kPvnLength + 1;
 }
 
 // The display value of a URL multiple, or kNoLimit.
 double UrlMultiple(const CParameter& self, int pv, double factor) {
-  CParameter* url = Related(self, kPv[pv].url);
+  CParameter* url = OwnerParameter(self, kPv[pv].url);
   double limit = 0.0;
   if (url == nullptr || url->GetNumberEx(limit, 1) != kDone || IsNoNumber(limit)) return kNoLimit;
   return factor * limit;
@@ -80,8 +82,8 @@ double UrlMultiple(const CParameter& self, int pv, double factor) {
 
 // Common checks of a conversion: the URL's internal number and a usable units parameter.
 DeviceResult ConversionInputs(const CParameter& self, int pv, double& url, CParameter*& units) {
-  CParameter* urlParm = Related(self, kPv[pv].url);
-  units = Related(self, kPv[pv].units);
+  CParameter* urlParm = OwnerParameter(self, kPv[pv].url);
+  units = OwnerParameter(self, kPv[pv].units);
   if (urlParm == nullptr || units == nullptr) return kDataInaccessible;
   if (urlParm->GetNumberEx(url, 3) != kDone) return kDataInaccessible;
   int16_t choice = 0;
@@ -101,7 +103,7 @@ DeviceResult FormatDisplayText(CParameter& self, double number, std::string& out
 }
 
 void NotifyAndRecalcRelated(const CParameter& self, uint16_t id) {
-  if (CParameter* related = Related(self, id)) related->NotifyAndRecalc();
+  if (CParameter* related = OwnerParameter(self, id)) related->NotifyAndRecalc();
 }
 
 }  // namespace
@@ -116,18 +118,12 @@ void DecodeImageNumber(CParameter& self, const CCommObj& link, unsigned first, d
 }
 
 DeviceResult DecodeThreeByteNumber(const uint8_t* source, double& out) {
-  const uint32_t word = static_cast<uint32_t>(source[0]) << 8 |
-                        static_cast<uint32_t>(source[1]) << 16 |
-                        static_cast<uint32_t>(source[2]) << 24;
-  out = CParameter::DecodeDeviceFloat(word);
+  out = wire::GetDeviceNumber(source);
   return kDone;
 }
 
 DeviceResult EncodeThreeByteNumber(double x, uint8_t* destination) {
-  const uint32_t word = CParameter::EncodeDeviceFloat(x);
-  destination[0] = static_cast<uint8_t>(word >> 8);
-  destination[1] = static_cast<uint8_t>(word >> 16);
-  destination[2] = static_cast<uint8_t>(word >> 24);
+  wire::PutDeviceNumber(x, destination);
   return kDone;
 }
 
@@ -167,14 +163,6 @@ int CParmRangeFraction::GetLimits(std::vector<double>& out) {
   return 2;
 }
 
-DeviceResult CParmRangeFraction::DecodeNumber(const uint8_t* source, double& out) {
-  return DecodeThreeByteNumber(source, out);
-}
-
-DeviceResult CParmRangeFraction::EncodeNumber(double value, uint8_t* destination) {
-  return EncodeThreeByteNumber(value, destination);
-}
-
 DeviceResult CParmRangeFraction::ToInternal(double display, double& internal) {
   internal = PARM_NO_VALUE;
   double url = 0.0;
@@ -195,21 +183,9 @@ DeviceResult CParmRangeFraction::ToDisplay(double internal, double& display) {
   return kDone;
 }
 
-DeviceResult CParmRangeFraction::Commit() {
-  m_number = m_pendingNumber;
-  m_writeState = PARM_OP_DONE;
-  m_status = PARM_VALID;
-  NotifyChanged();
-  return kDone;
-}
+DeviceResult CParmRangeFraction::Commit() { return CommitPendingNumber(); }
 
-DeviceResult CParmRangeFraction::ParseWriteReply1() {
-  if (DeviceResult check = CheckReplyStatus()) return check;
-  m_number = m_pendingNumber;
-  SetDeviceStatusBits(m_reply[2]);
-  m_status = PARM_VALID;
-  return kDone;
-}
+DeviceResult CParmRangeFraction::ParseWriteReply1() { return CommitNumberReply(); }
 
 DeviceResult CParmRangeFraction::FormatValueText(std::string& out) {
   return FormatDisplayText(*this, m_number, out);
@@ -249,19 +225,11 @@ CParmLowerRangeValue::CParmLowerRangeValue(int pv)
 }
 
 DeviceResult CParmLowerRangeValue::BuildWriteRequest1() {
-  CParameter* urv = Related(*this, kPv[m_pv].urv);
-  if (urv == nullptr) return kMissingParameter;
+  CParameter* urv = OwnerParameter(*this, kPv[m_pv].urv);
   double upper = 0.0;
-  if (urv->GetNumberEx(upper, 3) != kDone) return kIncompleteData;
-  size_t at = 0;
-  if (m_pv == 0) {
-    StartFrame(m_request, kPv1LrvWrite, sizeof kPv1LrvWrite);
-    at = sizeof kPv1LrvWrite;
-  } else {
-    StartFrame(m_request, kPvnLrvWrite, sizeof kPvnLrvWrite);
-    m_request[sizeof kPvnLrvWrite] = kPv[m_pv].lrvSelector;
-    at = sizeof kPvnLrvWrite + 1;
-  }
+  if (DeviceResult r = PartnerNumber(urv, upper)) return r;
+  const size_t at =
+      StartPvWrite(m_request, m_pv, kPv1LrvWrite, kPvnLrvWrite, kPv[m_pv].lrvSelector);
   EncodeNumber(m_pendingNumber, &m_request[at]);
   // The device keeps LRV and span; the span that keeps the URV in place goes with it.
   urv->EncodeNumber(upper - m_pendingNumber, &m_request[at + kNumberLength]);
@@ -298,19 +266,11 @@ CParmUpperRangeValue::CParmUpperRangeValue(int pv)
 }
 
 DeviceResult CParmUpperRangeValue::BuildWriteRequest1() {
-  CParameter* lrv = Related(*this, kPv[m_pv].lrv);
-  if (lrv == nullptr) return kMissingParameter;
+  CParameter* lrv = OwnerParameter(*this, kPv[m_pv].lrv);
   double lower = 0.0;
-  if (lrv->GetNumberEx(lower, 3) != kDone) return kIncompleteData;
-  size_t at = 0;
-  if (m_pv == 0) {
-    StartFrame(m_request, kPv1UrvWrite, sizeof kPv1UrvWrite);
-    at = sizeof kPv1UrvWrite;
-  } else {
-    StartFrame(m_request, kPvnUrvWrite, sizeof kPvnUrvWrite);
-    m_request[sizeof kPvnUrvWrite] = kPv[m_pv].urvSelector;
-    at = sizeof kPvnUrvWrite + 1;
-  }
+  if (DeviceResult r = PartnerNumber(lrv, lower)) return r;
+  const size_t at =
+      StartPvWrite(m_request, m_pv, kPv1UrvWrite, kPvnUrvWrite, kPv[m_pv].urvSelector);
   // Only the span goes to the device, so the LRV stays where it is.
   EncodeNumber(m_pendingNumber - lower, &m_request[at]);
   return kDone;
@@ -324,7 +284,7 @@ void CParmUpperRangeValue::NotifyChanged() {
 DeviceResult CParmUpperRangeValue::DecodeFromUpload() {
   if (!ImageReady(m_status, m_link)) return kDone;
   const PvRange& pv = kPv[m_pv];
-  CParameter* lrv = Related(*this, pv.lrv);
+  CParameter* lrv = OwnerParameter(*this, pv.lrv);
   m_number = PARM_NO_VALUE;
   m_status = PARM_UNKNOWN;
   if (lrv != nullptr && m_link->TestDatabaseBits(static_cast<unsigned short>(pv.lrvImage), kNumberLength) &&
@@ -434,8 +394,8 @@ DeviceResult CParmSpan::DecodeFromUpload() {
 DeviceResult CParmSpan::Recalc() {
   // A span that does not exist in this configuration stays so.
   if (m_status == PARM_UNAVAILABLE) return kDone;
-  CParameter* lrv = Related(*this, kPv[m_pv].lrv);
-  CParameter* urv = Related(*this, kPv[m_pv].urv);
+  CParameter* lrv = OwnerParameter(*this, kPv[m_pv].lrv);
+  CParameter* urv = OwnerParameter(*this, kPv[m_pv].urv);
   double lower = 0.0;
   double upper = 0.0;
   if (lrv != nullptr && urv != nullptr && lrv->GetNumberEx(lower, 1) == kDone &&
@@ -488,41 +448,19 @@ DeviceResult CParmUpperRangeLimit::DecodeCodedNumber(uint8_t code, double& out) 
   return kDone;
 }
 
-DeviceResult CParmUpperRangeLimit::DecodeNumber(const uint8_t* source, double& out) {
-  return DecodeThreeByteNumber(source, out);
-}
-
-DeviceResult CParmUpperRangeLimit::EncodeNumber(double value, uint8_t* destination) {
-  return EncodeThreeByteNumber(value, destination);
-}
-
 DeviceResult CParmUpperRangeLimit::ToInternal(double display, double& internal) {
-  internal = PARM_NO_VALUE;
-  CParameter* units = Related(*this, kPv[m_pv].units);
-  int16_t choice = 0;
-  if (units == nullptr || units->GetChoiceEx(choice, 1) != kDone || IsNoNumber(display)) {
-    return kDataInaccessible;
-  }
-  internal = units->ToBaseUnits(display);
-  return kDone;
+  return ConvertThroughUnits(OwnerParameter(*this, kPv[m_pv].units), display, internal, true);
 }
 
 DeviceResult CParmUpperRangeLimit::ToDisplay(double internal, double& display) {
-  display = PARM_NO_VALUE;
-  CParameter* units = Related(*this, kPv[m_pv].units);
-  int16_t choice = 0;
-  if (units == nullptr || units->GetChoiceEx(choice, 1) != kDone || IsNoNumber(internal)) {
-    return kDataInaccessible;
-  }
-  display = units->FromBaseUnits(internal);
-  return kDone;
+  return ConvertThroughUnits(OwnerParameter(*this, kPv[m_pv].units), internal, display, false);
 }
 
 DeviceResult CParmUpperRangeLimit::Commit() {
   // Above this a conversion or range check refused the value.
   constexpr DeviceResult kLastAccepted = 99;
-  CParameter* lrv = Related(*this, kPv[m_pv].lrv);
-  CParameter* urv = Related(*this, kPv[m_pv].urv);
+  CParameter* lrv = OwnerParameter(*this, kPv[m_pv].lrv);
+  CParameter* urv = OwnerParameter(*this, kPv[m_pv].urv);
   double lower = 0.0;
   double upper = 0.0;
   const bool keep = lrv != nullptr && urv != nullptr && lrv->GetNumberEx(lower, 1) == kDone &&
@@ -550,18 +488,12 @@ DeviceResult CParmUpperRangeLimit::Commit() {
 
 DeviceResult CParmUpperRangeLimit::BuildWriteRequest1() {
   if (m_pv != 0) return kNotSupported;
-  StartFrame(m_request, kPv1UrlWrite, sizeof kPv1UrlWrite);
+  FillFrame(m_request, kPv1UrlWrite, sizeof kPv1UrlWrite);
   EncodeNumber(m_pendingNumber, &m_request[sizeof kPv1UrlWrite]);
   return kDone;
 }
 
-DeviceResult CParmUpperRangeLimit::ParseWriteReply1() {
-  if (DeviceResult check = CheckReplyStatus()) return check;
-  m_number = m_pendingNumber;
-  SetDeviceStatusBits(m_reply[2]);
-  m_status = PARM_VALID;
-  return kDone;
-}
+DeviceResult CParmUpperRangeLimit::ParseWriteReply1() { return CommitNumberReply(); }
 
 void CParmUpperRangeLimit::NotifyChanged() {
   CParameter::NotifyChanged();

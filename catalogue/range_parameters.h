@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "catalogue/parameter_groups_support.h"
+#include "catalogue/reply_commit.h"
 #include "core/parameter.h"
 
 class CCommObj;
@@ -52,13 +54,11 @@ DeviceResult UnitsTextOfPv4(CDevObj* owner, std::string& out);
 
 // The shared body of LRV, URV and LRL: a fraction of the same PV's URL, shown in the display
 // unit of the PV's units parameter, with limits that are multiples of the URL.
-class CParmRangeFraction : public CParameter {
+class CParmRangeFraction : public CDeviceNumberWire<CReplyCommit<CParameter>> {
  public:
   DeviceResult GetMaxTextLength(uint16_t& length) override;
   // Lower and upper limit (display units), answers 2.
   int GetLimits(std::vector<double>& out) override;
-  DeviceResult DecodeNumber(const uint8_t* source, double& out) override;
-  DeviceResult EncodeNumber(double value, uint8_t* destination) override;
   // 112 without the URL, the units parameter, a valid units choice or a finite URL (and,
   // for ToInternal, a URL above 0).
   DeviceResult ToInternal(double display, double& internal) override;
@@ -191,7 +191,7 @@ class CParmUpperRangeValuePv4 : public CParmUpperRangeValue {
 
 // Upper Range Limit (id 26): the value in the units parameter's base unit. Access is the
 // model class's.
-class CParmUpperRangeLimit : public CParameter {
+class CParmUpperRangeLimit : public CDeviceNumberWire<CReplyCommit<CParameter>> {
  public:
   CParmUpperRangeLimit();
 
@@ -199,8 +199,6 @@ class CParmUpperRangeLimit : public CParameter {
   int GetLimits(std::vector<double>& out) override;
   // The coded limit of image byte 21 (its bits 0-3 and 5).
   DeviceResult DecodeCodedNumber(uint8_t code, double& out) override;
-  DeviceResult DecodeNumber(const uint8_t* source, double& out) override;
-  DeviceResult EncodeNumber(double value, uint8_t* destination) override;
   DeviceResult ToInternal(double display, double& internal) override;
   DeviceResult ToDisplay(double internal, double& display) override;
   // An offline set keeps the display values of LRV and URV (or moves them to 25 % and 75 %

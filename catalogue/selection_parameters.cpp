@@ -23,13 +23,6 @@ constexpr unsigned kImageLineFilter = 48;
 // The reply answer that asks the mode-change step for request 2 again.
 constexpr DeviceResult kRepeatRequest = 2;
 
-// The code a parameter gives its choice (0 when it has no encoding of its own).
-uint8_t CodeOf(CParameter* parameter, int16_t choice) {
-  uint8_t code = 0;
-  if (parameter->EncodeChoice(choice, &code) != kDone) code = 0;
-  return code;
-}
-
 }  // namespace
 
 // ---- The four selections ---------------------------------------------------------------
@@ -109,7 +102,7 @@ CParmLineFilter::CParmLineFilter()
 
 CParmPvExtreme::CParmPvExtreme(uint16_t id, uint16_t nameString, unsigned imageByte, int replyAt,
                                uint16_t partnerId, int partnerReplyAt)
-    : CParmNumberGroup(id, nameString, 0.0, 0.0),
+    : CUnavailableAfterLoad(id, nameString, 0.0, 0.0),
       m_imageByte(imageByte),
       m_replyAt(replyAt),
       m_partnerId(partnerId),
@@ -117,16 +110,6 @@ CParmPvExtreme::CParmPvExtreme(uint16_t id, uint16_t nameString, unsigned imageB
   m_access = 0;  // set by the model class
   m_unitsParameterId = group_id::kEngUnitsPv1;
   m_listedFlag = false;
-}
-
-void CParmPvExtreme::Serialize(CArchive& archive) {
-  if (archive.IsStoring()) {
-    StoreRecord(archive);
-    return;
-  }
-  LoadRecord(archive);
-  m_status = PARM_UNAVAILABLE;
-  NotifyChanged();
 }
 
 DeviceResult CParmPvExtreme::DecodeNumber(const uint8_t* source, double& out) {
@@ -359,36 +342,7 @@ DeviceResult CParmCommunicationMode::WriteTick() {
 // ---- External Cold Junction Temperature ------------------------------------------------------
 
 CParmExternalColdJunctionTemperature::CParmExternalColdJunctionTemperature()
-    : CParmNumberGroup(group_id::kExternalColdJunction, kNameString, 0.0, 0.0) {}
-
-DeviceResult CParmExternalColdJunctionTemperature::DecodeNumber(const uint8_t* source, double& out) {
-  out = wire::GetDeviceNumber(source);
-  return kDone;
-}
-
-DeviceResult CParmExternalColdJunctionTemperature::EncodeNumber(double value, uint8_t* destination) {
-  wire::PutDeviceNumber(value, destination);
-  return kDone;
-}
-
-DeviceResult CParmExternalColdJunctionTemperature::Convert(double x, double& out, bool toDisplay) {
-  out = PARM_NO_VALUE;
-  CParameter* units = m_unitsParameterId != 0 ? FindParameter(m_unitsParameterId) : nullptr;
-  int16_t choice = 0;
-  if (units == nullptr || units->GetChoiceEx(choice, 1) != kDone || IsNoNumber(x)) {
-    return kDataInaccessible;
-  }
-  out = toDisplay ? units->FromBaseUnits(x) : units->ToBaseUnits(x);
-  return kDone;
-}
-
-DeviceResult CParmExternalColdJunctionTemperature::ToInternal(double display, double& internal) {
-  return Convert(display, internal, false);
-}
-
-DeviceResult CParmExternalColdJunctionTemperature::ToDisplay(double internal, double& display) {
-  return Convert(internal, display, true);
-}
+    : CThroughUnits(group_id::kExternalColdJunction, kNameString, 0.0, 0.0) {}
 
 DeviceResult CParmExternalColdJunctionTemperature::BuildWriteRequest1() {
   FillFrame(m_request, {0x00, 0x06, 0x02, kWriteCommand, 0x00});

@@ -12,7 +12,9 @@
 #include <string>
 #include <vector>
 
+#include "catalogue/number_entry.h"
 #include "catalogue/parameter_groups_support.h"
+#include "catalogue/unavailable_after_load.h"
 
 // The four selections: choice 0/1, 2 for an unknown setting. Any one of them writes the
 // whole block "00 08 02 B1 05 <line filter> <configuration> FF FF FF"; the one written
@@ -65,11 +67,10 @@ class CParmLineFilter : public CParmSelection {
 };
 
 // High PV (99) and Low PV (100): fractions of the Upper Range Limit, read together by one
-// request; shown in the units of Engineering Units PV1; never written.
-class CParmPvExtreme : public CParmNumberGroup {
+// request; shown in the units of Engineering Units PV1; never written. A stored extreme is
+// never live, so a loaded one is unavailable.
+class CParmPvExtreme : public CUnavailableAfterLoad<CParmNumberGroup> {
  public:
-  // After loading, the status is always unavailable (a stored extreme is never live).
-  void Serialize(CArchive& archive) override;
   // 3-byte device number.
   DeviceResult DecodeNumber(const uint8_t* source, double& out) override;
   DeviceResult ToInternal(double display, double& internal) override;
@@ -144,14 +145,11 @@ class CParmCommunicationMode : public CParmChoiceGroup {
 
 // External Cold Junction Temperature (102): 3-byte device number in base units, shown
 // through the units parameter the model sets.
-class CParmExternalColdJunctionTemperature : public CParmNumberGroup {
+class CParmExternalColdJunctionTemperature
+    : public CThroughUnits<CDeviceNumberWire<CParmNumberGroup>> {
  public:
   CParmExternalColdJunctionTemperature();
 
-  DeviceResult DecodeNumber(const uint8_t* source, double& out) override;
-  DeviceResult EncodeNumber(double value, uint8_t* destination) override;
-  DeviceResult ToInternal(double display, double& internal) override;
-  DeviceResult ToDisplay(double internal, double& display) override;
   DeviceResult BuildWriteRequest1() override;
   DeviceResult ParseWriteReply1() override;
   DeviceResult DecodeFromUpload() override;
@@ -162,7 +160,5 @@ class CParmExternalColdJunctionTemperature : public CParmNumberGroup {
   static constexpr uint16_t kNameString = 57046;
 
  private:
-  // Converts through the units parameter; 112 when it is missing or unreadable.
-  DeviceResult Convert(double x, double& out, bool toDisplay);
   bool SvLimits(double& lower, double& upper);
 };

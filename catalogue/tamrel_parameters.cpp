@@ -38,45 +38,12 @@ constexpr int16_t kEnabled = 0;
 
 // ---- Two-valued choices ------------------------------------------------------------------------
 
-CTamrelChoice::CTamrelChoice(uint16_t id, uint16_t nameString, uint16_t textBase, unsigned imageByte)
-    : m_imageByte(imageByte) {
-  m_id = id;
-  m_kind = PARM_CHOICE;
-  m_access = PARM_READABLE | PARM_WRITABLE;
-  m_name = Host().LoadString(nameString);
-  m_choiceTextBase = textBase;
-}
-
 bool CTamrelChoice::TypeIs(int16_t type) const {
   int16_t current = 0;
   return ReadChoice(kTamrelType, current) && current == type;
 }
 
-int CTamrelChoice::GetChoiceValues(std::vector<int16_t>& out) {
-  out = {0, 1};
-  return 2;
-}
-
-int CTamrelChoice::GetLimits(std::vector<double>& out) {
-  out = {0.0, 1.0};
-  return 2;
-}
-
-DeviceResult CTamrelChoice::Commit() { return CommitPending(); }
 DeviceResult CTamrelChoice::ParseWriteReply1() { return CommitChoiceReply(); }
-DeviceResult CTamrelChoice::FormatValueText(std::string& out) {
-  return FormatChoice(out, m_choiceTextBase);
-}
-DeviceResult CTamrelChoice::ParseValueText(const std::string& text) {
-  return ParseChoice(text, m_choiceTextBase);
-}
-bool CTamrelChoice::IsValidChoice(int16_t value) { return value == 0 || value == 1; }
-bool CTamrelChoice::IsValidText(std::string& text) {
-  return IsValidChoiceText(text, m_choiceTextBase);
-}
-DeviceResult CTamrelChoice::DecodeFromUpload() {
-  return DecodeChoiceByte(m_imageByte, tamrel_type::kUnknown);
-}
 
 // ---- Critical Status Latching -----------------------------------------------------------------
 
@@ -274,10 +241,4 @@ DeviceResult CParmChangedPassword::BuildWriteRequest1() {
   return kDone;
 }
 
-DeviceResult CParmChangedPassword::ParseWriteReply1() {
-  if (DeviceResult check = CheckReplyStatus()) return check;
-  m_valueText = m_pendingText;
-  SetDeviceStatusBits(m_reply[2]);
-  m_status = PARM_VALID;
-  return kDone;
-}
+DeviceResult CParmChangedPassword::ParseWriteReply1() { return CommitTextReply(); }

@@ -24,28 +24,18 @@ constexpr uint16_t kTamrelType = 633;
 namespace tamrel_type {
 constexpr int16_t kSorvane = 0;
 constexpr int16_t kPellix = 1;
-constexpr int16_t kUnknown = 2;
+constexpr int16_t kUnknown = CTwoValuedChoice::kUnknownChoice;
 }  // namespace tamrel_type
 
 // A two-valued device choice of this model (value 2 unknown), from one image byte.
-class CTamrelChoice : public CRelatedParameter {
+class CTamrelChoice : public CTwoValuedChoice {
  public:
-  int GetChoiceValues(std::vector<int16_t>& out) override;
-  int GetLimits(std::vector<double>& out) override;
-  DeviceResult Commit() override;
   DeviceResult ParseWriteReply1() override;
-  DeviceResult FormatValueText(std::string& out) override;
-  DeviceResult ParseValueText(const std::string& text) override;
-  bool IsValidChoice(int16_t value) override;
-  bool IsValidText(std::string& text) override;
-  DeviceResult DecodeFromUpload() override;
 
  protected:
-  CTamrelChoice(uint16_t id, uint16_t nameString, uint16_t textBase, unsigned imageByte);
+  using CTwoValuedChoice::CTwoValuedChoice;
   // True when Tamrel Type reads type.
   bool TypeIs(int16_t type) const;
-
-  unsigned m_imageByte;
 };
 
 class CParmCriticalStatusLatching : public CTamrelChoice {

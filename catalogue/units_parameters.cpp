@@ -2,8 +2,6 @@
 
 #include "catalogue/units_parameters.h"
 
-#include <cctype>
-
 #include "core/comm_obj.h"
 #include "core/host.h"
 
@@ -538,7 +536,8 @@ CParmEngUnitsPv4Flow::CParmEngUnitsPv4Flow() : CFlowUnitsBase(flow_parm_id::kUni
 
 // ---- Reference and Notes -------------------------------------------------------------------
 
-CHostText::CHostText(uint16_t id, uint16_t nameString, uint16_t maxLength) : m_maxLength(maxLength) {
+CHostText::CHostText(uint16_t id, uint16_t nameString, uint16_t maxLength) {
+  m_maxLength = maxLength;
   m_id = id;
   m_kind = PARM_TEXT;
   m_access = PARM_READABLE | PARM_WRITABLE;
@@ -549,16 +548,6 @@ CHostText::CHostText(uint16_t id, uint16_t nameString, uint16_t maxLength) : m_m
 
 CHostText::~CHostText() { CHostText::PushToLink(); }
 
-DeviceResult CHostText::GetMaxTextLength(uint16_t& length) {
-  length = m_maxLength;
-  return kDone;
-}
-
-int CHostText::GetLimits(std::vector<double>& out) {
-  out = {0.0, static_cast<double>(m_maxLength)};
-  return 2;
-}
-
 DeviceResult CHostText::PushToLink() {
   if (m_link != nullptr) {
     const bool valid = (m_status & PARM_VALID) != 0;
@@ -567,23 +556,6 @@ DeviceResult CHostText::PushToLink() {
   }
   return kDone;
 }
-
-DeviceResult CHostText::Commit() { return CommitPending(); }
-
-DeviceResult CHostText::FormatValueText(std::string& out) {
-  out = m_valueText;
-  return kDone;
-}
-
-DeviceResult CHostText::ParseValueText(const std::string& text) {
-  m_pendingText = text;
-  while (!m_pendingText.empty() && std::isspace(static_cast<unsigned char>(m_pendingText.back()))) {
-    m_pendingText.pop_back();
-  }
-  return kDone;
-}
-
-bool CHostText::IsValidText(std::string& text) { return text.size() <= m_maxLength; }
 
 DeviceResult CHostText::DecodeFromUpload() {
   if (m_status != PARM_UNREAD) return kDone;

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "catalogue/bounded_text.h"
 #include "catalogue/unit_tables.h"
 #include "catalogue/wizard_held.h"
 
@@ -230,28 +231,17 @@ class CParmEngUnitsPv4Flow : public CFlowUnitsBase {
 
 // A free text kept by the program for the device, from 0 to a maximum length, that comes
 // back from the link's value cache after a new upload of the same device.
-class CHostText : public CRelatedParameter {
+class CHostText : public CBoundedText<CRelatedParameter> {
  public:
   ~CHostText() override;
 
-  DeviceResult GetMaxTextLength(uint16_t& length) override;
-  // {0, maximum}; answers 2.
-  int GetLimits(std::vector<double>& out) override;
   // The value text (or "?????" unless valid) and status under the class's cache key.
   DeviceResult PushToLink() override;
-  DeviceResult Commit() override;
-  DeviceResult FormatValueText(std::string& out) override;
-  // Trailing white space is removed.
-  DeviceResult ParseValueText(const std::string& text) override;
-  // The text as given, before trimming, fits the maximum length.
-  bool IsValidText(std::string& text) override;
   DeviceResult DecodeFromUpload() override;
   DeviceResult WriteTick() override;
 
  protected:
   CHostText(uint16_t id, uint16_t nameString, uint16_t maxLength);
-
-  uint16_t m_maxLength;
 };
 
 class CParmReference : public CHostText {

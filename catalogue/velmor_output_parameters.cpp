@@ -16,6 +16,12 @@ constexpr double kLimit = 1e16;
 constexpr uint8_t kRangeFunction = 17;
 constexpr uint8_t kCalibrationFunction = 21;
 constexpr uint8_t kPairLength = 12;
+// Where a calibration pair's write puts its first and its second value, and the pairs'
+// addresses.
+constexpr int kPairFirstAt = 3;
+constexpr int kPairSecondAt = 7;
+constexpr uint8_t kInputPairAddress = 12;
+constexpr uint8_t kOutputPairAddress = 0;
 
 // id, name, image, address, partner, first, lower, upper, lower from, upper from
 constexpr PercentRangeSpec kOverRange{634, 36179, 256, 8, 635, false, 100.0, 0.0, 0, 636};
@@ -23,18 +29,12 @@ constexpr PercentRangeSpec kUnderRange{635, 36180, 260, 8, 634, true, 0.0, 0.0, 
 constexpr PercentRangeSpec kFailsafeHigh{636, 36181, 264, 16, 637, false, 100.0, 118.75, 0, 0};
 constexpr PercentRangeSpec kFailsafeLow{637, 36182, 268, 16, 636, true, -2.5, 0.0, 0, 0};
 
-// Reads a partner's number in mode 3 into out: 0, 231 missing, 111 unreadable.
-DeviceResult PartnerNumber(CParameter* partner, double& out) {
-  if (partner == nullptr) return kMissingParameter;
-  return partner->GetNumberEx(out, 3) == kDone ? kDone : kIncompleteData;
-}
-
 }  // namespace
 
 // ---- Percent family ----------------------------------------------------------------------
 
 CParmPercentRange::CParmPercentRange(const PercentRangeSpec& desc)
-    : CParmNumberGroup(desc.id, desc.nameString, desc.lower, desc.upper), m_spec(desc) {}
+    : CUnscaledRefusingNone(desc.id, desc.nameString, desc.lower, desc.upper), m_spec(desc) {}
 
 DeviceResult CParmPercentRange::GetUnitsText(std::string& out) {
   out = Host().LoadString(kPercentString);
@@ -49,20 +49,6 @@ DeviceResult CParmPercentRange::DecodeNumber(const uint8_t* source, double& out)
 
 DeviceResult CParmPercentRange::EncodeNumber(double value, uint8_t* destination) {
   wire::PutSingle(value * 0.01, destination);
-  return kDone;
-}
-
-DeviceResult CParmPercentRange::ToInternal(double display, double& internal) {
-  if (IsNoNumber(display)) {
-    internal = PARM_NO_VALUE;
-    return kValueRefused;
-  }
-  internal = display;
-  return kDone;
-}
-
-DeviceResult CParmPercentRange::ToDisplay(double internal, double& display) {
-  display = internal;
   return kDone;
 }
 
@@ -122,19 +108,9 @@ CParmFailsafeRangeLow::CParmFailsafeRangeLow() : CParmPercentRange(kFailsafeLow)
 // ---- PV Output Current ---------------------------------------------------------------------
 
 CParmPvOutputCurrent::CParmPvOutputCurrent()
-    : CParmNumberGroup(group_id::kPvOutputCurrent, kNameString, 0.0, 32.0) {
+    : CUnavailableAfterLoad(group_id::kPvOutputCurrent, kNameString, 0.0, 32.0) {
   m_access = 0;  // set by the model class
   m_listedFlag = false;
-}
-
-void CParmPvOutputCurrent::Serialize(CArchive& archive) {
-  if (archive.IsStoring()) {
-    StoreRecord(archive);
-    return;
-  }
-  LoadRecord(archive);
-  m_status = PARM_UNAVAILABLE;
-  NotifyChanged();
 }
 
 DeviceResult CParmPvOutputCurrent::GetUnitsText(std::string& out) {
@@ -144,16 +120,6 @@ DeviceResult CParmPvOutputCurrent::GetUnitsText(std::string& out) {
 
 DeviceResult CParmPvOutputCurrent::DecodeNumber(const uint8_t* source, double& out) {
   out = wire::GetSingle(source);
-  return kDone;
-}
-
-DeviceResult CParmPvOutputCurrent::ToInternal(double display, double& internal) {
-  internal = display;
-  return kDone;
-}
-
-DeviceResult CParmPvOutputCurrent::ToDisplay(double internal, double& display) {
-  display = internal;
   return kDone;
 }
 
@@ -224,7 +190,7 @@ DeviceResult CParmPvOutputCurrent::DecodeFromUpload() {
 
 CParmCalibrationValue::CParmCalibrationValue(uint16_t id, uint16_t nameString, unsigned imageByte,
                                              bool counts)
-    : CParmNumberGroup(id, nameString, -kLimit, kLimit), m_imageByte(imageByte), m_counts(counts) {
+    : CUnscaled(id, nameString, -kLimit, kLimit), m_imageByte(imageByte), m_counts(counts) {
   m_kind = PARM_TEXT;
   m_maxTextLength = 4;
   m_listedFlag = false;
@@ -244,16 +210,6 @@ DeviceResult CParmCalibrationValue::EncodeNumber(double value, uint8_t* destinat
   } else {
     wire::PutSingle(value, destination);
   }
-  return kDone;
-}
-
-DeviceResult CParmCalibrationValue::ToInternal(double display, double& internal) {
-  internal = display;
-  return kDone;
-}
-
-DeviceResult CParmCalibrationValue::ToDisplay(double internal, double& display) {
-  display = internal;
   return kDone;
 }
 
@@ -282,6 +238,18 @@ DeviceResult CParmCalibrationValue::DecodeFromUpload() {
   return kDone;
 }
 
+DeviceResult CParmCalibrationValue::BuildPairWrite(uint16_t partnerId, bool pendingFirst,
+                                                   uint8_t address) {
+  double partnerNumber = 0.0;
+  CParameter* partner = FindParameter(partnerId);
+  if (DeviceResult r = PartnerNumber(partner, partnerNumber)) return r;
+  BuildChecksumFrame(m_request, kCalibrationFunction, kPairLength, address);
+  EncodeNumber(m_pendingNumber, &m_request[pendingFirst ? kPairFirstAt : kPairSecondAt]);
+  partner->EncodeNumber(partnerNumber, &m_request[pendingFirst ? kPairSecondAt : kPairFirstAt]);
+  SealChecksumFrame(m_request);
+  return kDone;
+}
+
 CParmInputCalibrationA::CParmInputCalibrationA()
     : CParmCalibrationValue(group_id::kInputCalibrationA, kNameString, 280, false) {
   m_access = PARM_WRITABLE;
@@ -289,14 +257,7 @@ CParmInputCalibrationA::CParmInputCalibrationA()
 }
 
 DeviceResult CParmInputCalibrationA::BuildWriteRequest1() {
-  double b = 0.0;
-  CParameter* partner = FindParameter(group_id::kInputCalibrationB);
-  if (DeviceResult r = PartnerNumber(partner, b)) return r;
-  BuildChecksumFrame(m_request, kCalibrationFunction, kPairLength, 12);
-  EncodeNumber(m_pendingNumber, &m_request[3]);
-  partner->EncodeNumber(b, &m_request[7]);
-  SealChecksumFrame(m_request);
-  return kDone;
+  return BuildPairWrite(group_id::kInputCalibrationB, true, kInputPairAddress);
 }
 
 DeviceResult CParmInputCalibrationA::ParseWriteReply1() { return FinishNumberReply(0); }
@@ -307,14 +268,7 @@ CParmInputCalibrationB::CParmInputCalibrationB()
 }
 
 DeviceResult CParmInputCalibrationB::BuildWriteRequest1() {
-  double a = 0.0;
-  CParameter* partner = FindParameter(group_id::kInputCalibrationA);
-  if (DeviceResult r = PartnerNumber(partner, a)) return r;
-  BuildChecksumFrame(m_request, kCalibrationFunction, kPairLength, 12);
-  partner->EncodeNumber(a, &m_request[3]);
-  EncodeNumber(m_pendingNumber, &m_request[7]);
-  SealChecksumFrame(m_request);
-  return kDone;
+  return BuildPairWrite(group_id::kInputCalibrationA, false, kInputPairAddress);
 }
 
 DeviceResult CParmInputCalibrationB::ParseWriteReply1() { return FinishNumberReply(0); }
@@ -343,14 +297,7 @@ CParmOutputCalibrationC100::CParmOutputCalibrationC100()
     : CParmOutputCalibration(group_id::kOutputCalibrationC100, kNameString, 276, 20.0) {}
 
 DeviceResult CParmOutputCalibrationC100::BuildWriteRequest1() {
-  double c0 = 0.0;
-  CParameter* partner = FindParameter(group_id::kOutputCalibrationC0);
-  if (DeviceResult r = PartnerNumber(partner, c0)) return r;
-  BuildChecksumFrame(m_request, kCalibrationFunction, kPairLength, 0);
-  partner->EncodeNumber(c0, &m_request[3]);
-  EncodeNumber(m_pendingNumber, &m_request[7]);
-  SealChecksumFrame(m_request);
-  return kDone;
+  return BuildPairWrite(group_id::kOutputCalibrationC0, false, kOutputPairAddress);
 }
 
 DeviceResult CParmOutputCalibrationC100::ParseWriteReply1() { return FinishNumberReply(0); }

@@ -13,7 +13,9 @@
 #include <vector>
 
 #include "catalogue/any_argument_command.h"
+#include "catalogue/number_entry.h"
 #include "catalogue/parameter_groups_support.h"
+#include "catalogue/unavailable_after_load.h"
 
 // Which end of its pair a percent limit is, and where its limits come from.
 struct PercentRangeSpec {
@@ -29,7 +31,7 @@ struct PercentRangeSpec {
   uint16_t upperFrom;
 };
 
-class CParmPercentRange : public CParmNumberGroup {
+class CParmPercentRange : public CUnscaledRefusingNone<CParmNumberGroup> {
  public:
   // "%" (cut at "["); 234 when the text cannot be loaded.
   DeviceResult GetUnitsText(std::string& out) override;
@@ -37,9 +39,6 @@ class CParmPercentRange : public CParmNumberGroup {
   DeviceResult DecodeNumber(const uint8_t* source, double& out) override;
   // IEEE single of x x 0.01.
   DeviceResult EncodeNumber(double value, uint8_t* destination) override;
-  // Identity; 103 at or above 1e38.
-  DeviceResult ToInternal(double display, double& internal) override;
-  DeviceResult ToDisplay(double internal, double& display) override;
   // The failsafe limits refuse a value on the wrong side of the output range (103).
   DeviceResult Commit() override;
   DeviceResult BuildWriteRequest1() override;
@@ -77,17 +76,13 @@ class CParmFailsafeRangeLow : public CParmPercentRange {
 };
 
 // PV Output Current (639): the loop current in mA, read every period while monitored.
-class CParmPvOutputCurrent : public CParmNumberGroup {
+class CParmPvOutputCurrent : public CUnavailableAfterLoad<CUnscaled<CParmNumberGroup>> {
  public:
   CParmPvOutputCurrent();
 
-  // After loading, the status is always unavailable.
-  void Serialize(CArchive& archive) override;
   // "mA" (units text 99).
   DeviceResult GetUnitsText(std::string& out) override;
   DeviceResult DecodeNumber(const uint8_t* source, double& out) override;
-  DeviceResult ToInternal(double display, double& internal) override;
-  DeviceResult ToDisplay(double internal, double& display) override;
   // "0C 05 0C 04 <checksum>".
   DeviceResult BuildReadRequest1() override;
   DeviceResult ParseReadReply1() override;
@@ -103,14 +98,12 @@ class CParmPvOutputCurrent : public CParmNumberGroup {
 
 // A calibration value: kind text, value kept in the number, edit limit 4; left in the
 // link's value cache when its device object goes.
-class CParmCalibrationValue : public CParmNumberGroup {
+class CParmCalibrationValue : public CUnscaled<CParmNumberGroup> {
  public:
   ~CParmCalibrationValue() override;
 
   DeviceResult DecodeNumber(const uint8_t* source, double& out) override;
   DeviceResult EncodeNumber(double value, uint8_t* destination) override;
-  DeviceResult ToInternal(double display, double& internal) override;
-  DeviceResult ToDisplay(double internal, double& display) override;
   // The text "?????" (the value is not shown as text).
   DeviceResult FormatValueText(std::string& out) override;
   DeviceResult PushToLink() override;
@@ -118,6 +111,10 @@ class CParmCalibrationValue : public CParmNumberGroup {
 
  protected:
   CParmCalibrationValue(uint16_t id, uint16_t nameString, unsigned imageByte, bool counts);
+  // The write of the calibration pair this value belongs to (function 21 at `address`):
+  // the pending number and the partner's number (mode 3), the pending one first when
+  // pendingFirst. 231 when the partner is missing, 111 when it has no number.
+  DeviceResult BuildPairWrite(uint16_t partnerId, bool pendingFirst, uint8_t address);
 
   unsigned m_imageByte;
   bool m_counts;  // digital-to-analog counts (C0, C100) rather than an IEEE single

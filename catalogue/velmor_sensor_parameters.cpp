@@ -38,12 +38,6 @@ constexpr uint8_t kConfigurationFunction = 17;
 constexpr uint8_t kConfigurationAddress = 26;
 constexpr uint8_t kConfigurationLength = 6;
 
-uint8_t CodeOf(CParameter* parameter, int16_t choice) {
-  uint8_t code = 0;
-  if (parameter->EncodeChoice(choice, &code) != kDone) code = 0;
-  return code;
-}
-
 }  // namespace
 
 namespace velmor_sensor {
@@ -173,9 +167,8 @@ DeviceResult CParmSensorType638::PutNumbers(std::initializer_list<uint16_t> ids)
   size_t at = 3;
   for (uint16_t id : ids) {
     CParameter* source = FindParameter(id);
-    if (source == nullptr) return kMissingParameter;
     double value = 0.0;
-    if (source->GetNumberEx(value, 3) != kDone) return kIncompleteData;
+    if (DeviceResult r = PartnerNumber(source, value)) return r;
     source->EncodeNumber(value, &m_request[at]);
     at += 4;
   }
@@ -276,13 +269,7 @@ KIV_SENSOR_REQUEST_BODY(13) KIV_SENSOR_REQUEST_BODY(14) KIV_SENSOR_REQUEST_BODY(
 KIV_SENSOR_REQUEST_BODY(16) KIV_SENSOR_REQUEST_BODY(17)
 #undef KIV_SENSOR_REQUEST_BODY
 
-DeviceResult CParmSensorType638::ParseWriteReply17() {
-  if (DeviceResult check = CheckReplyStatus()) return check;
-  m_valueText = m_pendingText;
-  SetDeviceStatusBits(m_reply[0]);
-  m_status = PARM_VALID;
-  return kDone;
-}
+DeviceResult CParmSensorType638::ParseWriteReply17() { return CommitTextReply(0); }
 
 DeviceResult CParmSensorType638::WriteReceive() {
   if (m_link == nullptr) {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "catalogue/parameter_groups_support.h"
+#include "catalogue/reply_commit.h"
 
 // What a range-limit parameter of the model offers for a custom sensor: its limit, in base
 // units, for the sensor definition of that name.
@@ -33,7 +34,7 @@ double LowerLimit(uint8_t code);
 int16_t GainFor(const std::string& sensorName);
 }  // namespace velmor_sensor
 
-class CParmSensorType638 : public CParameter {
+class CParmSensorType638 : public CReplyCommit<CParameter> {
  public:
   CParmSensorType638();
 

@@ -26,38 +26,14 @@ DeviceResult MarkValidFromImage(uint16_t& status, const CCommObj* link, CParamet
 
 // ---- CParmVelmorFloat --------------------------------------------------------------------
 
-CParmVelmorFloat::CParmVelmorFloat() : CSingleWire(0, 0, -kLimit, kLimit) { m_listedFlag = false; }
-
-DeviceResult CParmVelmorFloat::ToInternal(double display, double& internal) {
-  internal = display;
-  return kDone;
-}
-
-DeviceResult CParmVelmorFloat::ToDisplay(double internal, double& display) {
-  display = internal;
-  return kDone;
-}
+CParmVelmorFloat::CParmVelmorFloat() : CUnscaled(0, 0, -kLimit, kLimit) { m_listedFlag = false; }
 
 DeviceResult CParmVelmorFloat::ParseWriteReply1() { return FinishNumberReply(0); }
 
 // ---- CParmVelmorReadFloat ---------------------------------------------------------------
 
-CParmVelmorReadFloat::CParmVelmorReadFloat() : CSingleWire(0, 0, -kLimit, kLimit) {
+CParmVelmorReadFloat::CParmVelmorReadFloat() : CUnscaledRefusingNone(0, 0, -kLimit, kLimit) {
   m_access = PARM_READABLE;
-}
-
-DeviceResult CParmVelmorReadFloat::ToInternal(double display, double& internal) {
-  if (IsNoNumber(display)) {
-    internal = PARM_NO_VALUE;
-    return kValueRefused;
-  }
-  internal = display;
-  return kDone;
-}
-
-DeviceResult CParmVelmorReadFloat::ToDisplay(double internal, double& display) {
-  display = internal;
-  return kDone;
 }
 
 std::string& CParmVelmorReadFloat::FormatNumber(double x, std::string& out) const {

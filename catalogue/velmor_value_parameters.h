@@ -12,24 +12,20 @@
 #include <string>
 #include <vector>
 
+#include "catalogue/number_entry.h"
 #include "catalogue/parameter_groups_support.h"
 
 // A read/write number carried as a 4-byte IEEE single.
-class CParmVelmorFloat : public CSingleWire<CParmNumberGroup> {
+class CParmVelmorFloat : public CUnscaled<CSingleWire<CParmNumberGroup>> {
  public:
   CParmVelmorFloat();
-  DeviceResult ToInternal(double display, double& internal) override;
-  DeviceResult ToDisplay(double internal, double& display) override;
   DeviceResult ParseWriteReply1() override;
 };
 
 // A read-only number carried as a 4-byte IEEE single, shown with six digits.
-class CParmVelmorReadFloat : public CSingleWire<CParmNumberGroup> {
+class CParmVelmorReadFloat : public CUnscaledRefusingNone<CSingleWire<CParmNumberGroup>> {
  public:
   CParmVelmorReadFloat();
-  // 103 (and no value) at or above 1e38.
-  DeviceResult ToInternal(double display, double& internal) override;
-  DeviceResult ToDisplay(double internal, double& display) override;
   // "%.6g", ".0000" for a plain integer.
   std::string& FormatNumber(double x, std::string& out) const override;
 };

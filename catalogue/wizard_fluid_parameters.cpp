@@ -32,7 +32,7 @@ CWizardDensityCoefficient::CWizardDensityCoefficient(int n)
 // ---- Fit orders ------------------------------------------------------------------------------
 
 CWizardFitOrder::CWizardFitOrder(uint16_t id, uint16_t nameString, Availability availability)
-    : CWizardHeldNumber({id, nameString, 0, 0, 0.0, kHighestOrder, NumberValidity::kInclusive,
+    : CUnscaled({id, nameString, 0, 0, 0.0, kHighestOrder, NumberValidity::kInclusive,
                          availability}) {}
 
 DeviceResult CWizardFitOrder::GetMaxTextLength(uint16_t& length) {
@@ -42,16 +42,6 @@ DeviceResult CWizardFitOrder::GetMaxTextLength(uint16_t& length) {
 int CWizardFitOrder::GetLimits(std::vector<double>& out) {
   out = {0.0, kHighestOrder};
   return 2;
-}
-
-DeviceResult CWizardFitOrder::ToInternal(double display, double& internal) {
-  internal = display;
-  return kDone;
-}
-
-DeviceResult CWizardFitOrder::ToDisplay(double internal, double& display) {
-  display = internal;
-  return kDone;
 }
 
 bool CWizardFitOrder::IsValidNumber(double&) { return false; }

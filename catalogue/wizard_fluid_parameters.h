@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <string>
 
+#include "catalogue/number_entry.h"
 #include "catalogue/wizard_held.h"
 
 // One viscosity coefficient (n = 1..5, ids 595..599): always available, not listed.
@@ -67,7 +68,7 @@ class CParmDensity5Coefficient604 : public CWizardDensityCoefficient {
 
 // The order of a fit polynomial: a plain number 0, 1, 2, 3 or 4. SetNumber refuses every
 // value (103); the order is set by its text.
-class CWizardFitOrder : public CWizardHeldNumber {
+class CWizardFitOrder : public CUnscaled<CWizardHeldNumber> {
  public:
   CWizardFitOrder(uint16_t id, uint16_t nameString, Availability availability);
 
@@ -75,8 +76,6 @@ class CWizardFitOrder : public CWizardHeldNumber {
   DeviceResult GetMaxTextLength(uint16_t& length) override;
   // {0.0, 4.0}; answers 2.
   int GetLimits(std::vector<double>& out) override;
-  DeviceResult ToInternal(double display, double& internal) override;
-  DeviceResult ToDisplay(double internal, double& display) override;
   bool IsValidNumber(double& value) override;
   // A number text whose value is an allowed order.
   bool IsValidText(std::string& text) override;

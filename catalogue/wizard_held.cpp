@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "catalogue/number_entry.h"
+#include "catalogue/parameter_groups_support.h"
 #include "core/comm_obj.h"
 #include "core/dev_obj.h"
 #include "core/host.h"
@@ -30,7 +31,7 @@ constexpr int16_t kGaugePressure = 1;
 // ---- CRelatedParameter -------------------------------------------------------------------
 
 bool CRelatedParameter::ImageReady(uint16_t status, const CCommObj* link) {
-  return status == PARM_UNREAD && link != nullptr && link->IsDatabaseLoaded();
+  return ::ImageReady(status, link);
 }
 
 bool CRelatedParameter::ReadChoice(uint16_t id, int16_t& out) const {
@@ -134,14 +135,6 @@ bool CRelatedParameter::IsValidChoiceText(const std::string& text, uint16_t base
   return IsValidChoice(value);
 }
 
-DeviceResult CRelatedParameter::CommitChoiceReply() {
-  if (DeviceResult check = CheckReplyStatus()) return check;
-  m_choice = m_pendingChoice;
-  SetDeviceStatusBits(m_reply[2]);
-  m_status = PARM_VALID;
-  return kDone;
-}
-
 DeviceResult CRelatedParameter::DecodeChoiceByte(unsigned imageByte, int16_t unknownChoice) {
   if (!ImageReady(m_status, m_link)) return kDone;
   if (m_link->TestDatabaseBits(static_cast<unsigned short>(imageByte), 1)) {
@@ -187,6 +180,23 @@ int CRelatedParameter::CompareCachedTag() const {
   short status = 0;
   m_link->GetCachedText(&cached, &status, flow_parm_id::kTagId);
   return cached == text ? 1 : 2;
+}
+
+// ---- CTwoValuedChoice ----------------------------------------------------------------------
+
+CTwoValuedChoice::CTwoValuedChoice(uint16_t id, uint16_t nameString, uint16_t textBase,
+                                   unsigned imageByte)
+    : m_imageByte(imageByte) {
+  m_id = id;
+  m_kind = PARM_CHOICE;
+  m_access = PARM_READABLE | PARM_WRITABLE;
+  m_name = Host().LoadString(nameString);
+  m_choiceTextBase = textBase;
+  m_choiceValues = {0, 1};
+}
+
+DeviceResult CTwoValuedChoice::DecodeFromUpload() {
+  return DecodeChoiceByte(m_imageByte, kUnknownChoice);
 }
 
 // ---- CWizardHeldChoice ---------------------------------------------------------------------
@@ -291,14 +301,7 @@ DeviceResult CWizardHeldNumber::ConvertUnits(double x, double& out, bool toBase)
     out = x;
     return kDone;
   }
-  out = PARM_NO_VALUE;
-  CParameter* units = FindParameter(m_unitsParameterId);
-  int16_t choice = 0;
-  if (units == nullptr || units->GetChoiceEx(choice, 1) != kDone || IsNoNumber(x)) {
-    return kDataInaccessible;
-  }
-  out = toBase ? units->ToBaseUnits(x) : units->FromBaseUnits(x);
-  return kDone;
+  return ConvertThroughUnits(FindParameter(m_unitsParameterId), x, out, toBase);
 }
 
 DeviceResult CWizardHeldNumber::ToInternal(double display, double& internal) {

@@ -11,6 +11,8 @@
 #include <utility>
 #include <vector>
 
+#include "catalogue/listed_choice.h"
+#include "catalogue/reply_commit.h"
 #include "core/parameter.h"
 
 class CCommObj;
@@ -106,7 +108,7 @@ enum class Availability {
 };
 
 // A parameter that consults other parameters of its device object.
-class CRelatedParameter : public CParameter {
+class CRelatedParameter : public CReplyCommit<CParameter> {
  public:
   // A device-held parameter decodes its one image byte only while it is unread and the
   // link has loaded the image.
@@ -130,9 +132,6 @@ class CRelatedParameter : public CParameter {
   DeviceResult FormatChoice(std::string& out, uint16_t base);
   DeviceResult ParseChoice(const std::string& text, uint16_t base);
   bool IsValidChoiceText(const std::string& text, uint16_t base);
-  // The choice from the device's answer with the device's status flags (reply byte 2); the
-  // reply-status code when the device refused.
-  DeviceResult CommitChoiceReply();
   // Stores the choice the image byte decodes to (or unknownChoice with PARM_UNKNOWN when
   // the byte's presence bit is clear) while ImageReady, then NotifyChanged. Answers 0.
   DeviceResult DecodeChoiceByte(unsigned imageByte, int16_t unknownChoice);
@@ -148,6 +147,20 @@ class CRelatedParameter : public CParameter {
   // while Tag ID is not yet valid (try again later), 1 when the tag the link keeps equals
   // it, 2 when it differs (or there is no link).
   int CompareCachedTag() const;
+};
+
+// A device choice with two values, 0 and 1, and the unknown value 2, read from one image
+// byte (through the class's DecodeChoice) and written by the class's requests.
+class CTwoValuedChoice : public CListedChoice<CRelatedParameter> {
+ public:
+  DeviceResult DecodeFromUpload() override;
+
+  static constexpr int16_t kUnknownChoice = 2;
+
+ protected:
+  CTwoValuedChoice(uint16_t id, uint16_t nameString, uint16_t textBase, unsigned imageByte);
+
+  unsigned m_imageByte;
 };
 
 // The table data of a wizard-held or flow-configuration choice parameter.

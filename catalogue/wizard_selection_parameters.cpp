@@ -18,29 +18,32 @@ constexpr int16_t kElvixStandardOnly = 0;
 constexpr int16_t kElvixWithExtensions = 4;
 constexpr int16_t kDynamicCorrections = 1;
 
-bool Contains(const std::vector<int16_t>& values, int16_t value) {
-  return std::find(values.begin(), values.end(), value) != values.end();
-}
+}  // namespace
 
-// The fixed lists keep their lists in the class; the device object's limit query has
-// none to answer for them.
-int NoLimits(std::vector<double>& out) {
+// ---- Narrowing lists ---------------------------------------------------------------------------
+
+int CWizardNarrowingChoice::GetLimits(std::vector<double>& out) {
   out.clear();
   return 0;
 }
 
-}  // namespace
+bool CWizardNarrowingChoice::IsValidChoice(int16_t value) {
+  std::vector<int16_t> values;
+  GetChoiceValues(values);
+  return std::find(values.begin(), values.end(), value) != values.end();
+}
 
 // ---- Equation Model ------------------------------------------------------------------------
 
 CParmEquationModel::CParmEquationModel()
-    : CWizardHeldChoice({kEquationModel, kNameString, kTextBase, {0, 1},
-                         {kNormalDp, kNormalFlowrate, kFluidState, kGasFlowType, kPipeMaterial,
-                          kPipeSchedule, kPipeNominalDiameter, kElementType, kElementMaterial,
-                          kBoreDiameter, kFlowingTemperature, kReynoldsHighLimit, kReynoldsLowLimit,
-                          kViscosityOrder, kViscosityLowLimit, kViscosityHighLimit,
-                          kIsentropicExponent, kDesignDensity, kDefaultFlowPressure,
-                          kCompensationMode, kDefaultFlowTemperature}}) {}
+    : CWizardNarrowingChoice({kEquationModel, kNameString, kTextBase, {0, 1},
+                              {kNormalDp, kNormalFlowrate, kFluidState, kGasFlowType,
+                               kPipeMaterial, kPipeSchedule, kPipeNominalDiameter, kElementType,
+                               kElementMaterial, kBoreDiameter, kFlowingTemperature,
+                               kReynoldsHighLimit, kReynoldsLowLimit, kViscosityOrder,
+                               kViscosityLowLimit, kViscosityHighLimit, kIsentropicExponent,
+                               kDesignDensity, kDefaultFlowPressure, kCompensationMode,
+                               kDefaultFlowTemperature}}) {}
 
 int CParmEquationModel::GetChoiceValues(std::vector<int16_t>& out) {
   int16_t elvix = 0;
@@ -52,8 +55,6 @@ int CParmEquationModel::GetChoiceValues(std::vector<int16_t>& out) {
   return static_cast<int>(out.size());
 }
 
-int CParmEquationModel::GetLimits(std::vector<double>& out) { return NoLimits(out); }
-
 bool CParmEquationModel::IsValidChoice(int16_t value) {
   int16_t elvix = 0;
   if (!ReadChoice(kElvixType, elvix)) return false;
@@ -64,12 +65,13 @@ bool CParmEquationModel::IsValidChoice(int16_t value) {
 // ---- Fluid State -----------------------------------------------------------------------------
 
 CParmFluidState::CParmFluidState()
-    : CWizardHeldChoice({kFluidState, kNameString, kTextBase, {1, 2, 0},
-                         {kDensity1Coefficient, kDensity1Coefficient + 1, kDensity1Coefficient + 2,
-                          kDensity1Coefficient + 3, kDensity1Coefficient + 4, kIsentropicExponent, kDesignDensity,
-                          kStandardDensity, kDesignTemperature, kDesignPressure, kDensityOrder,
-                          kDensityLowLimit, kDensityHighLimit, kFlowTemperature,
-                          kDefaultFlowTemperature, kFlowPressureAp}}) {}
+    : CWizardNarrowingChoice({kFluidState, kNameString, kTextBase, {1, 2, 0},
+                              {kDensity1Coefficient, kDensity1Coefficient + 1,
+                               kDensity1Coefficient + 2, kDensity1Coefficient + 3,
+                               kDensity1Coefficient + 4, kIsentropicExponent, kDesignDensity,
+                               kStandardDensity, kDesignTemperature, kDesignPressure,
+                               kDensityOrder, kDensityLowLimit, kDensityHighLimit,
+                               kFlowTemperature, kDefaultFlowTemperature, kFlowPressureAp}}) {}
 
 int CParmFluidState::GetChoiceValues(std::vector<int16_t>& out) {
   // Values in list order: Gas (1), Liquid (2), Steam (0).
@@ -96,19 +98,11 @@ int CParmFluidState::GetChoiceValues(std::vector<int16_t>& out) {
   return static_cast<int>(out.size());
 }
 
-int CParmFluidState::GetLimits(std::vector<double>& out) { return NoLimits(out); }
-
-bool CParmFluidState::IsValidChoice(int16_t value) {
-  std::vector<int16_t> values;
-  GetChoiceValues(values);
-  return Contains(values, value);
-}
-
 // ---- Gas Flow Type -----------------------------------------------------------------------------
 
 CParmGasFlowType::CParmGasFlowType()
-    : CWizardHeldChoice({kGasFlowType, kNameString, kTextBase, {0, 1, 2},
-                         {kStandardDensity, kFlowTemperature, kFlowPressureAp}}) {}
+    : CWizardNarrowingChoice({kGasFlowType, kNameString, kTextBase, {0, 1, 2},
+                              {kStandardDensity, kFlowTemperature, kFlowPressureAp}}) {}
 
 int CParmGasFlowType::GetChoiceValues(std::vector<int16_t>& out) {
   int16_t elvix = 0;
@@ -120,14 +114,6 @@ int CParmGasFlowType::GetChoiceValues(std::vector<int16_t>& out) {
     out = {0, 1, 2};
   }
   return static_cast<int>(out.size());
-}
-
-int CParmGasFlowType::GetLimits(std::vector<double>& out) { return NoLimits(out); }
-
-bool CParmGasFlowType::IsValidChoice(int16_t value) {
-  std::vector<int16_t> values;
-  GetChoiceValues(values);
-  return Contains(values, value);
 }
 
 // ---- Table lists -------------------------------------------------------------------------------

@@ -10,12 +10,22 @@
 
 #include "catalogue/wizard_held.h"
 
-class CParmEquationModel : public CWizardHeldChoice {
+// A wizard-held choice whose list narrows with other settings: the class's GetChoiceValues
+// gives the list of the moment.
+class CWizardNarrowingChoice : public CWizardHeldChoice {
+ public:
+  using CWizardHeldChoice::CWizardHeldChoice;
+  // The list lives in the class; the device object's limit query gets none (count 0).
+  int GetLimits(std::vector<double>& out) override;
+  // Exactly the current values.
+  bool IsValidChoice(int16_t value) override;
+};
+
+class CParmEquationModel : public CWizardNarrowingChoice {
  public:
   CParmEquationModel();
   // [0] when the Elvix Type reads 0, else [0, 1].
   int GetChoiceValues(std::vector<int16_t>& out) override;
-  int GetLimits(std::vector<double>& out) override;
   // Elvix Type unreadable: nothing; Elvix Type 0: only 0; otherwise 0 and 1.
   bool IsValidChoice(int16_t value) override;
 
@@ -23,27 +33,22 @@ class CParmEquationModel : public CWizardHeldChoice {
   static constexpr uint16_t kTextBase = 34751;
 };
 
-class CParmFluidState : public CWizardHeldChoice {
+class CParmFluidState : public CWizardNarrowingChoice {
  public:
   CParmFluidState();
   // By the Equation Model, the Elvix Type and the Fluid States set, in list order (Gas,
   // Liquid, Steam).
   int GetChoiceValues(std::vector<int16_t>& out) override;
-  int GetLimits(std::vector<double>& out) override;
-  // Exactly the current values.
-  bool IsValidChoice(int16_t value) override;
 
   static constexpr uint16_t kNameString = 34753;
   static constexpr uint16_t kTextBase = 34754;
 };
 
-class CParmGasFlowType : public CWizardHeldChoice {
+class CParmGasFlowType : public CWizardNarrowingChoice {
  public:
   CParmGasFlowType();
   // [0, 1] when the Elvix Type and the Equation Model both read 0, else [0, 1, 2].
   int GetChoiceValues(std::vector<int16_t>& out) override;
-  int GetLimits(std::vector<double>& out) override;
-  bool IsValidChoice(int16_t value) override;
 
   static constexpr uint16_t kNameString = 34757;
   static constexpr uint16_t kTextBase = 34758;

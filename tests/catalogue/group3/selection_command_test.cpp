@@ -3,6 +3,8 @@
 
 #include "catalogue/calibration_command_parameters.h"
 #include "catalogue/selection_parameters.h"
+#include "catalogue/velmor_output_parameters.h"
+#include "framework/archive/archive.h"
 #include "tests/catalogue/group3/group3_helpers.h"
 
 using namespace parm_result;
@@ -348,6 +350,31 @@ TEST_F(CommandTest, FailedReplyChangesNoModeFlag) {
   output->m_reply[2] = 0x50;  // busy
   EXPECT_EQ(output->ParseWriteReply1(), kDeviceBusy);
   EXPECT_FALSE(link->IsOutputMode(1));
+}
+
+// A value a document never restores: its record is stored and read back, but it stays
+// unavailable until the device is asked again.
+template <class P>
+void ExpectUnavailableAfterLoad() {
+  CatalogueDevObj offline;
+  auto* value = offline.Add(new Parm<P>(&offline, nullptr, PARM_VALID, PARM_READABLE));
+  value->m_number = 0.5;
+  CArchive storing;
+  value->Serialize(storing);
+  value->m_number = 0.0;
+  value->m_changed = false;
+  CArchive loading(storing.Buffer());
+  value->Serialize(loading);
+  EXPECT_EQ(value->m_status, PARM_UNAVAILABLE) << value->GetId();
+  EXPECT_DOUBLE_EQ(value->m_number, 0.5) << value->GetId();
+  EXPECT_TRUE(value->m_changed) << value->GetId();
+}
+
+TEST_F(CommandTest, LiveValuesAreUnavailableAfterLoading) {
+  ExpectUnavailableAfterLoad<CParmSetOutput>();
+  ExpectUnavailableAfterLoad<CParmHighPv>();
+  ExpectUnavailableAfterLoad<CParmLowPv>();
+  ExpectUnavailableAfterLoad<CParmPvOutputCurrent>();
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 // Velmor sensor type, input gain, sensor configuration, output range, calibration values,
 // PV output current and the read-only values.
 
+#include <functional>
+
 #include "catalogue/velmor_output_parameters.h"
 #include "catalogue/velmor_sensor_parameters.h"
 #include "catalogue/velmor_value_parameters.h"
@@ -21,6 +23,15 @@ class VelmorTest : public Group3Fixture {
     uint8_t b[4];
     wire::PutSingle(x, b);
     return Bytes(b, b + 4);
+  }
+  // The input calibration pair's write: function 21, length 12, address 12, A and B as
+  // singles, the checksum of the request.
+  static Bytes InputPairFrame(double a, double b, const ParmFrame& request) {
+    Bytes expected{21, 12, 12};
+    for (uint8_t x : Single(a)) expected.push_back(x);
+    for (uint8_t x : Single(b)) expected.push_back(x);
+    expected.push_back(Sum(request, 12));
+    return expected;
   }
 };
 
@@ -282,11 +293,7 @@ TEST_F(VelmorTest, InputCalibrationPairAndTheCache) {
   b->m_number = 0.5;
   a->m_pendingNumber = 2.0;
   ASSERT_EQ(a->BuildWriteRequest1(), kDone);
-  Bytes expected{21, 12, 12};
-  for (uint8_t x : Single(2.0)) expected.push_back(x);
-  for (uint8_t x : Single(0.5)) expected.push_back(x);
-  expected.push_back(Sum(a->m_request, 12));
-  EXPECT_EQ(Frame(a->m_request, 12), expected);
+  EXPECT_EQ(Frame(a->m_request, 12), InputPairFrame(2.0, 0.5, a->m_request));
   // A is write-only: B cannot be written alone.
   EXPECT_EQ(b->BuildWriteRequest1(), kIncompleteData);
   b->m_valueText = "cal";
@@ -296,6 +303,30 @@ TEST_F(VelmorTest, InputCalibrationPairAndTheCache) {
   ASSERT_EQ(link->GetCachedText(&cached, &status, 643), 0);
   EXPECT_EQ(cached, "cal");
   EXPECT_EQ(status, PARM_VALID);
+}
+
+TEST_F(VelmorTest, InputCalibrationBWritesAFirst) {
+  // Either value of the input pair writes both, A before B.
+  MakeOnline();
+  auto* a = Add<CParmInputCalibrationA>();
+  auto* b = Add<CParmInputCalibrationB>();
+  a->m_number = 2.0;
+  b->m_pendingNumber = 0.5;
+  ASSERT_EQ(b->BuildWriteRequest1(), kDone);
+  EXPECT_EQ(Frame(b->m_request, 12), InputPairFrame(2.0, 0.5, b->m_request));
+}
+
+TEST_F(VelmorTest, CalibrationPairWithoutItsPartnerIsNotWritten) {
+  MakeOnline();
+  const std::vector<std::function<CParameter*()>> writers{
+      [this] { return Add<CParmInputCalibrationA>(); },
+      [this] { return Add<CParmInputCalibrationB>(); },
+      [this] { return Add<CParmOutputCalibrationC100>(); }};
+  for (const auto& make : writers) {
+    dev = std::make_unique<CatalogueDevObj>(link.get());
+    CParameter* writer = make();
+    EXPECT_EQ(writer->BuildWriteRequest1(), kMissingParameter) << writer->GetId();
+  }
 }
 
 TEST_F(VelmorTest, PvOutputCurrentReadFrameAndReply) {
