@@ -46,11 +46,6 @@ std::string String(unsigned id) { return Host().LoadString(id); }
 
 QMdiArea* Area(CKivApp& app) { return app.MainFrame() ? app.MainFrame()->MdiArea() : nullptr; }
 
-std::string FileNameOf(const std::string& path) {
-  const size_t slash = path.rfind('/');
-  return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
 bool EndsWithNoCase(const std::string& text, const std::string& end) {
   if (text.size() < end.size()) return false;
   for (size_t i = 0; i < end.size(); ++i) {

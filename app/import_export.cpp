@@ -49,11 +49,6 @@ QWidget* MainWindow() {
   return app ? app->MainFrame() : nullptr;
 }
 
-std::string FileNameOf(const std::string& path) {
-  const size_t slash = path.rfind('/');
-  return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
 void SetText(CTemplateDialog& dialog, int id, const std::string& text) {
   if (auto* label = dialog.Control<QLabel>(id)) label->setText(FromWindows1252(text));
 }
