@@ -237,14 +237,7 @@ void UploadNewDocument(CKivApp& app) {
 }
 
 bool UploadForRefresh(CKivApp& app, std::string& typeName) {
-  app.SetIdentificationDevice(nullptr);
-  std::unique_ptr<CDevObj> device = NewIdentificationDevice(&ApplicationSink(), app.Link());
-  if (!device) {
-    app.Beep();
-    Ask(app, kStrNoMemoryAbort, mb::kIconExclamation);
-    return false;
-  }
-  app.SetIdentificationDevice(std::move(device));
+  if (!RenewIdentificationDevice(app)) return false;
   CUploadProgressDialog dialog(app.IdentificationDevice(), app.MainFrame());
   const int result = RunWithSink(app, dialog);
   ApplicationSink().Clear();

@@ -70,6 +70,15 @@ ChoiceTarget& Choice() {
   return target;
 }
 
+// The Open dialog for one existing file, with that title and filter.
+file_dialog::Result ChooseExistingFile(CKivApp& app, unsigned titleId, unsigned filterId) {
+  file_dialog::Options options;
+  options.title = FromWindows1252(String(titleId));
+  options.filter = String(filterId);
+  options.mustExist = true;
+  return file_dialog::Run(app.MainFrame(), options);
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------------------
@@ -215,11 +224,7 @@ bool OpenDocumentFile(CKivApp& app, const std::string& path) {
 }
 
 void OnFileOpen(CKivApp& app) {
-  file_dialog::Options options;
-  options.title = FromWindows1252(String(kStrOpenTitle));
-  options.filter = String(kStrOpenFilter);
-  options.mustExist = true;
-  const file_dialog::Result chosen = file_dialog::Run(app.MainFrame(), options);
+  const file_dialog::Result chosen = ChooseExistingFile(app, kStrOpenTitle, kStrOpenFilter);
   if (!chosen.shown) {
     Host().MessageBox(String(kStrNoMemory), mb::kOk | mb::kIconExclamation, kStrNoMemory);
     return;
@@ -245,11 +250,7 @@ void OnFileOpen(CKivApp& app) {
 }
 
 void OnFileDelete(CKivApp& app) {
-  file_dialog::Options options;
-  options.title = FromWindows1252(String(kStrDeleteTitle));
-  options.filter = String(kStrDeleteFilter);
-  options.mustExist = true;
-  const file_dialog::Result chosen = file_dialog::Run(app.MainFrame(), options);
+  const file_dialog::Result chosen = ChooseExistingFile(app, kStrDeleteTitle, kStrDeleteFilter);
   if (!chosen.ok) return;
   const std::string name = FileNameOf(chosen.path);
   if (Host().MessageBox(FormatText(String(kStrConfirmDelete), name), mb::kYesNo | mb::kIconQuestion,
