@@ -595,6 +595,15 @@ void CPvMonitorDialog::OnParameterNotify(uint16_t parameterId) {
   }
 }
 
+void CPvMonitorDialog::ShowReadStarted(int result, int textId, int buttonId) {
+  if (result & op_status::kChanged) {
+    ShowText(textId, std::string());
+    return;
+  }
+  EnableControl(buttonId, false);
+  ShowText(textId, Host().LoadString(kWaitText));
+}
+
 void CPvMonitorDialog::OnReadCjt() {
   if (!device_) return;
   try {
@@ -603,12 +612,7 @@ void CPvMonitorDialog::OnReadCjt() {
     if (device_->ReadParameterText(kSvUnits, svUnits_, 0, callerTag_) == CDevObj::kNoSuchParameter) {
       ThrowMissing(kSvUnits);
     }
-    if (r & op_status::kChanged) {
-      ShowText(kCjtText, std::string());
-      return;
-    }
-    EnableControl(kReadCjt, false);
-    ShowText(kCjtText, Host().LoadString(kWaitText));
+    ShowReadStarted(r, kCjtText, kReadCjt);
   } catch (const std::exception& e) {
     Report(e);
   }
@@ -619,12 +623,7 @@ void CPvMonitorDialog::OnReadOutputCurrent() {
   try {
     const DeviceResult r = device_->ReadParameterText(kOutputCurrent, AsyncText(1), 2, callerTag_);
     if (r == CDevObj::kNoSuchParameter) ThrowMissing(kOutputCurrent);
-    if (r & op_status::kChanged) {
-      ShowText(kCurrentText, std::string());
-      return;
-    }
-    EnableControl(kReadCurrent, false);
-    ShowText(kCurrentText, Host().LoadString(kWaitText));
+    ShowReadStarted(r, kCurrentText, kReadCurrent);
   } catch (const std::exception& e) {
     Report(e);
   }

@@ -280,6 +280,11 @@ class CPvMonitorDialog : public CPvMonitorBase {
   double lowRange_ = 0;
   double highRange_ = 0;
   std::string svUnits_;
+
+  // After asking for a one-off read (result: its answer) whose notice fills textId: an answer
+  // with the changed bit clears the text; otherwise the button waits disabled and the text
+  // says "Wait..." until the notice.
+  void ShowReadStarted(int result, int textId, int buttonId);
 };
 
 class CMonitorOptionsDialog : public CGenericDialog {
