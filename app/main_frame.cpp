@@ -884,16 +884,7 @@ std::optional<bool> CMainFrame::FrameCommandState(uint32_t command) const {
 void CMainFrame::ShowSplashScreen() { CSplashWindow::ShowSplashScreen(this); }
 
 void CMainFrame::OnUserName() {
-  constexpr unsigned kStrNoMemory = 31071;
-  CKivApp* app = CKivApp::Instance();
-  if (!app) return;
-  CUserNameDialog dialog(app->settings.userName, this);
-  const int result = dialog.DoModal();
-  if (result == kiv::MessageService::kNotShown) {
-    app->MessageBox(app->LoadString(kStrNoMemory), mb::kIconExclamation, kStrNoMemory);
-  } else if (result == dlg::kIdOk) {
-    app->settings.userName = dialog.Name();
-  }
+  if (CKivApp* app = CKivApp::Instance()) CUserNameDialog::AskForApplication(*app, this);
 }
 
 void CMainFrame::BringChildToTop(QMdiSubWindow* child) {

@@ -27,7 +27,19 @@ std::string Trimmed(const std::string& text) {
   return text.substr(begin, end - begin);
 }
 
+constexpr unsigned kStrNoMemory = 31071;
+
 }  // namespace
+
+void CUserNameDialog::AskForApplication(CKivApp& app, QWidget* parent) {
+  CUserNameDialog dialog(app.settings.userName, parent);
+  const int result = dialog.DoModal();
+  if (result == kiv::MessageService::kNotShown) {
+    app.MessageBox(app.LoadString(kStrNoMemory), mb::kIconExclamation, kStrNoMemory);
+  } else if (result == dlg::kIdOk) {
+    app.settings.userName = dialog.Name();
+  }
+}
 
 CUserNameDialog::CUserNameDialog(const std::string& name, QWidget* parent)
     : CGenericDialog(kTemplateId, parent), name_(name) {
