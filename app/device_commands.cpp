@@ -63,6 +63,23 @@ int RunDownloadDialog(CKivApp& app, CDevObj& source, bool generic) {
   return RunWithSink(app, dialog);
 }
 
+// The link paces its reads for a download while one runs.
+void BeginDownloadPacing(CCommObj* link) {
+  if (!link) return;
+  link->downloadActive = true;
+  link->emptyReadCount = 0;
+}
+
+// The pacing state of the download ends with it; the 10000 ms extension only when asked.
+void EndDownloadPacing(CCommObj* link, bool endLongExtension) {
+  if (!link) return;
+  link->downloadActive = false;
+  link->quietAsked = false;
+  link->extra2000 = false;
+  if (endLongExtension) link->extra10000 = false;
+  link->emptyReadCount = 0;
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------------------
@@ -309,20 +326,10 @@ bool DownloadOffline(CKivApp& app, CDevObj& source, bool generic) {
   if (!CheckLine(app)) return false;
   app.SetIdentificationDevice(nullptr);
   CCommObj* link = app.Link();
-  if (link) {
-    link->downloadActive = true;
-    link->emptyReadCount = 0;
-  }
+  BeginDownloadPacing(link);
   const int result = RunDownloadDialog(app, source, generic);
   if (result == dlg::kIdOk) app.Beep();
-  if (link) {
-    // The pacing state of the download ends with it.
-    link->downloadActive = false;
-    link->quietAsked = false;
-    link->extra2000 = false;
-    link->extra10000 = false;
-    link->emptyReadCount = 0;
-  }
+  EndDownloadPacing(link, true);
   return result == dlg::kIdOk;
 }
 
@@ -331,19 +338,11 @@ bool DownloadOnline(CKivApp& app, CDevObj& source, bool generic) {
   const uint16_t onlineType = documents.releaseOnline ? documents.releaseOnline(&source) : 0;
   if (onlineType == 0) return false;
   CCommObj* link = app.Link();
-  if (link) {
-    link->downloadActive = true;
-    link->emptyReadCount = 0;
-  }
+  BeginDownloadPacing(link);
   const bool downloaded = RunDownloadDialog(app, source, generic) == dlg::kIdOk;
   if (documents.restoreOnline) documents.restoreOnline(onlineType, source, downloaded);
-  if (link) {
-    // The 10000 ms extension stays as the download left it.
-    link->downloadActive = false;
-    link->quietAsked = false;
-    link->extra2000 = false;
-    link->emptyReadCount = 0;
-  }
+  // The 10000 ms extension stays as the download left it.
+  EndDownloadPacing(link, false);
   return downloaded;
 }
 
