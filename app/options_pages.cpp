@@ -61,10 +61,8 @@ constexpr PageOption<COptionsPage> kGeneralOptions[] = {
 
 // The Change Journal page's switches besides the file name.
 constexpr PageOption<CJournalPage> kJournalOptions[] = {
-    {&CJournalPage::journal, &KivSettings::journal},
-    {&CJournalPage::journalWrites, &KivSettings::journalWrites},
-    {&CJournalPage::journalReads, &KivSettings::journalReads},
-    {&CJournalPage::journalUploads, &KivSettings::journalUploads},
+    {&CJournalPage::journal, &KivSettings::journal},        {&CJournalPage::journalWrites, &KivSettings::journalWrites},
+    {&CJournalPage::journalReads, &KivSettings::journalReads}, {&CJournalPage::journalUploads, &KivSettings::journalUploads},
     {&CJournalPage::journalDownloads, &KivSettings::journalDownloads},
 };
 
