@@ -173,8 +173,16 @@ std::vector<ReviewRow> ImportValues(CDevObj& device, const std::string& bytes, b
 // ---------------------------------------------------------------------------------------
 // Review dialogs
 
-CImportExportDlg::CImportExportDlg(uint32_t templateId, std::string path, QWidget* parent)
-    : CGenericDialog(templateId, parent), path_(std::move(path)) {}
+CImportExportDlg::CImportExportDlg(uint32_t templateId, int helpButton, std::string path, QWidget* parent)
+    : CGenericDialog(templateId, parent), path_(std::move(path)), helpButton_(helpButton) {}
+
+void CImportExportDlg::OnButton(int ctrlId) {
+  if (ctrlId == helpButton_) {
+    OnHelp();
+    return;
+  }
+  CGenericDialog::OnButton(ctrlId);
+}
 
 int CImportExportDlg::FillReviewList(int listId, const std::string& bytes) {
   auto* list = Control<QListWidget>(listId);
@@ -205,7 +213,8 @@ std::vector<std::string> CImportExportDlg::ListRows(int listId) const {
 
 void CImportExportDlg::OnCancel() { EndDialog(kCancelled); }
 
-CExportDlg::CExportDlg(std::string path, QWidget* parent) : CImportExportDlg(kTemplateId, std::move(path), parent) {}
+CExportDlg::CExportDlg(std::string path, QWidget* parent)
+    : CImportExportDlg(kTemplateId, kHelp, std::move(path), parent) {}
 
 bool CExportDlg::OnInitDialog() {
   CImportExportDlg::OnInitDialog();
@@ -227,11 +236,9 @@ bool CExportDlg::OnInitDialog() {
 void CExportDlg::OnButton(int ctrlId) {
   if (ctrlId == kExport) {
     OnExport();
-  } else if (ctrlId == kHelp) {
-    OnHelp();
-  } else {
-    CImportExportDlg::OnButton(ctrlId);
+    return;
   }
+  CImportExportDlg::OnButton(ctrlId);
 }
 
 void CExportDlg::OnExport() {
@@ -246,7 +253,7 @@ void CExportDlg::OnExport() {
 }
 
 CImportDlg::CImportDlg(std::string path, bool newDocument, QWidget* parent)
-    : CImportExportDlg(kTemplateId, std::move(path), parent), newDocument_(newDocument) {}
+    : CImportExportDlg(kTemplateId, kHelp, std::move(path), parent), newDocument_(newDocument) {}
 
 bool CImportDlg::OnInitDialog() {
   CImportExportDlg::OnInitDialog();
@@ -264,11 +271,9 @@ bool CImportDlg::OnInitDialog() {
 void CImportDlg::OnButton(int ctrlId) {
   if (ctrlId == kImport) {
     OnImport();
-  } else if (ctrlId == kHelp) {
-    OnHelp();
-  } else {
-    CImportExportDlg::OnButton(ctrlId);
+    return;
   }
+  CImportExportDlg::OnButton(ctrlId);
 }
 
 void CImportDlg::OnImport() {
