@@ -4,6 +4,7 @@
 
 #include <QMdiArea>
 
+#include "app/app_messages.h"
 #include "app/comm_dialogs.h"
 #include "app/file_commands.h"
 #include "framework/generic_dialog.h"
@@ -25,7 +26,6 @@ namespace {
 constexpr unsigned kStrOnlineClose = 31069;
 constexpr unsigned kStrLoopManual = 31066;
 constexpr unsigned kStrNoMemoryAbort = 31059;
-constexpr unsigned kStrNoMemory = 31071;
 constexpr unsigned kStrGenericWarning = 31095;
 constexpr uint16_t kGenericType = 32007;
 constexpr uint16_t kIdDetailStatus = 45;
@@ -49,7 +49,7 @@ int RunWithSink(CKivApp& app, CGenericDialog& dialog) {
   device_commands::ApplicationSink().SetDialog(&dialog);
   const int result = dialog.DoModal();
   device_commands::ApplicationSink().Clear();
-  if (result == kiv::MessageService::kNotShown) Ask(app, kStrNoMemory, mb::kIconExclamation);
+  if (result == kiv::MessageService::kNotShown) ReportNoMemory(app);
   return result;
 }
 
@@ -169,7 +169,7 @@ std::optional<bool> CommandState(CKivApp& app, uint32_t command) {
 
 void OnModemDiagnostics(CKivApp& app) {
   CModemDiagDlg dialog(app.MainFrame(), app.Link());
-  if (dialog.DoModal() == kiv::MessageService::kNotShown) Ask(app, kStrNoMemory, mb::kIconExclamation);
+  if (dialog.DoModal() == kiv::MessageService::kNotShown) ReportNoMemory(app);
 }
 
 bool IsCommandEnabled(CKivApp& app, uint32_t command) {
@@ -287,7 +287,7 @@ void OnTagId(CKivApp& app) {
     } else if (result == CViewTagDialog::kResultGeneric) {
       OpenGenericDevice(app);
     } else if (result == kiv::MessageService::kNotShown) {
-      Ask(app, kStrNoMemory, mb::kIconExclamation);
+      ReportNoMemory(app);
     }
     return;
   }
@@ -305,7 +305,7 @@ void OpenGenericDevice(CKivApp& app) {
   app.SetIdentificationDevice(nullptr);
   std::unique_ptr<CDevObj> generic = CDownloadProgressDialog::CreateDevice(kGenericType);
   if (!generic) {
-    Ask(app, kStrNoMemory, mb::kIconExclamation);
+    ReportNoMemory(app);
     ApplicationSink().Clear();
     return;
   }

@@ -9,6 +9,7 @@
 #include <exception>
 #include <filesystem>
 
+#include "app/app_messages.h"
 #include "app/compare.h"
 #include "framework/generic_dialog.h"
 #include "app/import_export.h"
@@ -33,7 +34,6 @@ constexpr unsigned kStrDeleteTitle = 23;
 constexpr unsigned kStrConfirmDelete = 24;
 constexpr unsigned kStrDeleteFailed = 25;
 constexpr unsigned kStrOpenTitle = 61440;
-constexpr unsigned kStrNoMemory = 31071;
 constexpr unsigned kStrChooserCaption = 30960;
 constexpr unsigned kStrMakerPage = 30963;
 constexpr unsigned kStrUserPage = 30964;
@@ -226,7 +226,7 @@ bool OpenDocumentFile(CKivApp& app, const std::string& path) {
 void OnFileOpen(CKivApp& app) {
   const file_dialog::Result chosen = ChooseExistingFile(app, kStrOpenTitle, kStrOpenFilter);
   if (!chosen.shown) {
-    Host().MessageBox(String(kStrNoMemory), mb::kOk | mb::kIconExclamation, kStrNoMemory);
+    ReportNoMemory(Host());
     return;
   }
   if (!chosen.ok) return;

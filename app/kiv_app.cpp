@@ -16,6 +16,7 @@
 #include <exception>
 #include <vector>
 
+#include "app/app_messages.h"
 #include "app/about_dialog.h"
 #include "app/app_card_host.h"
 #include "app/compare_hooks.h"
@@ -927,12 +928,11 @@ void CKivApp::OnAbout() {
 }
 
 void CKivApp::OnAboutModem() {
-  constexpr unsigned kStrNoMemory = 31071;
   std::string version;
   if (link_) link_->GetModemVersion(&version);
   CAboutModemDialog dialog(version, mainFrame_.get());
   if (dialog.DoModal() == kiv::MessageService::kNotShown) {
-    MessageBox(LoadString(kStrNoMemory), mb::kIconExclamation, kStrNoMemory);
+    ReportNoMemory(*this);
   }
 }
 

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <iterator>
 
+#include "app/app_messages.h"
 #include "app/kiv_app.h"
 #include "app/main_frame.h"
 #include "framework/message_service.h"
@@ -22,7 +23,6 @@
 namespace {
 
 constexpr unsigned kStrOptionsCaption = 30983;
-constexpr unsigned kStrNoMemory = 31071;
 constexpr uint32_t kSheetHelpId = 30983;
 
 struct PathRow {
@@ -296,7 +296,7 @@ void RunOptionsCommand(CKivApp& app) {
 
   const int result = sheet.DoModal();
   if (result == kiv::MessageService::kNotShown) {
-    app.MessageBox(app.LoadString(kStrNoMemory), mb::kIconExclamation, kStrNoMemory);
+    ReportNoMemory(app);
   } else if (result == dlg::kIdOk) {
     for (size_t i = 0; i < std::size(kPathRows) && i < paths->rows.size(); ++i) {
       s.*kPathRows[i].member = paths->rows[i].path;

@@ -4,6 +4,7 @@
 #include <QLineEdit>
 #include <QPainter>
 
+#include "app/app_messages.h"
 #include "app/kiv_app.h"
 #include "app/main_frame.h"
 #include "framework/message_service.h"
@@ -27,15 +28,13 @@ std::string Trimmed(const std::string& text) {
   return text.substr(begin, end - begin);
 }
 
-constexpr unsigned kStrNoMemory = 31071;
-
 }  // namespace
 
 void CUserNameDialog::AskForApplication(CKivApp& app, QWidget* parent) {
   CUserNameDialog dialog(app.settings.userName, parent);
   const int result = dialog.DoModal();
   if (result == kiv::MessageService::kNotShown) {
-    app.MessageBox(app.LoadString(kStrNoMemory), mb::kIconExclamation, kStrNoMemory);
+    ReportNoMemory(app);
   } else if (result == dlg::kIdOk) {
     app.settings.userName = dialog.Name();
   }
