@@ -173,16 +173,8 @@ std::vector<ReviewRow> ImportValues(CDevObj& device, const std::string& bytes, b
 // ---------------------------------------------------------------------------------------
 // Review dialogs
 
-CImportExportDlg::CImportExportDlg(uint32_t templateId, int helpButton, std::string path, QWidget* parent)
-    : CGenericDialog(templateId, parent), path_(std::move(path)), helpButton_(helpButton) {}
-
-void CImportExportDlg::OnButton(int ctrlId) {
-  if (ctrlId == helpButton_) {
-    OnHelp();
-    return;
-  }
-  CGenericDialog::OnButton(ctrlId);
-}
+CImportExportDlg::CImportExportDlg(uint32_t templateId, std::string path, QWidget* parent)
+    : CGenericDialog(templateId, parent), path_(std::move(path)) {}
 
 int CImportExportDlg::FillReviewList(int listId, const std::string& bytes) {
   auto* list = Control<QListWidget>(listId);
@@ -213,8 +205,7 @@ std::vector<std::string> CImportExportDlg::ListRows(int listId) const {
 
 void CImportExportDlg::OnCancel() { EndDialog(kCancelled); }
 
-CExportDlg::CExportDlg(std::string path, QWidget* parent)
-    : CImportExportDlg(kTemplateId, kHelp, std::move(path), parent) {}
+CExportDlg::CExportDlg(std::string path, QWidget* parent) : CImportExportDlg(kTemplateId, std::move(path), parent) {}
 
 bool CExportDlg::OnInitDialog() {
   CImportExportDlg::OnInitDialog();
@@ -236,9 +227,11 @@ bool CExportDlg::OnInitDialog() {
 void CExportDlg::OnButton(int ctrlId) {
   if (ctrlId == kExport) {
     OnExport();
-    return;
+  } else if (ctrlId == kHelp) {
+    OnHelp();
+  } else {
+    CImportExportDlg::OnButton(ctrlId);
   }
-  CImportExportDlg::OnButton(ctrlId);
 }
 
 void CExportDlg::OnExport() {
@@ -253,7 +246,7 @@ void CExportDlg::OnExport() {
 }
 
 CImportDlg::CImportDlg(std::string path, bool newDocument, QWidget* parent)
-    : CImportExportDlg(kTemplateId, kHelp, std::move(path), parent), newDocument_(newDocument) {}
+    : CImportExportDlg(kTemplateId, std::move(path), parent), newDocument_(newDocument) {}
 
 bool CImportDlg::OnInitDialog() {
   CImportExportDlg::OnInitDialog();
@@ -271,9 +264,11 @@ bool CImportDlg::OnInitDialog() {
 void CImportDlg::OnButton(int ctrlId) {
   if (ctrlId == kImport) {
     OnImport();
-    return;
+  } else if (ctrlId == kHelp) {
+    OnHelp();
+  } else {
+    CImportExportDlg::OnButton(ctrlId);
   }
-  CImportExportDlg::OnButton(ctrlId);
 }
 
 void CImportDlg::OnImport() {

@@ -63,8 +63,7 @@ class CImportExportDlg : public CGenericDialog {
   static constexpr int kCompleted = 0;
   static constexpr int kCancelled = 1;
 
-  // helpButton: the id of the dialog's own Help button.
-  CImportExportDlg(uint32_t templateId, int helpButton, std::string path, QWidget* parent);
+  CImportExportDlg(uint32_t templateId, std::string path, QWidget* parent);
 
   const std::string& DeviceTypeText() const { return typeText_; }
   // Fills the list from a file's bytes; the number of rows. Without the DEVICE keyword:
@@ -73,15 +72,10 @@ class CImportExportDlg : public CGenericDialog {
   // The rows a list shows ("name", TAB, "value").
   std::vector<std::string> ListRows(int listId) const;
   void OnCancel() override;
-  // The dialog's Help button opens its help; other buttons as in every dialog.
-  void OnButton(int ctrlId) override;
 
  protected:
   std::string path_;
   std::string typeText_;
-
- private:
-  int helpButton_;
 };
 
 class CExportDlg : public CImportExportDlg {
