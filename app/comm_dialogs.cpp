@@ -171,6 +171,17 @@ void CCommProgressDialog::RequestTypeRead() {
   PostRequest(kMsgReadType, kReadTypeParam);
 }
 
+bool CCommProgressDialog::RetryOrFailTypeRead(uint16_t status, bool resumeBoxChecks) {
+  if (status & op_status::kUnread) {
+    RequestTypeRead();
+    return true;
+  }
+  if (!Failed(status)) return false;
+  if (resumeBoxChecks) ResumeBoxChecks();
+  Fail(kStrTypeReadFailed);
+  return true;
+}
+
 void CCommProgressDialog::OnRequest(int message, int param) {
   if (message != kMsgReadType || param != kReadTypeParam || !typeReadPending_ || !device_) return;
   const DeviceResult result = device_->ReadParameterText(kIdTransmitterType, resultText_, 0, kCallerTag);
@@ -294,15 +305,7 @@ void CUploadProgressDialog::HandleNotice(uint16_t parameterId, uint16_t status) 
     return;
   }
   if (parameterId == kIdTransmitterType) {
-    if (status & op_status::kUnread) {
-      RequestTypeRead();
-      return;
-    }
-    if (Failed(status)) {
-      ResumeBoxChecks();
-      Fail(kStrTypeReadFailed);
-      return;
-    }
+    if (RetryOrFailTypeRead(status, true)) return;
     SetStatusText(kStrTypeRead);
     Finish(dlg::kIdOk);
   }
@@ -433,14 +436,7 @@ void CDownloadProgressDialog::HandleNotice(uint16_t parameterId, uint16_t status
     return;
   }
   if (parameterId == kIdTransmitterType) {
-    if (status & op_status::kUnread) {
-      RequestTypeRead();
-      return;
-    }
-    if (Failed(status)) {
-      Fail(kStrTypeReadFailed);
-      return;
-    }
+    if (RetryOrFailTypeRead(status, false)) return;
     if (phase_ != kPhaseTypeRead) {
       Finish(dlg::kIdCancel);
       return;

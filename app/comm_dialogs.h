@@ -117,6 +117,10 @@ class CCommProgressDialog : public CGenericDialog {
   void PostRequest(int message, int param);
   // Marks the type read pending with a fresh retry count and posts the request.
   void RequestTypeRead();
+  // The notice of a Transmitter Type read that went wrong: a value not read yet is asked
+  // for again, a failed read ends the dialog (after resuming the box checks, when asked
+  // to). False for a read that succeeded, which the subclass goes on with.
+  bool RetryOrFailTypeRead(uint16_t status, bool resumeBoxChecks);
   // A failure: the window repaints, a warning beep, the text with an exclamation icon
   // and that help id, and the dialog ends with IDCANCEL.
   void Fail(const QString& text, unsigned helpId);

@@ -4,6 +4,7 @@
 
 #include <QMdiArea>
 
+#include "app/app_messages.h"
 #include "app/comm_dialogs.h"
 #include "app/file_commands.h"
 #include "framework/generic_dialog.h"
@@ -25,7 +26,6 @@ namespace {
 constexpr unsigned kStrOnlineClose = 31069;
 constexpr unsigned kStrLoopManual = 31066;
 constexpr unsigned kStrNoMemoryAbort = 31059;
-constexpr unsigned kStrNoMemory = 31071;
 constexpr unsigned kStrGenericWarning = 31095;
 constexpr uint16_t kGenericType = 32007;
 constexpr uint16_t kIdDetailStatus = 45;
@@ -49,7 +49,7 @@ int RunWithSink(CKivApp& app, CGenericDialog& dialog) {
   device_commands::ApplicationSink().SetDialog(&dialog);
   const int result = dialog.DoModal();
   device_commands::ApplicationSink().Clear();
-  if (result == kiv::MessageService::kNotShown) Ask(app, kStrNoMemory, mb::kIconExclamation);
+  if (result == kiv::MessageService::kNotShown) ReportNoMemory(app);
   return result;
 }
 
@@ -61,6 +61,23 @@ int RunDownloadDialog(CKivApp& app, CDevObj& source, bool generic) {
   }
   CDownloadProgressDialog dialog(&source, app.MainFrame());
   return RunWithSink(app, dialog);
+}
+
+// The link paces its reads for a download while one runs.
+void BeginDownloadPacing(CCommObj* link) {
+  if (!link) return;
+  link->downloadActive = true;
+  link->emptyReadCount = 0;
+}
+
+// The pacing state of the download ends with it; the 10000 ms extension only when asked.
+void EndDownloadPacing(CCommObj* link, bool endLongExtension) {
+  if (!link) return;
+  link->downloadActive = false;
+  link->quietAsked = false;
+  link->extra2000 = false;
+  if (endLongExtension) link->extra10000 = false;
+  link->emptyReadCount = 0;
 }
 
 }  // namespace
@@ -152,7 +169,7 @@ std::optional<bool> CommandState(CKivApp& app, uint32_t command) {
 
 void OnModemDiagnostics(CKivApp& app) {
   CModemDiagDlg dialog(app.MainFrame(), app.Link());
-  if (dialog.DoModal() == kiv::MessageService::kNotShown) Ask(app, kStrNoMemory, mb::kIconExclamation);
+  if (dialog.DoModal() == kiv::MessageService::kNotShown) ReportNoMemory(app);
 }
 
 bool IsCommandEnabled(CKivApp& app, uint32_t command) {
@@ -237,14 +254,7 @@ void UploadNewDocument(CKivApp& app) {
 }
 
 bool UploadForRefresh(CKivApp& app, std::string& typeName) {
-  app.SetIdentificationDevice(nullptr);
-  std::unique_ptr<CDevObj> device = NewIdentificationDevice(&ApplicationSink(), app.Link());
-  if (!device) {
-    app.Beep();
-    Ask(app, kStrNoMemoryAbort, mb::kIconExclamation);
-    return false;
-  }
-  app.SetIdentificationDevice(std::move(device));
+  if (!RenewIdentificationDevice(app)) return false;
   CUploadProgressDialog dialog(app.IdentificationDevice(), app.MainFrame());
   const int result = RunWithSink(app, dialog);
   ApplicationSink().Clear();
@@ -277,7 +287,7 @@ void OnTagId(CKivApp& app) {
     } else if (result == CViewTagDialog::kResultGeneric) {
       OpenGenericDevice(app);
     } else if (result == kiv::MessageService::kNotShown) {
-      Ask(app, kStrNoMemory, mb::kIconExclamation);
+      ReportNoMemory(app);
     }
     return;
   }
@@ -295,7 +305,7 @@ void OpenGenericDevice(CKivApp& app) {
   app.SetIdentificationDevice(nullptr);
   std::unique_ptr<CDevObj> generic = CDownloadProgressDialog::CreateDevice(kGenericType);
   if (!generic) {
-    Ask(app, kStrNoMemory, mb::kIconExclamation);
+    ReportNoMemory(app);
     ApplicationSink().Clear();
     return;
   }
@@ -316,20 +326,10 @@ bool DownloadOffline(CKivApp& app, CDevObj& source, bool generic) {
   if (!CheckLine(app)) return false;
   app.SetIdentificationDevice(nullptr);
   CCommObj* link = app.Link();
-  if (link) {
-    link->downloadActive = true;
-    link->emptyReadCount = 0;
-  }
+  BeginDownloadPacing(link);
   const int result = RunDownloadDialog(app, source, generic);
   if (result == dlg::kIdOk) app.Beep();
-  if (link) {
-    // The pacing state of the download ends with it.
-    link->downloadActive = false;
-    link->quietAsked = false;
-    link->extra2000 = false;
-    link->extra10000 = false;
-    link->emptyReadCount = 0;
-  }
+  EndDownloadPacing(link, true);
   return result == dlg::kIdOk;
 }
 
@@ -338,19 +338,11 @@ bool DownloadOnline(CKivApp& app, CDevObj& source, bool generic) {
   const uint16_t onlineType = documents.releaseOnline ? documents.releaseOnline(&source) : 0;
   if (onlineType == 0) return false;
   CCommObj* link = app.Link();
-  if (link) {
-    link->downloadActive = true;
-    link->emptyReadCount = 0;
-  }
+  BeginDownloadPacing(link);
   const bool downloaded = RunDownloadDialog(app, source, generic) == dlg::kIdOk;
   if (documents.restoreOnline) documents.restoreOnline(onlineType, source, downloaded);
-  if (link) {
-    // The 10000 ms extension stays as the download left it.
-    link->downloadActive = false;
-    link->quietAsked = false;
-    link->extra2000 = false;
-    link->emptyReadCount = 0;
-  }
+  // The 10000 ms extension stays as the download left it.
+  EndDownloadPacing(link, false);
   return downloaded;
 }
 

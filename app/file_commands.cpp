@@ -9,6 +9,7 @@
 #include <exception>
 #include <filesystem>
 
+#include "app/app_messages.h"
 #include "app/compare.h"
 #include "framework/generic_dialog.h"
 #include "app/import_export.h"
@@ -33,7 +34,6 @@ constexpr unsigned kStrDeleteTitle = 23;
 constexpr unsigned kStrConfirmDelete = 24;
 constexpr unsigned kStrDeleteFailed = 25;
 constexpr unsigned kStrOpenTitle = 61440;
-constexpr unsigned kStrNoMemory = 31071;
 constexpr unsigned kStrChooserCaption = 30960;
 constexpr unsigned kStrMakerPage = 30963;
 constexpr unsigned kStrUserPage = 30964;
@@ -45,11 +45,6 @@ constexpr unsigned kStrGenericPattern = 30968;
 std::string String(unsigned id) { return Host().LoadString(id); }
 
 QMdiArea* Area(CKivApp& app) { return app.MainFrame() ? app.MainFrame()->MdiArea() : nullptr; }
-
-std::string FileNameOf(const std::string& path) {
-  const size_t slash = path.rfind('/');
-  return slash == std::string::npos ? path : path.substr(slash + 1);
-}
 
 bool EndsWithNoCase(const std::string& text, const std::string& end) {
   if (text.size() < end.size()) return false;
@@ -73,6 +68,15 @@ struct ChoiceTarget {
 ChoiceTarget& Choice() {
   static ChoiceTarget target;
   return target;
+}
+
+// The Open dialog for one existing file, with that title and filter.
+file_dialog::Result ChooseExistingFile(CKivApp& app, unsigned titleId, unsigned filterId) {
+  file_dialog::Options options;
+  options.title = FromWindows1252(String(titleId));
+  options.filter = String(filterId);
+  options.mustExist = true;
+  return file_dialog::Run(app.MainFrame(), options);
 }
 
 }  // namespace
@@ -220,13 +224,9 @@ bool OpenDocumentFile(CKivApp& app, const std::string& path) {
 }
 
 void OnFileOpen(CKivApp& app) {
-  file_dialog::Options options;
-  options.title = FromWindows1252(String(kStrOpenTitle));
-  options.filter = String(kStrOpenFilter);
-  options.mustExist = true;
-  const file_dialog::Result chosen = file_dialog::Run(app.MainFrame(), options);
+  const file_dialog::Result chosen = ChooseExistingFile(app, kStrOpenTitle, kStrOpenFilter);
   if (!chosen.shown) {
-    Host().MessageBox(String(kStrNoMemory), mb::kOk | mb::kIconExclamation, kStrNoMemory);
+    ReportNoMemory(Host());
     return;
   }
   if (!chosen.ok) return;
@@ -250,11 +250,7 @@ void OnFileOpen(CKivApp& app) {
 }
 
 void OnFileDelete(CKivApp& app) {
-  file_dialog::Options options;
-  options.title = FromWindows1252(String(kStrDeleteTitle));
-  options.filter = String(kStrDeleteFilter);
-  options.mustExist = true;
-  const file_dialog::Result chosen = file_dialog::Run(app.MainFrame(), options);
+  const file_dialog::Result chosen = ChooseExistingFile(app, kStrDeleteTitle, kStrDeleteFilter);
   if (!chosen.ok) return;
   const std::string name = FileNameOf(chosen.path);
   if (Host().MessageBox(FormatText(String(kStrConfirmDelete), name), mb::kYesNo | mb::kIconQuestion,

@@ -7,6 +7,7 @@
 #include <QMdiArea>
 #include <QPushButton>
 
+#include "app/app_messages.h"
 #include "app/file_commands.h"
 #include "app/kiv_app.h"
 #include "app/kiv_doc.h"
@@ -24,7 +25,6 @@ namespace {
 constexpr unsigned kStrWizardImported = 30916;
 constexpr unsigned kStrNotImportedPrompt = 30917;
 constexpr unsigned kStrNoDeviceKeyword = 30918;
-constexpr unsigned kStrNoMemory = 31071;
 constexpr unsigned kStrImportTitle = 34576;
 // The export's file dialog is one for saving, titled so.
 constexpr char kExportTitle[] = "Enter File Name to which to Export...";
@@ -47,11 +47,6 @@ QMdiArea* Area() {
 QWidget* MainWindow() {
   CKivApp* app = CKivApp::Instance();
   return app ? app->MainFrame() : nullptr;
-}
-
-std::string FileNameOf(const std::string& path) {
-  const size_t slash = path.rfind('/');
-  return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
 void SetText(CTemplateDialog& dialog, int id, const std::string& text) {
@@ -329,7 +324,7 @@ void CExportCommand::RunExport() {
   options.folder = SharedDocumentsRoot() + "/Corvane/Kivora";
   const file_dialog::Result chosen = file_dialog::Run(MainWindow(), options);
   if (!chosen.shown) {
-    Host().MessageBox(Str(kStrNoMemory), mb::kOk | mb::kIconExclamation, kStrNoMemory);
+    ReportNoMemory(Host());
     return;
   }
   if (!chosen.ok) return;
@@ -355,7 +350,7 @@ void CImportCommand::RunImport(bool newDocument) {
   options.mustExist = true;
   const file_dialog::Result chosen = file_dialog::Run(MainWindow(), options);
   if (!chosen.shown) {
-    Host().MessageBox(Str(kStrNoMemory), mb::kOk | mb::kIconExclamation, kStrNoMemory);
+    ReportNoMemory(Host());
     return;
   }
   if (!chosen.ok) return;

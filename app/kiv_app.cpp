@@ -16,6 +16,7 @@
 #include <exception>
 #include <vector>
 
+#include "app/app_messages.h"
 #include "app/about_dialog.h"
 #include "app/app_card_host.h"
 #include "app/compare_hooks.h"
@@ -679,53 +680,64 @@ void CKivApp::WritePathSettings() {
   }
 }
 
+namespace {
+
+// The options in the order they are stored: a number (stored as a double word, 1 when the
+// store has none) or a text. A text with a default string takes that default when the store
+// has none or an empty one.
+struct OptionValue {
+  unsigned name;
+  uint32_t KivSettings::*number;
+  std::string KivSettings::*text;
+  unsigned textDefault;
+};
+
+constexpr OptionValue kOptionValues[] = {
+    {kStrOnlineWrites, &KivSettings::onlineWrites, nullptr, 0},
+    {kStrOfflineWrites, &KivSettings::offlineWrites, nullptr, 0},
+    {kStrJournalFile, nullptr, &KivSettings::journalFile, kStrJournalFileDefault},
+    {kStrJournal, &KivSettings::journal, nullptr, 0},
+    {kStrJournalWrites, &KivSettings::journalWrites, nullptr, 0},
+    {kStrJournalUploads, &KivSettings::journalUploads, nullptr, 0},
+    {kStrJournalDownloads, &KivSettings::journalDownloads, nullptr, 0},
+    {kStrDatabaseCompare, &KivSettings::databaseCompare, nullptr, 0},
+    {kStrDownloadConfirm, &KivSettings::downloadConfirm, nullptr, 0},
+    {kStrCalibrationEnabled, &KivSettings::calibrationEnabled, nullptr, 0},
+    {kStrDetailFlowEnabled, &KivSettings::detailFlowEnabled, nullptr, 0},
+    {kStrStatusScan, &KivSettings::statusScan, nullptr, 0},
+    {kStrUserName, nullptr, &KivSettings::userName, 0},
+    {kStrLinkbox, nullptr, &KivSettings::linkbox, kStrLinkboxDefault},
+    {kStrModemDiagCheck, &KivSettings::modemDiagCheck, nullptr, 0},
+};
+
+}  // namespace
+
 void CKivApp::ReadOptions() {
   if (!store_) return;
   const std::string section = OptionsSection();
-  auto dword = [&](unsigned name, uint32_t& member) {
-    store_->GetDword(section, Name(name), 1, member);
-  };
-  dword(kStrOnlineWrites, settings.onlineWrites);
-  dword(kStrOfflineWrites, settings.offlineWrites);
-  const std::string journalDefault = LoadString(kStrJournalFileDefault);
-  store_->GetString(section, Name(kStrJournalFile), journalDefault, settings.journalFile);
-  if (settings.journalFile.empty()) settings.journalFile = journalDefault;
-  dword(kStrJournal, settings.journal);
-  dword(kStrJournalWrites, settings.journalWrites);
-  dword(kStrJournalUploads, settings.journalUploads);
-  dword(kStrJournalDownloads, settings.journalDownloads);
-  dword(kStrDatabaseCompare, settings.databaseCompare);
-  dword(kStrDownloadConfirm, settings.downloadConfirm);
-  dword(kStrCalibrationEnabled, settings.calibrationEnabled);
-  dword(kStrDetailFlowEnabled, settings.detailFlowEnabled);
-  dword(kStrStatusScan, settings.statusScan);
-  store_->GetString(section, Name(kStrUserName), "", settings.userName);
-  const std::string portDefault = LoadString(kStrLinkboxDefault);
-  store_->GetString(section, Name(kStrLinkbox), portDefault, settings.linkbox);
-  if (settings.linkbox.empty()) settings.linkbox = portDefault;
-  dword(kStrModemDiagCheck, settings.modemDiagCheck);
+  for (const OptionValue& value : kOptionValues) {
+    if (value.number) {
+      store_->GetDword(section, Name(value.name), 1, settings.*value.number);
+      continue;
+    }
+    const std::string fallback = value.textDefault ? LoadString(value.textDefault) : std::string();
+    std::string& text = settings.*value.text;
+    store_->GetString(section, Name(value.name), fallback, text);
+    if (text.empty()) text = fallback;
+  }
   settings.modemDiagCheck = ClampModemCheck(settings.modemDiagCheck);
 }
 
 void CKivApp::WriteOptions() {
   if (!store_) return;
   const std::string section = OptionsSection();
-  auto dword = [&](unsigned name, uint32_t member) { store_->SetDword(section, Name(name), member); };
-  dword(kStrOnlineWrites, settings.onlineWrites);
-  dword(kStrOfflineWrites, settings.offlineWrites);
-  store_->SetString(section, Name(kStrJournalFile), settings.journalFile);
-  dword(kStrJournal, settings.journal);
-  dword(kStrJournalWrites, settings.journalWrites);
-  dword(kStrJournalUploads, settings.journalUploads);
-  dword(kStrJournalDownloads, settings.journalDownloads);
-  dword(kStrDatabaseCompare, settings.databaseCompare);
-  dword(kStrDownloadConfirm, settings.downloadConfirm);
-  dword(kStrCalibrationEnabled, settings.calibrationEnabled);
-  dword(kStrDetailFlowEnabled, settings.detailFlowEnabled);
-  dword(kStrStatusScan, settings.statusScan);
-  store_->SetString(section, Name(kStrUserName), settings.userName);
-  store_->SetString(section, Name(kStrLinkbox), settings.linkbox);
-  dword(kStrModemDiagCheck, settings.modemDiagCheck);
+  for (const OptionValue& value : kOptionValues) {
+    if (value.number) {
+      store_->SetDword(section, Name(value.name), settings.*value.number);
+    } else {
+      store_->SetString(section, Name(value.name), settings.*value.text);
+    }
+  }
 }
 
 void CKivApp::WriteMenuSettings() {
@@ -916,12 +928,11 @@ void CKivApp::OnAbout() {
 }
 
 void CKivApp::OnAboutModem() {
-  constexpr unsigned kStrNoMemory = 31071;
   std::string version;
   if (link_) link_->GetModemVersion(&version);
   CAboutModemDialog dialog(version, mainFrame_.get());
   if (dialog.DoModal() == kiv::MessageService::kNotShown) {
-    MessageBox(LoadString(kStrNoMemory), mb::kIconExclamation, kStrNoMemory);
+    ReportNoMemory(*this);
   }
 }
 

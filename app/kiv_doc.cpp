@@ -36,11 +36,6 @@ std::map<uint16_t, CKivDoc::DeviceFactory>& Factories() {
 constexpr uint32_t kCloseWaitLimitMs = 60000;
 constexpr uint32_t kCloseRoundMs = 50;
 
-std::string FileNameOf(const std::string& path) {
-  const size_t slash = path.rfind('/');
-  return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
 void ShowMessage(const std::string& text, unsigned style, unsigned helpId) { Host().MessageBox(text, style, helpId); }
 
 QWidget* MainWindow() {
@@ -49,19 +44,6 @@ QWidget* MainWindow() {
 }
 
 }  // namespace
-
-std::string FormatText(std::string text, const std::string& first, const std::string& second) {
-  std::string out;
-  for (size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '%' && i + 1 < text.size() && (text[i + 1] == '1' || text[i + 1] == '2')) {
-      out += text[i + 1] == '1' ? first : second;
-      ++i;
-    } else {
-      out += text[i];
-    }
-  }
-  return out;
-}
 
 // ---------------------------------------------------------------------------------------
 // CSummaryInfo

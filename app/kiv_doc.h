@@ -28,6 +28,7 @@
 #include <vector>
 
 #include "app/status_sink.h"
+#include "core/stringx.h"
 #include "framework/archive/archive.h"
 #include "framework/compound.h"
 
@@ -267,9 +268,6 @@ class CKivDoc : public QObject {
   std::optional<CCompoundFile> storage_;
   std::vector<QPointer<CKivView>> views_;
 };
-
-// Replaces "%1" and "%2" in a resource text.
-std::string FormatText(std::string text, const std::string& first, const std::string& second = {});
 
 #include "framework/generic_dialog.h"
 

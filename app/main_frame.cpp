@@ -104,6 +104,12 @@ QImage LogoImage(uint32_t id) {
   return image;
 }
 
+// The link a link pane shows; a pane without one is disabled.
+CLinkStatusSource* PaneLink(QLabel& label, CLinkStatusSource* link) {
+  if (!link) label.setEnabled(false);
+  return link;
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------------------
@@ -719,11 +725,8 @@ bool CMainFrame::IsPaneEnabled(int pane) const {
 void CMainFrame::OnUpdateLinePane() {
   QLabel* label = panes_[kLinePane];
   if (!label) return;
-  CLinkStatusSource* link = LinkStatus();
-  if (!link) {
-    label->setEnabled(false);
-    return;
-  }
+  CLinkStatusSource* link = PaneLink(*label, LinkStatus());
+  if (!link) return;
   const short status = link->GetPortStatus();
   if (status != lastLineState_) {
     const bool present = link->IsDirectConnected() || link->BoxPresent();
@@ -747,11 +750,8 @@ void CMainFrame::OnUpdateLinePane() {
 void CMainFrame::OnUpdateModePane() {
   QLabel* label = panes_[kModePane];
   if (!label) return;
-  CLinkStatusSource* link = LinkStatus();
-  if (!link) {
-    label->setEnabled(false);
-    return;
-  }
+  CLinkStatusSource* link = PaneLink(*label, LinkStatus());
+  if (!link) return;
   // The mode is shown at every update.
   lastModeState_ = 255;
   short mode = 0;
@@ -778,11 +778,8 @@ void CMainFrame::OnUpdateModePane() {
 void CMainFrame::OnUpdateBatteryPane() {
   QLabel* label = panes_[kBatteryPane];
   if (!label) return;
-  CLinkStatusSource* link = LinkStatus();
-  if (!link) {
-    label->setEnabled(false);
-    return;
-  }
+  CLinkStatusSource* link = PaneLink(*label, LinkStatus());
+  if (!link) return;
   if (link->BoxPresent()) {
     const int word = static_cast<uint16_t>(link->GetModemStatusWord());
     if (word != lastBatteryWord_) {
@@ -884,16 +881,7 @@ std::optional<bool> CMainFrame::FrameCommandState(uint32_t command) const {
 void CMainFrame::ShowSplashScreen() { CSplashWindow::ShowSplashScreen(this); }
 
 void CMainFrame::OnUserName() {
-  constexpr unsigned kStrNoMemory = 31071;
-  CKivApp* app = CKivApp::Instance();
-  if (!app) return;
-  CUserNameDialog dialog(app->settings.userName, this);
-  const int result = dialog.DoModal();
-  if (result == kiv::MessageService::kNotShown) {
-    app->MessageBox(app->LoadString(kStrNoMemory), mb::kIconExclamation, kStrNoMemory);
-  } else if (result == dlg::kIdOk) {
-    app->settings.userName = dialog.Name();
-  }
+  if (CKivApp* app = CKivApp::Instance()) CUserNameDialog::AskForApplication(*app, this);
 }
 
 void CMainFrame::BringChildToTop(QMdiSubWindow* child) {

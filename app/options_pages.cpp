@@ -7,7 +7,10 @@
 #include <QPushButton>
 #include <QTabWidget>
 #include <QVBoxLayout>
+#include <algorithm>
+#include <iterator>
 
+#include "app/app_messages.h"
 #include "app/kiv_app.h"
 #include "app/main_frame.h"
 #include "framework/message_service.h"
@@ -20,7 +23,6 @@
 namespace {
 
 constexpr unsigned kStrOptionsCaption = 30983;
-constexpr unsigned kStrNoMemory = 31071;
 constexpr uint32_t kSheetHelpId = 30983;
 
 struct PathRow {
@@ -36,6 +38,32 @@ const PathRow kPathRows[] = {
     {31025, &KivSettings::genericTemplate, 31052}, {31001, &KivSettings::fluidPath, 31053},
     {31005, &KivSettings::pipePath, 31055},      {31007, &KivSettings::elementPath, 31056},
     {31009, &KivSettings::materialPath, 31057},  {32083, &KivSettings::sensorPath, 31058},
+};
+
+// A switch or number of an options page and the setting it shows.
+template <typename Page>
+struct PageOption {
+  uint32_t Page::*page;
+  uint32_t KivSettings::*setting;
+};
+
+// The General page's values besides the port name.
+constexpr PageOption<COptionsPage> kGeneralOptions[] = {
+    {&COptionsPage::offlineWrites, &KivSettings::offlineWrites},
+    {&COptionsPage::onlineWrites, &KivSettings::onlineWrites},
+    {&COptionsPage::downloadConfirm, &KivSettings::downloadConfirm},
+    {&COptionsPage::calibrationEnabled, &KivSettings::calibrationEnabled},
+    {&COptionsPage::databaseCompare, &KivSettings::databaseCompare},
+    {&COptionsPage::statusScan, &KivSettings::statusScan},
+    {&COptionsPage::detailFlowEnabled, &KivSettings::detailFlowEnabled},
+    {&COptionsPage::modemDiagCheck, &KivSettings::modemDiagCheck},
+};
+
+// The Change Journal page's switches besides the file name.
+constexpr PageOption<CJournalPage> kJournalOptions[] = {
+    {&CJournalPage::journal, &KivSettings::journal},        {&CJournalPage::journalWrites, &KivSettings::journalWrites},
+    {&CJournalPage::journalReads, &KivSettings::journalReads}, {&CJournalPage::journalUploads, &KivSettings::journalUploads},
+    {&CJournalPage::journalDownloads, &KivSettings::journalDownloads},
 };
 
 QListWidget* ListOf(const CTemplateDialog& page) { return page.Control<QListWidget>(CPathListOptionsPage::kList); }
@@ -255,21 +283,10 @@ void RunOptionsCommand(CKivApp& app) {
   sheet.AddPage(general);
   sheet.AddPage(journal);
 
-  general->offlineWrites = s.offlineWrites;
-  general->onlineWrites = s.onlineWrites;
-  general->downloadConfirm = s.downloadConfirm;
-  general->calibrationEnabled = s.calibrationEnabled;
-  general->databaseCompare = s.databaseCompare;
-  general->statusScan = s.statusScan;
-  general->detailFlowEnabled = s.detailFlowEnabled;
+  for (const auto& option : kGeneralOptions) general->*option.page = s.*option.setting;
   general->portName = s.linkbox;
-  general->modemDiagCheck = s.modemDiagCheck;
 
-  journal->journal = s.journal;
-  journal->journalWrites = s.journalWrites;
-  journal->journalReads = s.journalReads;
-  journal->journalUploads = s.journalUploads;
-  journal->journalDownloads = s.journalDownloads;
+  for (const auto& option : kJournalOptions) journal->*option.page = s.*option.setting;
   MakeUpper(s.journalFile);
   journal->journalFile = s.journalFile;
 
@@ -279,30 +296,22 @@ void RunOptionsCommand(CKivApp& app) {
 
   const int result = sheet.DoModal();
   if (result == kiv::MessageService::kNotShown) {
-    app.MessageBox(app.LoadString(kStrNoMemory), mb::kIconExclamation, kStrNoMemory);
+    ReportNoMemory(app);
   } else if (result == dlg::kIdOk) {
     for (size_t i = 0; i < std::size(kPathRows) && i < paths->rows.size(); ++i) {
       s.*kPathRows[i].member = paths->rows[i].path;
     }
-    s.offlineWrites = general->offlineWrites;
-    s.onlineWrites = general->onlineWrites;
-    s.downloadConfirm = general->downloadConfirm;
-    s.calibrationEnabled = general->calibrationEnabled;
-    s.databaseCompare = general->databaseCompare;
-    s.statusScan = general->statusScan;
-    s.detailFlowEnabled = general->detailFlowEnabled;
+    for (const auto& option : kGeneralOptions) s.*option.setting = general->*option.page;
     s.linkbox = general->portName;
-    s.modemDiagCheck = general->modemDiagCheck;
 
+    // The live journal takes new switches only when the page changed any of them.
     MakeUpper(journal->journalFile);
-    if (journal->journal != s.journal || journal->journalWrites != s.journalWrites ||
-        journal->journalReads != s.journalReads || journal->journalUploads != s.journalUploads ||
-        journal->journalDownloads != s.journalDownloads || journal->journalFile != s.journalFile) {
-      s.journal = journal->journal;
-      s.journalWrites = journal->journalWrites;
-      s.journalReads = journal->journalReads;
-      s.journalUploads = journal->journalUploads;
-      s.journalDownloads = journal->journalDownloads;
+    const bool journalChanged =
+        journal->journalFile != s.journalFile ||
+        std::any_of(std::begin(kJournalOptions), std::end(kJournalOptions),
+                    [&](const auto& option) { return journal->*option.page != s.*option.setting; });
+    if (journalChanged) {
+      for (const auto& option : kJournalOptions) s.*option.setting = journal->*option.page;
       s.journalFile = journal->journalFile;
       app.ApplyJournalFlags();
     }

@@ -137,6 +137,27 @@ void CPvMonitorBase::ThrowMissing(uint16_t id) const {
   throw CParmException(ExceptionSource::Named(metaObject()->className()), device_, id);
 }
 
+DeviceResult CPvMonitorBase::ReadNumber(uint16_t id, double& value, uint16_t mode) {
+  const DeviceResult r = device_->ReadParameterNumber(id, value, mode, callerTag_);
+  if (r == CDevObj::kNoSuchParameter) ThrowMissing(id);
+  return r;
+}
+
+DeviceResult CPvMonitorBase::ReadText(uint16_t id, std::string& text, uint16_t mode) {
+  const DeviceResult r = device_->ReadParameterText(id, text, mode, callerTag_);
+  if (r == CDevObj::kNoSuchParameter) ThrowMissing(id);
+  return r;
+}
+
+void CPvMonitorBase::ShowReadStarted(DeviceResult result, int textId, int buttonId) {
+  if (result & op_status::kChanged) {
+    ShowText(textId, std::string());
+    return;
+  }
+  EnableControl(buttonId, false);
+  ShowText(textId, Host().LoadString(kWaitText));
+}
+
 void CPvMonitorBase::RefreshKinds() {
   uint16_t kinds[4] = {kinds_[0], kinds_[1], kinds_[2], kinds_[3]};
   Describer().GetPvKinds(*device_, kinds);
@@ -357,26 +378,16 @@ void CMultiPvMonitorDialog::OnTimer() {
     for (int i = 0; i < flags_.pvCount; ++i) {
       if (flags_.input[i]) {
         double value = 0;
-        if (device_->ReadParameterNumber(kLowerRange[i], value, 0, callerTag_) == CDevObj::kNoSuchParameter) {
-          ThrowMissing(kLowerRange[i]);
-        }
+        ReadNumber(kLowerRange[i], value, 0);
         lowRange_[i] = value;
         value = highRange_[i];
-        if (device_->ReadParameterNumber(kUpperRange[i], value, 0, callerTag_) == CDevObj::kNoSuchParameter) {
-          ThrowMissing(kUpperRange[i]);
-        }
+        ReadNumber(kUpperRange[i], value, 0);
         highRange_[i] = value;
         bar_[i].SetScaleLow(lowRange_[i]);
         bar_[i].SetScaleHigh(highRange_[i]);
-        if (device_->ReadParameterNumber(kPvInput[i], process_[i], 1, callerTag_) == CDevObj::kNoSuchParameter) {
-          ThrowMissing(kPvInput[i]);
-        }
+        ReadNumber(kPvInput[i], process_[i], 1);
       }
-      if (flags_.output[i]) {
-        if (device_->ReadParameterNumber(kPvOutput[i], output_[i], 1, callerTag_) == CDevObj::kNoSuchParameter) {
-          ThrowMissing(kPvOutput[i]);
-        }
-      }
+      if (flags_.output[i]) ReadNumber(kPvOutput[i], output_[i], 1);
       std::string units;
       device_->GetParameterUnitsText(kPvInput[i], units);
       bar_[i].SetUnits(units);
@@ -418,18 +429,9 @@ void CMultiPvMonitorDialog::OnSv(int channel) {
   const uint16_t sv = slot == 0 ? kSv : kSvPv3;
   const uint16_t units = slot == 0 ? kSvUnits : kSvUnitsPv3;
   try {
-    const DeviceResult r = device_->ReadParameterText(sv, AsyncText(slot), 2, callerTag_);
-    if (r == CDevObj::kNoSuchParameter) ThrowMissing(sv);
-    if (device_->ReadParameterText(units, svUnits_[slot], 0, callerTag_) == CDevObj::kNoSuchParameter) {
-      ThrowMissing(units);
-    }
-    if (r & op_status::kChanged) {
-      // The read could not start, so no notice will come: the button stays usable.
-      ShowText(kSvText[channel], std::string());
-      return;
-    }
-    EnableControl(kSvButton[channel], false);
-    ShowText(kSvText[channel], Host().LoadString(kWaitText));
+    const DeviceResult r = ReadText(sv, AsyncText(slot), 2);
+    ReadText(units, svUnits_[slot], 0);
+    ShowReadStarted(r, kSvText[channel], kSvButton[channel]);
   } catch (const std::exception& e) {
     Report(e);
   }
@@ -540,26 +542,16 @@ void CPvMonitorDialog::OnTimer() {
     RefreshKinds();
     if (flags_.input[0]) {
       double value = lowRange_;
-      if (device_->ReadParameterNumber(kLowerRange[0], value, 0, callerTag_) == CDevObj::kNoSuchParameter) {
-        ThrowMissing(kLowerRange[0]);
-      }
+      ReadNumber(kLowerRange[0], value, 0);
       lowRange_ = value;
       value = highRange_;
-      if (device_->ReadParameterNumber(kUpperRange[0], value, 0, callerTag_) == CDevObj::kNoSuchParameter) {
-        ThrowMissing(kUpperRange[0]);
-      }
+      ReadNumber(kUpperRange[0], value, 0);
       highRange_ = value;
       bar_.SetScaleLow(lowRange_);
       bar_.SetScaleHigh(highRange_);
-      if (device_->ReadParameterNumber(kPvInput[0], process_, 1, callerTag_) == CDevObj::kNoSuchParameter) {
-        ThrowMissing(kPvInput[0]);
-      }
+      ReadNumber(kPvInput[0], process_, 1);
     }
-    if (flags_.output[0]) {
-      if (device_->ReadParameterNumber(kPvOutput[0], output_, 1, callerTag_) == CDevObj::kNoSuchParameter) {
-        ThrowMissing(kPvOutput[0]);
-      }
-    }
+    if (flags_.output[0]) ReadNumber(kPvOutput[0], output_, 1);
     std::string units;
     device_->GetParameterUnitsText(kPvInput[0], units);
     bar_.SetUnits(units);
@@ -598,17 +590,9 @@ void CPvMonitorDialog::OnParameterNotify(uint16_t parameterId) {
 void CPvMonitorDialog::OnReadCjt() {
   if (!device_) return;
   try {
-    const DeviceResult r = device_->ReadParameterText(kSv, AsyncText(0), 2, callerTag_);
-    if (r == CDevObj::kNoSuchParameter) ThrowMissing(kSv);
-    if (device_->ReadParameterText(kSvUnits, svUnits_, 0, callerTag_) == CDevObj::kNoSuchParameter) {
-      ThrowMissing(kSvUnits);
-    }
-    if (r & op_status::kChanged) {
-      ShowText(kCjtText, std::string());
-      return;
-    }
-    EnableControl(kReadCjt, false);
-    ShowText(kCjtText, Host().LoadString(kWaitText));
+    const DeviceResult r = ReadText(kSv, AsyncText(0), 2);
+    ReadText(kSvUnits, svUnits_, 0);
+    ShowReadStarted(r, kCjtText, kReadCjt);
   } catch (const std::exception& e) {
     Report(e);
   }
@@ -617,14 +601,8 @@ void CPvMonitorDialog::OnReadCjt() {
 void CPvMonitorDialog::OnReadOutputCurrent() {
   if (!device_) return;
   try {
-    const DeviceResult r = device_->ReadParameterText(kOutputCurrent, AsyncText(1), 2, callerTag_);
-    if (r == CDevObj::kNoSuchParameter) ThrowMissing(kOutputCurrent);
-    if (r & op_status::kChanged) {
-      ShowText(kCurrentText, std::string());
-      return;
-    }
-    EnableControl(kReadCurrent, false);
-    ShowText(kCurrentText, Host().LoadString(kWaitText));
+    const DeviceResult r = ReadText(kOutputCurrent, AsyncText(1), 2);
+    ShowReadStarted(r, kCurrentText, kReadCurrent);
   } catch (const std::exception& e) {
     Report(e);
   }

@@ -21,6 +21,7 @@
 #include <memory>
 #include <string>
 
+#include "core/parameter_types.h"
 #include "framework/controls/display_controls.h"
 #include "framework/generic_dialog.h"
 #include "app/linkbox_wrapper.h"
@@ -177,6 +178,15 @@ class CPvMonitorBase : public CGenericDialog {
   // Reports an exception of the monitor's work and carries on.
   static void Report(const std::exception& e);
   [[noreturn]] void ThrowMissing(uint16_t id) const;
+  // Reads of the device on the monitor's caller tag, answering the read's result; a
+  // parameter the device object does not know throws CParmException.
+  DeviceResult ReadNumber(uint16_t id, double& value, uint16_t mode);
+  DeviceResult ReadText(uint16_t id, std::string& text, uint16_t mode);
+  // After asking for a one-off read (result: its answer) whose notice fills textId: an
+  // answer with the changed bit clears the text (no notice will come, so the button stays
+  // usable); otherwise the button waits disabled and the text says "Wait..." until the
+  // notice.
+  void ShowReadStarted(DeviceResult result, int textId, int buttonId);
   void ShowText(int ctrlId, const std::string& text);
   void EnableControl(int ctrlId, bool enable);
   void DrawShadow(QPainter& painter, int gaugeId);

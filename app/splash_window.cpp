@@ -9,14 +9,11 @@
 #include "framework/generic_dialog.h"
 #include "app/kiv_app.h"
 #include "app/main_frame.h"
-#include "framework/message_service.h"
 #include "app/user_name_dialog.h"
 #include "core/host.h"
 #include "framework/language_library.h"
 
 namespace {
-
-constexpr unsigned kStrNoMemory = 31071;
 
 bool g_enabled = false;
 QPointer<CSplashWindow> g_window;
@@ -153,15 +150,7 @@ void CSplashWindow::HideSplashScreen() {
   if (frame) frame->repaint();
 
   // 3. Who is working.
-  {
-    CUserNameDialog dialog(app->settings.userName, frame);
-    const int result = dialog.DoModal();
-    if (result == kiv::MessageService::kNotShown) {
-      app->MessageBox(app->LoadString(kStrNoMemory), mb::kIconExclamation, kStrNoMemory);
-    } else if (result == dlg::kIdOk) {
-      app->settings.userName = dialog.Name();
-    }
-  }
+  CUserNameDialog::AskForApplication(*app, frame);
   // 4. The live journal for the user name in force, whatever the answer.
   app->OpenLiveJournal();
 }

@@ -6,6 +6,7 @@
 #include <QLineEdit>
 #include <QPainter>
 
+#include "app/app_messages.h"
 #include "app/kiv_app.h"
 #include "app/main_frame.h"
 #include "framework/message_service.h"
@@ -30,6 +31,16 @@ std::string Trimmed(const std::string& text) {
 }
 
 }  // namespace
+
+void CUserNameDialog::AskForApplication(CKivApp& app, QWidget* parent) {
+  CUserNameDialog dialog(app.settings.userName, parent);
+  const int result = dialog.DoModal();
+  if (result == kiv::MessageService::kNotShown) {
+    ReportNoMemory(app);
+  } else if (result == dlg::kIdOk) {
+    app.settings.userName = dialog.Name();
+  }
+}
 
 CUserNameDialog::CUserNameDialog(const std::string& name, QWidget* parent)
     : CGenericDialog(kTemplateId, parent), name_(name) {

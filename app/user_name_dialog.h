@@ -11,6 +11,8 @@
 
 #include "framework/generic_dialog.h"
 
+class CKivApp;
+
 class CUserNameDialog : public CGenericDialog {
   Q_OBJECT
 
@@ -26,6 +28,9 @@ class CUserNameDialog : public CGenericDialog {
   explicit CUserNameDialog(const std::string& name, QWidget* parent = nullptr);
 
   const std::string& Name() const { return name_; }
+  // Asks for the application's user name, starting from the one it has: OK makes the
+  // answer the application's name; a dialog that cannot be shown is reported.
+  static void AskForApplication(CKivApp& app, QWidget* parent);
   // Trims the name member of leading and trailing blanks; true when it then has at least
   // three characters, each an ASCII letter, a digit, a blank or a point.
   bool IsValidName();

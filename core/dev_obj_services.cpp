@@ -32,22 +32,6 @@ struct UnitsIdReader : CParameter {
   }
 };
 
-// text with every "%1" replaced by first and every "%2" by second, in one pass (so that
-// a parameter name holding "%2" stays as it is).
-std::string FormatTwo(const std::string& text, const std::string& first, const std::string& second) {
-  std::string out;
-  out.reserve(text.size() + first.size() + second.size());
-  for (size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '%' && i + 1 < text.size() && (text[i + 1] == '1' || text[i + 1] == '2')) {
-      out += text[i + 1] == '1' ? first : second;
-      ++i;
-    } else {
-      out += text[i];
-    }
-  }
-  return out;
-}
-
 // Runs a write whose parameter call may throw: the exception's message is shown and the
 // write answers CDevObj::kStartThrew (StartOperation has removed its record already).
 template <class Start>
@@ -366,6 +350,6 @@ int CDevObj::FormatDeviceError(uint16_t id, uint16_t resultCode, std::string& de
   }
   std::string text = Host().LoadString(stringId);
   if (text.empty()) text = Host().LoadString(kFailedText);
-  destination = FormatTwo(text, parameter->GetName(), std::to_string(code));
+  destination = FormatText(text, parameter->GetName(), std::to_string(code));
   return 0;
 }

@@ -497,13 +497,17 @@ void CCommObj::RunItemList(int kind) {
   }
 
   const short next = nextStep();
+  // The list goes on at that step with a fresh retry count.
+  auto goOn = [this](short step) {
+    retryCount_ = 0;
+    sequenceStep_ = step;
+  };
   switch (item->special) {
     case Special::ExtendedType:
       if (check == 0 || check == kInvalidResponse) {
         if (check == 0) extendedDeviceType = data[0];
-        retryCount_ = 0;
         // A meter (type 100) goes on like every other kind-1 device.
-        sequenceStep_ = modemMode_ == MODEM_MODE_ANALOG ? 6 : 18;
+        goOn(modemMode_ == MODEM_MODE_ANALOG ? 6 : 18);
         return;
       }
       break;
@@ -527,8 +531,7 @@ void CCommObj::RunItemList(int kind) {
     case Special::Kind2Config:
       if (check == kInvalidResponse) {
         store(kKind2ConfigDefault);
-        retryCount_ = 0;
-        sequenceStep_ = next;
+        goOn(next);
         return;
       }
       break;
@@ -540,8 +543,7 @@ void CCommObj::RunItemList(int kind) {
         for (int i = 0; i < 32; ++i) {
           database_.SetByte(80 + i, static_cast<uint8_t>(device_kinds::kScratchNotSupported[i]));
         }
-        retryCount_ = 0;
-        sequenceStep_ = 500;
+        goOn(500);
         return;
       }
       break;
@@ -549,15 +551,13 @@ void CCommObj::RunItemList(int kind) {
       if (check == 0) {
         store(data);
         database_.loaded = true;
-        retryCount_ = 0;
-        sequenceStep_ = next;
+        goOn(next);
         return;
       }
       if (check == kInvalidResponse || check == kInvalidOperation) {
         if (item->step == 500) database_.SetByte(64, deviceStatusCopy_ == 4 ? 0x66 : 0x67);
         if (item->step == 506) database_.SetByte(79, 0);
-        retryCount_ = 0;
-        sequenceStep_ = next;
+        goOn(next);
         return;
       }
       break;
@@ -571,16 +571,14 @@ void CCommObj::RunItemList(int kind) {
     case Special::Kind3Pv4:
       if (check == 0 && sequenceMode_ == 3) {
         store(data);
-        retryCount_ = 0;
-        sequenceStep_ = 64;
+        goOn(64);
         return;
       }
       break;
     case Special::Kind3Elvix:
       if (check == kInvalidResponse) {
         for (int i = 0; i < 4; ++i) database_.SetByte(472 + i, 0);
-        retryCount_ = 0;
-        sequenceStep_ = next;
+        goOn(next);
         return;
       }
       if (check != 0) {
@@ -601,15 +599,13 @@ void CCommObj::RunItemList(int kind) {
       break;
     case Special::OptionalItem:
       if (check != 0) {
-        retryCount_ = 0;
-        sequenceStep_ = next;
+        goOn(next);
         return;
       }
       break;
     case Special::SkipOn106:
       if (check == kInvalidResponse) {
-        retryCount_ = 0;
-        sequenceStep_ = next;
+        goOn(next);
         return;
       }
       break;

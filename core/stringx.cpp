@@ -298,3 +298,17 @@ CStringX& CStringX::GetWorkingDirectory() {
   text_ = error ? std::string() : current.string();
   return *this;
 }
+
+std::string FormatText(const std::string& text, const std::string& first, const std::string& second) {
+  std::string out;
+  out.reserve(text.size() + first.size() + second.size());
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '%' && i + 1 < text.size() && (text[i + 1] == '1' || text[i + 1] == '2')) {
+      out += text[i + 1] == '1' ? first : second;
+      ++i;
+    } else {
+      out += text[i];
+    }
+  }
+  return out;
+}

@@ -106,3 +106,8 @@ class CStringX {
  private:
   std::string text_;
 };
+
+// text with every "%1" replaced by first and every "%2" by second, in one pass, so that a
+// replacement holding "%2" (a parameter name, say) stays as it is. Resource texts name their
+// inserts this way.
+std::string FormatText(const std::string& text, const std::string& first, const std::string& second = {});

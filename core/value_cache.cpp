@@ -79,29 +79,35 @@ bool PvStore::IsOutputMode(int p) const { return AnyOrOne(output_, p); }
 bool PvStore::IsInputMode(int p) const { return AnyOrOne(input_, p); }
 bool PvStore::IsPvAlert(int p) const { return AnyOrOne(alert_, p); }
 
+namespace {
+
+// Forces or frees one mode (output or input) of the PV at index. Forcing raises the PV's
+// alert; freeing drops it only when the other mode is not forced as well.
+void SetForced(int32_t* mode, const int32_t* otherMode, int32_t* alert, int index, bool forced) {
+  mode[index] = forced ? 1 : 0;
+  if (forced) {
+    alert[index] = 1;
+  } else if (!otherMode[index]) {
+    alert[index] = 0;
+  }
+}
+
+}  // namespace
+
 void PvStore::SetOutputMode(int p) {
-  if (!ValidPv(p)) return;
-  output_[p - 1] = 1;
-  alert_[p - 1] = 1;
+  if (ValidPv(p)) SetForced(output_, input_, alert_, p - 1, true);
 }
 
 void PvStore::ClearOutputMode(int p) {
-  if (!ValidPv(p)) return;
-  output_[p - 1] = 0;
-  // The alert stays while the input of the same PV is still forced.
-  if (!input_[p - 1]) alert_[p - 1] = 0;
+  if (ValidPv(p)) SetForced(output_, input_, alert_, p - 1, false);
 }
 
 void PvStore::SetInputMode(int p) {
-  if (!ValidPv(p)) return;
-  input_[p - 1] = 1;
-  alert_[p - 1] = 1;
+  if (ValidPv(p)) SetForced(input_, output_, alert_, p - 1, true);
 }
 
 void PvStore::ClearInputMode(int p) {
-  if (!ValidPv(p)) return;
-  input_[p - 1] = 0;
-  if (!output_[p - 1]) alert_[p - 1] = 0;
+  if (ValidPv(p)) SetForced(input_, output_, alert_, p - 1, false);
 }
 
 void PvStore::SetPvAlert(int p) {

@@ -11,6 +11,7 @@
 
 #include <mutex>
 
+#include "platform/ascii_case.h"
 #include "platform/system.h"
 
 namespace {
@@ -32,16 +33,6 @@ void InitGsf() {
       g_log_set_handler(domain, levels, DropLibraryMessage, nullptr);
     }
   });
-}
-
-char FoldAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool SameName(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    if (FoldAscii(a[i]) != FoldAscii(b[i])) return false;
-  }
-  return true;
 }
 
 // UTF-16 code units of a UTF-8 name (a 4-byte sequence takes two).
@@ -170,7 +161,7 @@ CCompoundStorage::~CCompoundStorage() = default;
 
 CCompoundStorage::Entry* CCompoundStorage::Find(std::string_view name) {
   for (Entry& entry : entries_) {
-    if (SameName(entry.name, name)) return &entry;
+    if (SameAsciiFolded(entry.name, name)) return &entry;
   }
   return nullptr;
 }
@@ -225,7 +216,7 @@ void CCompoundStorage::SetStorage(std::string_view name, const CCompoundStorage&
 
 bool CCompoundStorage::Remove(std::string_view name) {
   for (auto it = entries_.begin(); it != entries_.end(); ++it) {
-    if (SameName(it->name, name)) {
+    if (SameAsciiFolded(it->name, name)) {
       entries_.erase(it);
       return true;
     }

@@ -7,27 +7,20 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+
+#include "platform/ascii_case.h"
+#include "platform/system.h"
 
 namespace {
 
 constexpr const char* kValuesFile = ".values";
 constexpr const char* kLockFile = ".lock";
-constexpr const char* kTempPrefix = ".values.tmp.";
+// The start of the name of a values file being written (see WriteFileAtomically).
+constexpr const char* kTempPrefix = ".values.tmp";
 constexpr const char* kHeader = "# Kiv settings key, one value a line\n";
-
-char FoldAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool SameName(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    if (FoldAscii(a[i]) != FoldAscii(b[i])) return false;
-  }
-  return true;
-}
 
 bool LessFolded(const std::string& a, const std::string& b) {
   return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
@@ -116,33 +109,6 @@ std::vector<std::pair<std::string, std::string>> ListSubKeys(const std::string& 
   return keys;
 }
 
-bool ReadWholeFile(const std::string& path, std::string& out) {
-  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return false;
-  out.clear();
-  char chunk[4096];
-  for (;;) {
-    const ssize_t got = read(fd, chunk, sizeof chunk);
-    if (got < 0 && errno == EINTR) continue;
-    if (got <= 0) {
-      close(fd);
-      return got == 0;
-    }
-    out.append(chunk, static_cast<size_t>(got));
-  }
-}
-
-bool WriteAll(int fd, const std::string& data) {
-  size_t done = 0;
-  while (done < data.size()) {
-    const ssize_t wrote = write(fd, data.data() + done, data.size() - done);
-    if (wrote < 0 && errno == EINTR) continue;
-    if (wrote <= 0) return false;
-    done += static_cast<size_t>(wrote);
-  }
-  return true;
-}
-
 std::vector<RegNamedValue> ReadValues(const std::string& dir) {
   std::string text;
   if (!ReadWholeFile(dir + "/" + kValuesFile, text)) return {};
@@ -151,7 +117,6 @@ std::vector<RegNamedValue> ReadValues(const std::string& dir) {
 
 // Replaces the values file of `dir`; the caller holds the key's lock.
 bool ReplaceValues(const std::string& dir, const std::vector<RegNamedValue>& values) {
-  static std::atomic<unsigned> counter{0};
   // Temporary files left by a writer that died: nobody else can be writing now.
   if (DIR* handle = opendir(dir.c_str())) {
     while (dirent* entry = readdir(handle)) {
@@ -161,30 +126,7 @@ bool ReplaceValues(const std::string& dir, const std::vector<RegNamedValue>& val
     }
     closedir(handle);
   }
-  const std::string target = dir + "/" + kValuesFile;
-  const std::string temp = dir + "/" + kTempPrefix + std::to_string(getpid()) + "." +
-                           std::to_string(counter.fetch_add(1));
-  const int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-  if (fd < 0) return false;
-  bool ok = WriteAll(fd, FormatRegistryValues(values));
-  struct stat old;
-  if (ok && stat(target.c_str(), &old) == 0) {
-    // Keep the permissions an administrator gave the file.
-    ok = fchmod(fd, old.st_mode & 07777) == 0 || errno == EPERM;
-  }
-  ok = ok && fsync(fd) == 0;
-  ok = (close(fd) == 0) && ok;
-  if (ok) ok = rename(temp.c_str(), target.c_str()) == 0;
-  if (!ok) {
-    unlink(temp.c_str());
-    return false;
-  }
-  const int dirFd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dirFd >= 0) {
-    fsync(dirFd);
-    close(dirFd);
-  }
-  return true;
+  return WriteFileAtomically(dir + "/" + kValuesFile, FormatRegistryValues(values));
 }
 
 // Holds the exclusive lock of one key while values are read, changed and written.
@@ -205,6 +147,21 @@ class KeyLock {
  private:
   int fd_ = -1;
 };
+
+// Changes the values of a key's folder under the key's lock. edit gets the values and the
+// one of that name (end() when there is none) and answers whether to write them back; the
+// answer is false for no folder, no lock, an edit that declines or a failed write.
+template <typename Edit>
+bool EditValues(const std::string& dir, std::string_view name, Edit edit) {
+  if (dir.empty()) return false;
+  KeyLock lock(dir);
+  if (!lock.Held()) return false;
+  std::vector<RegNamedValue> values = ReadValues(dir);
+  auto it = std::find_if(values.begin(), values.end(),
+                         [&](const RegNamedValue& v) { return SameAsciiFolded(v.name, name); });
+  if (!edit(values, it)) return false;
+  return ReplaceValues(dir, values);
+}
 
 void AppendQuoted(std::string& out, std::string_view text) {
   out += '"';
@@ -307,7 +264,7 @@ std::vector<RegNamedValue> ParseRegistryValues(std::string_view text) {
     SkipBlanks(line, pos);
     if (pos != line.size()) continue;
     const bool duplicate = std::any_of(values.begin(), values.end(), [&](const RegNamedValue& v) {
-      return SameName(v.name, value.name);
+      return SameAsciiFolded(v.name, value.name);
     });
     if (!duplicate) values.push_back(std::move(value));
   }
@@ -354,7 +311,7 @@ std::string CRegistryStore::FindKey(std::string_view keyPath, bool create) const
   for (const std::string& part : SplitKeyPath(keyPath)) {
     std::string found;
     for (const auto& [entryName, keyName] : ListSubKeys(dir)) {
-      if (SameName(keyName, part)) {
+      if (SameAsciiFolded(keyName, part)) {
         found = entryName;
         break;
       }
@@ -380,38 +337,30 @@ std::optional<RegValue> CRegistryStore::GetValue(std::string_view keyPath, std::
   const std::string dir = FindKey(keyPath, false);
   if (dir.empty()) return std::nullopt;
   for (RegNamedValue& v : ReadValues(dir)) {
-    if (SameName(v.name, name)) return std::move(v.value);
+    if (SameAsciiFolded(v.name, name)) return std::move(v.value);
   }
   return std::nullopt;
 }
 
 bool CRegistryStore::SetValue(std::string_view keyPath, std::string_view name, const RegValue& value) const {
-  const std::string dir = FindKey(keyPath, true);
-  if (dir.empty()) return false;
-  KeyLock lock(dir);
-  if (!lock.Held()) return false;
-  std::vector<RegNamedValue> values = ReadValues(dir);
-  auto it = std::find_if(values.begin(), values.end(),
-                         [&](const RegNamedValue& v) { return SameName(v.name, name); });
-  if (it != values.end()) {
-    it->value = value;  // the name keeps the spelling it was created with
-  } else {
-    values.push_back({std::string(name), value});
-  }
-  return ReplaceValues(dir, values);
+  using Values = std::vector<RegNamedValue>;
+  return EditValues(FindKey(keyPath, true), name, [&](Values& values, Values::iterator it) {
+    if (it != values.end()) {
+      it->value = value;  // the name keeps the spelling it was created with
+    } else {
+      values.push_back({std::string(name), value});
+    }
+    return true;
+  });
 }
 
 bool CRegistryStore::DeleteValue(std::string_view keyPath, std::string_view name) const {
-  const std::string dir = FindKey(keyPath, false);
-  if (dir.empty()) return false;
-  KeyLock lock(dir);
-  if (!lock.Held()) return false;
-  std::vector<RegNamedValue> values = ReadValues(dir);
-  auto it = std::find_if(values.begin(), values.end(),
-                         [&](const RegNamedValue& v) { return SameName(v.name, name); });
-  if (it == values.end()) return false;
-  values.erase(it);
-  return ReplaceValues(dir, values);
+  using Values = std::vector<RegNamedValue>;
+  return EditValues(FindKey(keyPath, false), name, [](Values& values, Values::iterator it) {
+    if (it == values.end()) return false;
+    values.erase(it);
+    return true;
+  });
 }
 
 std::vector<RegNamedValue> CRegistryStore::Values(std::string_view keyPath) const {

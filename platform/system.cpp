@@ -117,6 +117,11 @@ std::string NormalizePath(std::string_view path) {
   return normalized.empty() ? "/" : normalized;
 }
 
+std::string FileNameOf(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
 bool IsProtectedLocation(std::string_view path) {
   const std::string target = NormalizePath(path);
   if (target == "/" || ParentOf(target) == "/") return true;

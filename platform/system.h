@@ -46,6 +46,9 @@ bool WriteFileAtomically(const std::string& path, std::string_view bytes, std::s
 // file system beyond asking for the current folder.
 std::string NormalizePath(std::string_view path);
 
+// The file name of a path: what follows its last '/', or the whole path without one.
+std::string FileNameOf(const std::string& path);
+
 // The 50 three-letter language abbreviations; a language code is the index into it.
 inline constexpr int kLanguageCount = 50;
 inline constexpr int kDefaultLanguageCode = 14;  // "enu"

@@ -160,32 +160,34 @@ class WidgetControl : public DisplayControl {
     }
     return InvokeResult::Ok;
   }
-  // A property call through a gauge's rows: the row of the dispatch id names the field.
-  template <typename State, size_t N>
-  InvokeResult InvokeRow(const std::array<GaugeProperty<State>, N>& rows, State& state, int32_t dispid,
-                         InvokeKind kind, const std::vector<Variant>& args, Variant* result) {
-    if (const InvokeResult call = CheckPropertyCall(kind, args); call != InvokeResult::Ok) return call;
-    for (const GaugeProperty<State>& row : rows) {
-      if (row.dispid != dispid) continue;
-      return std::visit([&](auto field) { return Property(kind, args, result, state.*field); }, row.field);
-    }
-    return InvokeResult::UnknownName;
-  }
   virtual void Paint(QPainter& p, const QRect& r, bool enabled) = 0;
 
  private:
   QPointer<GaugeWidget> widget_;
 };
 
-class BarGaugeControl : public WidgetControl {
+// A gauge: its state, whose fields its property rows name, and the property calls through
+// those rows. Each gauge adds only its painting.
+template <typename State, const auto& kProperties>
+class GaugeControl : public WidgetControl {
  public:
-  explicit BarGaugeControl(QWidget* parent) { MakeWidget(parent); }
-  BarGaugeState state;
+  explicit GaugeControl(QWidget* parent) { MakeWidget(parent); }
+  State state;
 
   InvokeResult Invoke(int32_t dispid, InvokeKind kind, const std::vector<Variant>& args,
                       Variant* result) override {
-    return InvokeRow(kBarProperties, state, dispid, kind, args, result);
+    if (const InvokeResult call = CheckPropertyCall(kind, args); call != InvokeResult::Ok) return call;
+    for (const GaugeProperty<State>& row : kProperties) {
+      if (row.dispid != dispid) continue;
+      return std::visit([&](auto field) { return Property(kind, args, result, state.*field); }, row.field);
+    }
+    return InvokeResult::UnknownName;
   }
+};
+
+class BarGaugeControl : public GaugeControl<BarGaugeState, kBarProperties> {
+ public:
+  using GaugeControl::GaugeControl;
 
  protected:
   void Paint(QPainter& p, const QRect& r, bool enabled) override {
@@ -209,15 +211,9 @@ class BarGaugeControl : public WidgetControl {
   }
 };
 
-class PercentGaugeControl : public WidgetControl {
+class PercentGaugeControl : public GaugeControl<PercentGaugeState, kPercentProperties> {
  public:
-  explicit PercentGaugeControl(QWidget* parent) { MakeWidget(parent); }
-  PercentGaugeState state;
-
-  InvokeResult Invoke(int32_t dispid, InvokeKind kind, const std::vector<Variant>& args,
-                      Variant* result) override {
-    return InvokeRow(kPercentProperties, state, dispid, kind, args, result);
-  }
+  using GaugeControl::GaugeControl;
 
  protected:
   void Paint(QPainter& p, const QRect& r, bool enabled) override {
@@ -279,18 +275,20 @@ std::unique_ptr<Control> CreateDisplayControl(const std::string& clsid, QWidget*
   return nullptr;
 }
 
-bool ReadBarGauge(Control* control, BarGaugeState& state) {
-  auto* gauge = dynamic_cast<BarGaugeControl*>(control);
+namespace {
+template <typename Gauge, typename State>
+bool ReadGauge(Control* control, State& state) {
+  auto* gauge = dynamic_cast<Gauge*>(control);
   if (!gauge) return false;
   state = gauge->state;
   return true;
 }
+}  // namespace
+
+bool ReadBarGauge(Control* control, BarGaugeState& state) { return ReadGauge<BarGaugeControl>(control, state); }
 
 bool ReadPercentGauge(Control* control, PercentGaugeState& state) {
-  auto* gauge = dynamic_cast<PercentGaugeControl*>(control);
-  if (!gauge) return false;
-  state = gauge->state;
-  return true;
+  return ReadGauge<PercentGaugeControl>(control, state);
 }
 
 QString LabelCaption(Control* control) {

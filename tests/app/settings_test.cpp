@@ -54,6 +54,18 @@ TEST_F(AppTest, FreshMachineRootGetsEveryValueWithItsDefault) {
   for (const Expected& e : atStart) {
     EXPECT_EQ(MachineValue(e.section, e.name), e.value) << e.section << "\\" << e.name;
   }
+  // The Options key's file holds its values in the order they were first written: the
+  // link asks for its box check period and port name before the options are read.
+  std::vector<std::string> optionNames;
+  for (const RegNamedValue& value : Machine().Values(MachineKey("Options"))) optionNames.push_back(value.name);
+  const std::vector<std::string> writtenOrder = {
+      "ModemDiagCheck", "Linkbox",  "ProgramPath",    "DefaultTemplate",  "UserTemplate",
+      "GenericTemplate", "DevicePath", "FluidPath",    "PipePath",         "ElementPath",
+      "MaterialPath",   "SensorPath", "OnlineWrites", "OfflineWrites",    "JournalFile",
+      "Journal",        "JournalWrites", "JournalUploads", "JournalDownloads", "DatabaseCompare",
+      "DownloadConfirm", "CalibrationEnabled", "DetailFlowEnabled", "StatusScan", "User Name",
+      "IsRunning"};
+  EXPECT_EQ(optionNames, writtenOrder);
   EXPECT_FALSE(MachineValue("Menu", "Toolbar"));  // the Menu key is only written at exit
 
   EXPECT_EQ(app->ExitInstance(), 0);

@@ -85,6 +85,41 @@ TEST_F(DialogTest, OptionsSheetShowsTheSettingsAndOkSavesThem) {
   EXPECT_EQ(MachineValue("Options", "DevicePath")->text, "/data/Device/");
 }
 
+TEST_F(DialogTest, EachCheckBoxShowsItsOwnSettingAndOkKeepsIt) {
+  struct Case {
+    int page;
+    int box;
+    uint32_t KivSettings::*setting;
+  };
+  const Case cases[] = {
+      {1, 1240, &KivSettings::databaseCompare},   {1, 1237, &KivSettings::offlineWrites},
+      {1, 1236, &KivSettings::onlineWrites},      {1, 1241, &KivSettings::downloadConfirm},
+      {1, 1243, &KivSettings::detailFlowEnabled}, {1, 1242, &KivSettings::calibrationEnabled},
+      {1, 1244, &KivSettings::statusScan},        {2, 1238, &KivSettings::journal},
+      {2, 1255, &KivSettings::journalReads},      {2, 1254, &KivSettings::journalDownloads},
+      {2, 1239, &KivSettings::journalUploads},    {2, 1253, &KivSettings::journalWrites},
+  };
+  auto app = StartDialogApp();
+  for (const Case& c : cases) {
+    // Only this case's setting is off.
+    for (const Case& other : cases) app->settings.*other.setting = 1;
+    app->settings.*c.setting = 0;
+    script.steps.push_back([&cases, &c](QDialog& d) {
+      for (const Case& other : cases) {
+        auto* box = qobject_cast<QAbstractButton*>(Sheet(d).Page(other.page)->Control(other.box));
+        ASSERT_NE(box, nullptr) << other.box;
+        EXPECT_EQ(box->isChecked(), other.box != c.box) << "box " << other.box << ", case " << c.box;
+      }
+      Sheet(d).Button(1)->click();
+    });
+    app->OnCommand(32790);
+    for (const Case& other : cases) {
+      EXPECT_EQ(app->settings.*other.setting, other.box == c.box ? 0u : 1u)
+          << "setting of box " << other.box << ", case " << c.box;
+    }
+  }
+}
+
 TEST_F(DialogTest, TypedPortNameIsAcceptedAndCancelChangesNothing) {
   auto app = StartDialogApp();
   script.steps.push_back([](QDialog& d) {

@@ -356,4 +356,26 @@ TEST_F(CStringXEnvironment, GetWorkingDirectoryIsTheCurrentFolder) {
   EXPECT_EQ(text.GetWorkingDirectory().Str(), std::filesystem::current_path().string());
 }
 
+TEST(FormatText, ReplacesBothInsertsInOnePass) {
+  struct Case {
+    const char* text;
+    const char* first;
+    const char* second;
+    const char* out;
+  };
+  const Case cases[] = {
+      {"Write %1 failed (%2).", "Tag", "51", "Write Tag failed (51)."},
+      {"%2 before %1", "a", "b", "b before a"},
+      {"%1%1", "x", "", "xx"},
+      {"%1 and %2", "%2", "y", "%2 and y"},  // an insert is not searched again
+      {"%3 %", "a", "b", "%3 %"},            // other marks and a lone % stay
+      {"no inserts", "a", "b", "no inserts"},
+      {"", "a", "b", ""},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(FormatText(c.text, c.first, c.second), c.out) << c.text;
+  }
+  EXPECT_EQ(FormatText("%1: %2", "only"), "only: ");
+}
+
 }  // namespace

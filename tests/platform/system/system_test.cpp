@@ -74,6 +74,17 @@ TEST(System, ProgramFolderIsTheExecutablesFolderInTheBuildTree) {
   EXPECT_EQ(folder, exe.substr(0, exe.find_last_of('/') + 1));
 }
 
+TEST(System, FileNameOfIsWhatFollowsTheLastSlash) {
+  struct Case {
+    const char* path;
+    const char* name;
+  };
+  const Case cases[] = {{"/srv/devices/TT101.kiv", "TT101.kiv"}, {"TT101.kiv", "TT101.kiv"},
+                        {"/srv/devices/", ""},                     {"/", ""},
+                        {"", ""},                                  {"a/b.c/d", "d"}};
+  for (const Case& c : cases) EXPECT_EQ(FileNameOf(c.path), c.name) << c.path;
+}
+
 TEST(System, NormalizePath) {
   struct Case {
     const char* path;
