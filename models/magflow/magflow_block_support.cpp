@@ -79,11 +79,44 @@ DeviceResult TakeRangeLimitReadBack(CParameter& self, const ParmFrame& reply) {
   return kDone;
 }
 
+// ---- What the choice and the number share ----------------------------------------------
+
+template <class Base>
+DeviceResult TMagflowTableParm<Base>::Recalc() {
+  if (m_rule.id == 0) return kDone;
+  return AvailabilityHolds(*this, m_rule) ? this->MakeAvailable() : this->MakeUnavailable();
+}
+
+template <class Base>
+void TMagflowTableParm<Base>::NotifyChanged() {
+  CParameter::NotifyChanged();
+  for (uint16_t id : m_notify) {
+    if (CParameter* partner = MagflowPartner(*this, id)) partner->NotifyAndRecalc();
+  }
+}
+
+template <class Base>
+void TMagflowTableParm<Base>::Serialize(CArchive& archive) {
+  CParameter::Serialize(archive);
+  if (archive.IsStoring() || !m_loadUnavailable) return;
+  this->m_status = PARM_UNAVAILABLE;
+  NotifyChanged();
+}
+
+template <class Base>
+DeviceResult TMagflowTableParm<Base>::BuildOwnGroupRequest(const GroupOwnValue& own) {
+  if (m_group.Empty()) return kNotSupported;
+  return BuildGroupRequest(*this, own, this->m_request, m_group.header, m_group.slots);
+}
+
+template class TMagflowTableParm<CParmChoiceGroup>;
+template class TMagflowTableParm<CParmNumberGroup>;
+
 // ---- Choice ------------------------------------------------------------------------------
 
 CMagflowChoice::CMagflowChoice(uint16_t id, uint16_t nameString, uint16_t textBase,
                                std::initializer_list<int16_t> values, int16_t unknown)
-    : CParmChoiceGroup(id, nameString, textBase, values, 0), m_unknown(unknown) {}
+    : TMagflowTableParm(id, nameString, textBase, values, 0), m_unknown(unknown) {}
 
 namespace {
 constexpr AvailabilityRule kChoiceWithCard{magflow_id::kCardType, kAnyButZero};
@@ -174,36 +207,14 @@ DeviceResult CMagflowChoice::DecodeFromUpload() {
   return DecodeImageByte(static_cast<unsigned>(m_imageByte), m_unknown);
 }
 
-DeviceResult CMagflowChoice::Recalc() {
-  if (m_rule.id == 0) return kDone;
-  return AvailabilityHolds(*this, m_rule) ? MakeAvailable() : MakeUnavailable();
-}
-
-DeviceResult CMagflowChoice::BuildWriteRequest1() {
-  if (m_group.Empty()) return kNotSupported;
-  return BuildGroupRequest(*this, {m_pendingChoice, PARM_NO_VALUE}, m_request, m_group.header, m_group.slots);
-}
+DeviceResult CMagflowChoice::BuildWriteRequest1() { return BuildOwnGroupRequest({m_pendingChoice, PARM_NO_VALUE}); }
 
 DeviceResult CMagflowChoice::ParseWriteReply1() { return FinishChoiceReply(2); }
-
-void CMagflowChoice::NotifyChanged() {
-  CParameter::NotifyChanged();
-  for (uint16_t id : m_notify) {
-    if (CParameter* partner = MagflowPartner(*this, id)) partner->NotifyAndRecalc();
-  }
-}
-
-void CMagflowChoice::Serialize(CArchive& archive) {
-  CParameter::Serialize(archive);
-  if (archive.IsStoring() || !m_loadUnavailable) return;
-  m_status = PARM_UNAVAILABLE;
-  NotifyChanged();
-}
 
 // ---- Number ------------------------------------------------------------------------------
 
 CMagflowNumber::CMagflowNumber(uint16_t id, uint16_t nameString, double lower, double upper, Form form)
-    : CParmNumberGroup(id, nameString, lower, upper), m_form(form) {}
+    : TMagflowTableParm(id, nameString, lower, upper), m_form(form) {}
 
 namespace {
 constexpr uint16_t kPercentOfSpan = magflow_text::kPercentOfSpan;
@@ -373,31 +384,9 @@ DeviceResult CMagflowNumber::DecodeFromUpload() {
   return kDone;
 }
 
-DeviceResult CMagflowNumber::Recalc() {
-  if (m_rule.id == 0) return kDone;
-  return AvailabilityHolds(*this, m_rule) ? MakeAvailable() : MakeUnavailable();
-}
-
-DeviceResult CMagflowNumber::BuildWriteRequest1() {
-  if (m_group.Empty()) return kNotSupported;
-  return BuildGroupRequest(*this, {m_pendingChoice, m_pendingNumber}, m_request, m_group.header, m_group.slots);
-}
+DeviceResult CMagflowNumber::BuildWriteRequest1() { return BuildOwnGroupRequest({m_pendingChoice, m_pendingNumber}); }
 
 DeviceResult CMagflowNumber::ParseWriteReply1() { return FinishNumberReply(2); }
-
-void CMagflowNumber::NotifyChanged() {
-  CParameter::NotifyChanged();
-  for (uint16_t id : m_notify) {
-    if (CParameter* partner = MagflowPartner(*this, id)) partner->NotifyAndRecalc();
-  }
-}
-
-void CMagflowNumber::Serialize(CArchive& archive) {
-  CParameter::Serialize(archive);
-  if (archive.IsStoring() || !m_loadUnavailable) return;
-  m_status = PARM_UNAVAILABLE;
-  NotifyChanged();
-}
 
 std::string& CMagflowNumber::FormatNumber(double x, std::string& out) const {
   if (!m_svUnits) return CParameter::FormatNumber(x, out);

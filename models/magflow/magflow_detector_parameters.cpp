@@ -318,45 +318,39 @@ double CParmUrv2Pv1::GetLowerLimit() {
 
 CFenwaParmNumberOfDummies::CFenwaParmNumberOfDummies(CDevObj* owner, CCommObj* link,
                                                      uint16_t languageCode, int16_t initial) {
-  InitChoice(initial);
-  ValueForm(owner, link, languageCode, initial == kUnknownChoice);
+  ChoiceValue(owner, link, languageCode, initial, kUnknownChoice);
 }
 
 CFenwaParmDetectorDiameterSize::CFenwaParmDetectorDiameterSize(CDevObj* owner, CCommObj* link,
                                                                uint16_t languageCode, int16_t initial) {
   SetModelSizes(0, 16, 17, true, 1e38, true);
-  InitChoice(initial);
-  ValueForm(owner, link, languageCode, initial == kUnknownChoice);
+  ChoiceValue(owner, link, languageCode, initial, kUnknownChoice);
 }
 
 CGarroxParmDetectorDiameterSize::CGarroxParmDetectorDiameterSize(CDevObj* owner, CCommObj* link,
                                                                  uint16_t languageCode, int16_t initial) {
   SetModelSizes(0, 37, 37, false, PARM_NO_VALUE, true);
-  InitChoice(initial);
-  ValueForm(owner, link, languageCode, initial == kUnknownChoice);
+  ChoiceValue(owner, link, languageCode, initial, kUnknownChoice);
 }
 
 CHolvinParmDetectorDiameterSize::CHolvinParmDetectorDiameterSize(CDevObj* owner, CCommObj* link,
                                                                  uint16_t languageCode, int16_t initial) {
   SetModelSizes(5, 12, 12, true, PARM_NO_VALUE, false);
   m_pendingChoice = 5;
-  InitChoice(initial);
-  ValueForm(owner, link, languageCode, initial == kUnknownChoice);
+  ChoiceValue(owner, link, languageCode, initial, kUnknownChoice);
 }
 
 CFenwaParmSpan2Pv1::CFenwaParmSpan2Pv1(CDevObj* owner, CCommObj* link, uint16_t languageCode,
                                        double initial) {
   m_limitFactor = 12.0;
   m_noLimit = 1e38;
-  InitNumber(initial);
-  ValueForm(owner, link, languageCode, IsNoNumber(initial));
+  NumberValue(owner, link, languageCode, initial);
 }
 
 CFenwaParmUrv2Pv1::CFenwaParmUrv2Pv1(CDevObj* owner, CCommObj* link, uint16_t languageCode,
                                      double initial) {
   m_limitFactor = 12.0;
   m_noLimit = PARM_NO_VALUE;
-  InitNumber(initial);
-  ValueForm(owner, link, languageCode, IsNoNumber(initial));
+  NumberValue(owner, link, languageCode, initial);
 }
 

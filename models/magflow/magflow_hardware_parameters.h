@@ -218,8 +218,7 @@ KIV_MAGFLOW_SAME_MODEL(CHolvinParmMaintenanceMode, CGarroxParmMaintenanceMode)
 class CGarroxParmHardwareDidoConfig : public TMagflowParm<CParmHardwareDidoConfig> {
  public:
   CGarroxParmHardwareDidoConfig(CDevObj* owner, CCommObj* link, uint16_t languageCode, int16_t initial) {
-    InitChoice(initial);
-    ValueForm(owner, link, languageCode, initial == m_unknown);
+    ChoiceValue(owner, link, languageCode, initial, m_unknown);
     m_access = link != nullptr ? PARM_READABLE : PARM_READABLE | PARM_WRITABLE;
   }
 };

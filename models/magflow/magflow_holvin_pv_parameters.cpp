@@ -198,11 +198,9 @@ CParmHolvinEngUnitsPv4::CParmHolvinEngUnitsPv4() : CHolvinPvEngUnits(4, {{63, 0x
     __VA_ARGS__;                                                                             \
     m_access = (access);                                                                     \
     if constexpr (std::is_same_v<Type, double>) {                                            \
-      InitNumber(initial);                                                                   \
-      ValueForm(owner, link, languageCode, IsNoNumber(static_cast<double>(initial)));        \
+      NumberValue(owner, link, languageCode, initial);                                       \
     } else {                                                                                 \
-      InitChoice(static_cast<int16_t>(initial));                                             \
-      ValueForm(owner, link, languageCode, initial == unit_index::kNone);                    \
+      ChoiceValue(owner, link, languageCode, static_cast<int16_t>(initial), unit_index::kNone);\
     }                                                                                        \
   }
 #define KIV_HOLVIN_LIVE_CTOR(Name, ...)                                                      \

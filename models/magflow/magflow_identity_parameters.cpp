@@ -65,23 +65,20 @@ DeviceResult CParmPvRange::DecodeFromUpload() { return DecodeImageByte(kImageByt
 
 CFenwaParmPvRange::CFenwaParmPvRange(CDevObj* owner, CCommObj* link, uint16_t languageCode,
                                      int16_t initial) {
-  InitChoice(initial);
-  ValueForm(owner, link, languageCode, initial == kUnknownChoice);
+  ChoiceValue(owner, link, languageCode, initial, kUnknownChoice);
 }
 
 CGarroxParmPvRange::CGarroxParmPvRange(CDevObj* owner, CCommObj* link, uint16_t languageCode,
                                        int16_t initial) {
-  InitChoice(initial);
-  ValueForm(owner, link, languageCode, initial == kUnknownChoice);
+  ChoiceValue(owner, link, languageCode, initial, kUnknownChoice);
 }
 
 // ---- Tag ID -----------------------------------------------------------------------------------
 
 CFenwaParmTagId::CFenwaParmTagId(CDevObj* owner, CCommObj* link, uint16_t languageCode,
                                  const std::string& initial) {
-  InitText(initial);
   m_access = PARM_READABLE | PARM_WRITABLE;
-  ValueForm(owner, link, languageCode, initial == kUnknownValueText);
+  TextValue(owner, link, languageCode, initial);
 }
 
 DeviceResult CFenwaParmTagId::ParseValueText(const std::string& text) {
@@ -101,9 +98,8 @@ DeviceResult CFenwaParmTagId::ParseValueText(const std::string& text) {
 
 CFenwaParmLowerRangeValue::CFenwaParmLowerRangeValue(CDevObj* owner, CCommObj* link,
                                                      uint16_t languageCode, double initial) {
-  InitNumber(initial);
   m_access = PARM_READABLE | PARM_WRITABLE;
-  ValueForm(owner, link, languageCode, IsNoNumber(initial));
+  NumberValue(owner, link, languageCode, initial);
 }
 
 double CFenwaParmLowerRangeValue::GetUpperLimit() { return 0.0; }
@@ -116,9 +112,8 @@ void CFenwaParmLowerRangeValue::NotifyChanged() {
 }
 
 CFenwaParmSpan::CFenwaParmSpan(CDevObj* owner, CCommObj* link, uint16_t languageCode, double initial) {
-  InitNumber(initial);
   m_access = PARM_READABLE;
-  ValueForm(owner, link, languageCode, IsNoNumber(initial));
+  NumberValue(owner, link, languageCode, initial);
 }
 
 double CFenwaParmSpan::GetUpperLimit() { return TwelveRangeLimits(*this, PARM_NO_VALUE, PARM_NO_VALUE); }
@@ -126,9 +121,8 @@ double CFenwaParmSpan::GetLowerLimit() { return Negated(GetUpperLimit()); }
 
 CFenwaParmUpperRangeValue::CFenwaParmUpperRangeValue(CDevObj* owner, CCommObj* link,
                                                      uint16_t languageCode, double initial) {
-  InitNumber(initial);
   m_access = PARM_READABLE | PARM_WRITABLE;
-  ValueForm(owner, link, languageCode, IsNoNumber(initial));
+  NumberValue(owner, link, languageCode, initial);
 }
 
 DeviceResult CFenwaParmUpperRangeValue::BuildWriteRequest1() {
@@ -156,9 +150,8 @@ void CFenwaParmUpperRangeValue::NotifyChanged() {
 
 CFenwaParmUpperRangeLimit::CFenwaParmUpperRangeLimit(CDevObj* owner, CCommObj* link,
                                                      uint16_t languageCode, double initial) {
-  InitNumber(initial);
   m_access = PARM_READABLE;
-  ValueForm(owner, link, languageCode, IsNoNumber(initial));
+  NumberValue(owner, link, languageCode, initial);
 }
 
 DeviceResult CFenwaParmUpperRangeLimit::Recalc() {
@@ -206,9 +199,8 @@ void CFenwaParmUpperRangeLimit::NotifyChanged() {
 
 CFenwaParmLowerRangeLimit::CFenwaParmLowerRangeLimit(CDevObj* owner, CCommObj* link,
                                                      uint16_t languageCode, double initial) {
-  InitNumber(initial);
   m_access = PARM_READABLE;
-  ValueForm(owner, link, languageCode, IsNoNumber(initial));
+  NumberValue(owner, link, languageCode, initial);
 }
 
 // ---- Damping --------------------------------------------------------------------------------------
@@ -217,9 +209,8 @@ CFenwaParmDamping::CFenwaParmDamping(CDevObj* owner, CCommObj* link, uint16_t la
                                      double initial) {
   m_lowerLimit = 0.0;
   m_upperLimit = 100.0;
-  InitNumber(initial);
   m_access = PARM_READABLE | PARM_WRITABLE;
-  ValueForm(owner, link, languageCode, IsNoNumber(initial));
+  NumberValue(owner, link, languageCode, initial);
 }
 
 DeviceResult CFenwaParmDamping::DecodeCodedNumber(uint8_t code, double& out) {
@@ -348,23 +339,20 @@ DeviceResult CGarroxParmDamping::ParseWriteReply3() {
 
 CFenwaParmFirmwareVersion::CFenwaParmFirmwareVersion(CDevObj* owner, CCommObj* link,
                                                      uint16_t languageCode, const std::string& initial) {
-  InitText(initial);
   m_access = PARM_READABLE;
-  ValueForm(owner, link, languageCode, initial == kUnknownValueText);
+  TextValue(owner, link, languageCode, initial);
 }
 
 CFenwaParmSerialNumber::CFenwaParmSerialNumber(CDevObj* owner, CCommObj* link, uint16_t languageCode,
                                                const std::string& initial) {
-  InitText(initial);
   m_access = PARM_READABLE;
-  ValueForm(owner, link, languageCode, initial == kUnknownValueText);
+  TextValue(owner, link, languageCode, initial);
 }
 
 CFenwaParmTransmitterType::CFenwaParmTransmitterType(CDevObj* owner, CCommObj* link,
                                                      uint16_t languageCode, int16_t initial) {
-  InitChoice(initial);
   m_access = PARM_READABLE;
-  ValueForm(owner, link, languageCode, initial == transmitter_type::kUnidentified);
+  ChoiceValue(owner, link, languageCode, initial, transmitter_type::kUnidentified);
 }
 
 // ---- Sensor Type ---------------------------------------------------------------------------------------
@@ -375,9 +363,8 @@ CFenwaParmSensorType::CFenwaParmSensorType(CDevObj* owner, CCommObj* link, uint1
   m_count = 3;
   m_choiceTextBase = magflow_text::kSensorTypeBase;
   m_pendingChoice = 0;
-  InitChoice(initial);
   m_access = PARM_READABLE | PARM_WRITABLE;
-  ValueForm(owner, link, languageCode, initial == kUnknownChoice);
+  ChoiceValue(owner, link, languageCode, initial, kUnknownChoice);
 }
 
 int CFenwaParmSensorType::GetChoiceValues(std::vector<int16_t>& out) {
@@ -448,16 +435,14 @@ DeviceResult CFenwaParmSensorType::DecodeFromUpload() {
 
 CFenwaParmFailsafeLumacMode::CFenwaParmFailsafeLumacMode(CDevObj* owner, CCommObj* link,
                                                          uint16_t languageCode, int16_t initial) {
-  InitChoice(initial);
   m_access = PARM_READABLE | PARM_WRITABLE;
-  ValueForm(owner, link, languageCode, initial == UnknownChoice());
+  ChoiceValue(owner, link, languageCode, initial, UnknownChoice());
 }
 
 CFenwaParmTesselMode::CFenwaParmTesselMode(CDevObj* owner, CCommObj* link, uint16_t languageCode,
                                            int16_t initial) {
-  InitChoice(initial);
   m_access = PARM_READABLE | PARM_WRITABLE;
-  ValueForm(owner, link, languageCode, initial == UnknownChoice());
+  ChoiceValue(owner, link, languageCode, initial, UnknownChoice());
 }
 
 DeviceResult CHolvinParmTesselMode::BuildWriteRequest1() {
@@ -466,9 +451,8 @@ DeviceResult CHolvinParmTesselMode::BuildWriteRequest1() {
 
 CFenwaParmCommunicationMode::CFenwaParmCommunicationMode(CDevObj* owner, CCommObj* link,
                                                          uint16_t languageCode, int16_t initial) {
-  InitChoice(initial);
   m_access = PARM_READABLE | PARM_WRITABLE;
-  ValueForm(owner, link, languageCode, initial == kUnknownChoice);
+  ChoiceValue(owner, link, languageCode, initial, kUnknownChoice);
 }
 
 DeviceResult CHolvinParmCommunicationMode::BuildWriteRequest1() {
@@ -477,9 +461,8 @@ DeviceResult CHolvinParmCommunicationMode::BuildWriteRequest1() {
 
 CFenwaParmPvType::CFenwaParmPvType(CDevObj* owner, CCommObj* link, uint16_t languageCode,
                                    int16_t initial) {
-  InitChoice(initial);
   m_access = PARM_READABLE | PARM_WRITABLE;
-  ValueForm(owner, link, languageCode, initial == kUnknownChoice);
+  ChoiceValue(owner, link, languageCode, initial, kUnknownChoice);
 }
 
 CHolvinParmPvType::CHolvinParmPvType(CDevObj* owner, CCommObj* link, uint16_t languageCode,

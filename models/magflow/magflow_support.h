@@ -124,9 +124,21 @@ class TMagflowParm : public Base {
     this->AttachTo(owner, link, languageCode);
     this->m_status = PARM_UNAVAILABLE;
   }
-  void InitText(const std::string& text) {
-    this->m_valueText = text;
-    this->m_pendingText = text;
+  // The value form with the initial value, unknown offline when it is the unknown text, no
+  // number, or the unknown choice `unknownChoice`.
+  void TextValue(CDevObj* owner, CCommObj* link, uint16_t languageCode, const std::string& initial) {
+    this->m_valueText = initial;
+    this->m_pendingText = initial;
+    ValueForm(owner, link, languageCode, initial == kUnknownValueText);
+  }
+  void NumberValue(CDevObj* owner, CCommObj* link, uint16_t languageCode, double initial) {
+    InitNumber(initial);
+    ValueForm(owner, link, languageCode, IsNoNumber(initial));
+  }
+  void ChoiceValue(CDevObj* owner, CCommObj* link, uint16_t languageCode, int16_t initial,
+                   int16_t unknownChoice) {
+    InitChoice(initial);
+    ValueForm(owner, link, languageCode, initial == unknownChoice);
   }
   void InitNumber(double x) { this->m_number = x; }
   void InitChoice(int16_t value) { this->m_choice = value; }

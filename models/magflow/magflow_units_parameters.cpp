@@ -144,8 +144,7 @@ void CParmMagflowUnitsMode::NotifyChanged() {
 
 CFenwaParmUnitsMode::CFenwaParmUnitsMode(CDevObj* owner, CCommObj* link, uint16_t languageCode,
                                          int16_t initial) {
-  InitChoice(initial);
-  ValueForm(owner, link, languageCode, initial == mu::kUnknownMode);
+  ChoiceValue(owner, link, languageCode, initial, mu::kUnknownMode);
 }
 
 // ---- Garrox Units Mode ------------------------------------------------------------------------------
@@ -494,8 +493,7 @@ DeviceResult CParmMagflowEngUnits::DecodeFromUpload() {
 DeviceResult CParmMagflowEngUnits::WriteTick() { return CParameter::WriteTick(); }
 
 CFenwaParmEngUnits::CFenwaParmEngUnits(CDevObj* owner, CCommObj* link, uint16_t languageCode, int16_t initial) {
-  InitChoice(initial);
-  ValueForm(owner, link, languageCode, initial == unit_index::kNone);
+  ChoiceValue(owner, link, languageCode, initial, unit_index::kNone);
 }
 
 // ---- Garrox and Holvin Engineering Units PV1 ---------------------------------------------------------
