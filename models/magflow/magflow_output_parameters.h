@@ -6,6 +6,7 @@
 // totalizer commands (510-518).
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -74,34 +75,38 @@ class CParmExcitationCurrent : public CMagflowNumber {
   bool m_withDummies = true;  // Holvin: the sensor type alone in byte 8
 };
 
-// The excitation correct steps (494, 495) and the two mode choices (500, 502): choices
-// for entry only, never from a document.
+// One row per entry-only excitation choice (494, 495, 500, 502): its id, text base, the
+// code of each choice (in choice order), the code of any other choice, the command byte and
+// sub-address of its request 00 05 02 <command> <sub-address> <code> 00, and whether it is
+// readable as well as writable.
+struct MagflowExcitationChoiceRow {
+  uint16_t id;
+  uint16_t textBase;
+  std::span<const CodePair> codes;
+  uint8_t fallback;
+  uint8_t command;
+  uint8_t subAddress;
+  bool readable;
+};
+// The excitation choice rows, in id order.
+std::span<const MagflowExcitationChoiceRow> MagflowExcitationChoiceRows();
+
+// The excitation correct steps and the two mode choices: choices for entry only, never from
+// a document.
 class CParmExcitationChoice : public CMagflowChoice {
  public:
   DeviceResult FormatValueText(std::string& out) override;
   bool IsValidCommand(int32_t value) override;
 
  protected:
-  CParmExcitationChoice(uint16_t id, uint16_t textBase, std::initializer_list<int16_t> values,
-                        std::vector<CodePair> codes, uint8_t fallback, uint8_t command, uint8_t subAddress);
+  // The choice of the row of `id`.
+  explicit CParmExcitationChoice(uint16_t id);
 };
 
-class CParmExcitationLowCorrect : public CParmExcitationChoice {
- public:
-  CParmExcitationLowCorrect();
-};
-class CParmExcitationHighCorrect : public CParmExcitationChoice {
- public:
-  CParmExcitationHighCorrect();
-};
-class CParmSetExcitationCorrectMode : public CParmExcitationChoice {
- public:
-  CParmSetExcitationCorrectMode();
-};
-class CParmSetExcitationCheckMode : public CParmExcitationChoice {
- public:
-  CParmSetExcitationCheckMode();
-};
+KIV_MAGFLOW_ROW_CLASS(CParmExcitationLowCorrect, CParmExcitationChoice, magflow_id::kExcitationLowCorrect)
+KIV_MAGFLOW_ROW_CLASS(CParmExcitationHighCorrect, CParmExcitationChoice, magflow_id::kExcitationHighCorrect)
+KIV_MAGFLOW_ROW_CLASS(CParmSetExcitationCorrectMode, CParmExcitationChoice, magflow_id::kSetExcitationCorrectMode)
+KIV_MAGFLOW_ROW_CLASS(CParmSetExcitationCheckMode, CParmExcitationChoice, magflow_id::kSetExcitationCheckMode)
 
 KIV_MAGFLOW_ROW_CLASS(CParmIncrementExcitationLow, CMagflowCommand, magflow_id::kIncrementExcitationLow)
 KIV_MAGFLOW_ROW_CLASS(CParmIncrementExcitationHigh, CMagflowCommand, magflow_id::kIncrementExcitationHigh)

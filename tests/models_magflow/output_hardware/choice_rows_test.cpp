@@ -63,6 +63,63 @@ TEST_F(ChoiceRowsTest, EachRowsClassHasTheRowsValuesCodesRuleAndGroup) {
   }
 }
 
+// An excitation row's class: its factory, and the request it builds for a pending choice.
+struct ExcitationClass {
+  RowMake make;
+  std::function<uint16_t()> access;  // of the class itself, before a model sets its own
+  std::function<Bytes(CDevObj*, int16_t)> frame;
+};
+template <class P>
+ExcitationClass ExcitationClassOf() {
+  return {RowMaker<P>(), []() { return P().GetAccess(); }, [](CDevObj* owner, int16_t choice) {
+            Open<RowParm<P>> p(owner, nullptr, PARM_VALID);
+            p.m_pendingChoice = choice;
+            if (p.BuildWriteRequest1() != 0) return Bytes{};
+            return Frame(p.m_request, 7);
+          }};
+}
+
+// Each excitation choice row's class: its values are the row's choices, each choice and
+// any other encode as the row says, it refuses a command outside its choices, is readable
+// as the row says, and is written alone in its own request.
+TEST_F(ChoiceRowsTest, EachExcitationRowsClassEncodesAndSendsItsChoices) {
+  const std::map<uint16_t, ExcitationClass> classes = {
+      {magflow_id::kExcitationLowCorrect, ExcitationClassOf<CParmExcitationLowCorrect>()},
+      {magflow_id::kExcitationHighCorrect, ExcitationClassOf<CParmExcitationHighCorrect>()},
+      {magflow_id::kSetExcitationCorrectMode, ExcitationClassOf<CParmSetExcitationCorrectMode>()},
+      {magflow_id::kSetExcitationCheckMode, ExcitationClassOf<CParmSetExcitationCheckMode>()},
+  };
+  EXPECT_EQ(MagflowExcitationChoiceRows().size(), classes.size());
+  for (const MagflowExcitationChoiceRow& row : MagflowExcitationChoiceRows()) {
+    SCOPED_TRACE(row.id);
+    const auto make = classes.find(row.id);
+    ASSERT_NE(make, classes.end());
+    dev = std::make_unique<CatalogueDevObj>();
+    CParameter* p = dev->Add(make->second.make(dev.get(), nullptr, PARM_VALID));
+    EXPECT_EQ(p->GetName(), host.LoadString(MagflowBlockName(row.id)));
+    std::vector<int16_t> values;
+    p->GetChoiceValues(values);
+    ASSERT_EQ(values.size(), row.codes.size());
+    for (size_t i = 0; i < row.codes.size(); ++i) {
+      EXPECT_EQ(values[i], row.codes[i].value);
+      uint8_t code = 0xEE;
+      ASSERT_EQ(p->EncodeChoice(row.codes[i].value, &code), 0);
+      EXPECT_EQ(code, row.codes[i].code);
+    }
+    const auto outside = static_cast<int16_t>(row.codes.size());
+    uint8_t code = 0xEE;
+    ASSERT_EQ(p->EncodeChoice(outside, &code), 0);
+    EXPECT_EQ(code, row.fallback);
+    EXPECT_FALSE(p->IsValidCommand(outside));
+    EXPECT_TRUE(p->IsValidCommand(row.codes.back().value));
+    EXPECT_EQ(make->second.access(), row.readable ? PARM_READABLE | PARM_WRITABLE : 0);
+
+    // The last choice, written: 00 05 02 <command> <sub-address> <code> 00.
+    EXPECT_EQ(make->second.frame(dev.get(), row.codes.back().value),
+              (Bytes{0x00, 0x05, 0x02, row.command, row.subAddress, row.codes.back().code, 0x00}));
+  }
+}
+
 // Rows copied by hand from the meters' choice descriptions.
 TEST(MagflowChoiceRows, MatchTheDeviceDescriptions) {
   struct Case {
