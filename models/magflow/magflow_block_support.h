@@ -312,38 +312,3 @@ class CMagflowCommand : public CParameter {
 // Upper Range Limit is ignored).
 DeviceResult TakeRangeLimitReadBack(CParameter& self, const ParmFrame& reply);
 
-// Model-file classes. A value class takes the initial value and sets the value form; a
-// live class the live-value form; a command class the command form. `...` runs first in
-// the constructor (model tables, limits, groups).
-#define KIV_MAGFLOW_CHOICE_MODEL(Name, Base, ...)                                        \
-  class Name : public TMagflowParm<Base> {                                               \
-   public:                                                                               \
-    Name(CDevObj* owner, CCommObj* link, uint16_t languageCode, int16_t initial) {       \
-      __VA_ARGS__;                                                                       \
-      ChoiceValue(owner, link, languageCode, initial, this->m_unknown);                  \
-    }                                                                                    \
-  };
-#define KIV_MAGFLOW_NUMBER_MODEL(Name, Base, ...)                                        \
-  class Name : public TMagflowParm<Base> {                                               \
-   public:                                                                               \
-    Name(CDevObj* owner, CCommObj* link, uint16_t languageCode, double initial) {        \
-      __VA_ARGS__;                                                                       \
-      NumberValue(owner, link, languageCode, initial);                                   \
-    }                                                                                    \
-  };
-#define KIV_MAGFLOW_LIVE_MODEL(Name, Base, access)                                       \
-  class Name : public TMagflowParm<Base> {                                               \
-   public:                                                                               \
-    Name(CDevObj* owner, CCommObj* link, uint16_t languageCode, double = PARM_NO_VALUE) { \
-      LiveForm(owner, link, languageCode);                                               \
-      this->m_access = access;                                                           \
-    }                                                                                    \
-  };
-#define KIV_MAGFLOW_COMMAND_MODEL(Name, Base, access)                                    \
-  class Name : public TMagflowParm<Base> {                                               \
-   public:                                                                               \
-    Name(CDevObj* owner, CCommObj* link, uint16_t languageCode, double = 0.0) {          \
-      CommandForm(owner, link, languageCode);                                            \
-      this->m_access = access;                                                           \
-    }                                                                                    \
-  };

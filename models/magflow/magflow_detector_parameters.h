@@ -140,39 +140,21 @@ class CParmUrv2Pv1 : public CParmNumberGroup {
 };
 
 // The Fenwa, Garrox and Holvin classes.
-class CFenwaParmNumberOfDummies : public TMagflowParm<CParmNumberOfDummies> {
- public:
-  CFenwaParmNumberOfDummies(CDevObj* owner, CCommObj* link, uint16_t languageCode, int16_t initial);
-};
+KIV_MAGFLOW_CHOICE_MODEL(CFenwaParmNumberOfDummies, CParmNumberOfDummies)
 KIV_MAGFLOW_SAME_MODEL(CGarroxParmNumberOfDummies, CFenwaParmNumberOfDummies)
 KIV_MAGFLOW_SAME_MODEL(CHolvinParmNumberOfDummies, CGarroxParmNumberOfDummies)
 
-class CFenwaParmDetectorDiameterSize : public TMagflowParm<CParmDetectorDiameterSize> {
- public:
-  CFenwaParmDetectorDiameterSize(CDevObj* owner, CCommObj* link, uint16_t languageCode,
-                                 int16_t initial);
-};
-class CGarroxParmDetectorDiameterSize : public TMagflowParm<CParmDetectorDiameterSize> {
- public:
-  CGarroxParmDetectorDiameterSize(CDevObj* owner, CCommObj* link, uint16_t languageCode,
-                                  int16_t initial);
-};
-class CHolvinParmDetectorDiameterSize : public TMagflowParm<CParmDetectorDiameterSize> {
- public:
-  CHolvinParmDetectorDiameterSize(CDevObj* owner, CCommObj* link, uint16_t languageCode,
-                                  int16_t initial);
-};
+KIV_MAGFLOW_CHOICE_MODEL(CFenwaParmDetectorDiameterSize, CParmDetectorDiameterSize,
+                         SetModelSizes(0, 16, 17, true, 1e38, true))
+KIV_MAGFLOW_CHOICE_MODEL(CGarroxParmDetectorDiameterSize, CParmDetectorDiameterSize,
+                         SetModelSizes(0, 37, 37, false, PARM_NO_VALUE, true))
+KIV_MAGFLOW_CHOICE_MODEL(CHolvinParmDetectorDiameterSize, CParmDetectorDiameterSize,
+                         SetModelSizes(5, 12, 12, true, PARM_NO_VALUE, false), m_pendingChoice = 5)
 
-class CFenwaParmSpan2Pv1 : public TMagflowParm<CParmSpan2Pv1> {
- public:
-  CFenwaParmSpan2Pv1(CDevObj* owner, CCommObj* link, uint16_t languageCode, double initial);
-};
+KIV_MAGFLOW_NUMBER_MODEL(CFenwaParmSpan2Pv1, CParmSpan2Pv1, m_limitFactor = 12.0, m_noLimit = 1e38)
 KIV_MAGFLOW_SAME_MODEL(CGarroxParmSpan2Pv1, CFenwaParmSpan2Pv1)
 KIV_MAGFLOW_SAME_MODEL(CHolvinParmSpan2Pv1, CGarroxParmSpan2Pv1)
 
-class CFenwaParmUrv2Pv1 : public TMagflowParm<CParmUrv2Pv1> {
- public:
-  CFenwaParmUrv2Pv1(CDevObj* owner, CCommObj* link, uint16_t languageCode, double initial);
-};
+KIV_MAGFLOW_NUMBER_MODEL(CFenwaParmUrv2Pv1, CParmUrv2Pv1, m_limitFactor = 12.0, m_noLimit = PARM_NO_VALUE)
 KIV_MAGFLOW_MODEL_WITH(CGarroxParmUrv2Pv1, CFenwaParmUrv2Pv1, m_unitsInGroup = false)
 KIV_MAGFLOW_SAME_MODEL(CHolvinParmUrv2Pv1, CGarroxParmUrv2Pv1)

@@ -136,12 +136,7 @@ class CParmDigitalOutputConfiguration : public CMagflowFunctionChoice {
 
 // ---- Model classes ---------------------------------------------------------------------------
 
-// DOP Type and Card Type are settings of the installed boards: read-only while a device is
-// connected, editable in a document.
-constexpr uint16_t MagflowBoardAccess(const CCommObj* link) {
-  return link != nullptr ? static_cast<uint16_t>(PARM_READABLE) : static_cast<uint16_t>(PARM_READABLE | PARM_WRITABLE);
-}
-
+// DOP Type and Card Type are settings of the installed boards (MagflowBoardAccess).
 KIV_MAGFLOW_CHOICE_MODEL(CFenwaParmDopType, CParmDopType, m_access = MagflowBoardAccess(link))
 KIV_MAGFLOW_SAME_MODEL(CGarroxParmDopType, CFenwaParmDopType)
 KIV_MAGFLOW_SAME_MODEL(CHolvinParmDopType, CGarroxParmDopType)

@@ -215,13 +215,7 @@ KIV_MAGFLOW_LIVE_MODEL(CGarroxParmEngineeringMode, CParmEngineeringMode, PARM_RE
 KIV_MAGFLOW_SAME_MODEL(CHolvinParmEngineeringMode, CGarroxParmEngineeringMode)
 KIV_MAGFLOW_LIVE_MODEL(CGarroxParmMaintenanceMode, CParmMaintenanceMode, PARM_READABLE)
 KIV_MAGFLOW_SAME_MODEL(CHolvinParmMaintenanceMode, CGarroxParmMaintenanceMode)
-class CGarroxParmHardwareDidoConfig : public TMagflowParm<CParmHardwareDidoConfig> {
- public:
-  CGarroxParmHardwareDidoConfig(CDevObj* owner, CCommObj* link, uint16_t languageCode, int16_t initial) {
-    ChoiceValue(owner, link, languageCode, initial, m_unknown);
-    m_access = link != nullptr ? PARM_READABLE : PARM_READABLE | PARM_WRITABLE;
-  }
-};
+KIV_MAGFLOW_CHOICE_MODEL(CGarroxParmHardwareDidoConfig, CParmHardwareDidoConfig, m_access = MagflowBoardAccess(link))
 KIV_MAGFLOW_SAME_MODEL(CHolvinParmHardwareDidoConfig, CGarroxParmHardwareDidoConfig)
 KIV_MAGFLOW_LIVE_MODEL(CGarroxParmPipeEmptyStatus, CParmPipeEmptyStatus, PARM_READABLE)
 KIV_MAGFLOW_SAME_MODEL(CHolvinParmPipeEmptyStatus, CGarroxParmPipeEmptyStatus)
@@ -267,20 +261,8 @@ KIV_MAGFLOW_CHOICE_MODEL(CHolvinParmIout2Failsafe, CParmIout2Failsafe)
 
 KIV_MAGFLOW_COMMAND_MODEL(CHolvinParmSetOutput549, CParmSetOutput549, PARM_WRITABLE)
 KIV_MAGFLOW_COMMAND_MODEL(CHolvinParmClearOutput550, CParmClearOutput550, PARM_WRITABLE)
-class CHolvinParmCorrect0PctJumpCalibration551 : public TMagflowParm<CParmCorrect0PctJumpCalibration551> {
- public:
-  CHolvinParmCorrect0PctJumpCalibration551(CDevObj* owner, CCommObj* link, uint16_t languageCode, double = 0.0) {
-    CalibrationStepForm(owner, link, languageCode);
-    m_access = PARM_WRITABLE;
-  }
-};
-class CHolvinParmCorrect100PctJumpCalibration552 : public TMagflowParm<CParmCorrect100PctJumpCalibration552> {
- public:
-  CHolvinParmCorrect100PctJumpCalibration552(CDevObj* owner, CCommObj* link, uint16_t languageCode, double = 0.0) {
-    CalibrationStepForm(owner, link, languageCode);
-    m_access = PARM_WRITABLE;
-  }
-};
+KIV_MAGFLOW_STEP_MODEL(CHolvinParmCorrect0PctJumpCalibration551, CParmCorrect0PctJumpCalibration551, PARM_WRITABLE)
+KIV_MAGFLOW_STEP_MODEL(CHolvinParmCorrect100PctJumpCalibration552, CParmCorrect100PctJumpCalibration552, PARM_WRITABLE)
 class CHolvinParmRunRtdCalibration : public TMagflowParm<CParmRunRtdCalibration> {
  public:
   CHolvinParmRunRtdCalibration(CDevObj* owner, CCommObj* link, uint16_t languageCode, int16_t initial) {

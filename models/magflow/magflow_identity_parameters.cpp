@@ -63,16 +63,6 @@ DeviceResult CParmPvRange::DecodeChoice(uint8_t byte, int16_t& out) {
 
 DeviceResult CParmPvRange::DecodeFromUpload() { return DecodeImageByte(kImageByte, kUnknownChoice); }
 
-CFenwaParmPvRange::CFenwaParmPvRange(CDevObj* owner, CCommObj* link, uint16_t languageCode,
-                                     int16_t initial) {
-  ChoiceValue(owner, link, languageCode, initial, kUnknownChoice);
-}
-
-CGarroxParmPvRange::CGarroxParmPvRange(CDevObj* owner, CCommObj* link, uint16_t languageCode,
-                                       int16_t initial) {
-  ChoiceValue(owner, link, languageCode, initial, kUnknownChoice);
-}
-
 // ---- Tag ID -----------------------------------------------------------------------------------
 
 CFenwaParmTagId::CFenwaParmTagId(CDevObj* owner, CCommObj* link, uint16_t languageCode,
@@ -195,12 +185,6 @@ void CFenwaParmUpperRangeLimit::NotifyChanged() {
   MagflowNotifyEach(*this, {magflow_id::kLowerRangeValue, magflow_id::kSpan, magflow_id::kUpperRangeValue,
                             magflow_id::kLowerRangeLimit});
   if (m_countsDummies) MagflowNotifyEach(*this, {magflow_id::kSpan2Pv1, magflow_id::kUrv2Pv1});
-}
-
-CFenwaParmLowerRangeLimit::CFenwaParmLowerRangeLimit(CDevObj* owner, CCommObj* link,
-                                                     uint16_t languageCode, double initial) {
-  m_access = PARM_READABLE;
-  NumberValue(owner, link, languageCode, initial);
 }
 
 // ---- Damping --------------------------------------------------------------------------------------
@@ -337,18 +321,6 @@ DeviceResult CGarroxParmDamping::ParseWriteReply3() {
 
 // ---- Identity texts and Transmitter Type ------------------------------------------------------------
 
-CFenwaParmFirmwareVersion::CFenwaParmFirmwareVersion(CDevObj* owner, CCommObj* link,
-                                                     uint16_t languageCode, const std::string& initial) {
-  m_access = PARM_READABLE;
-  TextValue(owner, link, languageCode, initial);
-}
-
-CFenwaParmSerialNumber::CFenwaParmSerialNumber(CDevObj* owner, CCommObj* link, uint16_t languageCode,
-                                               const std::string& initial) {
-  m_access = PARM_READABLE;
-  TextValue(owner, link, languageCode, initial);
-}
-
 CFenwaParmTransmitterType::CFenwaParmTransmitterType(CDevObj* owner, CCommObj* link,
                                                      uint16_t languageCode, int16_t initial) {
   m_access = PARM_READABLE;
@@ -433,36 +405,12 @@ DeviceResult CFenwaParmSensorType::DecodeFromUpload() {
 
 // ---- The mode byte ------------------------------------------------------------------------------------
 
-CFenwaParmFailsafeLumacMode::CFenwaParmFailsafeLumacMode(CDevObj* owner, CCommObj* link,
-                                                         uint16_t languageCode, int16_t initial) {
-  m_access = PARM_READABLE | PARM_WRITABLE;
-  ChoiceValue(owner, link, languageCode, initial, UnknownChoice());
-}
-
-CFenwaParmTesselMode::CFenwaParmTesselMode(CDevObj* owner, CCommObj* link, uint16_t languageCode,
-                                           int16_t initial) {
-  m_access = PARM_READABLE | PARM_WRITABLE;
-  ChoiceValue(owner, link, languageCode, initial, UnknownChoice());
-}
-
 DeviceResult CHolvinParmTesselMode::BuildWriteRequest1() {
   return BuildHolvinModeByte(*this, m_pendingChoice, m_request);
 }
 
-CFenwaParmCommunicationMode::CFenwaParmCommunicationMode(CDevObj* owner, CCommObj* link,
-                                                         uint16_t languageCode, int16_t initial) {
-  m_access = PARM_READABLE | PARM_WRITABLE;
-  ChoiceValue(owner, link, languageCode, initial, kUnknownChoice);
-}
-
 DeviceResult CHolvinParmCommunicationMode::BuildWriteRequest1() {
   return BuildHolvinModeByte(*this, m_pendingChoice, m_request);
-}
-
-CFenwaParmPvType::CFenwaParmPvType(CDevObj* owner, CCommObj* link, uint16_t languageCode,
-                                   int16_t initial) {
-  m_access = PARM_READABLE | PARM_WRITABLE;
-  ChoiceValue(owner, link, languageCode, initial, kUnknownChoice);
 }
 
 CHolvinParmPvType::CHolvinParmPvType(CDevObj* owner, CCommObj* link, uint16_t languageCode,

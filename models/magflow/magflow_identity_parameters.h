@@ -111,10 +111,7 @@ class CFenwaParmUpperRangeLimit : public TMagflowParm<CParmUpperRangeLimit> {
 KIV_MAGFLOW_SAME_MODEL(CGarroxParmUpperRangeLimit, CFenwaParmUpperRangeLimit)
 KIV_MAGFLOW_MODEL_WITH(CHolvinParmUpperRangeLimit, CGarroxParmUpperRangeLimit, m_countsDummies = false)
 
-class CFenwaParmLowerRangeLimit : public TMagflowParm<CParmLowerRangeLimit> {
- public:
-  CFenwaParmLowerRangeLimit(CDevObj* owner, CCommObj* link, uint16_t languageCode, double initial);
-};
+KIV_MAGFLOW_NUMBER_MODEL(CFenwaParmLowerRangeLimit, CParmLowerRangeLimit, m_access = PARM_READABLE)
 KIV_MAGFLOW_SAME_MODEL(CGarroxParmLowerRangeLimit, CFenwaParmLowerRangeLimit)
 KIV_MAGFLOW_SAME_MODEL(CHolvinParmLowerRangeLimit, CGarroxParmLowerRangeLimit)
 
@@ -159,19 +156,11 @@ KIV_MAGFLOW_SAME_MODEL(CHolvinParmDamping, CGarroxParmDamping)
 
 // ---- Identity texts and Transmitter Type ---------------------------------------------------------
 
-class CFenwaParmFirmwareVersion : public TMagflowParm<CParmFirmwareVersion> {
- public:
-  CFenwaParmFirmwareVersion(CDevObj* owner, CCommObj* link, uint16_t languageCode,
-                            const std::string& initial);
-};
+KIV_MAGFLOW_TEXT_MODEL(CFenwaParmFirmwareVersion, CParmFirmwareVersion, m_access = PARM_READABLE)
 KIV_MAGFLOW_SAME_MODEL(CGarroxParmFirmwareVersion, CFenwaParmFirmwareVersion)
 KIV_MAGFLOW_SAME_MODEL(CHolvinParmFirmwareVersion, CGarroxParmFirmwareVersion)
 
-class CFenwaParmSerialNumber : public TMagflowParm<CParmSerialNumber> {
- public:
-  CFenwaParmSerialNumber(CDevObj* owner, CCommObj* link, uint16_t languageCode,
-                         const std::string& initial);
-};
+KIV_MAGFLOW_TEXT_MODEL(CFenwaParmSerialNumber, CParmSerialNumber, m_access = PARM_READABLE)
 KIV_MAGFLOW_SAME_MODEL(CGarroxParmSerialNumber, CFenwaParmSerialNumber)
 KIV_MAGFLOW_SAME_MODEL(CHolvinParmSerialNumber, CGarroxParmSerialNumber)
 
@@ -215,17 +204,11 @@ KIV_MAGFLOW_MODEL_WITH(CHolvinParmSensorType, CGarroxParmSensorType, m_table[0] 
 
 // ---- The mode byte (image byte 32) -------------------------------------------------------------
 
-class CFenwaParmFailsafeLumacMode : public TMagflowParm<CParmFailsafeLumacMode> {
- public:
-  CFenwaParmFailsafeLumacMode(CDevObj* owner, CCommObj* link, uint16_t languageCode, int16_t initial);
-};
+KIV_MAGFLOW_CHOICE_MODEL(CFenwaParmFailsafeLumacMode, CParmFailsafeLumacMode, m_access = PARM_READABLE | PARM_WRITABLE)
 KIV_MAGFLOW_SAME_MODEL(CGarroxParmFailsafeLumacMode, CFenwaParmFailsafeLumacMode)
 KIV_MAGFLOW_SAME_MODEL(CHolvinParmFailsafeLumacMode, CGarroxParmFailsafeLumacMode)
 
-class CFenwaParmTesselMode : public TMagflowParm<CParmTesselMode> {
- public:
-  CFenwaParmTesselMode(CDevObj* owner, CCommObj* link, uint16_t languageCode, int16_t initial);
-};
+KIV_MAGFLOW_CHOICE_MODEL(CFenwaParmTesselMode, CParmTesselMode, m_access = PARM_READABLE | PARM_WRITABLE)
 KIV_MAGFLOW_SAME_MODEL(CGarroxParmTesselMode, CFenwaParmTesselMode)
 // 00 08 02 B1 04: byte 5 the Tessel and communication codes OR 03, byte 6 the PV Type.
 class CHolvinParmTesselMode : public CGarroxParmTesselMode {
@@ -234,10 +217,7 @@ class CHolvinParmTesselMode : public CGarroxParmTesselMode {
   DeviceResult BuildWriteRequest1() override;
 };
 
-class CFenwaParmCommunicationMode : public TMagflowParm<CParmCommunicationMode> {
- public:
-  CFenwaParmCommunicationMode(CDevObj* owner, CCommObj* link, uint16_t languageCode, int16_t initial);
-};
+KIV_MAGFLOW_CHOICE_MODEL(CFenwaParmCommunicationMode, CParmCommunicationMode, m_access = PARM_READABLE | PARM_WRITABLE)
 KIV_MAGFLOW_SAME_MODEL(CGarroxParmCommunicationMode, CFenwaParmCommunicationMode)
 class CHolvinParmCommunicationMode : public CGarroxParmCommunicationMode {
  public:
@@ -245,10 +225,7 @@ class CHolvinParmCommunicationMode : public CGarroxParmCommunicationMode {
   DeviceResult BuildWriteRequest1() override;
 };
 
-class CFenwaParmPvType : public TMagflowParm<CParmPvType> {
- public:
-  CFenwaParmPvType(CDevObj* owner, CCommObj* link, uint16_t languageCode, int16_t initial);
-};
+KIV_MAGFLOW_CHOICE_MODEL(CFenwaParmPvType, CParmPvType, m_access = PARM_READABLE | PARM_WRITABLE)
 KIV_MAGFLOW_SAME_MODEL(CGarroxParmPvType, CFenwaParmPvType)
 // The Holvin PV Type: PVs 1-4 and the secondary variables, p + 4 x s, in image byte 33.
 class CHolvinParmPvType : public CGarroxParmPvType {
@@ -275,11 +252,5 @@ class CHolvinParmPvType : public CGarroxParmPvType {
 
 // ---- PV Range (no device builds one) --------------------------------------------------------------
 
-class CFenwaParmPvRange : public TMagflowParm<CParmPvRange> {
- public:
-  CFenwaParmPvRange(CDevObj* owner, CCommObj* link, uint16_t languageCode, int16_t initial);
-};
-class CGarroxParmPvRange : public TMagflowParm<CParmPvRange> {
- public:
-  CGarroxParmPvRange(CDevObj* owner, CCommObj* link, uint16_t languageCode, int16_t initial);
-};
+KIV_MAGFLOW_CHOICE_MODEL(CFenwaParmPvRange, CParmPvRange)
+KIV_MAGFLOW_CHOICE_MODEL(CGarroxParmPvRange, CParmPvRange)

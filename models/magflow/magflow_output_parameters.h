@@ -325,20 +325,8 @@ KIV_MAGFLOW_CHOICE_MODEL(CFenwaParmContactType1, CParmContactType1)
 KIV_MAGFLOW_CHOICE_MODEL(CGarroxParmContactType1, CParmContactType1, UseDualContactCodes())
 KIV_MAGFLOW_SAME_MODEL(CHolvinParmContactType1, CGarroxParmContactType1)
 
-class CFenwaParmSetDigitalOutputMode : public TMagflowParm<CFenwaSetDigitalOutputModeBase> {
- public:
-  CFenwaParmSetDigitalOutputMode(CDevObj* owner, CCommObj* link, uint16_t languageCode, double = 0.0) {
-    CommandForm(owner, link, languageCode);
-    m_access = PARM_WRITABLE;
-  }
-};
-class CGarroxParmSetDigitalOutputMode : public TMagflowParm<CGarroxSetDigitalOutputModeBase> {
- public:
-  CGarroxParmSetDigitalOutputMode(CDevObj* owner, CCommObj* link, uint16_t languageCode, double = 0.0) {
-    CommandForm(owner, link, languageCode);
-    m_access = PARM_WRITABLE;
-  }
-};
+KIV_MAGFLOW_COMMAND_MODEL(CFenwaParmSetDigitalOutputMode, CFenwaSetDigitalOutputModeBase, PARM_WRITABLE)
+KIV_MAGFLOW_COMMAND_MODEL(CGarroxParmSetDigitalOutputMode, CGarroxSetDigitalOutputModeBase, PARM_WRITABLE)
 KIV_MAGFLOW_SAME_MODEL(CHolvinParmSetDigitalOutputMode, CGarroxParmSetDigitalOutputMode)
 
 KIV_MAGFLOW_CHOICE_MODEL(CFenwaParmLowFlowCutoffEnable, CParmLowFlowCutoffEnable)

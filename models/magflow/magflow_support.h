@@ -218,3 +218,72 @@ DeviceResult BuildGroupRequest(CParameter& self, const GroupOwnValue& own, ParmF
     template <typename... Args>                                                     \
     explicit Name(Args&&... args) : Parent(std::forward<Args>(args)...) { __VA_ARGS__; } \
   };
+
+// The access of a setting of the installed boards (DOP Type, Card Type, Hardware DIDO
+// Config): read-only while a device is connected, editable in a document.
+constexpr uint16_t MagflowBoardAccess(const CCommObj* link) {
+  return link != nullptr ? static_cast<uint16_t>(PARM_READABLE) : static_cast<uint16_t>(PARM_READABLE | PARM_WRITABLE);
+}
+
+// The unknown choice of a class: its UnknownChoice() where it has one, else its constant.
+template <class P>
+int16_t MagflowUnknownChoice(const P& parameter) {
+  if constexpr (requires { parameter.UnknownChoice(); }) {
+    return parameter.UnknownChoice();
+  } else {
+    return P::kUnknownChoice;
+  }
+}
+
+// Model-file classes. A value class takes the initial value and sets the value form (a
+// choice is unknown at its class's unknown choice); a live class the live-value form; a
+// command class the command form; a calibration step the step form. `...` runs first in the
+// constructor (access, model tables, limits, groups).
+#define KIV_MAGFLOW_TEXT_MODEL(Name, Base, ...)                                              \
+  class Name : public TMagflowParm<Base> {                                                   \
+   public:                                                                                   \
+    Name(CDevObj* owner, CCommObj* link, uint16_t languageCode, const std::string& initial) { \
+      __VA_ARGS__;                                                                           \
+      TextValue(owner, link, languageCode, initial);                                         \
+    }                                                                                        \
+  };
+#define KIV_MAGFLOW_CHOICE_MODEL(Name, Base, ...)                                        \
+  class Name : public TMagflowParm<Base> {                                               \
+   public:                                                                               \
+    Name(CDevObj* owner, CCommObj* link, uint16_t languageCode, int16_t initial) {       \
+      __VA_ARGS__;                                                                       \
+      ChoiceValue(owner, link, languageCode, initial, MagflowUnknownChoice(*this));      \
+    }                                                                                    \
+  };
+#define KIV_MAGFLOW_NUMBER_MODEL(Name, Base, ...)                                        \
+  class Name : public TMagflowParm<Base> {                                               \
+   public:                                                                               \
+    Name(CDevObj* owner, CCommObj* link, uint16_t languageCode, double initial) {        \
+      __VA_ARGS__;                                                                       \
+      NumberValue(owner, link, languageCode, initial);                                   \
+    }                                                                                    \
+  };
+#define KIV_MAGFLOW_LIVE_MODEL(Name, Base, access)                                       \
+  class Name : public TMagflowParm<Base> {                                               \
+   public:                                                                               \
+    Name(CDevObj* owner, CCommObj* link, uint16_t languageCode, double = PARM_NO_VALUE) { \
+      LiveForm(owner, link, languageCode);                                               \
+      this->m_access = access;                                                           \
+    }                                                                                    \
+  };
+#define KIV_MAGFLOW_COMMAND_MODEL(Name, Base, access)                                    \
+  class Name : public TMagflowParm<Base> {                                               \
+   public:                                                                               \
+    Name(CDevObj* owner, CCommObj* link, uint16_t languageCode, double = 0.0) {          \
+      CommandForm(owner, link, languageCode);                                            \
+      this->m_access = access;                                                           \
+    }                                                                                    \
+  };
+#define KIV_MAGFLOW_STEP_MODEL(Name, Base, access)                                       \
+  class Name : public TMagflowParm<Base> {                                               \
+   public:                                                                               \
+    Name(CDevObj* owner, CCommObj* link, uint16_t languageCode, double = 0.0) {          \
+      CalibrationStepForm(owner, link, languageCode);                                    \
+      this->m_access = access;                                                           \
+    }                                                                                    \
+  };
