@@ -110,21 +110,3 @@ DeviceResult CParmClearDigitalOutputMode::ParseWriteReply1() {
   SetDeviceStatusBits(m_reply[2]);
   return kDone;
 }
-
-// The model classes ignore the initial value the device passes.
-CFenwaParmDigitalInputStatus::CFenwaParmDigitalInputStatus(CDevObj* owner, CCommObj* link,
-                                                           uint16_t languageCode, int16_t) {
-  LiveForm(owner, link, languageCode);
-  m_access = PARM_READABLE;
-}
-
-CFenwaParmDigitalOutputStatus::CFenwaParmDigitalOutputStatus(CDevObj* owner, CCommObj* link,
-                                                             uint16_t languageCode, int16_t) {
-  LiveForm(owner, link, languageCode);
-  m_access = PARM_READABLE;
-}
-
-CFenwaParmClearDigitalOutputMode::CFenwaParmClearDigitalOutputMode(CDevObj* owner, CCommObj* link,
-                                                                   uint16_t languageCode) {
-  CommandForm(owner, link, languageCode);
-}

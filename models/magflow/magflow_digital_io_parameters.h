@@ -54,23 +54,14 @@ class CParmClearDigitalOutputMode : public CParameter {
   DeviceResult ParseWriteReply1() override;
 };
 
-class CFenwaParmDigitalInputStatus : public TMagflowParm<CParmDigitalInputStatus> {
- public:
-  CFenwaParmDigitalInputStatus(CDevObj* owner, CCommObj* link, uint16_t languageCode, int16_t initial);
-};
+KIV_MAGFLOW_LIVE_MODEL(CFenwaParmDigitalInputStatus, CParmDigitalInputStatus, PARM_READABLE)
 KIV_MAGFLOW_SAME_MODEL(CGarroxParmDigitalInputStatus, CFenwaParmDigitalInputStatus)
 KIV_MAGFLOW_SAME_MODEL(CHolvinParmDigitalInputStatus, CGarroxParmDigitalInputStatus)
 
-class CFenwaParmDigitalOutputStatus : public TMagflowParm<CParmDigitalOutputStatus> {
- public:
-  CFenwaParmDigitalOutputStatus(CDevObj* owner, CCommObj* link, uint16_t languageCode, int16_t initial);
-};
+KIV_MAGFLOW_LIVE_MODEL(CFenwaParmDigitalOutputStatus, CParmDigitalOutputStatus, PARM_READABLE)
 KIV_MAGFLOW_SAME_MODEL(CGarroxParmDigitalOutputStatus, CFenwaParmDigitalOutputStatus)
 KIV_MAGFLOW_SAME_MODEL(CHolvinParmDigitalOutputStatus, CGarroxParmDigitalOutputStatus)
 
-class CFenwaParmClearDigitalOutputMode : public TMagflowParm<CParmClearDigitalOutputMode> {
- public:
-  CFenwaParmClearDigitalOutputMode(CDevObj* owner, CCommObj* link, uint16_t languageCode);
-};
+KIV_MAGFLOW_COMMAND_MODEL(CFenwaParmClearDigitalOutputMode, CParmClearDigitalOutputMode, PARM_WRITABLE)
 KIV_MAGFLOW_SAME_MODEL(CGarroxParmClearDigitalOutputMode, CFenwaParmClearDigitalOutputMode)
 KIV_MAGFLOW_SAME_MODEL(CHolvinParmClearDigitalOutputMode, CGarroxParmClearDigitalOutputMode)

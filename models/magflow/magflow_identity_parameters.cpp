@@ -86,20 +86,8 @@ DeviceResult CFenwaParmTagId::ParseValueText(const std::string& text) {
 
 // ---- Range values ---------------------------------------------------------------------------------
 
-CFenwaParmLowerRangeValue::CFenwaParmLowerRangeValue(CDevObj* owner, CCommObj* link,
-                                                     uint16_t languageCode, double initial) {
-  m_access = PARM_READABLE | PARM_WRITABLE;
-  NumberValue(owner, link, languageCode, initial);
-}
-
 double CFenwaParmLowerRangeValue::GetUpperLimit() { return 0.0; }
 double CFenwaParmLowerRangeValue::GetLowerLimit() { return 0.0; }
-
-void CFenwaParmLowerRangeValue::NotifyChanged() {
-  CParameter::NotifyChanged();
-  MagflowNotifyEach(*this, {magflow_id::kSpan});
-  if (m_notifySpan2) MagflowNotifyEach(*this, {magflow_id::kSpan2Pv1});
-}
 
 CFenwaParmSpan::CFenwaParmSpan(CDevObj* owner, CCommObj* link, uint16_t languageCode, double initial) {
   m_access = PARM_READABLE;
@@ -108,12 +96,6 @@ CFenwaParmSpan::CFenwaParmSpan(CDevObj* owner, CCommObj* link, uint16_t language
 
 double CFenwaParmSpan::GetUpperLimit() { return TwelveRangeLimits(*this, PARM_NO_VALUE, PARM_NO_VALUE); }
 double CFenwaParmSpan::GetLowerLimit() { return Negated(GetUpperLimit()); }
-
-CFenwaParmUpperRangeValue::CFenwaParmUpperRangeValue(CDevObj* owner, CCommObj* link,
-                                                     uint16_t languageCode, double initial) {
-  m_access = PARM_READABLE | PARM_WRITABLE;
-  NumberValue(owner, link, languageCode, initial);
-}
 
 DeviceResult CFenwaParmUpperRangeValue::BuildWriteRequest1() {
   double lower = 0.0;
@@ -128,12 +110,6 @@ double CFenwaParmUpperRangeValue::GetUpperLimit() { return TwelveRangeLimits(*th
 double CFenwaParmUpperRangeValue::GetLowerLimit() {
   const double upper = GetUpperLimit();
   return upper >= 1e38 ? upper : -upper;
-}
-
-void CFenwaParmUpperRangeValue::NotifyChanged() {
-  CParameter::NotifyChanged();
-  MagflowNotifyEach(*this, {magflow_id::kSpan});
-  if (m_notifySpan2) MagflowNotifyEach(*this, {magflow_id::kSpan2Pv1});
 }
 
 // ---- Upper and Lower Range Limit --------------------------------------------------------------------

@@ -49,17 +49,31 @@ KIV_MAGFLOW_SAME_MODEL(CHolvinParmTagId, CGarroxParmTagId)
 
 // ---- Range values -----------------------------------------------------------------------------
 
-// The range of a flow meter starts at zero: the only valid lower range value is 0.
-class CFenwaParmLowerRangeValue : public TMagflowParm<CParmLowerRangeValue> {
+// A range value (Lower, Upper), read and written; a change recomputes Span and (except on
+// the Holvin meter) Span 2, PV1.
+template <class Base>
+class TMagflowRangeValue : public TMagflowParm<Base> {
  public:
-  CFenwaParmLowerRangeValue(CDevObj* owner, CCommObj* link, uint16_t languageCode, double initial);
-  double GetUpperLimit() override;
-  double GetLowerLimit() override;
-  // Span and (except on the Holvin meter) Span 2, PV1 recompute.
-  void NotifyChanged() override;
+  TMagflowRangeValue(CDevObj* owner, CCommObj* link, uint16_t languageCode, double initial) {
+    this->m_access = PARM_READABLE | PARM_WRITABLE;
+    this->NumberValue(owner, link, languageCode, initial);
+  }
+  void NotifyChanged() override {
+    CParameter::NotifyChanged();
+    MagflowNotifyEach(*this, {magflow_id::kSpan});
+    if (m_notifySpan2) MagflowNotifyEach(*this, {magflow_id::kSpan2Pv1});
+  }
 
  protected:
   bool m_notifySpan2 = true;
+};
+
+// The range of a flow meter starts at zero: the only valid lower range value is 0.
+class CFenwaParmLowerRangeValue : public TMagflowRangeValue<CParmLowerRangeValue> {
+ public:
+  using TMagflowRangeValue::TMagflowRangeValue;
+  double GetUpperLimit() override;
+  double GetLowerLimit() override;
 };
 KIV_MAGFLOW_SAME_MODEL(CGarroxParmLowerRangeValue, CFenwaParmLowerRangeValue)
 KIV_MAGFLOW_MODEL_WITH(CHolvinParmLowerRangeValue, CGarroxParmLowerRangeValue, m_notifySpan2 = false)
@@ -74,19 +88,14 @@ class CFenwaParmSpan : public TMagflowParm<CParmSpan> {
 KIV_MAGFLOW_SAME_MODEL(CGarroxParmSpan, CFenwaParmSpan)
 KIV_MAGFLOW_SAME_MODEL(CHolvinParmSpan, CGarroxParmSpan)
 
-class CFenwaParmUpperRangeValue : public TMagflowParm<CParmUpperRangeValue> {
+class CFenwaParmUpperRangeValue : public TMagflowRangeValue<CParmUpperRangeValue> {
  public:
-  CFenwaParmUpperRangeValue(CDevObj* owner, CCommObj* link, uint16_t languageCode, double initial);
+  using TMagflowRangeValue::TMagflowRangeValue;
   // 00 08 02 11, the raw Lower Range Value and the span (pending value minus it).
   DeviceResult BuildWriteRequest1() override;
   // Twelve times the Upper Range Limit either way; 1e38 when it cannot be read.
   double GetUpperLimit() override;
   double GetLowerLimit() override;
-  // Span and (except on the Holvin meter) Span 2, PV1 recompute.
-  void NotifyChanged() override;
-
- protected:
-  bool m_notifySpan2 = true;
 };
 KIV_MAGFLOW_SAME_MODEL(CGarroxParmUpperRangeValue, CFenwaParmUpperRangeValue)
 KIV_MAGFLOW_MODEL_WITH(CHolvinParmUpperRangeValue, CGarroxParmUpperRangeValue, m_notifySpan2 = false)
