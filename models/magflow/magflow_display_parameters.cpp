@@ -133,6 +133,15 @@ DeviceResult CMagflowFunctionChoice::FunctionGroupPresent() const {
   return kDone;
 }
 
+void CMagflowFunctionChoice::UseHardwareCodes(int16_t last, int shift, uint8_t mask, uint8_t fallback) {
+  m_hardwareRules = true;
+  m_choiceValues = Range(0, last);
+  std::vector<CodePair> pairs;
+  for (int16_t v = 0; v <= last; ++v) pairs.push_back({static_cast<uint8_t>(v << shift), v});
+  SetDecode(kContactFunctionByte, mask, pairs);
+  SetEncode(pairs, fallback);
+}
+
 DeviceResult CMagflowFunctionChoice::BuildFunctionGroup(int16_t range, int16_t totalizer, int16_t input,
                                                         int16_t output) {
   CParameter* dop = MagflowPartner(*this, id::kDopType);
@@ -375,14 +384,7 @@ CParmDigitalInputConfiguration::CParmDigitalInputConfiguration()
   m_rule = {id::kHardwareDidoConfig, kAnyButZero};
 }
 
-void CParmDigitalInputConfiguration::UseHardwareRules() {
-  m_hardwareRules = true;
-  m_choiceValues = Range(0, 10);
-  std::vector<CodePair> pairs;
-  for (int16_t v = 0; v <= 10; ++v) pairs.push_back({static_cast<uint8_t>(v << 4), v});
-  SetDecode(kContactFunctionByte, 0xF0, pairs);
-  SetEncode(pairs);
-}
+void CParmDigitalInputConfiguration::UseHardwareRules() { UseHardwareCodes(10, 4, 0xF0, 0x00); }
 
 DeviceResult CParmDigitalInputConfiguration::DeriveValue(uint16_t a, uint16_t b, uint16_t) {
   // The catalogue form takes (range, totalizer, -), the hardware form (hardware, range,
@@ -441,14 +443,7 @@ CParmDigitalOutputConfiguration::CParmDigitalOutputConfiguration()
   m_rule = {id::kHardwareDidoConfig, kAnyButZero};
 }
 
-void CParmDigitalOutputConfiguration::UseHardwareRules() {
-  m_hardwareRules = true;
-  m_choiceValues = Range(0, 14);
-  std::vector<CodePair> pairs;
-  for (int16_t v = 0; v <= 14; ++v) pairs.push_back({static_cast<uint8_t>(v), v});
-  SetDecode(kContactFunctionByte, 0x0F, pairs);
-  SetEncode(pairs, 0x0F);
-}
+void CParmDigitalOutputConfiguration::UseHardwareRules() { UseHardwareCodes(14, 0, 0x0F, 0x0F); }
 
 DeviceResult CParmDigitalOutputConfiguration::DeriveValue(uint16_t a, uint16_t b, uint16_t c) {
   if (!m_hardwareRules) {

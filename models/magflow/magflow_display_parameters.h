@@ -45,6 +45,9 @@ class CMagflowFunctionChoice : public CMagflowChoice {
   // 231 when a member of group 0x23 is missing, else 0: the builders ask this first, so a
   // missing partner is reported before an unreadable one.
   DeviceResult FunctionGroupPresent() const;
+  // The hardware rules with the choices 0..last, each coded as (choice << shift) within
+  // `mask` of the contact function byte; `fallback` for any other choice.
+  void UseHardwareCodes(int16_t last, int shift, uint8_t mask, uint8_t fallback);
   // Garrox and Holvin: the valid sets and defaults follow the Hardware DIDO Config.
   bool m_hardwareRules = false;
 };
