@@ -207,18 +207,8 @@ double CParmSpan2Pv1::GetLowerLimit() {
 // ---- URV 2, PV1 ---------------------------------------------------------------------------------
 
 CParmUrv2Pv1::CParmUrv2Pv1()
-    : CParmNumberGroup(magflow_id::kUrv2Pv1, kNameString, PARM_NO_VALUE, PARM_NO_VALUE) {
+    : TMagflowDeviceNumber(magflow_id::kUrv2Pv1, kNameString, PARM_NO_VALUE, PARM_NO_VALUE) {
   m_unitsParameterId = magflow_id::kEngUnitsPv1;
-}
-
-DeviceResult CParmUrv2Pv1::DecodeNumber(const uint8_t* source, double& out) {
-  out = GetMagflowNumber(source);
-  return kDone;
-}
-
-DeviceResult CParmUrv2Pv1::EncodeNumber(double value, uint8_t* destination) {
-  PutMagflowNumber(value, destination);
-  return kDone;
 }
 
 namespace {

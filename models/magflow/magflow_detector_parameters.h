@@ -109,12 +109,10 @@ class CParmSpan2Pv1 : public CParmNumberGroup {
 
 // URV 2, PV1: the second range's upper value, held like the Upper Range Value as a
 // fraction of the Upper Range Limit; the device keeps the second span.
-class CParmUrv2Pv1 : public CParmNumberGroup {
+class CParmUrv2Pv1 : public TMagflowDeviceNumber<CParmNumberGroup> {
  public:
   CParmUrv2Pv1();
 
-  DeviceResult DecodeNumber(const uint8_t* source, double& out) override;
-  DeviceResult EncodeNumber(double value, uint8_t* destination) override;
   // Through the raw Upper Range Limit and Engineering Units PV1; 112 when either is
   // missing or unreadable, or a number is missing.
   DeviceResult ToInternal(double display, double& internal) override;

@@ -144,9 +144,7 @@ DeviceResult CHolvinPvEngUnits::DecodeFromUpload() {
 }
 
 DeviceResult CHolvinPvEngUnits::BuildWriteRequest1() {
-  uint8_t code = 0;
-  EncodeChoice(m_pendingChoice, &code);
-  FillFrame(m_request, {0x00, 0x05, 0x02, 0xF1, m_item, code, 0x00});
+  FillChoiceRequest(*this, m_pendingChoice, m_request, 0xF1, m_item);
   return kDone;
 }
 

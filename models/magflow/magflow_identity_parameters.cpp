@@ -199,7 +199,7 @@ DeviceResult CFenwaParmDamping::BuildWriteRequest1() {
 
 CGarroxParmDamping::CGarroxParmDamping(CDevObj* owner, CCommObj* link, uint16_t languageCode,
                                        double initial)
-    : CFenwaParmDamping(owner, link, languageCode, initial) {
+    : TMagflowDeviceNumber(owner, link, languageCode, initial) {
   m_writeStepCount = 6;
 }
 
@@ -214,16 +214,6 @@ DeviceResult CGarroxParmDamping::DecodeFromUpload() {
   }
   m_status = IsNoNumber(m_number) ? PARM_UNKNOWN : PARM_VALID;
   NotifyChanged();
-  return kDone;
-}
-
-DeviceResult CGarroxParmDamping::DecodeNumber(const uint8_t* source, double& out) {
-  out = GetMagflowNumber(source);
-  return kDone;
-}
-
-DeviceResult CGarroxParmDamping::EncodeNumber(double value, uint8_t* destination) {
-  PutMagflowNumber(value, destination);
   return kDone;
 }
 

@@ -141,13 +141,11 @@ class CFenwaParmDamping : public TMagflowParm<CParmDamping> {
 // The Garrox damping may also be an exact number: the write first announces it (code 7F),
 // sends the seconds, then the nearest code; a device that refuses the number (107) gets
 // the code alone and keeps the step.
-class CGarroxParmDamping : public CFenwaParmDamping {
+class CGarroxParmDamping : public TMagflowDeviceNumber<CFenwaParmDamping> {
  public:
   CGarroxParmDamping(CDevObj* owner, CCommObj* link, uint16_t languageCode, double initial);
   // Image byte 15, or bytes 195-197 when byte 15 holds no step.
   DeviceResult DecodeFromUpload() override;
-  DeviceResult DecodeNumber(const uint8_t* source, double& out) override;
-  DeviceResult EncodeNumber(double value, uint8_t* destination) override;
   // The pending value as it is.
   DeviceResult Commit() override;
   // Reply 1 or 2 with 107 goes on with request 3; reply 2 with 0 ends the write.

@@ -105,3 +105,10 @@ DeviceResult BuildGroupRequest(CParameter& self, const GroupOwnValue& own, ParmF
   request = frame;
   return kDone;
 }
+
+void FillChoiceRequest(CParameter& encoder, int16_t choice, ParmFrame& request, uint8_t command,
+                       uint8_t subAddress) {
+  uint8_t code = 0;
+  encoder.EncodeChoice(choice, &code);
+  FillFrame(request, {0x00, 0x05, 0x02, command, subAddress, code, 0x00});
+}

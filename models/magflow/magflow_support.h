@@ -159,6 +159,26 @@ void MagflowNotifyEach(const CParameter& self, std::initializer_list<uint16_t> i
 void PutMagflowNumber(double x, uint8_t* out);
 double GetMagflowNumber(const uint8_t* in);
 
+// A number a class holds in the device's 3-byte form.
+template <class Base>
+class TMagflowDeviceNumber : public Base {
+ public:
+  using Base::Base;
+  DeviceResult DecodeNumber(const uint8_t* source, double& out) override {
+    out = GetMagflowNumber(source);
+    return parm_result::kDone;
+  }
+  DeviceResult EncodeNumber(double value, uint8_t* destination) override {
+    PutMagflowNumber(value, destination);
+    return parm_result::kDone;
+  }
+};
+
+// The one-byte write 00 05 02 <command> <sub-address> <code> 00, the code of `choice` by
+// `encoder`'s own encoding.
+void FillChoiceRequest(CParameter& encoder, int16_t choice, ParmFrame& request, uint8_t command,
+                       uint8_t subAddress);
+
 // The new Upper Range Limit a write reply carries in reply bytes 3-5, stored raw into
 // parameter 26 through its own decoder: 0, or 231 when it is missing.
 DeviceResult StoreRangeLimitFromReply(const CParameter& self, const ParmFrame& reply);

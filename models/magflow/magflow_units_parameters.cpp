@@ -109,9 +109,7 @@ DeviceResult CParmMagflowUnitsMode::Commit() {
 }
 
 DeviceResult CParmMagflowUnitsMode::BuildWriteRequest1() {
-  uint8_t code = 0;
-  EncodeChoice(m_pendingChoice, &code);
-  FillFrame(m_request, {0x00, 0x05, 0x02, 0xB1, kUnitsBlock, code, 0x00});
+  FillChoiceRequest(*this, m_pendingChoice, m_request, 0xB1, kUnitsBlock);
   return kDone;
 }
 
@@ -182,9 +180,7 @@ DeviceResult CGarroxParmUnitsMode::BuildWriteRequest1() {
   CParameter* units = MagflowPartner(*this, id::kEngUnitsPv1);
   if (units == nullptr) return kMissingParameter;
   const auto index = static_cast<int16_t>(units->DeriveValue(static_cast<uint16_t>(m_pendingChoice), 0, 0));
-  uint8_t code = 0;
-  units->EncodeChoice(index, &code);
-  FillFrame(m_request, {0x00, 0x05, 0x02, 0xB1, kUnitsBlock, code, 0x00});
+  FillChoiceRequest(*units, index, m_request, 0xB1, kUnitsBlock);
   return kDone;
 }
 
