@@ -525,21 +525,6 @@ DeviceResult CGarroxParmEngUnits::DecodeChoice(uint8_t byte, int16_t& out) {
   return kDone;
 }
 
-DeviceResult CGarroxParmEngUnits::DecodeUnitsCode(uint8_t code, int16_t& index) {
-  const std::vector<uint8_t>* list = nullptr;
-  if (!IndexList(list)) return kDataInaccessible;
-  const auto at = std::find(list->begin(), list->end(), code);
-  index = at == list->end() ? 0 : static_cast<int16_t>(at - list->begin());
-  return kDone;
-}
-
-DeviceResult CGarroxParmEngUnits::EncodeUnitsCode(int16_t index, uint8_t& code) {
-  const std::vector<uint8_t>* list = nullptr;
-  if (!IndexList(list)) return kDataInaccessible;
-  code = index >= 0 && index < static_cast<int>(list->size()) ? (*list)[static_cast<size_t>(index)] : 24;
-  return kDone;
-}
-
 bool CGarroxParmEngUnits::IsValidChoice(int16_t code) {
   return InRange(code, 24, 36) || InRange(code, 39, 53) || InRange(code, 96, 97);
 }
@@ -580,14 +565,6 @@ int CHolvinParmEngUnits::GetChoiceValues(std::vector<int16_t>& out) {
 int CHolvinParmEngUnits::GetLimits(std::vector<double>& out) {
   out.assign(m_volumeCodes.begin(), m_volumeCodes.end());
   return static_cast<int>(out.size());
-}
-
-DeviceResult CHolvinParmEngUnits::DecodeUnitsCode(uint8_t code, int16_t& index) {
-  return CParmMagflowEngUnits::DecodeUnitsCode(code, index);
-}
-
-DeviceResult CHolvinParmEngUnits::EncodeUnitsCode(int16_t index, uint8_t& code) {
-  return CParmMagflowEngUnits::EncodeUnitsCode(index, code);
 }
 
 bool CHolvinParmEngUnits::IsValidChoice(int16_t code) { return InRange(code, 24, 36); }
