@@ -18,16 +18,9 @@ int16_t ContactState(uint8_t nibble, int16_t unknown) {
 }  // namespace
 
 CParmDigitalStatus::CParmDigitalStatus(uint16_t id, uint16_t nameString, uint16_t textBase, int16_t unknown)
-    : CParmChoiceGroup(id, nameString, textBase, {0, 1}, 0), m_unknownChoice(unknown) {
+    : TMagflowNotFromDocument(id, nameString, textBase, {0, 1}, 0), m_unknownChoice(unknown) {
   m_access = PARM_READABLE;
   m_listedFlag = false;
-}
-
-void CParmDigitalStatus::Serialize(CArchive& archive) {
-  CParameter::Serialize(archive);
-  if (archive.IsStoring()) return;
-  m_status = PARM_UNAVAILABLE;
-  NotifyChanged();
 }
 
 bool CParmDigitalStatus::IsValidChoice(int16_t) { return true; }

@@ -12,9 +12,8 @@
 
 // Digital Input Status (474) and Digital Output Status (475): never written, never taken
 // from a document.
-class CParmDigitalStatus : public CParmChoiceGroup {
+class CParmDigitalStatus : public TMagflowNotFromDocument<CParmChoiceGroup> {
  public:
-  void Serialize(CArchive& archive) override;
   bool IsValidChoice(int16_t value) override;
   DeviceResult BuildReadRequest1() override;
   // 0, 108 and 110 deliver the state; any other answer leaves it unknown.

@@ -144,8 +144,7 @@ DeviceResult CHolvinPvEngUnits::DecodeFromUpload() {
 }
 
 DeviceResult CHolvinPvEngUnits::BuildWriteRequest1() {
-  FillChoiceRequest(*this, m_pendingChoice, m_request, 0xF1, m_item);
-  return kDone;
+  return BuildChoiceRequest(*this, m_pendingChoice, m_request, 0xF1, m_item);
 }
 
 DeviceResult CHolvinPvEngUnits::ParseWriteReply1() {

@@ -218,13 +218,6 @@ CParmSetDigitalOutputMode::CParmSetDigitalOutputMode() {
   m_listedFlag = false;
 }
 
-void CParmSetDigitalOutputMode::Serialize(CArchive& archive) {
-  CParameter::Serialize(archive);
-  if (archive.IsStoring()) return;
-  m_status = PARM_UNAVAILABLE;
-  NotifyChanged();
-}
-
 DeviceResult CParmSetDigitalOutputMode::ParseValueText(const std::string& text) {
   m_commandArgument = TextToLong(text);
   return kDone;

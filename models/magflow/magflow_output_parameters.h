@@ -147,10 +147,9 @@ class CParmContactType1 : public CMagflowChoice {
 };
 
 // Set Digital Output Mode (477): forces the contact output.
-class CParmSetDigitalOutputMode : public CParameter {
+class CParmSetDigitalOutputMode : public TMagflowNotFromDocument<CParameter> {
  public:
   CParmSetDigitalOutputMode();
-  void Serialize(CArchive& archive) override;
   DeviceResult ParseValueText(const std::string& text) override;
 };
 

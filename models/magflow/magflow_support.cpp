@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "catalogue/parameter_groups_support.h"
+#include "framework/archive/archive.h"
 
 using namespace parm_result;
 
@@ -106,9 +107,21 @@ DeviceResult BuildGroupRequest(CParameter& self, const GroupOwnValue& own, ParmF
   return kDone;
 }
 
-void FillChoiceRequest(CParameter& encoder, int16_t choice, ParmFrame& request, uint8_t command,
-                       uint8_t subAddress) {
+DeviceResult BuildChoiceRequest(CParameter& encoder, int16_t choice, ParmFrame& request, uint8_t command,
+                                uint8_t subAddress) {
   uint8_t code = 0;
   encoder.EncodeChoice(choice, &code);
   FillFrame(request, {0x00, 0x05, 0x02, command, subAddress, code, 0x00});
+  return kDone;
 }
+
+template <class Base>
+void TMagflowNotFromDocument<Base>::Serialize(CArchive& archive) {
+  CParameter::Serialize(archive);
+  if (archive.IsStoring()) return;
+  this->m_status = PARM_UNAVAILABLE;
+  this->NotifyChanged();
+}
+
+template class TMagflowNotFromDocument<CParmChoiceGroup>;
+template class TMagflowNotFromDocument<CParameter>;

@@ -15,6 +15,7 @@
 #include "core/dev_obj.h"
 #include "core/parameter.h"
 
+class CArchive;
 class CCommObj;
 class CDevObj;
 
@@ -174,10 +175,19 @@ class TMagflowDeviceNumber : public Base {
   }
 };
 
+// A value a document never brings back: after a load it is unavailable. Defined for the
+// choice group and the plain parameter.
+template <class Base>
+class TMagflowNotFromDocument : public Base {
+ public:
+  using Base::Base;
+  void Serialize(CArchive& archive) override;
+};
+
 // The one-byte write 00 05 02 <command> <sub-address> <code> 00, the code of `choice` by
-// `encoder`'s own encoding.
-void FillChoiceRequest(CParameter& encoder, int16_t choice, ParmFrame& request, uint8_t command,
-                       uint8_t subAddress);
+// `encoder`'s own encoding; answers 0.
+DeviceResult BuildChoiceRequest(CParameter& encoder, int16_t choice, ParmFrame& request, uint8_t command,
+                                uint8_t subAddress);
 
 // The new Upper Range Limit a write reply carries in reply bytes 3-5, stored raw into
 // parameter 26 through its own decoder: 0, or 231 when it is missing.

@@ -109,8 +109,7 @@ DeviceResult CParmMagflowUnitsMode::Commit() {
 }
 
 DeviceResult CParmMagflowUnitsMode::BuildWriteRequest1() {
-  FillChoiceRequest(*this, m_pendingChoice, m_request, 0xB1, kUnitsBlock);
-  return kDone;
+  return BuildChoiceRequest(*this, m_pendingChoice, m_request, 0xB1, kUnitsBlock);
 }
 
 DeviceResult CParmMagflowUnitsMode::ParseWriteReply1() {
@@ -180,8 +179,7 @@ DeviceResult CGarroxParmUnitsMode::BuildWriteRequest1() {
   CParameter* units = MagflowPartner(*this, id::kEngUnitsPv1);
   if (units == nullptr) return kMissingParameter;
   const auto index = static_cast<int16_t>(units->DeriveValue(static_cast<uint16_t>(m_pendingChoice), 0, 0));
-  FillChoiceRequest(*units, index, m_request, 0xB1, kUnitsBlock);
-  return kDone;
+  return BuildChoiceRequest(*units, index, m_request, 0xB1, kUnitsBlock);
 }
 
 DeviceResult CGarroxParmUnitsMode::ParseWriteReply1() {
