@@ -337,14 +337,7 @@ DeviceResult CMagflowNumber::ToInternal(double display, double& internal) {
     internal = display * m_internalPerDisplay;
     return kDone;
   }
-  internal = PARM_NO_VALUE;
-  int16_t units = 0;
-  CParameter* svUnits = MagflowPartner(*this, magflow_id::kSvUnits);
-  if (svUnits == nullptr || svUnits->GetChoiceEx(units, 1) != kDone || IsNoNumber(display)) {
-    return kDataInaccessible;
-  }
-  internal = svUnits->ToBaseUnits(display);
-  return kDone;
+  return MagflowThroughUnits(*this, magflow_id::kSvUnits, display, true, internal);
 }
 
 DeviceResult CMagflowNumber::ToDisplay(double internal, double& display) {
@@ -352,14 +345,7 @@ DeviceResult CMagflowNumber::ToDisplay(double internal, double& display) {
     display = IsNoNumber(internal) ? internal : internal / m_internalPerDisplay;
     return kDone;
   }
-  display = PARM_NO_VALUE;
-  int16_t units = 0;
-  CParameter* svUnits = MagflowPartner(*this, magflow_id::kSvUnits);
-  if (svUnits == nullptr || svUnits->GetChoiceEx(units, 1) != kDone || IsNoNumber(internal)) {
-    return kDataInaccessible;
-  }
-  display = svUnits->FromBaseUnits(internal);
-  return kDone;
+  return MagflowThroughUnits(*this, magflow_id::kSvUnits, internal, false, display);
 }
 
 DeviceResult CMagflowNumber::DecodeFromUpload() {

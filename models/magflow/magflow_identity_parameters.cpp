@@ -146,14 +146,7 @@ DeviceResult CFenwaParmUpperRangeLimit::Recalc() {
 }
 
 DeviceResult CFenwaParmUpperRangeLimit::ToDisplay(double internal, double& display) {
-  display = PARM_NO_VALUE;
-  CParameter* units = MagflowPartner(*this, magflow_id::kEngUnitsPv1);
-  int16_t choice = 0;
-  if (units == nullptr || units->GetChoiceEx(choice, 1) != kDone || IsNoNumber(internal)) {
-    return kDataInaccessible;
-  }
-  display = units->FromBaseUnits(internal);
-  return kDone;
+  return MagflowThroughUnits(*this, magflow_id::kEngUnitsPv1, internal, false, display);
 }
 
 void CFenwaParmUpperRangeLimit::NotifyChanged() {

@@ -26,6 +26,15 @@ DeviceResult MagflowPartnerNumber(const CParameter& self, uint16_t id, uint16_t 
   return partner->GetNumberEx(out, mode) == kDone ? kDone : failure;
 }
 
+DeviceResult MagflowThroughUnits(const CParameter& self, uint16_t unitsId, double value, bool toBase, double& out) {
+  out = PARM_NO_VALUE;
+  CParameter* units = MagflowPartner(self, unitsId);
+  int16_t choice = 0;
+  if (units == nullptr || units->GetChoiceEx(choice, 1) != kDone || IsNoNumber(value)) return kDataInaccessible;
+  out = toBase ? units->ToBaseUnits(value) : units->FromBaseUnits(value);
+  return kDone;
+}
+
 void MagflowNotifyEach(const CParameter& self, std::initializer_list<uint16_t> ids) {
   for (uint16_t id : ids) {
     if (CParameter* partner = MagflowPartner(self, id)) partner->NotifyAndRecalc();

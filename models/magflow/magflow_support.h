@@ -153,6 +153,10 @@ DeviceResult MagflowPartnerChoice(const CParameter& self, uint16_t id, uint16_t 
                                   DeviceResult failure = parm_result::kIncompleteData);
 DeviceResult MagflowPartnerNumber(const CParameter& self, uint16_t id, uint16_t mode, double& out,
                                   DeviceResult failure = parm_result::kIncompleteData);
+// `value` converted through the units parameter `unitsId`: to its base units (`toBase`) or
+// from them. 112 with the no-value number when the units are missing or cannot be read, or
+// `value` is no number.
+DeviceResult MagflowThroughUnits(const CParameter& self, uint16_t unitsId, double value, bool toBase, double& out);
 // NotifyAndRecalc on each listed parameter that exists.
 void MagflowNotifyEach(const CParameter& self, std::initializer_list<uint16_t> ids);
 

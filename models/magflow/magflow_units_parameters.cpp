@@ -79,14 +79,9 @@ bool CParmMagflowUnitsMode::IsValidChoice(int16_t value) { return value >= 0 && 
 
 DeviceResult CParmMagflowUnitsMode::DecodeFromUpload() {
   if (!ImageReady(m_status, m_link)) return kDone;
-  if (m_link->TestDatabaseBits(mu::kImageByte, 1)) {
-    DecodeChoice(*m_link->GetDatabaseByte(mu::kImageByte), m_choice);
-    m_deviceMode = m_choice;
-    m_status = m_choice == mu::kUnknownMode ? PARM_UNKNOWN : PARM_VALID;
-  } else {
-    m_choice = mu::kUnknownMode;
-    m_status = PARM_UNKNOWN;
-  }
+  const bool present = m_link->TestDatabaseBits(mu::kImageByte, 1);
+  DecodeImageByte(mu::kImageByte, mu::kUnknownMode, false);
+  if (present) m_deviceMode = m_choice;
   NotifyChanged();
   return kDone;
 }
