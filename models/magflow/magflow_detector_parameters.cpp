@@ -30,21 +30,48 @@ double RangeLimitMultiple(const CParameter& self, double factor, double noLimit)
 }  // namespace
 
 DeviceResult BuildDetectorGroupRequest(CParameter& self, const GroupOwnValue& own, ParmFrame& request,
-                                       bool withDummies, bool dummiesDefault) {
+                                       bool withDummies) {
   const std::initializer_list<uint8_t> header = {0x00, 0x08, 0x05, 0xB1, 0x25};
   const GroupSlot excitation{magflow_id::kExcitationCurrent, 5, GroupSlot::kNumber};
   const GroupSlot sensor{magflow_id::kSensorType, 8, GroupSlot::kChoiceCode};
   const GroupSlot diameter{magflow_id::kDetectorDiameterSize, 9, GroupSlot::kChoiceCode};
   if (!withDummies) return BuildGroupRequest(self, own, request, header, {excitation, sensor, diameter});
-  const GroupSlot dummies{magflow_id::kNumberOfDummies, 8, GroupSlot::kChoiceCode, dummiesDefault, 0};
+  const GroupSlot dummies{magflow_id::kNumberOfDummies, 8, GroupSlot::kChoiceCode, true, 0};
   return BuildGroupRequest(self, own, request, header, {excitation, dummies, sensor, diameter});
 }
+
+// ---- Detector choices ---------------------------------------------------------------------
+
+CMagflowDetectorChoice::CMagflowDetectorChoice(uint16_t id, uint16_t nameString, uint16_t textBase,
+                                               std::initializer_list<int16_t> values, unsigned imageByte,
+                                               int16_t unknown, bool notifiesSensorType)
+    : CParmChoiceGroup(id, nameString, textBase, values, 0),
+      m_imageByte(imageByte),
+      m_unknown(unknown),
+      m_notifiesSensorType(notifiesSensorType) {}
+
+DeviceResult CMagflowDetectorChoice::BuildWriteRequest1() {
+  return BuildDetectorGroupRequest(*this, {m_pendingChoice, PARM_NO_VALUE}, m_request, m_withDummies);
+}
+
+DeviceResult CMagflowDetectorChoice::ParseWriteReply1() {
+  if (DeviceResult r = FinishChoiceReply(2)) return r;
+  return StoreRangeLimitFromReply(*this, m_reply);
+}
+
+void CMagflowDetectorChoice::NotifyChanged() {
+  CParameter::NotifyChanged();
+  MagflowNotifyEach(*this, {magflow_id::kUpperRangeLimit});
+  if (m_notifiesSensorType) MagflowNotifyEach(*this, {magflow_id::kSensorType});
+}
+
+DeviceResult CMagflowDetectorChoice::DecodeFromUpload() { return DecodeImageByte(m_imageByte, m_unknown); }
 
 // ---- Number of Dummies -------------------------------------------------------------------
 
 CParmNumberOfDummies::CParmNumberOfDummies()
-    : CParmChoiceGroup(magflow_id::kNumberOfDummies, kNameString, kTextBase,
-                       {0, 1, 2, 3, 4, 5, 6, 7, 8, 9}, 0) {}
+    : CMagflowDetectorChoice(magflow_id::kNumberOfDummies, kNameString, kTextBase, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9},
+                             kImageByte, kUnknownChoice, true) {}
 
 DeviceResult CParmNumberOfDummies::DecodeChoice(uint8_t byte, int16_t& out) {
   out = byte > 0x9F ? kUnknownChoice : static_cast<int16_t>(byte >> 4);
@@ -70,26 +97,12 @@ DeviceResult CParmNumberOfDummies::Recalc() {
   return qcx ? MakeAvailable() : MakeUnavailable();
 }
 
-DeviceResult CParmNumberOfDummies::BuildWriteRequest1() {
-  return BuildDetectorGroupRequest(*this, {m_pendingChoice, PARM_NO_VALUE}, m_request, true, false);
-}
-
-DeviceResult CParmNumberOfDummies::ParseWriteReply1() {
-  if (DeviceResult r = FinishChoiceReply(2)) return r;
-  return StoreRangeLimitFromReply(*this, m_reply);
-}
-
-void CParmNumberOfDummies::NotifyChanged() {
-  CParameter::NotifyChanged();
-  MagflowNotifyEach(*this, {magflow_id::kUpperRangeLimit, magflow_id::kSensorType});
-}
-
-DeviceResult CParmNumberOfDummies::DecodeFromUpload() { return DecodeImageByte(kImageByte, kUnknownChoice); }
 
 // ---- Detector Diameter Size -----------------------------------------------------------------
 
 CParmDetectorDiameterSize::CParmDetectorDiameterSize()
-    : CParmChoiceGroup(magflow_id::kDetectorDiameterSize, kNameString, kTextBase, {}, 0) {}
+    : CMagflowDetectorChoice(magflow_id::kDetectorDiameterSize, kNameString, kTextBase, {}, kImageByte, kUnknownChoice,
+                             false) {}
 
 void CParmDetectorDiameterSize::SetModelSizes(int16_t first, int16_t last, int16_t decodeLast,
                                               bool servesRawMode, double noNumber, bool withDummies) {
@@ -133,21 +146,6 @@ DeviceResult CParmDetectorDiameterSize::GetNumberEx(double& out, uint16_t mode) 
   return kDone;
 }
 
-DeviceResult CParmDetectorDiameterSize::BuildWriteRequest1() {
-  return BuildDetectorGroupRequest(*this, {m_pendingChoice, PARM_NO_VALUE}, m_request, m_withDummies, true);
-}
-
-DeviceResult CParmDetectorDiameterSize::ParseWriteReply1() {
-  if (DeviceResult r = FinishChoiceReply(2)) return r;
-  return StoreRangeLimitFromReply(*this, m_reply);
-}
-
-void CParmDetectorDiameterSize::NotifyChanged() {
-  CParameter::NotifyChanged();
-  MagflowNotifyEach(*this, {magflow_id::kUpperRangeLimit});
-}
-
-DeviceResult CParmDetectorDiameterSize::DecodeFromUpload() { return DecodeImageByte(kImageByte, kUnknownChoice); }
 
 // ---- Span 2, PV1 --------------------------------------------------------------------------------
 

@@ -11,12 +11,33 @@
 #include "catalogue/parameter_groups_support.h"
 #include "models/magflow/magflow_support.h"
 
-// The detector register group (sub-address 0x25) as the sensor type, the dummies and the
-// diameter write it; `withDummies` false leaves the dummies out of byte 8, `dummiesDefault`
-// sends 0 dummies when their value cannot be read.
+// The detector register group (sub-address 0x25) as the sensor type, the dummies, the
+// diameter and the excitation current write it; `withDummies` false leaves the dummies out of
+// byte 8, and dummies whose value cannot be read go out as 0.
 DeviceResult BuildDetectorGroupRequest(CParameter& self, const GroupOwnValue& own, ParmFrame& request,
-                                       bool withDummies, bool dummiesDefault);
-class CParmNumberOfDummies : public CParmChoiceGroup {
+                                       bool withDummies);
+
+// A detector choice (Number of Dummies, Detector Diameter Size): decoded from its image
+// byte, written in the detector register group, whose reply brings the new Upper Range
+// Limit; a change recomputes the Upper Range Limit (and, for the dummies, the Sensor Type).
+class CMagflowDetectorChoice : public CParmChoiceGroup {
+ public:
+  DeviceResult BuildWriteRequest1() override;
+  DeviceResult ParseWriteReply1() override;
+  void NotifyChanged() override;
+  DeviceResult DecodeFromUpload() override;
+
+ protected:
+  CMagflowDetectorChoice(uint16_t id, uint16_t nameString, uint16_t textBase, std::initializer_list<int16_t> values,
+                         unsigned imageByte, int16_t unknown, bool notifiesSensorType);
+
+  unsigned m_imageByte;
+  int16_t m_unknown;
+  bool m_notifiesSensorType;
+  bool m_withDummies = true;
+};
+
+class CParmNumberOfDummies : public CMagflowDetectorChoice {
  public:
   CParmNumberOfDummies();
 
@@ -28,12 +49,6 @@ class CParmNumberOfDummies : public CParmChoiceGroup {
   DeviceResult GetNumberEx(double& out, uint16_t mode) override;
   // Available only while Sensor Type reads "QCX".
   DeviceResult Recalc() override;
-  DeviceResult BuildWriteRequest1() override;
-  DeviceResult ParseWriteReply1() override;
-  // Upper Range Limit and Sensor Type recompute.
-  void NotifyChanged() override;
-  // Image byte 59.
-  DeviceResult DecodeFromUpload() override;
 
   static constexpr uint16_t kNameString = 34281;
   static constexpr uint16_t kTextBase = 34282;
@@ -43,7 +58,7 @@ class CParmNumberOfDummies : public CParmChoiceGroup {
 
 // Detector Diameter Size: the choice is the device code; its number is the nominal
 // diameter in mm. Each model admits its own part of the size list.
-class CParmDetectorDiameterSize : public CParmChoiceGroup {
+class CParmDetectorDiameterSize : public CMagflowDetectorChoice {
  public:
   CParmDetectorDiameterSize();
 
@@ -56,12 +71,6 @@ class CParmDetectorDiameterSize : public CParmChoiceGroup {
   // The nominal diameter in mm (modes the model serves; 229 for others and for a size the
   // model does not admit, with the no-value number).
   DeviceResult GetNumberEx(double& out, uint16_t mode) override;
-  DeviceResult BuildWriteRequest1() override;
-  DeviceResult ParseWriteReply1() override;
-  // Upper Range Limit recomputes.
-  void NotifyChanged() override;
-  // Image byte 60.
-  DeviceResult DecodeFromUpload() override;
 
   // Nominal diameter of a size code, or a negative number for no size.
   static double NominalDiameter(int16_t code);
@@ -83,7 +92,6 @@ class CParmDetectorDiameterSize : public CParmChoiceGroup {
   int16_t m_decodeLast = 0;
   bool m_servesRawMode = true;
   double m_noNumber = PARM_NO_VALUE;
-  bool m_withDummies = true;
 };
 
 // Span 2, PV1: URV 2 minus the Lower Range Value in display units, while a dual range is on.

@@ -5,6 +5,7 @@
 #include "core/comm_obj.h"
 #include "core/host.h"
 #include "core/link_types.h"
+#include "models/magflow/magflow_detector_parameters.h"
 
 using namespace parm_result;
 
@@ -329,16 +330,7 @@ bool CFenwaParmSensorType::IsValidChoice(int16_t value) {
 }
 
 DeviceResult CFenwaParmSensorType::BuildWriteRequest1() {
-  return BuildGroupRequest(
-      *this, {m_pendingChoice, PARM_NO_VALUE}, m_request, {0x00, 0x08, 0x05, 0xB1, 0x25},
-      m_withDummies
-          ? std::initializer_list<GroupSlot>{{magflow_id::kExcitationCurrent, 5, GroupSlot::kNumber},
-                                             {magflow_id::kNumberOfDummies, 8, GroupSlot::kChoiceCode, true, 0},
-                                             {magflow_id::kSensorType, 8, GroupSlot::kChoiceCode},
-                                             {magflow_id::kDetectorDiameterSize, 9, GroupSlot::kChoiceCode}}
-          : std::initializer_list<GroupSlot>{{magflow_id::kExcitationCurrent, 5, GroupSlot::kNumber},
-                                             {magflow_id::kSensorType, 8, GroupSlot::kChoiceCode},
-                                             {magflow_id::kDetectorDiameterSize, 9, GroupSlot::kChoiceCode}});
+  return BuildDetectorGroupRequest(*this, {m_pendingChoice, PARM_NO_VALUE}, m_request, m_withDummies);
 }
 
 DeviceResult CFenwaParmSensorType::ParseWriteReply1() {

@@ -124,7 +124,7 @@ CParmExcitationCurrent::CParmExcitationCurrent()
 }
 
 DeviceResult CParmExcitationCurrent::BuildWriteRequest1() {
-  return BuildDetectorGroupRequest(*this, {0, m_pendingNumber}, m_request, m_withDummies, true);
+  return BuildDetectorGroupRequest(*this, {0, m_pendingNumber}, m_request, m_withDummies);
 }
 
 DeviceResult CParmExcitationCurrent::ParseWriteReply1() {

@@ -123,13 +123,18 @@ TEST_F(DetectorTest, UpperRangeLimitUnknownWithoutDiameter) {
 TEST_F(DetectorTest, DetectorGroupFrames) {
   Add(new TestNumber(dev.get(), magflow_id::kExcitationCurrent, 0.25));
   Add(new TestChoice(dev.get(), magflow_id::kSensorType, 2, {{2, 0x02}}));
-  Add(new Open<CFenwaParmNumberOfDummies>(dev.get(), nullptr, 14, 3));
+  auto* dummies = Add(new Open<CFenwaParmNumberOfDummies>(dev.get(), nullptr, 14, 3));
   auto* fenwa = new Open<CFenwaParmDetectorDiameterSize>(dev.get(), nullptr, 14, 0);
   dev->Add(fenwa);
   fenwa->m_pendingChoice = 8;
   ASSERT_EQ(fenwa->BuildWriteRequest1(), 0);
   EXPECT_EQ(Frame(fenwa->m_request, 10),
             Concat({{0x00, 0x08, 0x05, 0xB1, 0x25}, DeviceNumber(0.25), {0x32, 0x08}}));
+  // The dummies send their own pending count, the diameter its current size.
+  dummies->m_pendingChoice = 5;
+  ASSERT_EQ(dummies->BuildWriteRequest1(), 0);
+  EXPECT_EQ(Frame(dummies->m_request, 10),
+            Concat({{0x00, 0x08, 0x05, 0xB1, 0x25}, DeviceNumber(0.25), {0x52, 0x00}}));
 
   Open<CHolvinParmDetectorDiameterSize> holvin(dev.get(), nullptr, 14, 5);
   holvin.m_pendingChoice = 8;
