@@ -75,18 +75,14 @@ class CParmExcitationCurrent : public CMagflowNumber {
   bool m_withDummies = true;  // Holvin: the sensor type alone in byte 8
 };
 
-// One row per entry-only excitation choice (494, 495, 500, 502): its id, text base, the
-// code of each choice (in choice order), the code of any other choice, the command byte and
-// sub-address of its request 00 05 02 <command> <sub-address> <code> 00, and whether it is
-// readable as well as writable.
+// One row per entry-only excitation choice (494, 495, 500, 502).
 struct MagflowExcitationChoiceRow {
   uint16_t id;
   uint16_t textBase;
-  std::span<const CodePair> codes;
-  uint8_t fallback;
-  uint8_t command;
-  uint8_t subAddress;
-  bool readable;
+  std::span<const CodePair> codes;  // the code of each choice, in choice order
+  uint8_t fallback;                 // the code of any other choice
+  uint8_t command, subAddress;      // of its request 00 05 02 <command> <sub-address> <code> 00
+  bool readable;                    // as well as writable
 };
 // The excitation choice rows, in id order.
 std::span<const MagflowExcitationChoiceRow> MagflowExcitationChoiceRows();

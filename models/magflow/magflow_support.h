@@ -94,6 +94,16 @@ constexpr uint16_t kWarningOtherChanged = 34720;
 // Result of an operation that may have changed other parameters (text 34720).
 constexpr DeviceResult kMagflowOtherChanged = 10;
 
+// The unknown choice of a class: its UnknownChoice() where it has one, else its constant.
+template <class P>
+int16_t MagflowUnknownChoice(const P& parameter) {
+  if constexpr (requires { parameter.UnknownChoice(); }) {
+    return parameter.UnknownChoice();
+  } else {
+    return P::kUnknownChoice;
+  }
+}
+
 // The first status and access of a model class.
 template <class Base>
 class TMagflowParm : public Base {
@@ -140,6 +150,10 @@ class TMagflowParm : public Base {
                    int16_t unknownChoice) {
     InitChoice(initial);
     ValueForm(owner, link, languageCode, initial == unknownChoice);
+  }
+  // The same at the class's own unknown choice.
+  void ChoiceValue(CDevObj* owner, CCommObj* link, uint16_t languageCode, int16_t initial) {
+    ChoiceValue(owner, link, languageCode, initial, MagflowUnknownChoice(static_cast<const Base&>(*this)));
   }
   void InitNumber(double x) { this->m_number = x; }
   void InitChoice(int16_t value) { this->m_choice = value; }
@@ -259,65 +273,32 @@ constexpr uint16_t MagflowBoardAccess(const CCommObj* link) {
   return link != nullptr ? static_cast<uint16_t>(PARM_READABLE) : static_cast<uint16_t>(PARM_READABLE | PARM_WRITABLE);
 }
 
-// The unknown choice of a class: its UnknownChoice() where it has one, else its constant.
-template <class P>
-int16_t MagflowUnknownChoice(const P& parameter) {
-  if constexpr (requires { parameter.UnknownChoice(); }) {
-    return parameter.UnknownChoice();
-  } else {
-    return P::kUnknownChoice;
-  }
-}
 
 // Model-file classes. A value class takes the initial value and sets the value form (a
 // choice is unknown at its class's unknown choice); a live class the live-value form; a
 // command class the command form; a calibration step the step form. `...` runs first in the
 // constructor (access, model tables, limits, groups).
-#define KIV_MAGFLOW_TEXT_MODEL(Name, Base, ...)                                              \
-  class Name : public TMagflowParm<Base> {                                                   \
-   public:                                                                                   \
-    Name(CDevObj* owner, CCommObj* link, uint16_t languageCode, const std::string& initial) { \
-      __VA_ARGS__;                                                                           \
-      TextValue(owner, link, languageCode, initial);                                         \
-    }                                                                                        \
-  };
-#define KIV_MAGFLOW_CHOICE_MODEL(Name, Base, ...)                                        \
+#define KIV_MAGFLOW_VALUE_MODEL(Name, Base, Initial, start, ...)                         \
   class Name : public TMagflowParm<Base> {                                               \
    public:                                                                               \
-    Name(CDevObj* owner, CCommObj* link, uint16_t languageCode, int16_t initial) {       \
+    Name(CDevObj* owner, CCommObj* link, uint16_t languageCode, Initial initial) {       \
       __VA_ARGS__;                                                                       \
-      ChoiceValue(owner, link, languageCode, initial, MagflowUnknownChoice(*this));      \
+      start(owner, link, languageCode, initial);                                         \
     }                                                                                    \
   };
-#define KIV_MAGFLOW_NUMBER_MODEL(Name, Base, ...)                                        \
-  class Name : public TMagflowParm<Base> {                                               \
-   public:                                                                               \
-    Name(CDevObj* owner, CCommObj* link, uint16_t languageCode, double initial) {        \
-      __VA_ARGS__;                                                                       \
-      NumberValue(owner, link, languageCode, initial);                                   \
-    }                                                                                    \
-  };
-#define KIV_MAGFLOW_LIVE_MODEL(Name, Base, access)                                       \
-  class Name : public TMagflowParm<Base> {                                               \
-   public:                                                                               \
-    Name(CDevObj* owner, CCommObj* link, uint16_t languageCode, double = PARM_NO_VALUE) { \
-      LiveForm(owner, link, languageCode);                                               \
-      this->m_access = access;                                                           \
-    }                                                                                    \
-  };
-#define KIV_MAGFLOW_COMMAND_MODEL(Name, Base, access)                                    \
+#define KIV_MAGFLOW_TEXT_MODEL(Name, Base, ...) \
+  KIV_MAGFLOW_VALUE_MODEL(Name, Base, const std::string&, TextValue, __VA_ARGS__)
+#define KIV_MAGFLOW_NUMBER_MODEL(Name, Base, ...) KIV_MAGFLOW_VALUE_MODEL(Name, Base, double, NumberValue, __VA_ARGS__)
+#define KIV_MAGFLOW_CHOICE_MODEL(Name, Base, ...) KIV_MAGFLOW_VALUE_MODEL(Name, Base, int16_t, ChoiceValue, __VA_ARGS__)
+// The forms without an initial value of their own: the value the device passes is ignored.
+#define KIV_MAGFLOW_FORM_MODEL(Name, Base, Form, access)                                 \
   class Name : public TMagflowParm<Base> {                                               \
    public:                                                                               \
     Name(CDevObj* owner, CCommObj* link, uint16_t languageCode, double = 0.0) {          \
-      CommandForm(owner, link, languageCode);                                            \
+      Form(owner, link, languageCode);                                                   \
       this->m_access = access;                                                           \
     }                                                                                    \
   };
-#define KIV_MAGFLOW_STEP_MODEL(Name, Base, access)                                       \
-  class Name : public TMagflowParm<Base> {                                               \
-   public:                                                                               \
-    Name(CDevObj* owner, CCommObj* link, uint16_t languageCode, double = 0.0) {          \
-      CalibrationStepForm(owner, link, languageCode);                                    \
-      this->m_access = access;                                                           \
-    }                                                                                    \
-  };
+#define KIV_MAGFLOW_LIVE_MODEL(Name, Base, access) KIV_MAGFLOW_FORM_MODEL(Name, Base, LiveForm, access)
+#define KIV_MAGFLOW_COMMAND_MODEL(Name, Base, access) KIV_MAGFLOW_FORM_MODEL(Name, Base, CommandForm, access)
+#define KIV_MAGFLOW_STEP_MODEL(Name, Base, access) KIV_MAGFLOW_FORM_MODEL(Name, Base, CalibrationStepForm, access)

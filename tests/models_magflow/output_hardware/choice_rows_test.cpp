@@ -63,15 +63,17 @@ TEST_F(ChoiceRowsTest, EachRowsClassHasTheRowsValuesCodesRuleAndGroup) {
   }
 }
 
-// An excitation row's class: its factory, and the request it builds for a pending choice.
+// An excitation row's class: its id, its factory, and the request it builds for a pending
+// choice.
 struct ExcitationClass {
+  uint16_t id;
   RowMake make;
   std::function<uint16_t()> access;  // of the class itself, before a model sets its own
   std::function<Bytes(CDevObj*, int16_t)> frame;
 };
 template <class P>
 ExcitationClass ExcitationClassOf() {
-  return {RowMaker<P>(), []() { return P().GetAccess(); }, [](CDevObj* owner, int16_t choice) {
+  return {P().GetId(), RowMaker<P>(), []() { return P().GetAccess(); }, [](CDevObj* owner, int16_t choice) {
             Open<RowParm<P>> p(owner, nullptr, PARM_VALID);
             p.m_pendingChoice = choice;
             if (p.BuildWriteRequest1() != 0) return Bytes{};
@@ -83,19 +85,18 @@ ExcitationClass ExcitationClassOf() {
 // any other encode as the row says, it refuses a command outside its choices, is readable
 // as the row says, and is written alone in its own request.
 TEST_F(ChoiceRowsTest, EachExcitationRowsClassEncodesAndSendsItsChoices) {
-  const std::map<uint16_t, ExcitationClass> classes = {
-      {magflow_id::kExcitationLowCorrect, ExcitationClassOf<CParmExcitationLowCorrect>()},
-      {magflow_id::kExcitationHighCorrect, ExcitationClassOf<CParmExcitationHighCorrect>()},
-      {magflow_id::kSetExcitationCorrectMode, ExcitationClassOf<CParmSetExcitationCorrectMode>()},
-      {magflow_id::kSetExcitationCheckMode, ExcitationClassOf<CParmSetExcitationCheckMode>()},
-  };
-  EXPECT_EQ(MagflowExcitationChoiceRows().size(), classes.size());
-  for (const MagflowExcitationChoiceRow& row : MagflowExcitationChoiceRows()) {
+  // The classes by their own ids, so that a class must carry its row's id to be found.
+  std::map<uint16_t, ExcitationClass> classes;
+  for (const ExcitationClass& excitation :
+       {ExcitationClassOf<CParmExcitationLowCorrect>(), ExcitationClassOf<CParmExcitationHighCorrect>(),
+        ExcitationClassOf<CParmSetExcitationCorrectMode>(), ExcitationClassOf<CParmSetExcitationCheckMode>()}) {
+    classes.emplace(excitation.id, excitation);
+  }
+  for (const auto& [rowOf, excitation] : RowsWithClasses(MagflowExcitationChoiceRows(), classes)) {
+    const MagflowExcitationChoiceRow& row = *rowOf;
     SCOPED_TRACE(row.id);
-    const auto make = classes.find(row.id);
-    ASSERT_NE(make, classes.end());
-    dev = std::make_unique<CatalogueDevObj>();
-    CParameter* p = dev->Add(make->second.make(dev.get(), nullptr, PARM_VALID));
+    CatalogueDevObj owner;
+    CParameter* p = owner.Add(excitation->make(&owner, nullptr, PARM_VALID));
     EXPECT_EQ(p->GetName(), host.LoadString(MagflowBlockName(row.id)));
     std::vector<int16_t> values;
     p->GetChoiceValues(values);
@@ -112,10 +113,10 @@ TEST_F(ChoiceRowsTest, EachExcitationRowsClassEncodesAndSendsItsChoices) {
     EXPECT_EQ(code, row.fallback);
     EXPECT_FALSE(p->IsValidCommand(outside));
     EXPECT_TRUE(p->IsValidCommand(row.codes.back().value));
-    EXPECT_EQ(make->second.access(), row.readable ? PARM_READABLE | PARM_WRITABLE : 0);
+    EXPECT_EQ(excitation->access(), row.readable ? PARM_READABLE | PARM_WRITABLE : 0);
 
     // The last choice, written: 00 05 02 <command> <sub-address> <code> 00.
-    EXPECT_EQ(make->second.frame(dev.get(), row.codes.back().value),
+    EXPECT_EQ(excitation->frame(&owner, row.codes.back().value),
               (Bytes{0x00, 0x05, 0x02, row.command, row.subAddress, row.codes.back().code, 0x00}));
   }
 }
