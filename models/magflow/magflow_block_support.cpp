@@ -403,6 +403,7 @@ namespace {
 namespace id = magflow_id;
 
 constexpr MagflowCommandRow kCommandRows[] = {
+    {id::kClearDigitalOutputMode, 34560, 0xB7, 0x21},
     {id::kClearPulseMode, MagflowBlockName(id::kClearPulseMode), 0xB7, 0x2D},
     {id::kIncrementExcitationLow, MagflowBlockName(id::kIncrementExcitationLow), 0xB2, 0x2B},
     {id::kIncrementExcitationHigh, MagflowBlockName(id::kIncrementExcitationHigh), 0xB2, 0x2C},

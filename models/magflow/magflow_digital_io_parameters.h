@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "catalogue/parameter_groups_support.h"
+#include "models/magflow/magflow_block_support.h"
 #include "models/magflow/magflow_support.h"
 
 // Digital Input Status (474) and Digital Output Status (475): never written, never taken
@@ -42,15 +43,10 @@ class CParmDigitalOutputStatus : public CParmDigitalStatus {
   DeviceResult DecodeChoice(uint8_t byte, int16_t& out) override;
 };
 
-// Clear Digital Output Mode (478): 00 03 02 B7 21.
-class CParmClearDigitalOutputMode : public CParameter {
+// Clear Digital Output Mode (478): the command of its row (00 03 02 B7 21), writable.
+class CParmClearDigitalOutputMode : public CMagflowCommand {
  public:
   CParmClearDigitalOutputMode();
-  DeviceResult ParseValueText(const std::string& text) override;
-  bool IsValidText(std::string& text) override;
-  bool IsValidCommand(int32_t value) override;
-  DeviceResult BuildWriteRequest1() override;
-  DeviceResult ParseWriteReply1() override;
 };
 
 KIV_MAGFLOW_LIVE_MODEL(CFenwaParmDigitalInputStatus, CParmDigitalInputStatus, PARM_READABLE)
