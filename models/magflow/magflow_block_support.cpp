@@ -71,7 +71,8 @@ GroupSpec OwnValueGroup(std::vector<uint8_t> header, uint16_t id, GroupSlot::For
 }
 
 DeviceResult TakeRangeLimitReadBack(CParameter& self, const ParmFrame& reply) {
-  (void)self;
+  if (DeviceResult check = self.CheckReplyStatus()) return check;
+  self.SetDeviceStatusBits(reply[2]);
   CParameter* limit = MagflowPartner(self, magflow_id::kUpperRangeLimit);
   if (limit == nullptr) return kDone;
   double x = PARM_NO_VALUE;

@@ -283,15 +283,10 @@ DeviceResult CParmRangeFunction::ParseWriteReply1() {
   return m_hardwareRules ? kMagflowOtherChanged : kDone;
 }
 
-DeviceResult CParmRangeFunction::BuildWriteRequest2() {
-  FillFrame(m_request, {0x00, 0x03, 0x0A, 0xB0, 0x25});
-  return kDone;
-}
+DeviceResult CParmRangeFunction::BuildWriteRequest2() { return BuildGroupRead(m_request, 0x25); }
 
 DeviceResult CParmRangeFunction::ParseWriteReply2() {
-  if (DeviceResult check = CheckReplyStatus()) return check;
-  SetDeviceStatusBits(m_reply[2]);
-  TakeRangeLimitReadBack(*this, m_reply);
+  if (DeviceResult check = TakeRangeLimitReadBack(*this, m_reply)) return check;
   return kMagflowOtherChanged;
 }
 

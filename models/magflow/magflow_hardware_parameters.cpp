@@ -152,10 +152,7 @@ DeviceResult CParmErrorHistory::FlagsToNames(std::vector<std::string>& out, cons
 
 bool CParmErrorHistory::IsValidFlags(const ParmFlags&) { return true; }
 
-DeviceResult CParmErrorHistory::BuildReadRequest1() {
-  FillFrame(m_request, {0x00, 0x03, 0x0A, 0xB0, 0x39});
-  return kDone;
-}
+DeviceResult CParmErrorHistory::BuildReadRequest1() { return BuildGroupRead(m_request, 0x39); }
 
 DeviceResult CParmErrorHistory::ParseReadReply1() {
   const DeviceResult check = CheckReplyStatus();

@@ -451,14 +451,9 @@ DeviceResult CMagflowRangeFactor::ParseWriteReply1() {
   return kDone;
 }
 
-DeviceResult CMagflowRangeFactor::BuildWriteRequest2() {
-  FillFrame(m_request, {0x00, 0x03, 0x0A, 0xB0, 0x25});
-  return kDone;
-}
+DeviceResult CMagflowRangeFactor::BuildWriteRequest2() { return BuildGroupRead(m_request, 0x25); }
 
 DeviceResult CMagflowRangeFactor::ParseWriteReply2() {
-  if (DeviceResult r = CheckReplyStatus()) return r;
-  SetDeviceStatusBits(m_reply[2]);
   return TakeRangeLimitReadBack(*this, m_reply);
 }
 

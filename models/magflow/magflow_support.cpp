@@ -116,6 +116,11 @@ DeviceResult BuildGroupRequest(CParameter& self, const GroupOwnValue& own, ParmF
   return kDone;
 }
 
+DeviceResult BuildGroupRead(ParmFrame& request, uint8_t subAddress) {
+  FillFrame(request, {0x00, 0x03, 0x0A, 0xB0, subAddress});
+  return kDone;
+}
+
 DeviceResult BuildChoiceRequest(CParameter& encoder, int16_t choice, ParmFrame& request, uint8_t command,
                                 uint8_t subAddress) {
   uint8_t code = 0;

@@ -207,6 +207,9 @@ class TMagflowNotFromDocument : public Base {
 DeviceResult BuildChoiceRequest(CParameter& encoder, int16_t choice, ParmFrame& request, uint8_t command,
                                 uint8_t subAddress);
 
+// The read of a register group, 00 03 0A B0 <sub-address>; answers 0.
+DeviceResult BuildGroupRead(ParmFrame& request, uint8_t subAddress);
+
 // The new Upper Range Limit a write reply carries in reply bytes 3-5, stored raw into
 // parameter 26 through its own decoder: 0, or 231 when it is missing.
 DeviceResult StoreRangeLimitFromReply(const CParameter& self, const ParmFrame& reply);

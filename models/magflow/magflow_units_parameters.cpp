@@ -117,13 +117,9 @@ DeviceResult CParmMagflowUnitsMode::BuildWriteRequest2() { return BuildSpanGroup
 
 DeviceResult CParmMagflowUnitsMode::ParseWriteReply2() { return FinishChoiceReply(2); }
 
-DeviceResult CParmMagflowUnitsMode::BuildWriteRequest3() {
-  FillFrame(m_request, {0x00, 0x03, 0x0A, 0xB0, kDetectorBlock});
-  return kDone;
-}
+DeviceResult CParmMagflowUnitsMode::BuildWriteRequest3() { return BuildGroupRead(m_request, kDetectorBlock); }
 
 DeviceResult CParmMagflowUnitsMode::ParseWriteReply3() {
-  if (DeviceResult r = CheckAndTakeStatus(*this, m_reply)) return r;
   return TakeRangeLimitReadBack(*this, m_reply);
 }
 
@@ -185,10 +181,7 @@ DeviceResult CGarroxParmUnitsMode::ParseWriteReply1() {
   return kDone;
 }
 
-DeviceResult CGarroxParmUnitsMode::BuildWriteRequest2() {
-  FillFrame(m_request, {0x00, 0x03, 0x0A, 0xB0, kSpanBlock});
-  return kDone;
-}
+DeviceResult CGarroxParmUnitsMode::BuildWriteRequest2() { return BuildGroupRead(m_request, kSpanBlock); }
 
 DeviceResult CGarroxParmUnitsMode::ParseWriteReply2() {
   if (DeviceResult check = CheckReplyStatus()) return check;
