@@ -131,16 +131,7 @@ double CHolvinPvEngUnits::ToBaseUnits(double x) {
 }
 
 DeviceResult CHolvinPvEngUnits::DecodeFromUpload() {
-  if (!ImageReady(m_status, m_link)) return kDone;
-  if (m_link->TestDatabaseBits(static_cast<unsigned short>(m_imageByte), 1)) {
-    DecodeChoice(*m_link->GetDatabaseByte(static_cast<unsigned short>(m_imageByte)), m_choice);
-    m_status = m_choice == unit_index::kNone ? PARM_UNKNOWN : PARM_VALID;
-  } else {
-    m_choice = unit_index::kNone;
-    m_status = PARM_UNKNOWN;
-  }
-  NotifyChanged();
-  return kDone;
+  return DecodeChoiceImage(*this, m_imageByte, unit_index::kNone, m_choice, m_status);
 }
 
 DeviceResult CHolvinPvEngUnits::BuildWriteRequest1() {

@@ -116,6 +116,21 @@ DeviceResult BuildGroupRequest(CParameter& self, const GroupOwnValue& own, ParmF
   return kDone;
 }
 
+DeviceResult DecodeChoiceImage(CParameter& self, unsigned at, int16_t unknown, int16_t& choice, uint16_t& status) {
+  CCommObj* link = self.GetLink();
+  if (!ImageReady(status, link)) return kDone;
+  const auto byte = static_cast<unsigned short>(at);
+  if (link->TestDatabaseBits(byte, 1)) {
+    self.DecodeChoice(*link->GetDatabaseByte(byte), choice);
+    status = choice == unknown ? PARM_UNKNOWN : PARM_VALID;
+  } else {
+    choice = unknown;
+    status = PARM_UNKNOWN;
+  }
+  self.NotifyChanged();
+  return kDone;
+}
+
 DeviceResult BuildGroupRead(ParmFrame& request, uint8_t subAddress) {
   FillFrame(request, {0x00, 0x03, 0x0A, 0xB0, subAddress});
   return kDone;

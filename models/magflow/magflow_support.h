@@ -207,6 +207,11 @@ class TMagflowNotFromDocument : public Base {
 DeviceResult BuildChoiceRequest(CParameter& encoder, int16_t choice, ParmFrame& request, uint8_t command,
                                 uint8_t subAddress);
 
+// The choice of image byte `at` by the parameter's own decoder, once the loaded image is
+// there and the value is still unread: `status` unknown for the `unknown` choice or a
+// missing byte, else valid; then the parameter notifies its change.
+DeviceResult DecodeChoiceImage(CParameter& self, unsigned at, int16_t unknown, int16_t& choice, uint16_t& status);
+
 // The read of a register group, 00 03 0A B0 <sub-address>; answers 0.
 DeviceResult BuildGroupRead(ParmFrame& request, uint8_t subAddress);
 

@@ -460,16 +460,7 @@ bool CParmMagflowEngUnits::IsValidChoice(int16_t code) {
 }
 
 DeviceResult CParmMagflowEngUnits::DecodeFromUpload() {
-  if (!ImageReady(m_status, m_link)) return kDone;
-  if (m_link->TestDatabaseBits(mu::kImageByte, 1)) {
-    DecodeChoice(*m_link->GetDatabaseByte(mu::kImageByte), m_choice);
-    m_status = m_choice == unit_index::kNone ? PARM_UNKNOWN : PARM_VALID;
-  } else {
-    m_choice = unit_index::kNone;
-    m_status = PARM_UNKNOWN;
-  }
-  NotifyChanged();
-  return kDone;
+  return DecodeChoiceImage(*this, mu::kImageByte, unit_index::kNone, m_choice, m_status);
 }
 
 DeviceResult CParmMagflowEngUnits::WriteTick() { return CParameter::WriteTick(); }
