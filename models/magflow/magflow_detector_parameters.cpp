@@ -97,7 +97,6 @@ DeviceResult CParmNumberOfDummies::Recalc() {
   return qcx ? MakeAvailable() : MakeUnavailable();
 }
 
-
 // ---- Detector Diameter Size -----------------------------------------------------------------
 
 CParmDetectorDiameterSize::CParmDetectorDiameterSize()
@@ -146,18 +145,29 @@ DeviceResult CParmDetectorDiameterSize::GetNumberEx(double& out, uint16_t mode) 
   return kDone;
 }
 
+// ---- The second range ---------------------------------------------------------------------------
 
-// ---- Span 2, PV1 --------------------------------------------------------------------------------
-
-CParmSpan2Pv1::CParmSpan2Pv1()
-    : CParmNumberGroup(magflow_id::kSpan2Pv1, kNameString, PARM_NO_VALUE, PARM_NO_VALUE) {
-  m_access = PARM_READABLE;
+CMagflowSecondRangeValue::CMagflowSecondRangeValue(uint16_t id, uint16_t nameString, double limitFactor)
+    : CParmNumberGroup(id, nameString, PARM_NO_VALUE, PARM_NO_VALUE), m_limitFactor(limitFactor) {
   m_unitsParameterId = magflow_id::kEngUnitsPv1;
 }
 
-DeviceResult CParmSpan2Pv1::DecodeNumber(const uint8_t* source, double& out) {
+DeviceResult CMagflowSecondRangeValue::DecodeNumber(const uint8_t* source, double& out) {
   out = GetMagflowNumber(source);
   return kDone;
+}
+
+double CMagflowSecondRangeValue::GetUpperLimit() { return RangeLimitMultiple(*this, m_limitFactor, m_noLimit); }
+
+double CMagflowSecondRangeValue::GetLowerLimit() {
+  const double upper = GetUpperLimit();
+  return IsNoNumber(upper) ? upper : -upper;
+}
+
+// ---- Span 2, PV1 --------------------------------------------------------------------------------
+
+CParmSpan2Pv1::CParmSpan2Pv1() : CMagflowSecondRangeValue(magflow_id::kSpan2Pv1, kNameString, 1.0) {
+  m_access = PARM_READABLE;
 }
 
 DeviceResult CParmSpan2Pv1::ToDisplay(double internal, double& display) {
@@ -195,19 +205,9 @@ DeviceResult CParmSpan2Pv1::DecodeFromUpload() {
   return kDone;
 }
 
-double CParmSpan2Pv1::GetUpperLimit() { return RangeLimitMultiple(*this, m_limitFactor, m_noLimit); }
-
-double CParmSpan2Pv1::GetLowerLimit() {
-  const double upper = GetUpperLimit();
-  return IsNoNumber(upper) ? upper : -upper;
-}
-
 // ---- URV 2, PV1 ---------------------------------------------------------------------------------
 
-CParmUrv2Pv1::CParmUrv2Pv1()
-    : TMagflowDeviceNumber(magflow_id::kUrv2Pv1, kNameString, PARM_NO_VALUE, PARM_NO_VALUE) {
-  m_unitsParameterId = magflow_id::kEngUnitsPv1;
-}
+CParmUrv2Pv1::CParmUrv2Pv1() : TMagflowDeviceNumber(magflow_id::kUrv2Pv1, kNameString, 10.0) {}
 
 namespace {
 // The raw Upper Range Limit and the units parameter with a readable choice.
@@ -295,9 +295,3 @@ DeviceResult CParmUrv2Pv1::DecodeFromUpload() {
   return kDone;
 }
 
-double CParmUrv2Pv1::GetUpperLimit() { return RangeLimitMultiple(*this, m_limitFactor, m_noLimit); }
-
-double CParmUrv2Pv1::GetLowerLimit() {
-  const double upper = GetUpperLimit();
-  return IsNoNumber(upper) ? upper : -upper;
-}

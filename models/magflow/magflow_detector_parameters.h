@@ -94,30 +94,39 @@ class CParmDetectorDiameterSize : public CMagflowDetectorChoice {
   double m_noNumber = PARM_NO_VALUE;
 };
 
+// A value of the second range (Span 2, URV 2): a 3-byte device number shown through
+// Engineering Units PV1, limited either way to a factor times the Upper Range Limit.
+class CMagflowSecondRangeValue : public CParmNumberGroup {
+ public:
+  DeviceResult DecodeNumber(const uint8_t* source, double& out) override;
+  // Factor x the Upper Range Limit (display units); the no-limit value when it cannot be
+  // read, no number when it has none.
+  double GetUpperLimit() override;
+  double GetLowerLimit() override;
+
+ protected:
+  CMagflowSecondRangeValue(uint16_t id, uint16_t nameString, double limitFactor);
+
+  double m_limitFactor;
+  double m_noLimit = PARM_NO_VALUE;
+};
+
 // Span 2, PV1: URV 2 minus the Lower Range Value in display units, while a dual range is on.
-class CParmSpan2Pv1 : public CParmNumberGroup {
+class CParmSpan2Pv1 : public CMagflowSecondRangeValue {
  public:
   CParmSpan2Pv1();
 
-  DeviceResult DecodeNumber(const uint8_t* source, double& out) override;
   // The number unchanged.
   DeviceResult ToDisplay(double internal, double& display) override;
   DeviceResult Recalc() override;
   DeviceResult DecodeFromUpload() override;
-  // Factor x the Upper Range Limit (display units); the no-limit value without it.
-  double GetUpperLimit() override;
-  double GetLowerLimit() override;
 
   static constexpr uint16_t kNameString = 34331;
-
- protected:
-  double m_limitFactor = 1.0;
-  double m_noLimit = PARM_NO_VALUE;
 };
 
 // URV 2, PV1: the second range's upper value, held like the Upper Range Value as a
 // fraction of the Upper Range Limit; the device keeps the second span.
-class CParmUrv2Pv1 : public TMagflowDeviceNumber<CParmNumberGroup> {
+class CParmUrv2Pv1 : public TMagflowDeviceNumber<CMagflowSecondRangeValue> {
  public:
   CParmUrv2Pv1();
 
@@ -133,14 +142,10 @@ class CParmUrv2Pv1 : public TMagflowDeviceNumber<CParmNumberGroup> {
   void NotifyChanged() override;
   // LRV (image bytes 9-11) plus the second span (61-63).
   DeviceResult DecodeFromUpload() override;
-  double GetUpperLimit() override;
-  double GetLowerLimit() override;
 
   static constexpr uint16_t kNameString = 34332;
 
  protected:
-  double m_limitFactor = 10.0;
-  double m_noLimit = PARM_NO_VALUE;
   // Byte 5 of the write carries the units index in volume mode (false: always 0x01).
   bool m_unitsInGroup = true;
 };

@@ -119,6 +119,33 @@ TEST_F(DetectorTest, UpperRangeLimitUnknownWithoutDiameter) {
   EXPECT_EQ(limit->ToDisplay(limit->m_number, display), parm_result::kDataInaccessible);
 }
 
+// The second range's values go twelve Upper Range Limits either way; without a limit to
+// read the Fenwa Span 2 stands at 1e38 and the URV 2 at no number, and a limit without a
+// number leaves both without one.
+TEST_F(DetectorTest, SecondRangeLimitsFollowTheUpperRangeLimit) {
+  auto* span2 = Add(new Open<CFenwaParmSpan2Pv1>(dev.get(), nullptr, 14, 0.0));
+  auto* urv2 = Add(new Open<CFenwaParmUrv2Pv1>(dev.get(), nullptr, 14, 0.0));
+  EXPECT_EQ(span2->GetUpperLimit(), 1e38);
+  EXPECT_EQ(urv2->GetUpperLimit(), PARM_NO_VALUE);
+  for (double limit : {2.5, PARM_NO_VALUE}) {
+    SCOPED_TRACE(limit);
+    dev = std::make_unique<CatalogueDevObj>();
+    Add(new TestNumber(dev.get(), magflow_id::kUpperRangeLimit, limit));
+    Open<CFenwaParmSpan2Pv1> span(dev.get(), nullptr, 14, 0.0);
+    Open<CFenwaParmUrv2Pv1> upper(dev.get(), nullptr, 14, 0.0);
+    for (CMagflowSecondRangeValue* p : {static_cast<CMagflowSecondRangeValue*>(&span),
+                                        static_cast<CMagflowSecondRangeValue*>(&upper)}) {
+      if (IsNoNumber(limit)) {
+        EXPECT_TRUE(IsNoNumber(p->GetUpperLimit()));
+        EXPECT_TRUE(IsNoNumber(p->GetLowerLimit()));
+      } else {
+        EXPECT_DOUBLE_EQ(p->GetUpperLimit(), 30.0);
+        EXPECT_DOUBLE_EQ(p->GetLowerLimit(), -30.0);
+      }
+    }
+  }
+}
+
 // Byte 8 of the detector group: dummies (high nibble) OR sensor code; Holvin the sensor alone.
 TEST_F(DetectorTest, DetectorGroupFrames) {
   Add(new TestNumber(dev.get(), magflow_id::kExcitationCurrent, 0.25));
