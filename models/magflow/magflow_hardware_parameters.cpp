@@ -201,16 +201,7 @@ DeviceResult CParmClearErrorHistory::WriteReceive() {
     if (stay == kDone && m_writeState != PARM_OP_DONE && m_writeState != PARM_OP_RUNNING) NotifyChanged();
     return stay;
   }
-  CParameter* history = MagflowPartner(*this, id::kErrorHistory);
-  if (history == nullptr) {
-    m_writeState = kNotAvailable;
-    return kDone;
-  }
-  const ParmOpState state = history->GetReadState(1);
-  if (state == PARM_OP_RUNNING) return 1;
-  m_writeState = state;
-  if (state == PARM_OP_DONE) NotifyChanged();
-  return kDone;
+  return AwaitPartnerOperation(*this, id::kErrorHistory, true, m_writeState);
 }
 
 // ---- Holvin density compensation and temperature alarms ------------------------------------

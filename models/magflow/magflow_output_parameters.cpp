@@ -354,18 +354,8 @@ DeviceResult CParmSetGainCorrect::WriteReceive() {
     case 4:
       if (NowTick() - m_startTick > kCalibrationMilliseconds) ++m_step;
       return 1;
-    case 6: {
-      CParameter* clear = MagflowPartner(*this, id::kClearGainCorrect);
-      if (clear == nullptr) {
-        m_writeState = kNotAvailable;
-        return kDone;
-      }
-      const ParmOpState state = clear->GetWriteState(1);
-      if (state == PARM_OP_RUNNING) return 1;
-      m_writeState = state;
-      if (state == PARM_OP_DONE) NotifyChanged();
-      return kDone;
-    }
+    case 6:
+      return AwaitPartnerOperation(*this, id::kClearGainCorrect, false, m_writeState);
     default:
       return CMagflowChoice::WriteReceive();
   }

@@ -131,6 +131,19 @@ DeviceResult DecodeChoiceImage(CParameter& self, unsigned at, int16_t unknown, i
   return kDone;
 }
 
+DeviceResult AwaitPartnerOperation(CParameter& self, uint16_t id, bool read, ParmOpState& writeState) {
+  CParameter* partner = MagflowPartner(self, id);
+  if (partner == nullptr) {
+    writeState = kNotAvailable;
+    return kDone;
+  }
+  const ParmOpState state = read ? partner->GetReadState(1) : partner->GetWriteState(1);
+  if (state == PARM_OP_RUNNING) return 1;
+  writeState = state;
+  if (state == PARM_OP_DONE) self.NotifyChanged();
+  return kDone;
+}
+
 DeviceResult BuildGroupRead(ParmFrame& request, uint8_t subAddress) {
   FillFrame(request, {0x00, 0x03, 0x0A, 0xB0, subAddress});
   return kDone;

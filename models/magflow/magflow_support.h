@@ -212,6 +212,11 @@ DeviceResult BuildChoiceRequest(CParameter& encoder, int16_t choice, ParmFrame& 
 // missing byte, else valid; then the parameter notifies its change.
 DeviceResult DecodeChoiceImage(CParameter& self, unsigned at, int16_t unknown, int16_t& choice, uint16_t& status);
 
+// The last step of a write that waits for a partner's own read (`read`) or write: 1 while
+// it runs, then its state becomes `writeState` and the writer notifies when it is done; a
+// missing partner ends the write with 101.
+DeviceResult AwaitPartnerOperation(CParameter& self, uint16_t id, bool read, ParmOpState& writeState);
+
 // The read of a register group, 00 03 0A B0 <sub-address>; answers 0.
 DeviceResult BuildGroupRead(ParmFrame& request, uint8_t subAddress);
 
