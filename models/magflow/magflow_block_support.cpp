@@ -66,6 +66,16 @@ GroupSpec AlarmBlockGroup() {
            {magflow_id::kLowAlarm2Limit, 8, GroupSlot::kCodedNumber}}};
 }
 
+GroupSpec HolvinConfigurationGroup() {
+  return {{0x00, 0x07, 0x02, 0xB1, 0x40},
+          {{magflow_id::kIout1Configuration, 5, GroupSlot::kChoiceCode},
+           {magflow_id::kIout2Configuration, 5, GroupSlot::kChoiceCode},
+           {magflow_id::kCompensationMode545, 6, GroupSlot::kChoiceCode},
+           {magflow_id::kIout2LowFlowCutoffEnable, 7, GroupSlot::kChoiceCode},
+           {magflow_id::kIout2LowFlowCutoff, 7, GroupSlot::kCodedNumber},
+           {magflow_id::kIout2Failsafe, 8, GroupSlot::kChoiceCode}}};
+}
+
 GroupSpec OwnValueGroup(std::vector<uint8_t> header, uint16_t id, GroupSlot::Form form) {
   return {std::move(header), {{id, 5, form}}};
 }
@@ -126,35 +136,58 @@ constexpr int16_t kThree[] = {0, 1, 2};
 constexpr int16_t kFour[] = {0, 1, 2, 3};
 constexpr CodePair kPulseFailsafeDecode[] = {{0x00, 0}, {0x04, 1}, {0x0C, 2}};
 constexpr CodePair kPulseFailsafeEncode[] = {{0x04, 1}, {0x0C, 2}};
-constexpr CodePair kCurrentFailsafeCodes[] = {{0x00, 0}, {0x01, 1}, {0x02, 2}, {0x03, 3}};
+// Choices 0-3 (or 0-2) coded as themselves.
+constexpr CodePair kPlainCodes[] = {{0x00, 0}, {0x01, 1}, {0x02, 2}, {0x03, 3}};
+constexpr std::span<const CodePair> kPlainCodes3 = std::span<const CodePair>(kPlainCodes).first(3);
 constexpr CodePair kCutoffEnableDecode[] = {{0x00, 0}, {0x80, 1}};
 constexpr CodePair kCutoffEnableEncode[] = {{0x80, 1}};
 constexpr CodePair kPipeEmptyDecode[] = {{0x00, 0}, {0x10, 1}};
+constexpr CodePair kHighNibbleCodes[] = {{0x00, 0}, {0x10, 1}, {0x20, 2}, {0x30, 3}};
 
 constexpr MagflowChoiceRow kChoiceRows[] = {
     {magflow_id::kFailsafeOutputPulse, 34466, kThree, 3, 184, 0x0C, kPulseFailsafeDecode, kPulseFailsafeEncode, 0x00,
      kChoiceWithCard, MagflowGroup::kContactFailsafe, false},
-    {magflow_id::kFailsafeOutputCurrent, 34470, kFour, 4, 184, 0x03, kCurrentFailsafeCodes, kCurrentFailsafeCodes, 0x00,
+    {magflow_id::kFailsafeOutputCurrent, 34470, kFour, 4, 184, 0x03, kPlainCodes, kPlainCodes, 0x00,
      {}, MagflowGroup::kContactFailsafe, false},
     {magflow_id::kLowFlowCutoffEnable, 34481, kTwo, 2, 183, 0x80, kCutoffEnableDecode, kCutoffEnableEncode, 0x00, {},
      MagflowGroup::kFlowDisplay, false},
     {magflow_id::kPipeEmptyStatus, 34517, kTwo, 2, 115, 0x10, kPipeEmptyDecode, {}, 0x00, {}, MagflowGroup::kNone, true},
 };
 
+// The choices of the Holvin configuration group (image bytes 44-47), each with its own name.
+constexpr MagflowGroup kConfiguration = MagflowGroup::kHolvinConfiguration;
+constexpr MagflowChoiceRow kHolvinChoiceRows[] = {
+    {magflow_id::kIout1Configuration, 59186, kFour, 4, 44, 0xF0, kHighNibbleCodes, kHighNibbleCodes, 0x00, {},
+     kConfiguration, false, 59185},
+    {magflow_id::kIout2Configuration, 59196, kFour, 4, 44, 0x0F, kPlainCodes, kPlainCodes, 0x00,
+     {}, kConfiguration, false, 59195},
+    {magflow_id::kCompensationMode545, 57136, kThree, 3, 45, 0x03, kPlainCodes3, kPlainCodes3,
+     0x00, {}, kConfiguration, false, 59170},
+    {magflow_id::kIout2LowFlowCutoffEnable, 34481, kTwo, 2, 46, 0x80, kCutoffEnableDecode, kCutoffEnableEncode, 0x00,
+     {}, kConfiguration, false, 59172},
+    {magflow_id::kIout2Failsafe, 59181, kFour, 4, 47, 0x03, kPlainCodes, kPlainCodes, 0x00, {},
+     kConfiguration, false, 59180},
+};
+
 const MagflowChoiceRow* ChoiceRowOf(uint16_t parameterId) {
-  for (const MagflowChoiceRow& row : kChoiceRows) {
-    if (row.id == parameterId) return &row;
+  for (std::span<const MagflowChoiceRow> rows : {std::span<const MagflowChoiceRow>(kChoiceRows),
+                                                 std::span<const MagflowChoiceRow>(kHolvinChoiceRows)}) {
+    for (const MagflowChoiceRow& row : rows) {
+      if (row.id == parameterId) return &row;
+    }
   }
   return nullptr;
 }
 }  // namespace
 
 std::span<const MagflowChoiceRow> MagflowChoiceRows() { return kChoiceRows; }
+std::span<const MagflowChoiceRow> MagflowHolvinChoiceRows() { return kHolvinChoiceRows; }
 
 CMagflowChoice::CMagflowChoice(uint16_t parameterId)
     : CMagflowChoice(parameterId, MagflowBlockName(parameterId), 0, {}, -1) {
   const MagflowChoiceRow* row = ChoiceRowOf(parameterId);
   if (row == nullptr) return;
+  if (row->nameString != 0) m_name = Host().LoadString(row->nameString);
   m_choiceTextBase = row->textBase;
   m_choiceValues.assign(row->values.begin(), row->values.end());
   m_unknown = row->unknown;
@@ -249,6 +282,7 @@ GroupSpec MagflowGroupSpec(MagflowGroup group) {
     case MagflowGroup::kFlowDisplay: return FlowDisplayGroup(true);
     case MagflowGroup::kAlarmBlock: return AlarmBlockGroup();
     case MagflowGroup::kContactFailsafe: return ContactFailsafeGroup(false);
+    case MagflowGroup::kHolvinConfiguration: return HolvinConfigurationGroup();
     default: return {};
   }
 }

@@ -121,6 +121,9 @@ GroupSpec ContactFailsafeGroup(bool withContact2);
 GroupSpec FixedPulseGroup();
 // Alarm block (0x3A): high alarm 1, high alarm 2, low alarm 1, low alarm 2.
 GroupSpec AlarmBlockGroup();
+// The Holvin configuration group (0x40): I(out)1 and I(out)2 configuration, compensation
+// mode, I(out)2 low-flow cutoff enable and value, I(out)2 failsafe.
+GroupSpec HolvinConfigurationGroup();
 // A one-value write: the header, then the writer's own value at byte 5.
 GroupSpec OwnValueGroup(std::vector<uint8_t> header, uint16_t id, GroupSlot::Form form);
 
@@ -238,7 +241,14 @@ struct MagflowCommandRow {
 std::span<const MagflowCommandRow> MagflowCommandRows();
 
 // The register group a row's write sends.
-enum class MagflowGroup : uint8_t { kNone, kPulseBlock, kFlowDisplay, kAlarmBlock, kContactFailsafe };
+enum class MagflowGroup : uint8_t {
+  kNone,
+  kPulseBlock,
+  kFlowDisplay,
+  kAlarmBlock,
+  kContactFailsafe,
+  kHolvinConfiguration,
+};
 
 // One row per number parameter that differs from the number base only in constants: its
 // id, limits, number form, image bytes (in read order, kNoImageByte after the last), fixed
@@ -262,8 +272,9 @@ std::span<const MagflowNumberRow> MagflowNumberRows();
 
 // One row per choice parameter that differs from the choice base only in constants: its
 // id, text base, choice values, unknown choice, image byte and mask with the decode table,
-// the encode table and its default code, availability rule, write group, and whether every
-// choice counts as valid (a value never written).
+// the encode table and its default code, availability rule, write group, whether every
+// choice counts as valid (a value never written), and its name string (0: the block name of
+// its id).
 struct MagflowChoiceRow {
   uint16_t id;
   uint16_t textBase;
@@ -277,9 +288,12 @@ struct MagflowChoiceRow {
   AvailabilityRule rule;
   MagflowGroup group;
   bool acceptAll;
+  uint16_t nameString = 0;
 };
-// The choice rows, in id order.
+// The choice rows of the output and hardware blocks, in id order.
 std::span<const MagflowChoiceRow> MagflowChoiceRows();
+// The choice rows of the Holvin configuration group, in id order.
+std::span<const MagflowChoiceRow> MagflowHolvinChoiceRows();
 // The register group of a row.
 GroupSpec MagflowGroupSpec(MagflowGroup group);
 

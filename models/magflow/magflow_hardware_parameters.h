@@ -125,36 +125,18 @@ KIV_HOLVIN_GROUP_NUMBER(CParmTempLowLowAlarm)
 
 // ---- Holvin current outputs and compensation mode (group 0x40) ---------------------------
 
-// The configuration group 0x40: I(out)1 and I(out)2 configuration, compensation mode,
-// I(out)2 low-flow cutoff enable and value, I(out)2 failsafe.
-GroupSpec HolvinConfigurationGroup();
-
-class CParmIout1Configuration : public CMagflowChoice {
- public:
-  CParmIout1Configuration();
-};
-class CParmIout2Configuration : public CMagflowChoice {
- public:
-  CParmIout2Configuration();
-};
-class CParmCompensationMode545 : public CMagflowChoice {
- public:
-  CParmCompensationMode545();
-};
-class CParmIout2LowFlowCutoffEnable : public CMagflowChoice {
- public:
-  CParmIout2LowFlowCutoffEnable();
-};
+// The choices of the configuration group 0x40 are rows (MagflowHolvinChoiceRows).
+KIV_MAGFLOW_ROW_CLASS(CParmIout1Configuration, CMagflowChoice, magflow_id::kIout1Configuration)
+KIV_MAGFLOW_ROW_CLASS(CParmIout2Configuration, CMagflowChoice, magflow_id::kIout2Configuration)
+KIV_MAGFLOW_ROW_CLASS(CParmCompensationMode545, CMagflowChoice, magflow_id::kCompensationMode545)
+KIV_MAGFLOW_ROW_CLASS(CParmIout2LowFlowCutoffEnable, CMagflowChoice, magflow_id::kIout2LowFlowCutoffEnable)
 class CParmIout2LowFlowCutoff : public CMagflowNumber {
  public:
   CParmIout2LowFlowCutoff();
   // "% of Span" as it stands.
   DeviceResult GetUnitsText(std::string& out) override;
 };
-class CParmIout2Failsafe : public CMagflowChoice {
- public:
-  CParmIout2Failsafe();
-};
+KIV_MAGFLOW_ROW_CLASS(CParmIout2Failsafe, CMagflowChoice, magflow_id::kIout2Failsafe)
 
 // ---- Holvin output, trim and RTD commands -------------------------------------------------
 

@@ -8,6 +8,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <span>
 
 #include "models/magflow/magflow_hardware_parameters.h"
 #include "models/magflow/magflow_output_parameters.h"
@@ -15,24 +16,26 @@
 
 namespace {
 
-class ChoiceRowsTest : public MagflowTest {};
+class ChoiceRowsTest : public MagflowTest {
+ protected:
+  // Each row's class (from `classes`, by id) offers the row's values, encodes each choice,
+  // is written in the row's group, exists as the row's rule says and decodes each code of
+  // the row's image byte; it is named by the row's name string or, without one, the block
+  // name of its id.
+  void ExpectRowsClasses(std::span<const MagflowChoiceRow> rows, const std::map<uint16_t, RowMake>& classes);
+};
 
-TEST_F(ChoiceRowsTest, EachRowsClassHasTheRowsValuesCodesRuleAndGroup) {
-  const std::map<uint16_t, RowMake> classes = {
-      {magflow_id::kFailsafeOutputPulse, RowMaker<CParmFailsafeModeSelectionOutputPulse>()},
-      {magflow_id::kFailsafeOutputCurrent, RowMaker<CParmFailsafeModeSelectionOutputCurrent>()},
-      {magflow_id::kLowFlowCutoffEnable, RowMaker<CParmLowFlowCutoffEnable>()},
-      {magflow_id::kPipeEmptyStatus, RowMaker<CParmPipeEmptyStatus>()},
-  };
-  EXPECT_EQ(MagflowChoiceRows().size(), classes.size());
-  for (const MagflowChoiceRow& row : MagflowChoiceRows()) {
+void ChoiceRowsTest::ExpectRowsClasses(std::span<const MagflowChoiceRow> rows,
+                                       const std::map<uint16_t, RowMake>& classes) {
+  EXPECT_EQ(rows.size(), classes.size());
+  for (const MagflowChoiceRow& row : rows) {
     SCOPED_TRACE(row.id);
     const auto make = classes.find(row.id);
     ASSERT_NE(make, classes.end());
 
     dev = std::make_unique<CatalogueDevObj>();
     CParameter* p = dev->Add(make->second(dev.get(), nullptr, PARM_VALID));
-    EXPECT_EQ(p->GetName(), host.LoadString(MagflowBlockName(row.id)));
+    EXPECT_EQ(p->GetName(), host.LoadString(row.nameString != 0 ? row.nameString : MagflowBlockName(row.id)));
     std::vector<int16_t> values;
     p->GetChoiceValues(values);
     EXPECT_EQ(values, std::vector<int16_t>(row.values.begin(), row.values.end()));
@@ -60,6 +63,44 @@ TEST_F(ChoiceRowsTest, EachRowsClassHasTheRowsValuesCodesRuleAndGroup) {
       ASSERT_EQ(read->GetChoiceEx(choice, 1), 0);
       EXPECT_EQ(choice, pair.value);
     }
+  }
+}
+
+TEST_F(ChoiceRowsTest, EachRowsClassHasTheRowsValuesCodesRuleAndGroup) {
+  ExpectRowsClasses(MagflowChoiceRows(),
+                    {{magflow_id::kFailsafeOutputPulse, RowMaker<CParmFailsafeModeSelectionOutputPulse>()},
+                     {magflow_id::kFailsafeOutputCurrent, RowMaker<CParmFailsafeModeSelectionOutputCurrent>()},
+                     {magflow_id::kLowFlowCutoffEnable, RowMaker<CParmLowFlowCutoffEnable>()},
+                     {magflow_id::kPipeEmptyStatus, RowMaker<CParmPipeEmptyStatus>()}});
+}
+
+// The Holvin configuration group's choices, each with its own name.
+TEST_F(ChoiceRowsTest, EachHolvinConfigurationRowsClassHasItsNameValuesCodesAndGroup) {
+  ExpectRowsClasses(MagflowHolvinChoiceRows(),
+                    {{magflow_id::kIout1Configuration, RowMaker<CParmIout1Configuration>()},
+                     {magflow_id::kIout2Configuration, RowMaker<CParmIout2Configuration>()},
+                     {magflow_id::kCompensationMode545, RowMaker<CParmCompensationMode545>()},
+                     {magflow_id::kIout2LowFlowCutoffEnable, RowMaker<CParmIout2LowFlowCutoffEnable>()},
+                     {magflow_id::kIout2Failsafe, RowMaker<CParmIout2Failsafe>()}});
+  // Rows copied by hand from the Holvin configuration descriptions.
+  struct Case {
+    uint16_t id;
+    uint16_t nameString;
+    uint16_t textBase;
+    int16_t unknown;
+    int imageByte;
+    uint8_t mask;
+  };
+  for (const Case& c : {Case{543, 59185, 59186, 4, 44, 0xF0}, Case{545, 59170, 57136, 3, 45, 0x03},
+                        Case{548, 59180, 59181, 4, 47, 0x03}}) {
+    const auto row = std::find_if(MagflowHolvinChoiceRows().begin(), MagflowHolvinChoiceRows().end(),
+                                  [&](const MagflowChoiceRow& r) { return r.id == c.id; });
+    ASSERT_NE(row, MagflowHolvinChoiceRows().end()) << c.id;
+    EXPECT_EQ(row->nameString, c.nameString);
+    EXPECT_EQ(row->textBase, c.textBase);
+    EXPECT_EQ(row->unknown, c.unknown);
+    EXPECT_EQ(row->imageByte, c.imageByte);
+    EXPECT_EQ(row->mask, c.mask);
   }
 }
 
