@@ -142,9 +142,12 @@ constexpr std::span<const CodePair> kPlainCodes3 = std::span<const CodePair>(kPl
 constexpr CodePair kCutoffEnableDecode[] = {{0x00, 0}, {0x80, 1}};
 constexpr CodePair kCutoffEnableEncode[] = {{0x80, 1}};
 constexpr CodePair kPipeEmptyDecode[] = {{0x00, 0}, {0x10, 1}};
+constexpr CodePair kFlowDisplayEncode[] = {{0x01, 1}, {0x02, 2}};
 constexpr CodePair kHighNibbleCodes[] = {{0x00, 0}, {0x10, 1}, {0x20, 2}, {0x30, 3}};
 
 constexpr MagflowChoiceRow kChoiceRows[] = {
+    {magflow_id::kFlowRateDisplay, 34351, kThree, 3, 179, 0xFF, kPlainCodes3, kFlowDisplayEncode, 0x00, {},
+     MagflowGroup::kFlowDisplay, false, 34350},
     {magflow_id::kFailsafeOutputPulse, 34466, kThree, 3, 184, 0x0C, kPulseFailsafeDecode, kPulseFailsafeEncode, 0x00,
      kChoiceWithCard, MagflowGroup::kContactFailsafe, false},
     {magflow_id::kFailsafeOutputCurrent, 34470, kFour, 4, 184, 0x03, kPlainCodes, kPlainCodes, 0x00,

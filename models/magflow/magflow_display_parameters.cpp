@@ -8,7 +8,6 @@ namespace id = magflow_id;
 namespace {
 
 constexpr unsigned kBoardByte = 152;
-constexpr unsigned kFlowDisplayByte = 179;
 constexpr unsigned kFunctionByte = 153;
 constexpr unsigned kContactFunctionByte = 154;
 
@@ -175,11 +174,7 @@ CParmDopType::CParmDopType() : CMagflowChoice(id::kDopType, 34346, 34347, {0, 1,
   SetEncode({{0x40, 1}, {0x80, 2}});
 }
 
-CParmFlowRateDisplay::CParmFlowRateDisplay() : CMagflowChoice(id::kFlowRateDisplay, 34350, 34351, {0, 1, 2}, 3) {
-  SetDecode(kFlowDisplayByte, 0xFF, {{0x00, 0}, {0x01, 1}, {0x02, 2}});
-  SetEncode({{0x01, 1}, {0x02, 2}});
-  m_group = FlowDisplayGroup(true);
-}
+CParmFlowRateDisplay::CParmFlowRateDisplay() : CMagflowChoice(id::kFlowRateDisplay) {}
 
 void CParmFlowRateDisplay::UseHolvinGroup() { m_group = FlowDisplayGroup(false); }
 

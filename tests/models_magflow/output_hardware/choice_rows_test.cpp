@@ -10,6 +10,7 @@
 #include <memory>
 #include <span>
 
+#include "models/magflow/magflow_display_parameters.h"
 #include "models/magflow/magflow_hardware_parameters.h"
 #include "models/magflow/magflow_output_parameters.h"
 #include "tests/models_magflow/output_hardware/row_test_support.h"
@@ -68,7 +69,8 @@ void ChoiceRowsTest::ExpectRowsClasses(std::span<const MagflowChoiceRow> rows,
 
 TEST_F(ChoiceRowsTest, EachRowsClassHasTheRowsValuesCodesRuleAndGroup) {
   ExpectRowsClasses(MagflowChoiceRows(),
-                    {{magflow_id::kFailsafeOutputPulse, RowMaker<CParmFailsafeModeSelectionOutputPulse>()},
+                    {{magflow_id::kFlowRateDisplay, RowMaker<CParmFlowRateDisplay>()},
+                     {magflow_id::kFailsafeOutputPulse, RowMaker<CParmFailsafeModeSelectionOutputPulse>()},
                      {magflow_id::kFailsafeOutputCurrent, RowMaker<CParmFailsafeModeSelectionOutputCurrent>()},
                      {magflow_id::kLowFlowCutoffEnable, RowMaker<CParmLowFlowCutoffEnable>()},
                      {magflow_id::kPipeEmptyStatus, RowMaker<CParmPipeEmptyStatus>()}});
