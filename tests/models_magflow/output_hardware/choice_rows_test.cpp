@@ -69,21 +69,16 @@ void ChoiceRowsTest::ExpectRowsClasses(std::span<const MagflowChoiceRow> rows,
 
 TEST_F(ChoiceRowsTest, EachRowsClassHasTheRowsValuesCodesRuleAndGroup) {
   ExpectRowsClasses(MagflowChoiceRows(),
-                    {{magflow_id::kFlowRateDisplay, RowMaker<CParmFlowRateDisplay>()},
-                     {magflow_id::kFailsafeOutputPulse, RowMaker<CParmFailsafeModeSelectionOutputPulse>()},
-                     {magflow_id::kFailsafeOutputCurrent, RowMaker<CParmFailsafeModeSelectionOutputCurrent>()},
-                     {magflow_id::kLowFlowCutoffEnable, RowMaker<CParmLowFlowCutoffEnable>()},
-                     {magflow_id::kPipeEmptyStatus, RowMaker<CParmPipeEmptyStatus>()}});
+                    RowMakersById<CParmFlowRateDisplay, CParmFailsafeModeSelectionOutputPulse,
+                                  CParmFailsafeModeSelectionOutputCurrent, CParmLowFlowCutoffEnable,
+                                  CParmPipeEmptyStatus>());
 }
 
 // The Holvin configuration group's choices, each with its own name.
 TEST_F(ChoiceRowsTest, EachHolvinConfigurationRowsClassHasItsNameValuesCodesAndGroup) {
   ExpectRowsClasses(MagflowHolvinChoiceRows(),
-                    {{magflow_id::kIout1Configuration, RowMaker<CParmIout1Configuration>()},
-                     {magflow_id::kIout2Configuration, RowMaker<CParmIout2Configuration>()},
-                     {magflow_id::kCompensationMode545, RowMaker<CParmCompensationMode545>()},
-                     {magflow_id::kIout2LowFlowCutoffEnable, RowMaker<CParmIout2LowFlowCutoffEnable>()},
-                     {magflow_id::kIout2Failsafe, RowMaker<CParmIout2Failsafe>()}});
+                    RowMakersById<CParmIout1Configuration, CParmIout2Configuration, CParmCompensationMode545,
+                                  CParmIout2LowFlowCutoffEnable, CParmIout2Failsafe>());
   // Rows copied by hand from the Holvin configuration descriptions.
   struct Case {
     uint16_t id;

@@ -28,6 +28,12 @@ RowMake RowMaker() {
   };
 }
 
+// The factories of the given catalogue classes, each under the class's own id.
+template <class... P>
+std::map<uint16_t, RowMake> RowMakersById() {
+  return {{P().GetId(), RowMaker<P>()}...};
+}
+
 // The parameter an availability rule reads.
 class DecidingChoice : public TestChoice {
  public:
