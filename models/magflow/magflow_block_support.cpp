@@ -66,12 +66,23 @@ GroupSpec AlarmBlockGroup() {
            {magflow_id::kLowAlarm2Limit, 8, GroupSlot::kCodedNumber}}};
 }
 
+GroupSpec HolvinConfigurationGroup() {
+  return {{0x00, 0x07, 0x02, 0xB1, 0x40},
+          {{magflow_id::kIout1Configuration, 5, GroupSlot::kChoiceCode},
+           {magflow_id::kIout2Configuration, 5, GroupSlot::kChoiceCode},
+           {magflow_id::kCompensationMode545, 6, GroupSlot::kChoiceCode},
+           {magflow_id::kIout2LowFlowCutoffEnable, 7, GroupSlot::kChoiceCode},
+           {magflow_id::kIout2LowFlowCutoff, 7, GroupSlot::kCodedNumber},
+           {magflow_id::kIout2Failsafe, 8, GroupSlot::kChoiceCode}}};
+}
+
 GroupSpec OwnValueGroup(std::vector<uint8_t> header, uint16_t id, GroupSlot::Form form) {
   return {std::move(header), {{id, 5, form}}};
 }
 
 DeviceResult TakeRangeLimitReadBack(CParameter& self, const ParmFrame& reply) {
-  (void)self;
+  if (DeviceResult check = self.CheckReplyStatus()) return check;
+  self.SetDeviceStatusBits(reply[2]);
   CParameter* limit = MagflowPartner(self, magflow_id::kUpperRangeLimit);
   if (limit == nullptr) return kDone;
   double x = PARM_NO_VALUE;
@@ -79,11 +90,44 @@ DeviceResult TakeRangeLimitReadBack(CParameter& self, const ParmFrame& reply) {
   return kDone;
 }
 
+// ---- What the choice and the number share ----------------------------------------------
+
+template <class Base>
+DeviceResult TMagflowTableParm<Base>::Recalc() {
+  if (m_rule.id == 0) return kDone;
+  return AvailabilityHolds(*this, m_rule) ? this->MakeAvailable() : this->MakeUnavailable();
+}
+
+template <class Base>
+void TMagflowTableParm<Base>::NotifyChanged() {
+  CParameter::NotifyChanged();
+  for (uint16_t id : m_notify) {
+    if (CParameter* partner = MagflowPartner(*this, id)) partner->NotifyAndRecalc();
+  }
+}
+
+template <class Base>
+void TMagflowTableParm<Base>::Serialize(CArchive& archive) {
+  CParameter::Serialize(archive);
+  if (archive.IsStoring() || !m_loadUnavailable) return;
+  this->m_status = PARM_UNAVAILABLE;
+  NotifyChanged();
+}
+
+template <class Base>
+DeviceResult TMagflowTableParm<Base>::BuildOwnGroupRequest(const GroupOwnValue& own) {
+  if (m_group.Empty()) return kNotSupported;
+  return BuildGroupRequest(*this, own, this->m_request, m_group.header, m_group.slots);
+}
+
+template class TMagflowTableParm<CParmChoiceGroup>;
+template class TMagflowTableParm<CParmNumberGroup>;
+
 // ---- Choice ------------------------------------------------------------------------------
 
 CMagflowChoice::CMagflowChoice(uint16_t id, uint16_t nameString, uint16_t textBase,
                                std::initializer_list<int16_t> values, int16_t unknown)
-    : CParmChoiceGroup(id, nameString, textBase, values, 0), m_unknown(unknown) {}
+    : TMagflowTableParm(id, nameString, textBase, values, 0), m_unknown(unknown) {}
 
 namespace {
 constexpr AvailabilityRule kChoiceWithCard{magflow_id::kCardType, kAnyButZero};
@@ -92,35 +136,61 @@ constexpr int16_t kThree[] = {0, 1, 2};
 constexpr int16_t kFour[] = {0, 1, 2, 3};
 constexpr CodePair kPulseFailsafeDecode[] = {{0x00, 0}, {0x04, 1}, {0x0C, 2}};
 constexpr CodePair kPulseFailsafeEncode[] = {{0x04, 1}, {0x0C, 2}};
-constexpr CodePair kCurrentFailsafeCodes[] = {{0x00, 0}, {0x01, 1}, {0x02, 2}, {0x03, 3}};
+// Choices 0-3 (or 0-2) coded as themselves.
+constexpr CodePair kPlainCodes[] = {{0x00, 0}, {0x01, 1}, {0x02, 2}, {0x03, 3}};
+constexpr std::span<const CodePair> kPlainCodes3 = std::span<const CodePair>(kPlainCodes).first(3);
 constexpr CodePair kCutoffEnableDecode[] = {{0x00, 0}, {0x80, 1}};
 constexpr CodePair kCutoffEnableEncode[] = {{0x80, 1}};
 constexpr CodePair kPipeEmptyDecode[] = {{0x00, 0}, {0x10, 1}};
+constexpr CodePair kFlowDisplayEncode[] = {{0x01, 1}, {0x02, 2}};
+constexpr CodePair kHighNibbleCodes[] = {{0x00, 0}, {0x10, 1}, {0x20, 2}, {0x30, 3}};
 
 constexpr MagflowChoiceRow kChoiceRows[] = {
+    {magflow_id::kFlowRateDisplay, 34351, kThree, 3, 179, 0xFF, kPlainCodes3, kFlowDisplayEncode, 0x00, {},
+     MagflowGroup::kFlowDisplay, false, 34350},
     {magflow_id::kFailsafeOutputPulse, 34466, kThree, 3, 184, 0x0C, kPulseFailsafeDecode, kPulseFailsafeEncode, 0x00,
      kChoiceWithCard, MagflowGroup::kContactFailsafe, false},
-    {magflow_id::kFailsafeOutputCurrent, 34470, kFour, 4, 184, 0x03, kCurrentFailsafeCodes, kCurrentFailsafeCodes, 0x00,
+    {magflow_id::kFailsafeOutputCurrent, 34470, kFour, 4, 184, 0x03, kPlainCodes, kPlainCodes, 0x00,
      {}, MagflowGroup::kContactFailsafe, false},
     {magflow_id::kLowFlowCutoffEnable, 34481, kTwo, 2, 183, 0x80, kCutoffEnableDecode, kCutoffEnableEncode, 0x00, {},
      MagflowGroup::kFlowDisplay, false},
     {magflow_id::kPipeEmptyStatus, 34517, kTwo, 2, 115, 0x10, kPipeEmptyDecode, {}, 0x00, {}, MagflowGroup::kNone, true},
 };
 
+// The choices of the Holvin configuration group (image bytes 44-47), each with its own name.
+constexpr MagflowGroup kConfiguration = MagflowGroup::kHolvinConfiguration;
+constexpr MagflowChoiceRow kHolvinChoiceRows[] = {
+    {magflow_id::kIout1Configuration, 59186, kFour, 4, 44, 0xF0, kHighNibbleCodes, kHighNibbleCodes, 0x00, {},
+     kConfiguration, false, 59185},
+    {magflow_id::kIout2Configuration, 59196, kFour, 4, 44, 0x0F, kPlainCodes, kPlainCodes, 0x00,
+     {}, kConfiguration, false, 59195},
+    {magflow_id::kCompensationMode545, 57136, kThree, 3, 45, 0x03, kPlainCodes3, kPlainCodes3,
+     0x00, {}, kConfiguration, false, 59170},
+    {magflow_id::kIout2LowFlowCutoffEnable, 34481, kTwo, 2, 46, 0x80, kCutoffEnableDecode, kCutoffEnableEncode, 0x00,
+     {}, kConfiguration, false, 59172},
+    {magflow_id::kIout2Failsafe, 59181, kFour, 4, 47, 0x03, kPlainCodes, kPlainCodes, 0x00, {},
+     kConfiguration, false, 59180},
+};
+
 const MagflowChoiceRow* ChoiceRowOf(uint16_t parameterId) {
-  for (const MagflowChoiceRow& row : kChoiceRows) {
-    if (row.id == parameterId) return &row;
+  for (std::span<const MagflowChoiceRow> rows : {std::span<const MagflowChoiceRow>(kChoiceRows),
+                                                 std::span<const MagflowChoiceRow>(kHolvinChoiceRows)}) {
+    for (const MagflowChoiceRow& row : rows) {
+      if (row.id == parameterId) return &row;
+    }
   }
   return nullptr;
 }
 }  // namespace
 
 std::span<const MagflowChoiceRow> MagflowChoiceRows() { return kChoiceRows; }
+std::span<const MagflowChoiceRow> MagflowHolvinChoiceRows() { return kHolvinChoiceRows; }
 
 CMagflowChoice::CMagflowChoice(uint16_t parameterId)
     : CMagflowChoice(parameterId, MagflowBlockName(parameterId), 0, {}, -1) {
   const MagflowChoiceRow* row = ChoiceRowOf(parameterId);
   if (row == nullptr) return;
+  if (row->nameString != 0) m_name = Host().LoadString(row->nameString);
   m_choiceTextBase = row->textBase;
   m_choiceValues.assign(row->values.begin(), row->values.end());
   m_unknown = row->unknown;
@@ -174,36 +244,14 @@ DeviceResult CMagflowChoice::DecodeFromUpload() {
   return DecodeImageByte(static_cast<unsigned>(m_imageByte), m_unknown);
 }
 
-DeviceResult CMagflowChoice::Recalc() {
-  if (m_rule.id == 0) return kDone;
-  return AvailabilityHolds(*this, m_rule) ? MakeAvailable() : MakeUnavailable();
-}
-
-DeviceResult CMagflowChoice::BuildWriteRequest1() {
-  if (m_group.Empty()) return kNotSupported;
-  return BuildGroupRequest(*this, {m_pendingChoice, PARM_NO_VALUE}, m_request, m_group.header, m_group.slots);
-}
+DeviceResult CMagflowChoice::BuildWriteRequest1() { return BuildOwnGroupRequest({m_pendingChoice, PARM_NO_VALUE}); }
 
 DeviceResult CMagflowChoice::ParseWriteReply1() { return FinishChoiceReply(2); }
-
-void CMagflowChoice::NotifyChanged() {
-  CParameter::NotifyChanged();
-  for (uint16_t id : m_notify) {
-    if (CParameter* partner = MagflowPartner(*this, id)) partner->NotifyAndRecalc();
-  }
-}
-
-void CMagflowChoice::Serialize(CArchive& archive) {
-  CParameter::Serialize(archive);
-  if (archive.IsStoring() || !m_loadUnavailable) return;
-  m_status = PARM_UNAVAILABLE;
-  NotifyChanged();
-}
 
 // ---- Number ------------------------------------------------------------------------------
 
 CMagflowNumber::CMagflowNumber(uint16_t id, uint16_t nameString, double lower, double upper, Form form)
-    : CParmNumberGroup(id, nameString, lower, upper), m_form(form) {}
+    : TMagflowTableParm(id, nameString, lower, upper), m_form(form) {}
 
 namespace {
 constexpr uint16_t kPercentOfSpan = magflow_text::kPercentOfSpan;
@@ -237,6 +285,7 @@ GroupSpec MagflowGroupSpec(MagflowGroup group) {
     case MagflowGroup::kFlowDisplay: return FlowDisplayGroup(true);
     case MagflowGroup::kAlarmBlock: return AlarmBlockGroup();
     case MagflowGroup::kContactFailsafe: return ContactFailsafeGroup(false);
+    case MagflowGroup::kHolvinConfiguration: return HolvinConfigurationGroup();
     default: return {};
   }
 }
@@ -326,14 +375,7 @@ DeviceResult CMagflowNumber::ToInternal(double display, double& internal) {
     internal = display * m_internalPerDisplay;
     return kDone;
   }
-  internal = PARM_NO_VALUE;
-  int16_t units = 0;
-  CParameter* svUnits = MagflowPartner(*this, magflow_id::kSvUnits);
-  if (svUnits == nullptr || svUnits->GetChoiceEx(units, 1) != kDone || IsNoNumber(display)) {
-    return kDataInaccessible;
-  }
-  internal = svUnits->ToBaseUnits(display);
-  return kDone;
+  return MagflowThroughUnits(*this, magflow_id::kSvUnits, display, true, internal);
 }
 
 DeviceResult CMagflowNumber::ToDisplay(double internal, double& display) {
@@ -341,14 +383,7 @@ DeviceResult CMagflowNumber::ToDisplay(double internal, double& display) {
     display = IsNoNumber(internal) ? internal : internal / m_internalPerDisplay;
     return kDone;
   }
-  display = PARM_NO_VALUE;
-  int16_t units = 0;
-  CParameter* svUnits = MagflowPartner(*this, magflow_id::kSvUnits);
-  if (svUnits == nullptr || svUnits->GetChoiceEx(units, 1) != kDone || IsNoNumber(internal)) {
-    return kDataInaccessible;
-  }
-  display = svUnits->FromBaseUnits(internal);
-  return kDone;
+  return MagflowThroughUnits(*this, magflow_id::kSvUnits, internal, false, display);
 }
 
 DeviceResult CMagflowNumber::DecodeFromUpload() {
@@ -373,31 +408,9 @@ DeviceResult CMagflowNumber::DecodeFromUpload() {
   return kDone;
 }
 
-DeviceResult CMagflowNumber::Recalc() {
-  if (m_rule.id == 0) return kDone;
-  return AvailabilityHolds(*this, m_rule) ? MakeAvailable() : MakeUnavailable();
-}
-
-DeviceResult CMagflowNumber::BuildWriteRequest1() {
-  if (m_group.Empty()) return kNotSupported;
-  return BuildGroupRequest(*this, {m_pendingChoice, m_pendingNumber}, m_request, m_group.header, m_group.slots);
-}
+DeviceResult CMagflowNumber::BuildWriteRequest1() { return BuildOwnGroupRequest({m_pendingChoice, m_pendingNumber}); }
 
 DeviceResult CMagflowNumber::ParseWriteReply1() { return FinishNumberReply(2); }
-
-void CMagflowNumber::NotifyChanged() {
-  CParameter::NotifyChanged();
-  for (uint16_t id : m_notify) {
-    if (CParameter* partner = MagflowPartner(*this, id)) partner->NotifyAndRecalc();
-  }
-}
-
-void CMagflowNumber::Serialize(CArchive& archive) {
-  CParameter::Serialize(archive);
-  if (archive.IsStoring() || !m_loadUnavailable) return;
-  m_status = PARM_UNAVAILABLE;
-  NotifyChanged();
-}
 
 std::string& CMagflowNumber::FormatNumber(double x, std::string& out) const {
   if (!m_svUnits) return CParameter::FormatNumber(x, out);
@@ -428,6 +441,7 @@ namespace {
 namespace id = magflow_id;
 
 constexpr MagflowCommandRow kCommandRows[] = {
+    {id::kClearDigitalOutputMode, 34560, 0xB7, 0x21},
     {id::kClearPulseMode, MagflowBlockName(id::kClearPulseMode), 0xB7, 0x2D},
     {id::kIncrementExcitationLow, MagflowBlockName(id::kIncrementExcitationLow), 0xB2, 0x2B},
     {id::kIncrementExcitationHigh, MagflowBlockName(id::kIncrementExcitationHigh), 0xB2, 0x2C},

@@ -121,11 +121,40 @@ GroupSpec ContactFailsafeGroup(bool withContact2);
 GroupSpec FixedPulseGroup();
 // Alarm block (0x3A): high alarm 1, high alarm 2, low alarm 1, low alarm 2.
 GroupSpec AlarmBlockGroup();
+// The Holvin configuration group (0x40): I(out)1 and I(out)2 configuration, compensation
+// mode, I(out)2 low-flow cutoff enable and value, I(out)2 failsafe.
+GroupSpec HolvinConfigurationGroup();
 // A one-value write: the header, then the writer's own value at byte 5.
 GroupSpec OwnValueGroup(std::vector<uint8_t> header, uint16_t id, GroupSlot::Form form);
 
+// What the table-driven choice and number share: the rule that decides whether the value
+// exists, the register group its write sends, the parameters a change re-evaluates, and a
+// document load that leaves the value unavailable. Defined for the choice and the number
+// group bases only.
+template <class Base>
+class TMagflowTableParm : public Base {
+ public:
+  using Base::Base;
+
+  // Available while the rule holds; no rule: unchanged.
+  DeviceResult Recalc() override;
+  void NotifyChanged() override;
+  void Serialize(CArchive& archive) override;
+
+ protected:
+  // The register group with `own` in the writer's place; 229 without a group.
+  DeviceResult BuildOwnGroupRequest(const GroupOwnValue& own);
+
+  AvailabilityRule m_rule;
+  GroupSpec m_group;
+  std::vector<uint16_t> m_notify;
+  bool m_loadUnavailable = false;  // a document never brings the value back
+};
+extern template class TMagflowTableParm<CParmChoiceGroup>;
+extern template class TMagflowTableParm<CParmNumberGroup>;
+
 // A choice parameter whose codes come from tables.
-class CMagflowChoice : public CParmChoiceGroup {
+class CMagflowChoice : public TMagflowTableParm<CParmChoiceGroup> {
  public:
   // The choice of the masked byte by the decode table; the unknown choice otherwise.
   DeviceResult DecodeChoice(uint8_t byte, int16_t& out) override;
@@ -133,12 +162,9 @@ class CMagflowChoice : public CParmChoiceGroup {
   DeviceResult EncodeChoice(int16_t value, uint8_t* destination) override;
   bool IsValidChoice(int16_t value) override;
   DeviceResult DecodeFromUpload() override;
-  DeviceResult Recalc() override;
   // The register group with the pending choice in its place; 229 without a group.
   DeviceResult BuildWriteRequest1() override;
   DeviceResult ParseWriteReply1() override;
-  void NotifyChanged() override;
-  void Serialize(CArchive& archive) override;
 
   int16_t UnknownChoice() const { return m_unknown; }
 
@@ -158,15 +184,11 @@ class CMagflowChoice : public CParmChoiceGroup {
   std::vector<CodePair> m_decodePairs;
   std::vector<CodePair> m_encodePairs;
   uint8_t m_encodeFallback = 0x00;
-  AvailabilityRule m_rule;
-  GroupSpec m_group;
-  std::vector<uint16_t> m_notify;
   bool m_acceptAll = false;        // never written: every choice counts as valid
-  bool m_loadUnavailable = false;  // a document never brings the value back
 };
 
 // A numeric parameter in one of the device's number forms.
-class CMagflowNumber : public CParmNumberGroup {
+class CMagflowNumber : public TMagflowTableParm<CParmNumberGroup> {
  public:
   enum Form : uint8_t {
     kDeviceNumber,  // 3-byte device number
@@ -185,11 +207,8 @@ class CMagflowNumber : public CParmNumberGroup {
   DeviceResult ToInternal(double display, double& internal) override;
   DeviceResult ToDisplay(double internal, double& display) override;
   DeviceResult DecodeFromUpload() override;
-  DeviceResult Recalc() override;
   DeviceResult BuildWriteRequest1() override;
   DeviceResult ParseWriteReply1() override;
-  void NotifyChanged() override;
-  void Serialize(CArchive& archive) override;
   // Totalizer values show whole numbers and take only whole-number texts.
   std::string& FormatNumber(double x, std::string& out) const override;
   bool IsValidNumberText(const std::string& text) const override;
@@ -208,10 +227,6 @@ class CMagflowNumber : public CParmNumberGroup {
   uint16_t m_unitsText = 0;  // 0: no units text of its own
   double m_internalPerDisplay = 1.0;
   bool m_svUnits = false;      // display through SV Units (114), whole numbers
-  bool m_loadUnavailable = false;  // a document never brings the value back
-  AvailabilityRule m_rule;
-  GroupSpec m_group;
-  std::vector<uint16_t> m_notify;
 };
 
 // One row per fixed-request command: its id, its name string and the request
@@ -226,7 +241,14 @@ struct MagflowCommandRow {
 std::span<const MagflowCommandRow> MagflowCommandRows();
 
 // The register group a row's write sends.
-enum class MagflowGroup : uint8_t { kNone, kPulseBlock, kFlowDisplay, kAlarmBlock, kContactFailsafe };
+enum class MagflowGroup : uint8_t {
+  kNone,
+  kPulseBlock,
+  kFlowDisplay,
+  kAlarmBlock,
+  kContactFailsafe,
+  kHolvinConfiguration,
+};
 
 // One row per number parameter that differs from the number base only in constants: its
 // id, limits, number form, image bytes (in read order, kNoImageByte after the last), fixed
@@ -250,8 +272,9 @@ std::span<const MagflowNumberRow> MagflowNumberRows();
 
 // One row per choice parameter that differs from the choice base only in constants: its
 // id, text base, choice values, unknown choice, image byte and mask with the decode table,
-// the encode table and its default code, availability rule, write group, and whether every
-// choice counts as valid (a value never written).
+// the encode table and its default code, availability rule, write group, whether every
+// choice counts as valid (a value never written), and its name string (0: the block name of
+// its id).
 struct MagflowChoiceRow {
   uint16_t id;
   uint16_t textBase;
@@ -265,9 +288,12 @@ struct MagflowChoiceRow {
   AvailabilityRule rule;
   MagflowGroup group;
   bool acceptAll;
+  uint16_t nameString = 0;
 };
-// The choice rows, in id order.
+// The choice rows of the output and hardware blocks, in id order.
 std::span<const MagflowChoiceRow> MagflowChoiceRows();
+// The choice rows of the Holvin configuration group, in id order.
+std::span<const MagflowChoiceRow> MagflowHolvinChoiceRows();
 // The register group of a row.
 GroupSpec MagflowGroupSpec(MagflowGroup group);
 
@@ -300,40 +326,3 @@ class CMagflowCommand : public CParameter {
 // Upper Range Limit is ignored).
 DeviceResult TakeRangeLimitReadBack(CParameter& self, const ParmFrame& reply);
 
-// Model-file classes. A value class takes the initial value and sets the value form; a
-// live class the live-value form; a command class the command form. `...` runs first in
-// the constructor (model tables, limits, groups).
-#define KIV_MAGFLOW_CHOICE_MODEL(Name, Base, ...)                                        \
-  class Name : public TMagflowParm<Base> {                                               \
-   public:                                                                               \
-    Name(CDevObj* owner, CCommObj* link, uint16_t languageCode, int16_t initial) {       \
-      __VA_ARGS__;                                                                       \
-      InitChoice(initial);                                                               \
-      ValueForm(owner, link, languageCode, initial == this->m_unknown);                  \
-    }                                                                                    \
-  };
-#define KIV_MAGFLOW_NUMBER_MODEL(Name, Base, ...)                                        \
-  class Name : public TMagflowParm<Base> {                                               \
-   public:                                                                               \
-    Name(CDevObj* owner, CCommObj* link, uint16_t languageCode, double initial) {        \
-      __VA_ARGS__;                                                                       \
-      InitNumber(initial);                                                               \
-      ValueForm(owner, link, languageCode, IsNoNumber(initial));                         \
-    }                                                                                    \
-  };
-#define KIV_MAGFLOW_LIVE_MODEL(Name, Base, access)                                       \
-  class Name : public TMagflowParm<Base> {                                               \
-   public:                                                                               \
-    Name(CDevObj* owner, CCommObj* link, uint16_t languageCode, double = PARM_NO_VALUE) { \
-      LiveForm(owner, link, languageCode);                                               \
-      this->m_access = access;                                                           \
-    }                                                                                    \
-  };
-#define KIV_MAGFLOW_COMMAND_MODEL(Name, Base, access)                                    \
-  class Name : public TMagflowParm<Base> {                                               \
-   public:                                                                               \
-    Name(CDevObj* owner, CCommObj* link, uint16_t languageCode, double = 0.0) {          \
-      CommandForm(owner, link, languageCode);                                            \
-      this->m_access = access;                                                           \
-    }                                                                                    \
-  };

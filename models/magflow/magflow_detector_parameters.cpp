@@ -30,21 +30,48 @@ double RangeLimitMultiple(const CParameter& self, double factor, double noLimit)
 }  // namespace
 
 DeviceResult BuildDetectorGroupRequest(CParameter& self, const GroupOwnValue& own, ParmFrame& request,
-                                       bool withDummies, bool dummiesDefault) {
+                                       bool withDummies) {
   const std::initializer_list<uint8_t> header = {0x00, 0x08, 0x05, 0xB1, 0x25};
   const GroupSlot excitation{magflow_id::kExcitationCurrent, 5, GroupSlot::kNumber};
   const GroupSlot sensor{magflow_id::kSensorType, 8, GroupSlot::kChoiceCode};
   const GroupSlot diameter{magflow_id::kDetectorDiameterSize, 9, GroupSlot::kChoiceCode};
   if (!withDummies) return BuildGroupRequest(self, own, request, header, {excitation, sensor, diameter});
-  const GroupSlot dummies{magflow_id::kNumberOfDummies, 8, GroupSlot::kChoiceCode, dummiesDefault, 0};
+  const GroupSlot dummies{magflow_id::kNumberOfDummies, 8, GroupSlot::kChoiceCode, true, 0};
   return BuildGroupRequest(self, own, request, header, {excitation, dummies, sensor, diameter});
 }
+
+// ---- Detector choices ---------------------------------------------------------------------
+
+CMagflowDetectorChoice::CMagflowDetectorChoice(uint16_t id, uint16_t nameString, uint16_t textBase,
+                                               std::initializer_list<int16_t> values, unsigned imageByte,
+                                               int16_t unknown, bool notifiesSensorType)
+    : CParmChoiceGroup(id, nameString, textBase, values, 0),
+      m_imageByte(imageByte),
+      m_unknown(unknown),
+      m_notifiesSensorType(notifiesSensorType) {}
+
+DeviceResult CMagflowDetectorChoice::BuildWriteRequest1() {
+  return BuildDetectorGroupRequest(*this, {m_pendingChoice, PARM_NO_VALUE}, m_request, m_withDummies);
+}
+
+DeviceResult CMagflowDetectorChoice::ParseWriteReply1() {
+  if (DeviceResult r = FinishChoiceReply(2)) return r;
+  return StoreRangeLimitFromReply(*this, m_reply);
+}
+
+void CMagflowDetectorChoice::NotifyChanged() {
+  CParameter::NotifyChanged();
+  MagflowNotifyEach(*this, {magflow_id::kUpperRangeLimit});
+  if (m_notifiesSensorType) MagflowNotifyEach(*this, {magflow_id::kSensorType});
+}
+
+DeviceResult CMagflowDetectorChoice::DecodeFromUpload() { return DecodeImageByte(m_imageByte, m_unknown); }
 
 // ---- Number of Dummies -------------------------------------------------------------------
 
 CParmNumberOfDummies::CParmNumberOfDummies()
-    : CParmChoiceGroup(magflow_id::kNumberOfDummies, kNameString, kTextBase,
-                       {0, 1, 2, 3, 4, 5, 6, 7, 8, 9}, 0) {}
+    : CMagflowDetectorChoice(magflow_id::kNumberOfDummies, kNameString, kTextBase, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9},
+                             kImageByte, kUnknownChoice, true) {}
 
 DeviceResult CParmNumberOfDummies::DecodeChoice(uint8_t byte, int16_t& out) {
   out = byte > 0x9F ? kUnknownChoice : static_cast<int16_t>(byte >> 4);
@@ -70,26 +97,11 @@ DeviceResult CParmNumberOfDummies::Recalc() {
   return qcx ? MakeAvailable() : MakeUnavailable();
 }
 
-DeviceResult CParmNumberOfDummies::BuildWriteRequest1() {
-  return BuildDetectorGroupRequest(*this, {m_pendingChoice, PARM_NO_VALUE}, m_request, true, false);
-}
-
-DeviceResult CParmNumberOfDummies::ParseWriteReply1() {
-  if (DeviceResult r = FinishChoiceReply(2)) return r;
-  return StoreRangeLimitFromReply(*this, m_reply);
-}
-
-void CParmNumberOfDummies::NotifyChanged() {
-  CParameter::NotifyChanged();
-  MagflowNotifyEach(*this, {magflow_id::kUpperRangeLimit, magflow_id::kSensorType});
-}
-
-DeviceResult CParmNumberOfDummies::DecodeFromUpload() { return DecodeImageByte(kImageByte, kUnknownChoice); }
-
 // ---- Detector Diameter Size -----------------------------------------------------------------
 
 CParmDetectorDiameterSize::CParmDetectorDiameterSize()
-    : CParmChoiceGroup(magflow_id::kDetectorDiameterSize, kNameString, kTextBase, {}, 0) {}
+    : CMagflowDetectorChoice(magflow_id::kDetectorDiameterSize, kNameString, kTextBase, {}, kImageByte, kUnknownChoice,
+                             false) {}
 
 void CParmDetectorDiameterSize::SetModelSizes(int16_t first, int16_t last, int16_t decodeLast,
                                               bool servesRawMode, double noNumber, bool withDummies) {
@@ -133,33 +145,29 @@ DeviceResult CParmDetectorDiameterSize::GetNumberEx(double& out, uint16_t mode) 
   return kDone;
 }
 
-DeviceResult CParmDetectorDiameterSize::BuildWriteRequest1() {
-  return BuildDetectorGroupRequest(*this, {m_pendingChoice, PARM_NO_VALUE}, m_request, m_withDummies, true);
-}
+// ---- The second range ---------------------------------------------------------------------------
 
-DeviceResult CParmDetectorDiameterSize::ParseWriteReply1() {
-  if (DeviceResult r = FinishChoiceReply(2)) return r;
-  return StoreRangeLimitFromReply(*this, m_reply);
-}
-
-void CParmDetectorDiameterSize::NotifyChanged() {
-  CParameter::NotifyChanged();
-  MagflowNotifyEach(*this, {magflow_id::kUpperRangeLimit});
-}
-
-DeviceResult CParmDetectorDiameterSize::DecodeFromUpload() { return DecodeImageByte(kImageByte, kUnknownChoice); }
-
-// ---- Span 2, PV1 --------------------------------------------------------------------------------
-
-CParmSpan2Pv1::CParmSpan2Pv1()
-    : CParmNumberGroup(magflow_id::kSpan2Pv1, kNameString, PARM_NO_VALUE, PARM_NO_VALUE) {
-  m_access = PARM_READABLE;
+CMagflowSecondRangeValue::CMagflowSecondRangeValue(uint16_t id, uint16_t nameString, double limitFactor)
+    : CParmNumberGroup(id, nameString, PARM_NO_VALUE, PARM_NO_VALUE), m_limitFactor(limitFactor) {
   m_unitsParameterId = magflow_id::kEngUnitsPv1;
 }
 
-DeviceResult CParmSpan2Pv1::DecodeNumber(const uint8_t* source, double& out) {
+DeviceResult CMagflowSecondRangeValue::DecodeNumber(const uint8_t* source, double& out) {
   out = GetMagflowNumber(source);
   return kDone;
+}
+
+double CMagflowSecondRangeValue::GetUpperLimit() { return RangeLimitMultiple(*this, m_limitFactor, m_noLimit); }
+
+double CMagflowSecondRangeValue::GetLowerLimit() {
+  const double upper = GetUpperLimit();
+  return IsNoNumber(upper) ? upper : -upper;
+}
+
+// ---- Span 2, PV1 --------------------------------------------------------------------------------
+
+CParmSpan2Pv1::CParmSpan2Pv1() : CMagflowSecondRangeValue(magflow_id::kSpan2Pv1, kNameString, 1.0) {
+  m_access = PARM_READABLE;
 }
 
 DeviceResult CParmSpan2Pv1::ToDisplay(double internal, double& display) {
@@ -197,29 +205,9 @@ DeviceResult CParmSpan2Pv1::DecodeFromUpload() {
   return kDone;
 }
 
-double CParmSpan2Pv1::GetUpperLimit() { return RangeLimitMultiple(*this, m_limitFactor, m_noLimit); }
-
-double CParmSpan2Pv1::GetLowerLimit() {
-  const double upper = GetUpperLimit();
-  return IsNoNumber(upper) ? upper : -upper;
-}
-
 // ---- URV 2, PV1 ---------------------------------------------------------------------------------
 
-CParmUrv2Pv1::CParmUrv2Pv1()
-    : CParmNumberGroup(magflow_id::kUrv2Pv1, kNameString, PARM_NO_VALUE, PARM_NO_VALUE) {
-  m_unitsParameterId = magflow_id::kEngUnitsPv1;
-}
-
-DeviceResult CParmUrv2Pv1::DecodeNumber(const uint8_t* source, double& out) {
-  out = GetMagflowNumber(source);
-  return kDone;
-}
-
-DeviceResult CParmUrv2Pv1::EncodeNumber(double value, uint8_t* destination) {
-  PutMagflowNumber(value, destination);
-  return kDone;
-}
+CParmUrv2Pv1::CParmUrv2Pv1() : TMagflowDeviceNumber(magflow_id::kUrv2Pv1, kNameString, 10.0) {}
 
 namespace {
 // The raw Upper Range Limit and the units parameter with a readable choice.
@@ -305,58 +293,5 @@ DeviceResult CParmUrv2Pv1::DecodeFromUpload() {
   }
   NotifyChanged();
   return kDone;
-}
-
-double CParmUrv2Pv1::GetUpperLimit() { return RangeLimitMultiple(*this, m_limitFactor, m_noLimit); }
-
-double CParmUrv2Pv1::GetLowerLimit() {
-  const double upper = GetUpperLimit();
-  return IsNoNumber(upper) ? upper : -upper;
-}
-
-// ---- Model classes ----------------------------------------------------------------------------------
-
-CFenwaParmNumberOfDummies::CFenwaParmNumberOfDummies(CDevObj* owner, CCommObj* link,
-                                                     uint16_t languageCode, int16_t initial) {
-  InitChoice(initial);
-  ValueForm(owner, link, languageCode, initial == kUnknownChoice);
-}
-
-CFenwaParmDetectorDiameterSize::CFenwaParmDetectorDiameterSize(CDevObj* owner, CCommObj* link,
-                                                               uint16_t languageCode, int16_t initial) {
-  SetModelSizes(0, 16, 17, true, 1e38, true);
-  InitChoice(initial);
-  ValueForm(owner, link, languageCode, initial == kUnknownChoice);
-}
-
-CGarroxParmDetectorDiameterSize::CGarroxParmDetectorDiameterSize(CDevObj* owner, CCommObj* link,
-                                                                 uint16_t languageCode, int16_t initial) {
-  SetModelSizes(0, 37, 37, false, PARM_NO_VALUE, true);
-  InitChoice(initial);
-  ValueForm(owner, link, languageCode, initial == kUnknownChoice);
-}
-
-CHolvinParmDetectorDiameterSize::CHolvinParmDetectorDiameterSize(CDevObj* owner, CCommObj* link,
-                                                                 uint16_t languageCode, int16_t initial) {
-  SetModelSizes(5, 12, 12, true, PARM_NO_VALUE, false);
-  m_pendingChoice = 5;
-  InitChoice(initial);
-  ValueForm(owner, link, languageCode, initial == kUnknownChoice);
-}
-
-CFenwaParmSpan2Pv1::CFenwaParmSpan2Pv1(CDevObj* owner, CCommObj* link, uint16_t languageCode,
-                                       double initial) {
-  m_limitFactor = 12.0;
-  m_noLimit = 1e38;
-  InitNumber(initial);
-  ValueForm(owner, link, languageCode, IsNoNumber(initial));
-}
-
-CFenwaParmUrv2Pv1::CFenwaParmUrv2Pv1(CDevObj* owner, CCommObj* link, uint16_t languageCode,
-                                     double initial) {
-  m_limitFactor = 12.0;
-  m_noLimit = PARM_NO_VALUE;
-  InitNumber(initial);
-  ValueForm(owner, link, languageCode, IsNoNumber(initial));
 }
 

@@ -11,12 +11,33 @@
 #include "catalogue/parameter_groups_support.h"
 #include "models/magflow/magflow_support.h"
 
-// The detector register group (sub-address 0x25) as the sensor type, the dummies and the
-// diameter write it; `withDummies` false leaves the dummies out of byte 8, `dummiesDefault`
-// sends 0 dummies when their value cannot be read.
+// The detector register group (sub-address 0x25) as the sensor type, the dummies, the
+// diameter and the excitation current write it; `withDummies` false leaves the dummies out of
+// byte 8, and dummies whose value cannot be read go out as 0.
 DeviceResult BuildDetectorGroupRequest(CParameter& self, const GroupOwnValue& own, ParmFrame& request,
-                                       bool withDummies, bool dummiesDefault);
-class CParmNumberOfDummies : public CParmChoiceGroup {
+                                       bool withDummies);
+
+// A detector choice (Number of Dummies, Detector Diameter Size): decoded from its image
+// byte, written in the detector register group, whose reply brings the new Upper Range
+// Limit; a change recomputes the Upper Range Limit (and, for the dummies, the Sensor Type).
+class CMagflowDetectorChoice : public CParmChoiceGroup {
+ public:
+  DeviceResult BuildWriteRequest1() override;
+  DeviceResult ParseWriteReply1() override;
+  void NotifyChanged() override;
+  DeviceResult DecodeFromUpload() override;
+
+ protected:
+  CMagflowDetectorChoice(uint16_t id, uint16_t nameString, uint16_t textBase, std::initializer_list<int16_t> values,
+                         unsigned imageByte, int16_t unknown, bool notifiesSensorType);
+
+  unsigned m_imageByte;
+  int16_t m_unknown;
+  bool m_notifiesSensorType;
+  bool m_withDummies = true;
+};
+
+class CParmNumberOfDummies : public CMagflowDetectorChoice {
  public:
   CParmNumberOfDummies();
 
@@ -28,12 +49,6 @@ class CParmNumberOfDummies : public CParmChoiceGroup {
   DeviceResult GetNumberEx(double& out, uint16_t mode) override;
   // Available only while Sensor Type reads "QCX".
   DeviceResult Recalc() override;
-  DeviceResult BuildWriteRequest1() override;
-  DeviceResult ParseWriteReply1() override;
-  // Upper Range Limit and Sensor Type recompute.
-  void NotifyChanged() override;
-  // Image byte 59.
-  DeviceResult DecodeFromUpload() override;
 
   static constexpr uint16_t kNameString = 34281;
   static constexpr uint16_t kTextBase = 34282;
@@ -43,7 +58,7 @@ class CParmNumberOfDummies : public CParmChoiceGroup {
 
 // Detector Diameter Size: the choice is the device code; its number is the nominal
 // diameter in mm. Each model admits its own part of the size list.
-class CParmDetectorDiameterSize : public CParmChoiceGroup {
+class CParmDetectorDiameterSize : public CMagflowDetectorChoice {
  public:
   CParmDetectorDiameterSize();
 
@@ -56,12 +71,6 @@ class CParmDetectorDiameterSize : public CParmChoiceGroup {
   // The nominal diameter in mm (modes the model serves; 229 for others and for a size the
   // model does not admit, with the no-value number).
   DeviceResult GetNumberEx(double& out, uint16_t mode) override;
-  DeviceResult BuildWriteRequest1() override;
-  DeviceResult ParseWriteReply1() override;
-  // Upper Range Limit recomputes.
-  void NotifyChanged() override;
-  // Image byte 60.
-  DeviceResult DecodeFromUpload() override;
 
   // Nominal diameter of a size code, or a negative number for no size.
   static double NominalDiameter(int16_t code);
@@ -83,38 +92,44 @@ class CParmDetectorDiameterSize : public CParmChoiceGroup {
   int16_t m_decodeLast = 0;
   bool m_servesRawMode = true;
   double m_noNumber = PARM_NO_VALUE;
-  bool m_withDummies = true;
+};
+
+// A value of the second range (Span 2, URV 2): a 3-byte device number shown through
+// Engineering Units PV1, limited either way to a factor times the Upper Range Limit.
+class CMagflowSecondRangeValue : public CParmNumberGroup {
+ public:
+  DeviceResult DecodeNumber(const uint8_t* source, double& out) override;
+  // Factor x the Upper Range Limit (display units); the no-limit value when it cannot be
+  // read, no number when it has none.
+  double GetUpperLimit() override;
+  double GetLowerLimit() override;
+
+ protected:
+  CMagflowSecondRangeValue(uint16_t id, uint16_t nameString, double limitFactor);
+
+  double m_limitFactor;
+  double m_noLimit = PARM_NO_VALUE;
 };
 
 // Span 2, PV1: URV 2 minus the Lower Range Value in display units, while a dual range is on.
-class CParmSpan2Pv1 : public CParmNumberGroup {
+class CParmSpan2Pv1 : public CMagflowSecondRangeValue {
  public:
   CParmSpan2Pv1();
 
-  DeviceResult DecodeNumber(const uint8_t* source, double& out) override;
   // The number unchanged.
   DeviceResult ToDisplay(double internal, double& display) override;
   DeviceResult Recalc() override;
   DeviceResult DecodeFromUpload() override;
-  // Factor x the Upper Range Limit (display units); the no-limit value without it.
-  double GetUpperLimit() override;
-  double GetLowerLimit() override;
 
   static constexpr uint16_t kNameString = 34331;
-
- protected:
-  double m_limitFactor = 1.0;
-  double m_noLimit = PARM_NO_VALUE;
 };
 
 // URV 2, PV1: the second range's upper value, held like the Upper Range Value as a
 // fraction of the Upper Range Limit; the device keeps the second span.
-class CParmUrv2Pv1 : public CParmNumberGroup {
+class CParmUrv2Pv1 : public TMagflowDeviceNumber<CMagflowSecondRangeValue> {
  public:
   CParmUrv2Pv1();
 
-  DeviceResult DecodeNumber(const uint8_t* source, double& out) override;
-  DeviceResult EncodeNumber(double value, uint8_t* destination) override;
   // Through the raw Upper Range Limit and Engineering Units PV1; 112 when either is
   // missing or unreadable, or a number is missing.
   DeviceResult ToInternal(double display, double& internal) override;
@@ -127,52 +142,30 @@ class CParmUrv2Pv1 : public CParmNumberGroup {
   void NotifyChanged() override;
   // LRV (image bytes 9-11) plus the second span (61-63).
   DeviceResult DecodeFromUpload() override;
-  double GetUpperLimit() override;
-  double GetLowerLimit() override;
 
   static constexpr uint16_t kNameString = 34332;
 
  protected:
-  double m_limitFactor = 10.0;
-  double m_noLimit = PARM_NO_VALUE;
   // Byte 5 of the write carries the units index in volume mode (false: always 0x01).
   bool m_unitsInGroup = true;
 };
 
 // The Fenwa, Garrox and Holvin classes.
-class CFenwaParmNumberOfDummies : public TMagflowParm<CParmNumberOfDummies> {
- public:
-  CFenwaParmNumberOfDummies(CDevObj* owner, CCommObj* link, uint16_t languageCode, int16_t initial);
-};
+KIV_MAGFLOW_CHOICE_MODEL(CFenwaParmNumberOfDummies, CParmNumberOfDummies)
 KIV_MAGFLOW_SAME_MODEL(CGarroxParmNumberOfDummies, CFenwaParmNumberOfDummies)
 KIV_MAGFLOW_SAME_MODEL(CHolvinParmNumberOfDummies, CGarroxParmNumberOfDummies)
 
-class CFenwaParmDetectorDiameterSize : public TMagflowParm<CParmDetectorDiameterSize> {
- public:
-  CFenwaParmDetectorDiameterSize(CDevObj* owner, CCommObj* link, uint16_t languageCode,
-                                 int16_t initial);
-};
-class CGarroxParmDetectorDiameterSize : public TMagflowParm<CParmDetectorDiameterSize> {
- public:
-  CGarroxParmDetectorDiameterSize(CDevObj* owner, CCommObj* link, uint16_t languageCode,
-                                  int16_t initial);
-};
-class CHolvinParmDetectorDiameterSize : public TMagflowParm<CParmDetectorDiameterSize> {
- public:
-  CHolvinParmDetectorDiameterSize(CDevObj* owner, CCommObj* link, uint16_t languageCode,
-                                  int16_t initial);
-};
+KIV_MAGFLOW_CHOICE_MODEL(CFenwaParmDetectorDiameterSize, CParmDetectorDiameterSize,
+                         SetModelSizes(0, 16, 17, true, 1e38, true))
+KIV_MAGFLOW_CHOICE_MODEL(CGarroxParmDetectorDiameterSize, CParmDetectorDiameterSize,
+                         SetModelSizes(0, 37, 37, false, PARM_NO_VALUE, true))
+KIV_MAGFLOW_CHOICE_MODEL(CHolvinParmDetectorDiameterSize, CParmDetectorDiameterSize,
+                         SetModelSizes(5, 12, 12, true, PARM_NO_VALUE, false), m_pendingChoice = 5)
 
-class CFenwaParmSpan2Pv1 : public TMagflowParm<CParmSpan2Pv1> {
- public:
-  CFenwaParmSpan2Pv1(CDevObj* owner, CCommObj* link, uint16_t languageCode, double initial);
-};
+KIV_MAGFLOW_NUMBER_MODEL(CFenwaParmSpan2Pv1, CParmSpan2Pv1, m_limitFactor = 12.0, m_noLimit = 1e38)
 KIV_MAGFLOW_SAME_MODEL(CGarroxParmSpan2Pv1, CFenwaParmSpan2Pv1)
 KIV_MAGFLOW_SAME_MODEL(CHolvinParmSpan2Pv1, CGarroxParmSpan2Pv1)
 
-class CFenwaParmUrv2Pv1 : public TMagflowParm<CParmUrv2Pv1> {
- public:
-  CFenwaParmUrv2Pv1(CDevObj* owner, CCommObj* link, uint16_t languageCode, double initial);
-};
+KIV_MAGFLOW_NUMBER_MODEL(CFenwaParmUrv2Pv1, CParmUrv2Pv1, m_limitFactor = 12.0, m_noLimit = PARM_NO_VALUE)
 KIV_MAGFLOW_MODEL_WITH(CGarroxParmUrv2Pv1, CFenwaParmUrv2Pv1, m_unitsInGroup = false)
 KIV_MAGFLOW_SAME_MODEL(CHolvinParmUrv2Pv1, CGarroxParmUrv2Pv1)

@@ -2,6 +2,7 @@
 
 #include "models/magflow/magflow_device.h"
 
+#include <algorithm>
 #include <string>
 #include <type_traits>
 
@@ -27,6 +28,12 @@ namespace {
 constexpr uint16_t kFlowPv = 5;
 constexpr uint16_t kTemperaturePv = 4;
 constexpr uint16_t kDensityPv = 6;
+// The Fenwa and Garrox meters measure one flow, flagged; the Holvin meter two flows (both
+// flagged), a temperature and a density.
+constexpr uint16_t kFlowMeterKinds[4] = {kFlowPv, 0, 0, 0};
+constexpr uint32_t kFlowMeterFlags[4] = {1, 0, 0, 0};
+constexpr uint16_t kHolvinKinds[4] = {kFlowPv, kFlowPv, kTemperaturePv, kDensityPv};
+constexpr uint32_t kHolvinFlags[4] = {1, 1, 0, 0};
 constexpr double kNo = 1.1e38;   // the Fenwa and Garrox files' no-value number
 constexpr double kNoH = 1e38;    // the Holvin file's
 
@@ -199,32 +206,12 @@ CDevObjFenwaMV::CDevObjFenwaMV(CStatusSink* sink, uint16_t, CCommObj* commLink, 
   if (link != nullptr) AttachLink(keep);
 }
 
-void CDevObjFenwa::GetPvKinds(uint16_t kinds[4]) {
-  kinds[0] = kFlowPv;
-  kinds[1] = kinds[2] = kinds[3] = 0;
-}
-void CDevObjFenwa::GetPvFlags(uint32_t flags[4]) {
-  flags[0] = 1;
-  flags[1] = flags[2] = flags[3] = 0;
-}
-void CDevObjFenwaSV::GetPvKinds(uint16_t kinds[4]) {
-  kinds[0] = kFlowPv;
-  kinds[1] = kinds[2] = kinds[3] = 0;
-}
-void CDevObjFenwaSV::GetPvFlags(uint32_t flags[4]) {
-  flags[0] = 1;
-  flags[1] = flags[2] = flags[3] = 0;
-}
-void CDevObjFenwaMV::GetPvKinds(uint16_t kinds[4]) {
-  kinds[0] = kFlowPv;
-  kinds[1] = kFlowPv;
-  kinds[2] = kTemperaturePv;
-  kinds[3] = kDensityPv;
-}
-void CDevObjFenwaMV::GetPvFlags(uint32_t flags[4]) {
-  flags[0] = flags[1] = 1;
-  flags[2] = flags[3] = 0;
-}
+void CDevObjFenwa::GetPvKinds(uint16_t kinds[4]) { std::copy_n(kFlowMeterKinds, 4, kinds); }
+void CDevObjFenwa::GetPvFlags(uint32_t flags[4]) { std::copy_n(kFlowMeterFlags, 4, flags); }
+void CDevObjFenwaSV::GetPvKinds(uint16_t kinds[4]) { std::copy_n(kFlowMeterKinds, 4, kinds); }
+void CDevObjFenwaSV::GetPvFlags(uint32_t flags[4]) { std::copy_n(kFlowMeterFlags, 4, flags); }
+void CDevObjFenwaMV::GetPvKinds(uint16_t kinds[4]) { std::copy_n(kHolvinKinds, 4, kinds); }
+void CDevObjFenwaMV::GetPvFlags(uint32_t flags[4]) { std::copy_n(kHolvinFlags, 4, flags); }
 
 bool RegisterMagflowDeviceClasses() {
   bool all = RegisterDeviceType<CDevObjFenwa>(device_document::kTypeFenwa);

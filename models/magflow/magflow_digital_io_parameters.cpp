@@ -1,8 +1,5 @@
 #include "models/magflow/magflow_digital_io_parameters.h"
 
-#include "core/host.h"
-#include "framework/archive/archive.h"
-
 using namespace parm_result;
 
 namespace {
@@ -18,16 +15,9 @@ int16_t ContactState(uint8_t nibble, int16_t unknown) {
 }  // namespace
 
 CParmDigitalStatus::CParmDigitalStatus(uint16_t id, uint16_t nameString, uint16_t textBase, int16_t unknown)
-    : CParmChoiceGroup(id, nameString, textBase, {0, 1}, 0), m_unknownChoice(unknown) {
+    : TMagflowNotFromDocument(id, nameString, textBase, {0, 1}, 0), m_unknownChoice(unknown) {
   m_access = PARM_READABLE;
   m_listedFlag = false;
-}
-
-void CParmDigitalStatus::Serialize(CArchive& archive) {
-  CParameter::Serialize(archive);
-  if (archive.IsStoring()) return;
-  m_status = PARM_UNAVAILABLE;
-  NotifyChanged();
 }
 
 bool CParmDigitalStatus::IsValidChoice(int16_t) { return true; }
@@ -84,47 +74,6 @@ DeviceResult CParmDigitalOutputStatus::DecodeChoice(uint8_t byte, int16_t& out) 
   return kDone;
 }
 
-CParmClearDigitalOutputMode::CParmClearDigitalOutputMode() {
-  m_id = magflow_id::kClearDigitalOutputMode;
-  m_kind = PARM_COMMAND;
+CParmClearDigitalOutputMode::CParmClearDigitalOutputMode() : CMagflowCommand(magflow_id::kClearDigitalOutputMode) {
   m_access = PARM_WRITABLE;
-  m_name = Host().LoadString(34560);
-  m_listedFlag = false;
-}
-
-DeviceResult CParmClearDigitalOutputMode::ParseValueText(const std::string& text) {
-  m_commandArgument = TextToLong(text);
-  return kDone;
-}
-
-bool CParmClearDigitalOutputMode::IsValidText(std::string&) { return true; }
-bool CParmClearDigitalOutputMode::IsValidCommand(int32_t) { return true; }
-
-DeviceResult CParmClearDigitalOutputMode::BuildWriteRequest1() {
-  FillFrame(m_request, {0x00, 0x03, 0x02, 0xB7, 0x21});
-  return kDone;
-}
-
-DeviceResult CParmClearDigitalOutputMode::ParseWriteReply1() {
-  if (DeviceResult r = CheckReplyStatus()) return r;
-  SetDeviceStatusBits(m_reply[2]);
-  return kDone;
-}
-
-// The model classes ignore the initial value the device passes.
-CFenwaParmDigitalInputStatus::CFenwaParmDigitalInputStatus(CDevObj* owner, CCommObj* link,
-                                                           uint16_t languageCode, int16_t) {
-  LiveForm(owner, link, languageCode);
-  m_access = PARM_READABLE;
-}
-
-CFenwaParmDigitalOutputStatus::CFenwaParmDigitalOutputStatus(CDevObj* owner, CCommObj* link,
-                                                             uint16_t languageCode, int16_t) {
-  LiveForm(owner, link, languageCode);
-  m_access = PARM_READABLE;
-}
-
-CFenwaParmClearDigitalOutputMode::CFenwaParmClearDigitalOutputMode(CDevObj* owner, CCommObj* link,
-                                                                   uint16_t languageCode) {
-  CommandForm(owner, link, languageCode);
 }

@@ -8,13 +8,13 @@
 #include <vector>
 
 #include "catalogue/parameter_groups_support.h"
+#include "models/magflow/magflow_block_support.h"
 #include "models/magflow/magflow_support.h"
 
 // Digital Input Status (474) and Digital Output Status (475): never written, never taken
 // from a document.
-class CParmDigitalStatus : public CParmChoiceGroup {
+class CParmDigitalStatus : public TMagflowNotFromDocument<CParmChoiceGroup> {
  public:
-  void Serialize(CArchive& archive) override;
   bool IsValidChoice(int16_t value) override;
   DeviceResult BuildReadRequest1() override;
   // 0, 108 and 110 deliver the state; any other answer leaves it unknown.
@@ -43,34 +43,20 @@ class CParmDigitalOutputStatus : public CParmDigitalStatus {
   DeviceResult DecodeChoice(uint8_t byte, int16_t& out) override;
 };
 
-// Clear Digital Output Mode (478): 00 03 02 B7 21.
-class CParmClearDigitalOutputMode : public CParameter {
+// Clear Digital Output Mode (478): the command of its row (00 03 02 B7 21), writable.
+class CParmClearDigitalOutputMode : public CMagflowCommand {
  public:
   CParmClearDigitalOutputMode();
-  DeviceResult ParseValueText(const std::string& text) override;
-  bool IsValidText(std::string& text) override;
-  bool IsValidCommand(int32_t value) override;
-  DeviceResult BuildWriteRequest1() override;
-  DeviceResult ParseWriteReply1() override;
 };
 
-class CFenwaParmDigitalInputStatus : public TMagflowParm<CParmDigitalInputStatus> {
- public:
-  CFenwaParmDigitalInputStatus(CDevObj* owner, CCommObj* link, uint16_t languageCode, int16_t initial);
-};
+KIV_MAGFLOW_LIVE_MODEL(CFenwaParmDigitalInputStatus, CParmDigitalInputStatus, PARM_READABLE)
 KIV_MAGFLOW_SAME_MODEL(CGarroxParmDigitalInputStatus, CFenwaParmDigitalInputStatus)
 KIV_MAGFLOW_SAME_MODEL(CHolvinParmDigitalInputStatus, CGarroxParmDigitalInputStatus)
 
-class CFenwaParmDigitalOutputStatus : public TMagflowParm<CParmDigitalOutputStatus> {
- public:
-  CFenwaParmDigitalOutputStatus(CDevObj* owner, CCommObj* link, uint16_t languageCode, int16_t initial);
-};
+KIV_MAGFLOW_LIVE_MODEL(CFenwaParmDigitalOutputStatus, CParmDigitalOutputStatus, PARM_READABLE)
 KIV_MAGFLOW_SAME_MODEL(CGarroxParmDigitalOutputStatus, CFenwaParmDigitalOutputStatus)
 KIV_MAGFLOW_SAME_MODEL(CHolvinParmDigitalOutputStatus, CGarroxParmDigitalOutputStatus)
 
-class CFenwaParmClearDigitalOutputMode : public TMagflowParm<CParmClearDigitalOutputMode> {
- public:
-  CFenwaParmClearDigitalOutputMode(CDevObj* owner, CCommObj* link, uint16_t languageCode);
-};
+KIV_MAGFLOW_COMMAND_MODEL(CFenwaParmClearDigitalOutputMode, CParmClearDigitalOutputMode, PARM_WRITABLE)
 KIV_MAGFLOW_SAME_MODEL(CGarroxParmClearDigitalOutputMode, CFenwaParmClearDigitalOutputMode)
 KIV_MAGFLOW_SAME_MODEL(CHolvinParmClearDigitalOutputMode, CGarroxParmClearDigitalOutputMode)

@@ -8,7 +8,6 @@ namespace id = magflow_id;
 namespace {
 
 constexpr unsigned kBoardByte = 152;
-constexpr unsigned kFlowDisplayByte = 179;
 constexpr unsigned kFunctionByte = 153;
 constexpr unsigned kContactFunctionByte = 154;
 
@@ -133,6 +132,15 @@ DeviceResult CMagflowFunctionChoice::FunctionGroupPresent() const {
   return kDone;
 }
 
+void CMagflowFunctionChoice::UseHardwareCodes(int16_t last, int shift, uint8_t mask, uint8_t fallback) {
+  m_hardwareRules = true;
+  m_choiceValues = Range(0, last);
+  std::vector<CodePair> pairs;
+  for (int16_t v = 0; v <= last; ++v) pairs.push_back({static_cast<uint8_t>(v << shift), v});
+  SetDecode(kContactFunctionByte, mask, pairs);
+  SetEncode(pairs, fallback);
+}
+
 DeviceResult CMagflowFunctionChoice::BuildFunctionGroup(int16_t range, int16_t totalizer, int16_t input,
                                                         int16_t output) {
   CParameter* dop = MagflowPartner(*this, id::kDopType);
@@ -166,11 +174,7 @@ CParmDopType::CParmDopType() : CMagflowChoice(id::kDopType, 34346, 34347, {0, 1,
   SetEncode({{0x40, 1}, {0x80, 2}});
 }
 
-CParmFlowRateDisplay::CParmFlowRateDisplay() : CMagflowChoice(id::kFlowRateDisplay, 34350, 34351, {0, 1, 2}, 3) {
-  SetDecode(kFlowDisplayByte, 0xFF, {{0x00, 0}, {0x01, 1}, {0x02, 2}});
-  SetEncode({{0x01, 1}, {0x02, 2}});
-  m_group = FlowDisplayGroup(true);
-}
+CParmFlowRateDisplay::CParmFlowRateDisplay() : CMagflowChoice(id::kFlowRateDisplay) {}
 
 void CParmFlowRateDisplay::UseHolvinGroup() { m_group = FlowDisplayGroup(false); }
 
@@ -274,15 +278,10 @@ DeviceResult CParmRangeFunction::ParseWriteReply1() {
   return m_hardwareRules ? kMagflowOtherChanged : kDone;
 }
 
-DeviceResult CParmRangeFunction::BuildWriteRequest2() {
-  FillFrame(m_request, {0x00, 0x03, 0x0A, 0xB0, 0x25});
-  return kDone;
-}
+DeviceResult CParmRangeFunction::BuildWriteRequest2() { return BuildGroupRead(m_request, 0x25); }
 
 DeviceResult CParmRangeFunction::ParseWriteReply2() {
-  if (DeviceResult check = CheckReplyStatus()) return check;
-  SetDeviceStatusBits(m_reply[2]);
-  TakeRangeLimitReadBack(*this, m_reply);
+  if (DeviceResult check = TakeRangeLimitReadBack(*this, m_reply)) return check;
   return kMagflowOtherChanged;
 }
 
@@ -375,14 +374,7 @@ CParmDigitalInputConfiguration::CParmDigitalInputConfiguration()
   m_rule = {id::kHardwareDidoConfig, kAnyButZero};
 }
 
-void CParmDigitalInputConfiguration::UseHardwareRules() {
-  m_hardwareRules = true;
-  m_choiceValues = Range(0, 10);
-  std::vector<CodePair> pairs;
-  for (int16_t v = 0; v <= 10; ++v) pairs.push_back({static_cast<uint8_t>(v << 4), v});
-  SetDecode(kContactFunctionByte, 0xF0, pairs);
-  SetEncode(pairs);
-}
+void CParmDigitalInputConfiguration::UseHardwareRules() { UseHardwareCodes(10, 4, 0xF0, 0x00); }
 
 DeviceResult CParmDigitalInputConfiguration::DeriveValue(uint16_t a, uint16_t b, uint16_t) {
   // The catalogue form takes (range, totalizer, -), the hardware form (hardware, range,
@@ -441,14 +433,7 @@ CParmDigitalOutputConfiguration::CParmDigitalOutputConfiguration()
   m_rule = {id::kHardwareDidoConfig, kAnyButZero};
 }
 
-void CParmDigitalOutputConfiguration::UseHardwareRules() {
-  m_hardwareRules = true;
-  m_choiceValues = Range(0, 14);
-  std::vector<CodePair> pairs;
-  for (int16_t v = 0; v <= 14; ++v) pairs.push_back({static_cast<uint8_t>(v), v});
-  SetDecode(kContactFunctionByte, 0x0F, pairs);
-  SetEncode(pairs, 0x0F);
-}
+void CParmDigitalOutputConfiguration::UseHardwareRules() { UseHardwareCodes(14, 0, 0x0F, 0x0F); }
 
 DeviceResult CParmDigitalOutputConfiguration::DeriveValue(uint16_t a, uint16_t b, uint16_t c) {
   if (!m_hardwareRules) {

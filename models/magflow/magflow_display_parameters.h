@@ -45,6 +45,9 @@ class CMagflowFunctionChoice : public CMagflowChoice {
   // 231 when a member of group 0x23 is missing, else 0: the builders ask this first, so a
   // missing partner is reported before an unreadable one.
   DeviceResult FunctionGroupPresent() const;
+  // The hardware rules with the choices 0..last, each coded as (choice << shift) within
+  // `mask` of the contact function byte; `fallback` for any other choice.
+  void UseHardwareCodes(int16_t last, int shift, uint8_t mask, uint8_t fallback);
   // Garrox and Holvin: the valid sets and defaults follow the Hardware DIDO Config.
   bool m_hardwareRules = false;
 };
@@ -136,12 +139,7 @@ class CParmDigitalOutputConfiguration : public CMagflowFunctionChoice {
 
 // ---- Model classes ---------------------------------------------------------------------------
 
-// DOP Type and Card Type are settings of the installed boards: read-only while a device is
-// connected, editable in a document.
-constexpr uint16_t MagflowBoardAccess(const CCommObj* link) {
-  return link != nullptr ? static_cast<uint16_t>(PARM_READABLE) : static_cast<uint16_t>(PARM_READABLE | PARM_WRITABLE);
-}
-
+// DOP Type and Card Type are settings of the installed boards (MagflowBoardAccess).
 KIV_MAGFLOW_CHOICE_MODEL(CFenwaParmDopType, CParmDopType, m_access = MagflowBoardAccess(link))
 KIV_MAGFLOW_SAME_MODEL(CGarroxParmDopType, CFenwaParmDopType)
 KIV_MAGFLOW_SAME_MODEL(CHolvinParmDopType, CGarroxParmDopType)

@@ -152,10 +152,7 @@ DeviceResult CParmErrorHistory::FlagsToNames(std::vector<std::string>& out, cons
 
 bool CParmErrorHistory::IsValidFlags(const ParmFlags&) { return true; }
 
-DeviceResult CParmErrorHistory::BuildReadRequest1() {
-  FillFrame(m_request, {0x00, 0x03, 0x0A, 0xB0, 0x39});
-  return kDone;
-}
+DeviceResult CParmErrorHistory::BuildReadRequest1() { return BuildGroupRead(m_request, 0x39); }
 
 DeviceResult CParmErrorHistory::ParseReadReply1() {
   const DeviceResult check = CheckReplyStatus();
@@ -204,29 +201,10 @@ DeviceResult CParmClearErrorHistory::WriteReceive() {
     if (stay == kDone && m_writeState != PARM_OP_DONE && m_writeState != PARM_OP_RUNNING) NotifyChanged();
     return stay;
   }
-  CParameter* history = MagflowPartner(*this, id::kErrorHistory);
-  if (history == nullptr) {
-    m_writeState = kNotAvailable;
-    return kDone;
-  }
-  const ParmOpState state = history->GetReadState(1);
-  if (state == PARM_OP_RUNNING) return 1;
-  m_writeState = state;
-  if (state == PARM_OP_DONE) NotifyChanged();
-  return kDone;
+  return AwaitPartnerOperation(*this, id::kErrorHistory, true, m_writeState);
 }
 
 // ---- Holvin density compensation and temperature alarms ------------------------------------
-
-GroupSpec HolvinConfigurationGroup() {
-  return {{0x00, 0x07, 0x02, 0xB1, 0x40},
-          {{id::kIout1Configuration, 5, GroupSlot::kChoiceCode},
-           {id::kIout2Configuration, 5, GroupSlot::kChoiceCode},
-           {id::kCompensationMode545, 6, GroupSlot::kChoiceCode},
-           {id::kIout2LowFlowCutoffEnable, 7, GroupSlot::kChoiceCode},
-           {id::kIout2LowFlowCutoff, 7, GroupSlot::kCodedNumber},
-           {id::kIout2Failsafe, 8, GroupSlot::kChoiceCode}}};
-}
 
 CHolvinGroupNumber::CHolvinGroupNumber(uint16_t parameterId, uint16_t nameString, double lower, double upper,
                                        uint16_t unitsText, uint16_t imageByte, uint8_t subAddress,
@@ -291,37 +269,6 @@ CParmTempLowLowAlarm::CParmTempLowLowAlarm()
 
 // ---- Holvin current outputs and compensation mode (group 0x40) ---------------------------
 
-CParmIout1Configuration::CParmIout1Configuration()
-    : CMagflowChoice(id::kIout1Configuration, 59185, 59186, {0, 1, 2, 3}, 4) {
-  const std::vector<CodePair> codes = {{0x00, 0}, {0x10, 1}, {0x20, 2}, {0x30, 3}};
-  SetDecode(44, 0xF0, codes);
-  SetEncode(codes);
-  m_group = HolvinConfigurationGroup();
-}
-
-CParmIout2Configuration::CParmIout2Configuration()
-    : CMagflowChoice(id::kIout2Configuration, 59195, 59196, {0, 1, 2, 3}, 4) {
-  const std::vector<CodePair> codes = {{0x00, 0}, {0x01, 1}, {0x02, 2}, {0x03, 3}};
-  SetDecode(44, 0x0F, codes);
-  SetEncode(codes);
-  m_group = HolvinConfigurationGroup();
-}
-
-CParmCompensationMode545::CParmCompensationMode545()
-    : CMagflowChoice(id::kCompensationMode545, 59170, 57136, {0, 1, 2}, 3) {
-  const std::vector<CodePair> codes = {{0x00, 0}, {0x01, 1}, {0x02, 2}};
-  SetDecode(45, 0x03, codes);
-  SetEncode(codes);
-  m_group = HolvinConfigurationGroup();
-}
-
-CParmIout2LowFlowCutoffEnable::CParmIout2LowFlowCutoffEnable()
-    : CMagflowChoice(id::kIout2LowFlowCutoffEnable, 59172, 34481, {0, 1}, 2) {
-  SetDecode(46, 0x80, {{0x00, 0}, {0x80, 1}});
-  SetEncode({{0x80, 1}});
-  m_group = HolvinConfigurationGroup();
-}
-
 CParmIout2LowFlowCutoff::CParmIout2LowFlowCutoff()
     : CMagflowNumber(id::kIout2LowFlowCutoff, 59173, 0.0, 10.0, kBcd2) {
   m_codeMask = 0x7F;
@@ -333,13 +280,6 @@ CParmIout2LowFlowCutoff::CParmIout2LowFlowCutoff()
 DeviceResult CParmIout2LowFlowCutoff::GetUnitsText(std::string& out) {
   out = Host().LoadString(magflow_text::kPercentOfSpan);
   return out.empty() ? kNoUnits : kDone;
-}
-
-CParmIout2Failsafe::CParmIout2Failsafe() : CMagflowChoice(id::kIout2Failsafe, 59180, 59181, {0, 1, 2, 3}, 4) {
-  const std::vector<CodePair> codes = {{0x00, 0}, {0x01, 1}, {0x02, 2}, {0x03, 3}};
-  SetDecode(47, 0x03, codes);
-  SetEncode(codes);
-  m_group = HolvinConfigurationGroup();
 }
 
 // ---- Holvin output, trim and RTD commands -------------------------------------------------
@@ -361,7 +301,6 @@ DeviceResult CParmSetOutput549::ParseWriteReply1() {
 
 // A command value: nothing is kept offline.
 DeviceResult CParmSetOutput549::Commit() { return CParameter::Commit(); }
-
 
 CHolvinTrimValue::CHolvinTrimValue(uint16_t parameterId, uint16_t nameString, uint8_t item)
     : CMagflowCommand(parameterId, nameString, {0x00, 0x05, 0x02, 0xF1, item}), m_item(item) {

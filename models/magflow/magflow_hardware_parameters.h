@@ -125,36 +125,18 @@ KIV_HOLVIN_GROUP_NUMBER(CParmTempLowLowAlarm)
 
 // ---- Holvin current outputs and compensation mode (group 0x40) ---------------------------
 
-// The configuration group 0x40: I(out)1 and I(out)2 configuration, compensation mode,
-// I(out)2 low-flow cutoff enable and value, I(out)2 failsafe.
-GroupSpec HolvinConfigurationGroup();
-
-class CParmIout1Configuration : public CMagflowChoice {
- public:
-  CParmIout1Configuration();
-};
-class CParmIout2Configuration : public CMagflowChoice {
- public:
-  CParmIout2Configuration();
-};
-class CParmCompensationMode545 : public CMagflowChoice {
- public:
-  CParmCompensationMode545();
-};
-class CParmIout2LowFlowCutoffEnable : public CMagflowChoice {
- public:
-  CParmIout2LowFlowCutoffEnable();
-};
+// The choices of the configuration group 0x40 are rows (MagflowHolvinChoiceRows).
+KIV_MAGFLOW_ROW_CLASS(CParmIout1Configuration, CMagflowChoice, magflow_id::kIout1Configuration)
+KIV_MAGFLOW_ROW_CLASS(CParmIout2Configuration, CMagflowChoice, magflow_id::kIout2Configuration)
+KIV_MAGFLOW_ROW_CLASS(CParmCompensationMode545, CMagflowChoice, magflow_id::kCompensationMode545)
+KIV_MAGFLOW_ROW_CLASS(CParmIout2LowFlowCutoffEnable, CMagflowChoice, magflow_id::kIout2LowFlowCutoffEnable)
 class CParmIout2LowFlowCutoff : public CMagflowNumber {
  public:
   CParmIout2LowFlowCutoff();
   // "% of Span" as it stands.
   DeviceResult GetUnitsText(std::string& out) override;
 };
-class CParmIout2Failsafe : public CMagflowChoice {
- public:
-  CParmIout2Failsafe();
-};
+KIV_MAGFLOW_ROW_CLASS(CParmIout2Failsafe, CMagflowChoice, magflow_id::kIout2Failsafe)
 
 // ---- Holvin output, trim and RTD commands -------------------------------------------------
 
@@ -215,14 +197,7 @@ KIV_MAGFLOW_LIVE_MODEL(CGarroxParmEngineeringMode, CParmEngineeringMode, PARM_RE
 KIV_MAGFLOW_SAME_MODEL(CHolvinParmEngineeringMode, CGarroxParmEngineeringMode)
 KIV_MAGFLOW_LIVE_MODEL(CGarroxParmMaintenanceMode, CParmMaintenanceMode, PARM_READABLE)
 KIV_MAGFLOW_SAME_MODEL(CHolvinParmMaintenanceMode, CGarroxParmMaintenanceMode)
-class CGarroxParmHardwareDidoConfig : public TMagflowParm<CParmHardwareDidoConfig> {
- public:
-  CGarroxParmHardwareDidoConfig(CDevObj* owner, CCommObj* link, uint16_t languageCode, int16_t initial) {
-    InitChoice(initial);
-    ValueForm(owner, link, languageCode, initial == m_unknown);
-    m_access = link != nullptr ? PARM_READABLE : PARM_READABLE | PARM_WRITABLE;
-  }
-};
+KIV_MAGFLOW_CHOICE_MODEL(CGarroxParmHardwareDidoConfig, CParmHardwareDidoConfig, m_access = MagflowBoardAccess(link))
 KIV_MAGFLOW_SAME_MODEL(CHolvinParmHardwareDidoConfig, CGarroxParmHardwareDidoConfig)
 KIV_MAGFLOW_LIVE_MODEL(CGarroxParmPipeEmptyStatus, CParmPipeEmptyStatus, PARM_READABLE)
 KIV_MAGFLOW_SAME_MODEL(CHolvinParmPipeEmptyStatus, CGarroxParmPipeEmptyStatus)
@@ -268,20 +243,8 @@ KIV_MAGFLOW_CHOICE_MODEL(CHolvinParmIout2Failsafe, CParmIout2Failsafe)
 
 KIV_MAGFLOW_COMMAND_MODEL(CHolvinParmSetOutput549, CParmSetOutput549, PARM_WRITABLE)
 KIV_MAGFLOW_COMMAND_MODEL(CHolvinParmClearOutput550, CParmClearOutput550, PARM_WRITABLE)
-class CHolvinParmCorrect0PctJumpCalibration551 : public TMagflowParm<CParmCorrect0PctJumpCalibration551> {
- public:
-  CHolvinParmCorrect0PctJumpCalibration551(CDevObj* owner, CCommObj* link, uint16_t languageCode, double = 0.0) {
-    CalibrationStepForm(owner, link, languageCode);
-    m_access = PARM_WRITABLE;
-  }
-};
-class CHolvinParmCorrect100PctJumpCalibration552 : public TMagflowParm<CParmCorrect100PctJumpCalibration552> {
- public:
-  CHolvinParmCorrect100PctJumpCalibration552(CDevObj* owner, CCommObj* link, uint16_t languageCode, double = 0.0) {
-    CalibrationStepForm(owner, link, languageCode);
-    m_access = PARM_WRITABLE;
-  }
-};
+KIV_MAGFLOW_STEP_MODEL(CHolvinParmCorrect0PctJumpCalibration551, CParmCorrect0PctJumpCalibration551, PARM_WRITABLE)
+KIV_MAGFLOW_STEP_MODEL(CHolvinParmCorrect100PctJumpCalibration552, CParmCorrect100PctJumpCalibration552, PARM_WRITABLE)
 class CHolvinParmRunRtdCalibration : public TMagflowParm<CParmRunRtdCalibration> {
  public:
   CHolvinParmRunRtdCalibration(CDevObj* owner, CCommObj* link, uint16_t languageCode, int16_t initial) {

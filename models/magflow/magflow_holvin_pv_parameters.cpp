@@ -131,23 +131,11 @@ double CHolvinPvEngUnits::ToBaseUnits(double x) {
 }
 
 DeviceResult CHolvinPvEngUnits::DecodeFromUpload() {
-  if (!ImageReady(m_status, m_link)) return kDone;
-  if (m_link->TestDatabaseBits(static_cast<unsigned short>(m_imageByte), 1)) {
-    DecodeChoice(*m_link->GetDatabaseByte(static_cast<unsigned short>(m_imageByte)), m_choice);
-    m_status = m_choice == unit_index::kNone ? PARM_UNKNOWN : PARM_VALID;
-  } else {
-    m_choice = unit_index::kNone;
-    m_status = PARM_UNKNOWN;
-  }
-  NotifyChanged();
-  return kDone;
+  return DecodeChoiceImage(*this, m_imageByte, unit_index::kNone, m_choice, m_status);
 }
 
 DeviceResult CHolvinPvEngUnits::BuildWriteRequest1() {
-  uint8_t code = 0;
-  EncodeChoice(m_pendingChoice, &code);
-  FillFrame(m_request, {0x00, 0x05, 0x02, 0xF1, m_item, code, 0x00});
-  return kDone;
+  return BuildChoiceRequest(*this, m_pendingChoice, m_request, 0xF1, m_item);
 }
 
 DeviceResult CHolvinPvEngUnits::ParseWriteReply1() {
@@ -198,11 +186,9 @@ CParmHolvinEngUnitsPv4::CParmHolvinEngUnitsPv4() : CHolvinPvEngUnits(4, {{63, 0x
     __VA_ARGS__;                                                                             \
     m_access = (access);                                                                     \
     if constexpr (std::is_same_v<Type, double>) {                                            \
-      InitNumber(initial);                                                                   \
-      ValueForm(owner, link, languageCode, IsNoNumber(static_cast<double>(initial)));        \
+      NumberValue(owner, link, languageCode, initial);                                       \
     } else {                                                                                 \
-      InitChoice(static_cast<int16_t>(initial));                                             \
-      ValueForm(owner, link, languageCode, initial == unit_index::kNone);                    \
+      ChoiceValue(owner, link, languageCode, static_cast<int16_t>(initial), unit_index::kNone);\
     }                                                                                        \
   }
 #define KIV_HOLVIN_LIVE_CTOR(Name, ...)                                                      \

@@ -5,6 +5,7 @@
 #include "core/comm_obj.h"
 #include "core/host.h"
 #include "core/link_types.h"
+#include "models/magflow/magflow_detector_parameters.h"
 
 using namespace parm_result;
 
@@ -63,25 +64,12 @@ DeviceResult CParmPvRange::DecodeChoice(uint8_t byte, int16_t& out) {
 
 DeviceResult CParmPvRange::DecodeFromUpload() { return DecodeImageByte(kImageByte, kUnknownChoice); }
 
-CFenwaParmPvRange::CFenwaParmPvRange(CDevObj* owner, CCommObj* link, uint16_t languageCode,
-                                     int16_t initial) {
-  InitChoice(initial);
-  ValueForm(owner, link, languageCode, initial == kUnknownChoice);
-}
-
-CGarroxParmPvRange::CGarroxParmPvRange(CDevObj* owner, CCommObj* link, uint16_t languageCode,
-                                       int16_t initial) {
-  InitChoice(initial);
-  ValueForm(owner, link, languageCode, initial == kUnknownChoice);
-}
-
 // ---- Tag ID -----------------------------------------------------------------------------------
 
 CFenwaParmTagId::CFenwaParmTagId(CDevObj* owner, CCommObj* link, uint16_t languageCode,
                                  const std::string& initial) {
-  InitText(initial);
   m_access = PARM_READABLE | PARM_WRITABLE;
-  ValueForm(owner, link, languageCode, initial == kUnknownValueText);
+  TextValue(owner, link, languageCode, initial);
 }
 
 DeviceResult CFenwaParmTagId::ParseValueText(const std::string& text) {
@@ -99,37 +87,16 @@ DeviceResult CFenwaParmTagId::ParseValueText(const std::string& text) {
 
 // ---- Range values ---------------------------------------------------------------------------------
 
-CFenwaParmLowerRangeValue::CFenwaParmLowerRangeValue(CDevObj* owner, CCommObj* link,
-                                                     uint16_t languageCode, double initial) {
-  InitNumber(initial);
-  m_access = PARM_READABLE | PARM_WRITABLE;
-  ValueForm(owner, link, languageCode, IsNoNumber(initial));
-}
-
 double CFenwaParmLowerRangeValue::GetUpperLimit() { return 0.0; }
 double CFenwaParmLowerRangeValue::GetLowerLimit() { return 0.0; }
 
-void CFenwaParmLowerRangeValue::NotifyChanged() {
-  CParameter::NotifyChanged();
-  MagflowNotifyEach(*this, {magflow_id::kSpan});
-  if (m_notifySpan2) MagflowNotifyEach(*this, {magflow_id::kSpan2Pv1});
-}
-
 CFenwaParmSpan::CFenwaParmSpan(CDevObj* owner, CCommObj* link, uint16_t languageCode, double initial) {
-  InitNumber(initial);
   m_access = PARM_READABLE;
-  ValueForm(owner, link, languageCode, IsNoNumber(initial));
+  NumberValue(owner, link, languageCode, initial);
 }
 
 double CFenwaParmSpan::GetUpperLimit() { return TwelveRangeLimits(*this, PARM_NO_VALUE, PARM_NO_VALUE); }
 double CFenwaParmSpan::GetLowerLimit() { return Negated(GetUpperLimit()); }
-
-CFenwaParmUpperRangeValue::CFenwaParmUpperRangeValue(CDevObj* owner, CCommObj* link,
-                                                     uint16_t languageCode, double initial) {
-  InitNumber(initial);
-  m_access = PARM_READABLE | PARM_WRITABLE;
-  ValueForm(owner, link, languageCode, IsNoNumber(initial));
-}
 
 DeviceResult CFenwaParmUpperRangeValue::BuildWriteRequest1() {
   double lower = 0.0;
@@ -146,19 +113,12 @@ double CFenwaParmUpperRangeValue::GetLowerLimit() {
   return upper >= 1e38 ? upper : -upper;
 }
 
-void CFenwaParmUpperRangeValue::NotifyChanged() {
-  CParameter::NotifyChanged();
-  MagflowNotifyEach(*this, {magflow_id::kSpan});
-  if (m_notifySpan2) MagflowNotifyEach(*this, {magflow_id::kSpan2Pv1});
-}
-
 // ---- Upper and Lower Range Limit --------------------------------------------------------------------
 
 CFenwaParmUpperRangeLimit::CFenwaParmUpperRangeLimit(CDevObj* owner, CCommObj* link,
                                                      uint16_t languageCode, double initial) {
-  InitNumber(initial);
   m_access = PARM_READABLE;
-  ValueForm(owner, link, languageCode, IsNoNumber(initial));
+  NumberValue(owner, link, languageCode, initial);
 }
 
 DeviceResult CFenwaParmUpperRangeLimit::Recalc() {
@@ -187,14 +147,7 @@ DeviceResult CFenwaParmUpperRangeLimit::Recalc() {
 }
 
 DeviceResult CFenwaParmUpperRangeLimit::ToDisplay(double internal, double& display) {
-  display = PARM_NO_VALUE;
-  CParameter* units = MagflowPartner(*this, magflow_id::kEngUnitsPv1);
-  int16_t choice = 0;
-  if (units == nullptr || units->GetChoiceEx(choice, 1) != kDone || IsNoNumber(internal)) {
-    return kDataInaccessible;
-  }
-  display = units->FromBaseUnits(internal);
-  return kDone;
+  return MagflowThroughUnits(*this, magflow_id::kEngUnitsPv1, internal, false, display);
 }
 
 void CFenwaParmUpperRangeLimit::NotifyChanged() {
@@ -204,22 +157,14 @@ void CFenwaParmUpperRangeLimit::NotifyChanged() {
   if (m_countsDummies) MagflowNotifyEach(*this, {magflow_id::kSpan2Pv1, magflow_id::kUrv2Pv1});
 }
 
-CFenwaParmLowerRangeLimit::CFenwaParmLowerRangeLimit(CDevObj* owner, CCommObj* link,
-                                                     uint16_t languageCode, double initial) {
-  InitNumber(initial);
-  m_access = PARM_READABLE;
-  ValueForm(owner, link, languageCode, IsNoNumber(initial));
-}
-
 // ---- Damping --------------------------------------------------------------------------------------
 
 CFenwaParmDamping::CFenwaParmDamping(CDevObj* owner, CCommObj* link, uint16_t languageCode,
                                      double initial) {
   m_lowerLimit = 0.0;
   m_upperLimit = 100.0;
-  InitNumber(initial);
   m_access = PARM_READABLE | PARM_WRITABLE;
-  ValueForm(owner, link, languageCode, IsNoNumber(initial));
+  NumberValue(owner, link, languageCode, initial);
 }
 
 DeviceResult CFenwaParmDamping::DecodeCodedNumber(uint8_t code, double& out) {
@@ -248,7 +193,7 @@ DeviceResult CFenwaParmDamping::BuildWriteRequest1() {
 
 CGarroxParmDamping::CGarroxParmDamping(CDevObj* owner, CCommObj* link, uint16_t languageCode,
                                        double initial)
-    : CFenwaParmDamping(owner, link, languageCode, initial) {
+    : TMagflowDeviceNumber(owner, link, languageCode, initial) {
   m_writeStepCount = 6;
 }
 
@@ -263,16 +208,6 @@ DeviceResult CGarroxParmDamping::DecodeFromUpload() {
   }
   m_status = IsNoNumber(m_number) ? PARM_UNKNOWN : PARM_VALID;
   NotifyChanged();
-  return kDone;
-}
-
-DeviceResult CGarroxParmDamping::DecodeNumber(const uint8_t* source, double& out) {
-  out = GetMagflowNumber(source);
-  return kDone;
-}
-
-DeviceResult CGarroxParmDamping::EncodeNumber(double value, uint8_t* destination) {
-  PutMagflowNumber(value, destination);
   return kDone;
 }
 
@@ -346,25 +281,10 @@ DeviceResult CGarroxParmDamping::ParseWriteReply3() {
 
 // ---- Identity texts and Transmitter Type ------------------------------------------------------------
 
-CFenwaParmFirmwareVersion::CFenwaParmFirmwareVersion(CDevObj* owner, CCommObj* link,
-                                                     uint16_t languageCode, const std::string& initial) {
-  InitText(initial);
-  m_access = PARM_READABLE;
-  ValueForm(owner, link, languageCode, initial == kUnknownValueText);
-}
-
-CFenwaParmSerialNumber::CFenwaParmSerialNumber(CDevObj* owner, CCommObj* link, uint16_t languageCode,
-                                               const std::string& initial) {
-  InitText(initial);
-  m_access = PARM_READABLE;
-  ValueForm(owner, link, languageCode, initial == kUnknownValueText);
-}
-
 CFenwaParmTransmitterType::CFenwaParmTransmitterType(CDevObj* owner, CCommObj* link,
                                                      uint16_t languageCode, int16_t initial) {
-  InitChoice(initial);
   m_access = PARM_READABLE;
-  ValueForm(owner, link, languageCode, initial == transmitter_type::kUnidentified);
+  ChoiceValue(owner, link, languageCode, initial, transmitter_type::kUnidentified);
 }
 
 // ---- Sensor Type ---------------------------------------------------------------------------------------
@@ -375,9 +295,8 @@ CFenwaParmSensorType::CFenwaParmSensorType(CDevObj* owner, CCommObj* link, uint1
   m_count = 3;
   m_choiceTextBase = magflow_text::kSensorTypeBase;
   m_pendingChoice = 0;
-  InitChoice(initial);
   m_access = PARM_READABLE | PARM_WRITABLE;
-  ValueForm(owner, link, languageCode, initial == kUnknownChoice);
+  ChoiceValue(owner, link, languageCode, initial, kUnknownChoice);
 }
 
 int CFenwaParmSensorType::GetChoiceValues(std::vector<int16_t>& out) {
@@ -411,16 +330,7 @@ bool CFenwaParmSensorType::IsValidChoice(int16_t value) {
 }
 
 DeviceResult CFenwaParmSensorType::BuildWriteRequest1() {
-  return BuildGroupRequest(
-      *this, {m_pendingChoice, PARM_NO_VALUE}, m_request, {0x00, 0x08, 0x05, 0xB1, 0x25},
-      m_withDummies
-          ? std::initializer_list<GroupSlot>{{magflow_id::kExcitationCurrent, 5, GroupSlot::kNumber},
-                                             {magflow_id::kNumberOfDummies, 8, GroupSlot::kChoiceCode, true, 0},
-                                             {magflow_id::kSensorType, 8, GroupSlot::kChoiceCode},
-                                             {magflow_id::kDetectorDiameterSize, 9, GroupSlot::kChoiceCode}}
-          : std::initializer_list<GroupSlot>{{magflow_id::kExcitationCurrent, 5, GroupSlot::kNumber},
-                                             {magflow_id::kSensorType, 8, GroupSlot::kChoiceCode},
-                                             {magflow_id::kDetectorDiameterSize, 9, GroupSlot::kChoiceCode}});
+  return BuildDetectorGroupRequest(*this, {m_pendingChoice, PARM_NO_VALUE}, m_request, m_withDummies);
 }
 
 DeviceResult CFenwaParmSensorType::ParseWriteReply1() {
@@ -446,40 +356,12 @@ DeviceResult CFenwaParmSensorType::DecodeFromUpload() {
 
 // ---- The mode byte ------------------------------------------------------------------------------------
 
-CFenwaParmFailsafeLumacMode::CFenwaParmFailsafeLumacMode(CDevObj* owner, CCommObj* link,
-                                                         uint16_t languageCode, int16_t initial) {
-  InitChoice(initial);
-  m_access = PARM_READABLE | PARM_WRITABLE;
-  ValueForm(owner, link, languageCode, initial == UnknownChoice());
-}
-
-CFenwaParmTesselMode::CFenwaParmTesselMode(CDevObj* owner, CCommObj* link, uint16_t languageCode,
-                                           int16_t initial) {
-  InitChoice(initial);
-  m_access = PARM_READABLE | PARM_WRITABLE;
-  ValueForm(owner, link, languageCode, initial == UnknownChoice());
-}
-
 DeviceResult CHolvinParmTesselMode::BuildWriteRequest1() {
   return BuildHolvinModeByte(*this, m_pendingChoice, m_request);
 }
 
-CFenwaParmCommunicationMode::CFenwaParmCommunicationMode(CDevObj* owner, CCommObj* link,
-                                                         uint16_t languageCode, int16_t initial) {
-  InitChoice(initial);
-  m_access = PARM_READABLE | PARM_WRITABLE;
-  ValueForm(owner, link, languageCode, initial == kUnknownChoice);
-}
-
 DeviceResult CHolvinParmCommunicationMode::BuildWriteRequest1() {
   return BuildHolvinModeByte(*this, m_pendingChoice, m_request);
-}
-
-CFenwaParmPvType::CFenwaParmPvType(CDevObj* owner, CCommObj* link, uint16_t languageCode,
-                                   int16_t initial) {
-  InitChoice(initial);
-  m_access = PARM_READABLE | PARM_WRITABLE;
-  ValueForm(owner, link, languageCode, initial == kUnknownChoice);
 }
 
 CHolvinParmPvType::CHolvinParmPvType(CDevObj* owner, CCommObj* link, uint16_t languageCode,

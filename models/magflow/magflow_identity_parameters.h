@@ -49,17 +49,31 @@ KIV_MAGFLOW_SAME_MODEL(CHolvinParmTagId, CGarroxParmTagId)
 
 // ---- Range values -----------------------------------------------------------------------------
 
-// The range of a flow meter starts at zero: the only valid lower range value is 0.
-class CFenwaParmLowerRangeValue : public TMagflowParm<CParmLowerRangeValue> {
+// A range value (Lower, Upper), read and written; a change recomputes Span and (except on
+// the Holvin meter) Span 2, PV1.
+template <class Base>
+class TMagflowRangeValue : public TMagflowParm<Base> {
  public:
-  CFenwaParmLowerRangeValue(CDevObj* owner, CCommObj* link, uint16_t languageCode, double initial);
-  double GetUpperLimit() override;
-  double GetLowerLimit() override;
-  // Span and (except on the Holvin meter) Span 2, PV1 recompute.
-  void NotifyChanged() override;
+  TMagflowRangeValue(CDevObj* owner, CCommObj* link, uint16_t languageCode, double initial) {
+    this->m_access = PARM_READABLE | PARM_WRITABLE;
+    this->NumberValue(owner, link, languageCode, initial);
+  }
+  void NotifyChanged() override {
+    CParameter::NotifyChanged();
+    MagflowNotifyEach(*this, {magflow_id::kSpan});
+    if (m_notifySpan2) MagflowNotifyEach(*this, {magflow_id::kSpan2Pv1});
+  }
 
  protected:
   bool m_notifySpan2 = true;
+};
+
+// The range of a flow meter starts at zero: the only valid lower range value is 0.
+class CFenwaParmLowerRangeValue : public TMagflowRangeValue<CParmLowerRangeValue> {
+ public:
+  using TMagflowRangeValue::TMagflowRangeValue;
+  double GetUpperLimit() override;
+  double GetLowerLimit() override;
 };
 KIV_MAGFLOW_SAME_MODEL(CGarroxParmLowerRangeValue, CFenwaParmLowerRangeValue)
 KIV_MAGFLOW_MODEL_WITH(CHolvinParmLowerRangeValue, CGarroxParmLowerRangeValue, m_notifySpan2 = false)
@@ -74,19 +88,14 @@ class CFenwaParmSpan : public TMagflowParm<CParmSpan> {
 KIV_MAGFLOW_SAME_MODEL(CGarroxParmSpan, CFenwaParmSpan)
 KIV_MAGFLOW_SAME_MODEL(CHolvinParmSpan, CGarroxParmSpan)
 
-class CFenwaParmUpperRangeValue : public TMagflowParm<CParmUpperRangeValue> {
+class CFenwaParmUpperRangeValue : public TMagflowRangeValue<CParmUpperRangeValue> {
  public:
-  CFenwaParmUpperRangeValue(CDevObj* owner, CCommObj* link, uint16_t languageCode, double initial);
+  using TMagflowRangeValue::TMagflowRangeValue;
   // 00 08 02 11, the raw Lower Range Value and the span (pending value minus it).
   DeviceResult BuildWriteRequest1() override;
   // Twelve times the Upper Range Limit either way; 1e38 when it cannot be read.
   double GetUpperLimit() override;
   double GetLowerLimit() override;
-  // Span and (except on the Holvin meter) Span 2, PV1 recompute.
-  void NotifyChanged() override;
-
- protected:
-  bool m_notifySpan2 = true;
 };
 KIV_MAGFLOW_SAME_MODEL(CGarroxParmUpperRangeValue, CFenwaParmUpperRangeValue)
 KIV_MAGFLOW_MODEL_WITH(CHolvinParmUpperRangeValue, CGarroxParmUpperRangeValue, m_notifySpan2 = false)
@@ -111,10 +120,7 @@ class CFenwaParmUpperRangeLimit : public TMagflowParm<CParmUpperRangeLimit> {
 KIV_MAGFLOW_SAME_MODEL(CGarroxParmUpperRangeLimit, CFenwaParmUpperRangeLimit)
 KIV_MAGFLOW_MODEL_WITH(CHolvinParmUpperRangeLimit, CGarroxParmUpperRangeLimit, m_countsDummies = false)
 
-class CFenwaParmLowerRangeLimit : public TMagflowParm<CParmLowerRangeLimit> {
- public:
-  CFenwaParmLowerRangeLimit(CDevObj* owner, CCommObj* link, uint16_t languageCode, double initial);
-};
+KIV_MAGFLOW_NUMBER_MODEL(CFenwaParmLowerRangeLimit, CParmLowerRangeLimit, m_access = PARM_READABLE)
 KIV_MAGFLOW_SAME_MODEL(CGarroxParmLowerRangeLimit, CFenwaParmLowerRangeLimit)
 KIV_MAGFLOW_SAME_MODEL(CHolvinParmLowerRangeLimit, CGarroxParmLowerRangeLimit)
 
@@ -135,13 +141,11 @@ class CFenwaParmDamping : public TMagflowParm<CParmDamping> {
 // The Garrox damping may also be an exact number: the write first announces it (code 7F),
 // sends the seconds, then the nearest code; a device that refuses the number (107) gets
 // the code alone and keeps the step.
-class CGarroxParmDamping : public CFenwaParmDamping {
+class CGarroxParmDamping : public TMagflowDeviceNumber<CFenwaParmDamping> {
  public:
   CGarroxParmDamping(CDevObj* owner, CCommObj* link, uint16_t languageCode, double initial);
   // Image byte 15, or bytes 195-197 when byte 15 holds no step.
   DeviceResult DecodeFromUpload() override;
-  DeviceResult DecodeNumber(const uint8_t* source, double& out) override;
-  DeviceResult EncodeNumber(double value, uint8_t* destination) override;
   // The pending value as it is.
   DeviceResult Commit() override;
   // Reply 1 or 2 with 107 goes on with request 3; reply 2 with 0 ends the write.
@@ -159,19 +163,11 @@ KIV_MAGFLOW_SAME_MODEL(CHolvinParmDamping, CGarroxParmDamping)
 
 // ---- Identity texts and Transmitter Type ---------------------------------------------------------
 
-class CFenwaParmFirmwareVersion : public TMagflowParm<CParmFirmwareVersion> {
- public:
-  CFenwaParmFirmwareVersion(CDevObj* owner, CCommObj* link, uint16_t languageCode,
-                            const std::string& initial);
-};
+KIV_MAGFLOW_TEXT_MODEL(CFenwaParmFirmwareVersion, CParmFirmwareVersion, m_access = PARM_READABLE)
 KIV_MAGFLOW_SAME_MODEL(CGarroxParmFirmwareVersion, CFenwaParmFirmwareVersion)
 KIV_MAGFLOW_SAME_MODEL(CHolvinParmFirmwareVersion, CGarroxParmFirmwareVersion)
 
-class CFenwaParmSerialNumber : public TMagflowParm<CParmSerialNumber> {
- public:
-  CFenwaParmSerialNumber(CDevObj* owner, CCommObj* link, uint16_t languageCode,
-                         const std::string& initial);
-};
+KIV_MAGFLOW_TEXT_MODEL(CFenwaParmSerialNumber, CParmSerialNumber, m_access = PARM_READABLE)
 KIV_MAGFLOW_SAME_MODEL(CGarroxParmSerialNumber, CFenwaParmSerialNumber)
 KIV_MAGFLOW_SAME_MODEL(CHolvinParmSerialNumber, CGarroxParmSerialNumber)
 
@@ -215,17 +211,11 @@ KIV_MAGFLOW_MODEL_WITH(CHolvinParmSensorType, CGarroxParmSensorType, m_table[0] 
 
 // ---- The mode byte (image byte 32) -------------------------------------------------------------
 
-class CFenwaParmFailsafeLumacMode : public TMagflowParm<CParmFailsafeLumacMode> {
- public:
-  CFenwaParmFailsafeLumacMode(CDevObj* owner, CCommObj* link, uint16_t languageCode, int16_t initial);
-};
+KIV_MAGFLOW_CHOICE_MODEL(CFenwaParmFailsafeLumacMode, CParmFailsafeLumacMode, m_access = PARM_READABLE | PARM_WRITABLE)
 KIV_MAGFLOW_SAME_MODEL(CGarroxParmFailsafeLumacMode, CFenwaParmFailsafeLumacMode)
 KIV_MAGFLOW_SAME_MODEL(CHolvinParmFailsafeLumacMode, CGarroxParmFailsafeLumacMode)
 
-class CFenwaParmTesselMode : public TMagflowParm<CParmTesselMode> {
- public:
-  CFenwaParmTesselMode(CDevObj* owner, CCommObj* link, uint16_t languageCode, int16_t initial);
-};
+KIV_MAGFLOW_CHOICE_MODEL(CFenwaParmTesselMode, CParmTesselMode, m_access = PARM_READABLE | PARM_WRITABLE)
 KIV_MAGFLOW_SAME_MODEL(CGarroxParmTesselMode, CFenwaParmTesselMode)
 // 00 08 02 B1 04: byte 5 the Tessel and communication codes OR 03, byte 6 the PV Type.
 class CHolvinParmTesselMode : public CGarroxParmTesselMode {
@@ -234,10 +224,7 @@ class CHolvinParmTesselMode : public CGarroxParmTesselMode {
   DeviceResult BuildWriteRequest1() override;
 };
 
-class CFenwaParmCommunicationMode : public TMagflowParm<CParmCommunicationMode> {
- public:
-  CFenwaParmCommunicationMode(CDevObj* owner, CCommObj* link, uint16_t languageCode, int16_t initial);
-};
+KIV_MAGFLOW_CHOICE_MODEL(CFenwaParmCommunicationMode, CParmCommunicationMode, m_access = PARM_READABLE | PARM_WRITABLE)
 KIV_MAGFLOW_SAME_MODEL(CGarroxParmCommunicationMode, CFenwaParmCommunicationMode)
 class CHolvinParmCommunicationMode : public CGarroxParmCommunicationMode {
  public:
@@ -245,10 +232,7 @@ class CHolvinParmCommunicationMode : public CGarroxParmCommunicationMode {
   DeviceResult BuildWriteRequest1() override;
 };
 
-class CFenwaParmPvType : public TMagflowParm<CParmPvType> {
- public:
-  CFenwaParmPvType(CDevObj* owner, CCommObj* link, uint16_t languageCode, int16_t initial);
-};
+KIV_MAGFLOW_CHOICE_MODEL(CFenwaParmPvType, CParmPvType, m_access = PARM_READABLE | PARM_WRITABLE)
 KIV_MAGFLOW_SAME_MODEL(CGarroxParmPvType, CFenwaParmPvType)
 // The Holvin PV Type: PVs 1-4 and the secondary variables, p + 4 x s, in image byte 33.
 class CHolvinParmPvType : public CGarroxParmPvType {
@@ -275,11 +259,5 @@ class CHolvinParmPvType : public CGarroxParmPvType {
 
 // ---- PV Range (no device builds one) --------------------------------------------------------------
 
-class CFenwaParmPvRange : public TMagflowParm<CParmPvRange> {
- public:
-  CFenwaParmPvRange(CDevObj* owner, CCommObj* link, uint16_t languageCode, int16_t initial);
-};
-class CGarroxParmPvRange : public TMagflowParm<CParmPvRange> {
- public:
-  CGarroxParmPvRange(CDevObj* owner, CCommObj* link, uint16_t languageCode, int16_t initial);
-};
+KIV_MAGFLOW_CHOICE_MODEL(CFenwaParmPvRange, CParmPvRange)
+KIV_MAGFLOW_CHOICE_MODEL(CGarroxParmPvRange, CParmPvRange)

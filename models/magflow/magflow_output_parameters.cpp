@@ -124,7 +124,7 @@ CParmExcitationCurrent::CParmExcitationCurrent()
 }
 
 DeviceResult CParmExcitationCurrent::BuildWriteRequest1() {
-  return BuildDetectorGroupRequest(*this, {0, m_pendingNumber}, m_request, m_withDummies, true);
+  return BuildDetectorGroupRequest(*this, {0, m_pendingNumber}, m_request, m_withDummies);
 }
 
 DeviceResult CParmExcitationCurrent::ParseWriteReply1() {
@@ -132,15 +132,36 @@ DeviceResult CParmExcitationCurrent::ParseWriteReply1() {
   return StoreRangeLimitFromReply(*this, m_reply);
 }
 
-CParmExcitationChoice::CParmExcitationChoice(uint16_t parameterId, uint16_t textBase,
-                                             std::initializer_list<int16_t> values, std::vector<CodePair> codes,
-                                             uint8_t fallback, uint8_t command, uint8_t subAddress)
-    : CMagflowChoice(parameterId, MagflowBlockName(parameterId), textBase, values, -1) {
-  SetEncode(std::move(codes), fallback);
-  m_group = OwnValueGroup({0x00, 0x05, 0x02, command, subAddress}, parameterId, GroupSlot::kChoiceCode);
+namespace {
+constexpr CodePair kCorrectSteps[] = {{0x01, 0}, {0x03, 1}, {0x0A, 2}, {0x14, 3}, {0x64, 4},
+                                      {0x81, 5}, {0x83, 6}, {0x8A, 7}, {0x94, 8}, {0xE4, 9}};
+constexpr CodePair kCorrectModeCodes[] = {{0x4C, 0}, {0x48, 1}};
+constexpr CodePair kCheckModeCodes[] = {{0x58, 0}, {0x59, 1}, {0x46, 2}};
+
+constexpr MagflowExcitationChoiceRow kExcitationRows[] = {
+    {id::kExcitationLowCorrect, 34437, kCorrectSteps, 0x01, 0xB1, 0x2B, true},
+    {id::kExcitationHighCorrect, 34437, kCorrectSteps, 0x01, 0xB1, 0x2C, false},
+    {id::kSetExcitationCorrectMode, 34453, kCorrectModeCodes, 0x4C, 0xB6, 0x2A, true},
+    {id::kSetExcitationCheckMode, 34603, kCheckModeCodes, 0x58, 0xB6, 0x2E, true},
+};
+}  // namespace
+
+std::span<const MagflowExcitationChoiceRow> MagflowExcitationChoiceRows() { return kExcitationRows; }
+
+CParmExcitationChoice::CParmExcitationChoice(uint16_t parameterId)
+    : CMagflowChoice(parameterId, MagflowBlockName(parameterId), 0, {}, -1) {
   m_listedFlag = false;
   m_loadUnavailable = true;
   m_access = 0;
+  for (const MagflowExcitationChoiceRow& row : kExcitationRows) {
+    if (row.id != parameterId) continue;
+    m_choiceTextBase = row.textBase;
+    m_choiceValues.clear();
+    for (const CodePair& pair : row.codes) m_choiceValues.push_back(pair.value);
+    SetEncode({row.codes.begin(), row.codes.end()}, row.fallback);
+    m_group = OwnValueGroup({0x00, 0x05, 0x02, row.command, row.subAddress}, parameterId, GroupSlot::kChoiceCode);
+    if (row.readable) m_access = PARM_READABLE | PARM_WRITABLE;
+  }
 }
 
 // Entry-only choices have no value text of their own.
@@ -148,30 +169,6 @@ DeviceResult CParmExcitationChoice::FormatValueText(std::string& out) { return C
 bool CParmExcitationChoice::IsValidCommand(int32_t value) {
   return value >= INT16_MIN && value <= INT16_MAX && IsValidChoice(static_cast<int16_t>(value));
 }
-
-namespace {
-const std::vector<CodePair> kCorrectSteps = {{0x01, 0}, {0x03, 1}, {0x0A, 2}, {0x14, 3}, {0x64, 4},
-                                             {0x81, 5}, {0x83, 6}, {0x8A, 7}, {0x94, 8}, {0xE4, 9}};
-}
-
-CParmExcitationLowCorrect::CParmExcitationLowCorrect()
-    : CParmExcitationChoice(id::kExcitationLowCorrect, 34437, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9}, kCorrectSteps, 0x01,
-                            0xB1, 0x2B) {
-  m_access = PARM_READABLE | PARM_WRITABLE;
-}
-CParmExcitationHighCorrect::CParmExcitationHighCorrect()
-    : CParmExcitationChoice(id::kExcitationHighCorrect, 34437, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9}, kCorrectSteps, 0x01,
-                            0xB1, 0x2C) {}
-CParmSetExcitationCorrectMode::CParmSetExcitationCorrectMode()
-    : CParmExcitationChoice(id::kSetExcitationCorrectMode, 34453, {0, 1}, {{0x4C, 0}, {0x48, 1}}, 0x4C, 0xB6, 0x2A) {
-  m_access = PARM_READABLE | PARM_WRITABLE;
-}
-CParmSetExcitationCheckMode::CParmSetExcitationCheckMode()
-    : CParmExcitationChoice(id::kSetExcitationCheckMode, 34603, {0, 1, 2}, {{0x58, 0}, {0x59, 1}, {0x46, 2}}, 0x58,
-                            0xB6, 0x2E) {
-  m_access = PARM_READABLE | PARM_WRITABLE;
-}
-
 
 // ---- Failsafe, preset, hysteresis, first alarm limits, contact type 1 ----------------------
 
@@ -219,13 +216,6 @@ CParmSetDigitalOutputMode::CParmSetDigitalOutputMode() {
   m_choiceTextBase = 34600;
   m_commandArgument = 1;
   m_listedFlag = false;
-}
-
-void CParmSetDigitalOutputMode::Serialize(CArchive& archive) {
-  CParameter::Serialize(archive);
-  if (archive.IsStoring()) return;
-  m_status = PARM_UNAVAILABLE;
-  NotifyChanged();
 }
 
 DeviceResult CParmSetDigitalOutputMode::ParseValueText(const std::string& text) {
@@ -364,18 +354,8 @@ DeviceResult CParmSetGainCorrect::WriteReceive() {
     case 4:
       if (NowTick() - m_startTick > kCalibrationMilliseconds) ++m_step;
       return 1;
-    case 6: {
-      CParameter* clear = MagflowPartner(*this, id::kClearGainCorrect);
-      if (clear == nullptr) {
-        m_writeState = kNotAvailable;
-        return kDone;
-      }
-      const ParmOpState state = clear->GetWriteState(1);
-      if (state == PARM_OP_RUNNING) return 1;
-      m_writeState = state;
-      if (state == PARM_OP_DONE) NotifyChanged();
-      return kDone;
-    }
+    case 6:
+      return AwaitPartnerOperation(*this, id::kClearGainCorrect, false, m_writeState);
     default:
       return CMagflowChoice::WriteReceive();
   }
@@ -461,14 +441,9 @@ DeviceResult CMagflowRangeFactor::ParseWriteReply1() {
   return kDone;
 }
 
-DeviceResult CMagflowRangeFactor::BuildWriteRequest2() {
-  FillFrame(m_request, {0x00, 0x03, 0x0A, 0xB0, 0x25});
-  return kDone;
-}
+DeviceResult CMagflowRangeFactor::BuildWriteRequest2() { return BuildGroupRead(m_request, 0x25); }
 
 DeviceResult CMagflowRangeFactor::ParseWriteReply2() {
-  if (DeviceResult r = CheckReplyStatus()) return r;
-  SetDeviceStatusBits(m_reply[2]);
   return TakeRangeLimitReadBack(*this, m_reply);
 }
 

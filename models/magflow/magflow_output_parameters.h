@@ -6,6 +6,7 @@
 // totalizer commands (510-518).
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -74,34 +75,34 @@ class CParmExcitationCurrent : public CMagflowNumber {
   bool m_withDummies = true;  // Holvin: the sensor type alone in byte 8
 };
 
-// The excitation correct steps (494, 495) and the two mode choices (500, 502): choices
-// for entry only, never from a document.
+// One row per entry-only excitation choice (494, 495, 500, 502).
+struct MagflowExcitationChoiceRow {
+  uint16_t id;
+  uint16_t textBase;
+  std::span<const CodePair> codes;  // the code of each choice, in choice order
+  uint8_t fallback;                 // the code of any other choice
+  uint8_t command, subAddress;      // of its request 00 05 02 <command> <sub-address> <code> 00
+  bool readable;                    // as well as writable
+};
+// The excitation choice rows, in id order.
+std::span<const MagflowExcitationChoiceRow> MagflowExcitationChoiceRows();
+
+// The excitation correct steps and the two mode choices: choices for entry only, never from
+// a document.
 class CParmExcitationChoice : public CMagflowChoice {
  public:
   DeviceResult FormatValueText(std::string& out) override;
   bool IsValidCommand(int32_t value) override;
 
  protected:
-  CParmExcitationChoice(uint16_t id, uint16_t textBase, std::initializer_list<int16_t> values,
-                        std::vector<CodePair> codes, uint8_t fallback, uint8_t command, uint8_t subAddress);
+  // The choice of the row of `id`.
+  explicit CParmExcitationChoice(uint16_t id);
 };
 
-class CParmExcitationLowCorrect : public CParmExcitationChoice {
- public:
-  CParmExcitationLowCorrect();
-};
-class CParmExcitationHighCorrect : public CParmExcitationChoice {
- public:
-  CParmExcitationHighCorrect();
-};
-class CParmSetExcitationCorrectMode : public CParmExcitationChoice {
- public:
-  CParmSetExcitationCorrectMode();
-};
-class CParmSetExcitationCheckMode : public CParmExcitationChoice {
- public:
-  CParmSetExcitationCheckMode();
-};
+KIV_MAGFLOW_ROW_CLASS(CParmExcitationLowCorrect, CParmExcitationChoice, magflow_id::kExcitationLowCorrect)
+KIV_MAGFLOW_ROW_CLASS(CParmExcitationHighCorrect, CParmExcitationChoice, magflow_id::kExcitationHighCorrect)
+KIV_MAGFLOW_ROW_CLASS(CParmSetExcitationCorrectMode, CParmExcitationChoice, magflow_id::kSetExcitationCorrectMode)
+KIV_MAGFLOW_ROW_CLASS(CParmSetExcitationCheckMode, CParmExcitationChoice, magflow_id::kSetExcitationCheckMode)
 
 KIV_MAGFLOW_ROW_CLASS(CParmIncrementExcitationLow, CMagflowCommand, magflow_id::kIncrementExcitationLow)
 KIV_MAGFLOW_ROW_CLASS(CParmIncrementExcitationHigh, CMagflowCommand, magflow_id::kIncrementExcitationHigh)
@@ -142,10 +143,9 @@ class CParmContactType1 : public CMagflowChoice {
 };
 
 // Set Digital Output Mode (477): forces the contact output.
-class CParmSetDigitalOutputMode : public CParameter {
+class CParmSetDigitalOutputMode : public TMagflowNotFromDocument<CParameter> {
  public:
   CParmSetDigitalOutputMode();
-  void Serialize(CArchive& archive) override;
   DeviceResult ParseValueText(const std::string& text) override;
 };
 
@@ -320,20 +320,8 @@ KIV_MAGFLOW_CHOICE_MODEL(CFenwaParmContactType1, CParmContactType1)
 KIV_MAGFLOW_CHOICE_MODEL(CGarroxParmContactType1, CParmContactType1, UseDualContactCodes())
 KIV_MAGFLOW_SAME_MODEL(CHolvinParmContactType1, CGarroxParmContactType1)
 
-class CFenwaParmSetDigitalOutputMode : public TMagflowParm<CFenwaSetDigitalOutputModeBase> {
- public:
-  CFenwaParmSetDigitalOutputMode(CDevObj* owner, CCommObj* link, uint16_t languageCode, double = 0.0) {
-    CommandForm(owner, link, languageCode);
-    m_access = PARM_WRITABLE;
-  }
-};
-class CGarroxParmSetDigitalOutputMode : public TMagflowParm<CGarroxSetDigitalOutputModeBase> {
- public:
-  CGarroxParmSetDigitalOutputMode(CDevObj* owner, CCommObj* link, uint16_t languageCode, double = 0.0) {
-    CommandForm(owner, link, languageCode);
-    m_access = PARM_WRITABLE;
-  }
-};
+KIV_MAGFLOW_COMMAND_MODEL(CFenwaParmSetDigitalOutputMode, CFenwaSetDigitalOutputModeBase, PARM_WRITABLE)
+KIV_MAGFLOW_COMMAND_MODEL(CGarroxParmSetDigitalOutputMode, CGarroxSetDigitalOutputModeBase, PARM_WRITABLE)
 KIV_MAGFLOW_SAME_MODEL(CHolvinParmSetDigitalOutputMode, CGarroxParmSetDigitalOutputMode)
 
 KIV_MAGFLOW_CHOICE_MODEL(CFenwaParmLowFlowCutoffEnable, CParmLowFlowCutoffEnable)

@@ -90,9 +90,8 @@ CGarroxParmSv::CGarroxParmSv(CDevObj* owner, CCommObj* link, uint16_t languageCo
 CFenwaParmSvUnits::CFenwaParmSvUnits(CDevObj* owner, CCommObj* link, uint16_t languageCode,
                                      int16_t initial) {
   m_pendingChoice = kCounts;
-  InitChoice(initial);
   m_access = PARM_READABLE | PARM_WRITABLE;
-  ValueForm(owner, link, languageCode, initial == kUnknownUnit);
+  ChoiceValue(owner, link, languageCode, initial, kUnknownUnit);
 }
 
 int CFenwaParmSvUnits::GetChoiceValues(std::vector<int16_t>& out) {
@@ -323,9 +322,8 @@ DeviceResult CHolvinParmDetailStatus::DecodeFromUpload() {
 #define KIV_MAGFLOW_TEXT_CTOR(Name)                                                               \
   CFenwaParm##Name::CFenwaParm##Name(CDevObj* owner, CCommObj* link, uint16_t languageCode,       \
                                      const std::string& initial) {                               \
-    InitText(initial);                                                                            \
     m_access = PARM_READABLE | PARM_WRITABLE;                                                     \
-    ValueForm(owner, link, languageCode, initial == kUnknownValueText);                           \
+    TextValue(owner, link, languageCode, initial);                                                \
   }
 KIV_MAGFLOW_TEXT_CTOR(ScratchPad)
 KIV_MAGFLOW_TEXT_CTOR(Reference)

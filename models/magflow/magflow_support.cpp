@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "catalogue/parameter_groups_support.h"
+#include "framework/archive/archive.h"
 
 using namespace parm_result;
 
@@ -23,6 +24,15 @@ DeviceResult MagflowPartnerNumber(const CParameter& self, uint16_t id, uint16_t 
   CParameter* partner = MagflowPartner(self, id);
   if (partner == nullptr) return kMissingParameter;
   return partner->GetNumberEx(out, mode) == kDone ? kDone : failure;
+}
+
+DeviceResult MagflowThroughUnits(const CParameter& self, uint16_t unitsId, double value, bool toBase, double& out) {
+  out = PARM_NO_VALUE;
+  CParameter* units = MagflowPartner(self, unitsId);
+  int16_t choice = 0;
+  if (units == nullptr || units->GetChoiceEx(choice, 1) != kDone || IsNoNumber(value)) return kDataInaccessible;
+  out = toBase ? units->ToBaseUnits(value) : units->FromBaseUnits(value);
+  return kDone;
 }
 
 void MagflowNotifyEach(const CParameter& self, std::initializer_list<uint16_t> ids) {
@@ -105,3 +115,55 @@ DeviceResult BuildGroupRequest(CParameter& self, const GroupOwnValue& own, ParmF
   request = frame;
   return kDone;
 }
+
+DeviceResult DecodeChoiceImage(CParameter& self, unsigned at, int16_t unknown, int16_t& choice, uint16_t& status) {
+  CCommObj* link = self.GetLink();
+  if (!ImageReady(status, link)) return kDone;
+  const auto byte = static_cast<unsigned short>(at);
+  if (link->TestDatabaseBits(byte, 1)) {
+    self.DecodeChoice(*link->GetDatabaseByte(byte), choice);
+    status = choice == unknown ? PARM_UNKNOWN : PARM_VALID;
+  } else {
+    choice = unknown;
+    status = PARM_UNKNOWN;
+  }
+  self.NotifyChanged();
+  return kDone;
+}
+
+DeviceResult AwaitPartnerOperation(CParameter& self, uint16_t id, bool read, ParmOpState& writeState) {
+  CParameter* partner = MagflowPartner(self, id);
+  if (partner == nullptr) {
+    writeState = kNotAvailable;
+    return kDone;
+  }
+  const ParmOpState state = read ? partner->GetReadState(1) : partner->GetWriteState(1);
+  if (state == PARM_OP_RUNNING) return 1;
+  writeState = state;
+  if (state == PARM_OP_DONE) self.NotifyChanged();
+  return kDone;
+}
+
+DeviceResult BuildGroupRead(ParmFrame& request, uint8_t subAddress) {
+  FillFrame(request, {0x00, 0x03, 0x0A, 0xB0, subAddress});
+  return kDone;
+}
+
+DeviceResult BuildChoiceRequest(CParameter& encoder, int16_t choice, ParmFrame& request, uint8_t command,
+                                uint8_t subAddress) {
+  uint8_t code = 0;
+  encoder.EncodeChoice(choice, &code);
+  FillFrame(request, {0x00, 0x05, 0x02, command, subAddress, code, 0x00});
+  return kDone;
+}
+
+template <class Base>
+void TMagflowNotFromDocument<Base>::Serialize(CArchive& archive) {
+  CParameter::Serialize(archive);
+  if (archive.IsStoring()) return;
+  this->m_status = PARM_UNAVAILABLE;
+  this->NotifyChanged();
+}
+
+template class TMagflowNotFromDocument<CParmChoiceGroup>;
+template class TMagflowNotFromDocument<CParameter>;

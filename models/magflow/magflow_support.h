@@ -15,6 +15,7 @@
 #include "core/dev_obj.h"
 #include "core/parameter.h"
 
+class CArchive;
 class CCommObj;
 class CDevObj;
 
@@ -93,6 +94,16 @@ constexpr uint16_t kWarningOtherChanged = 34720;
 // Result of an operation that may have changed other parameters (text 34720).
 constexpr DeviceResult kMagflowOtherChanged = 10;
 
+// The unknown choice of a class: its UnknownChoice() where it has one, else its constant.
+template <class P>
+int16_t MagflowUnknownChoice(const P& parameter) {
+  if constexpr (requires { parameter.UnknownChoice(); }) {
+    return parameter.UnknownChoice();
+  } else {
+    return P::kUnknownChoice;
+  }
+}
+
 // The first status and access of a model class.
 template <class Base>
 class TMagflowParm : public Base {
@@ -124,9 +135,25 @@ class TMagflowParm : public Base {
     this->AttachTo(owner, link, languageCode);
     this->m_status = PARM_UNAVAILABLE;
   }
-  void InitText(const std::string& text) {
-    this->m_valueText = text;
-    this->m_pendingText = text;
+  // The value form with the initial value, unknown offline when it is the unknown text, no
+  // number, or the unknown choice `unknownChoice`.
+  void TextValue(CDevObj* owner, CCommObj* link, uint16_t languageCode, const std::string& initial) {
+    this->m_valueText = initial;
+    this->m_pendingText = initial;
+    ValueForm(owner, link, languageCode, initial == kUnknownValueText);
+  }
+  void NumberValue(CDevObj* owner, CCommObj* link, uint16_t languageCode, double initial) {
+    InitNumber(initial);
+    ValueForm(owner, link, languageCode, IsNoNumber(initial));
+  }
+  void ChoiceValue(CDevObj* owner, CCommObj* link, uint16_t languageCode, int16_t initial,
+                   int16_t unknownChoice) {
+    InitChoice(initial);
+    ValueForm(owner, link, languageCode, initial == unknownChoice);
+  }
+  // The same at the class's own unknown choice.
+  void ChoiceValue(CDevObj* owner, CCommObj* link, uint16_t languageCode, int16_t initial) {
+    ChoiceValue(owner, link, languageCode, initial, MagflowUnknownChoice(static_cast<const Base&>(*this)));
   }
   void InitNumber(double x) { this->m_number = x; }
   void InitChoice(int16_t value) { this->m_choice = value; }
@@ -140,12 +167,58 @@ DeviceResult MagflowPartnerChoice(const CParameter& self, uint16_t id, uint16_t 
                                   DeviceResult failure = parm_result::kIncompleteData);
 DeviceResult MagflowPartnerNumber(const CParameter& self, uint16_t id, uint16_t mode, double& out,
                                   DeviceResult failure = parm_result::kIncompleteData);
+// `value` converted through the units parameter `unitsId`: to its base units (`toBase`) or
+// from them. 112 with the no-value number when the units are missing or cannot be read, or
+// `value` is no number.
+DeviceResult MagflowThroughUnits(const CParameter& self, uint16_t unitsId, double value, bool toBase, double& out);
 // NotifyAndRecalc on each listed parameter that exists.
 void MagflowNotifyEach(const CParameter& self, std::initializer_list<uint16_t> ids);
 
 // A 3-byte device number: bytes 1, 2 and 3 of the device float word.
 void PutMagflowNumber(double x, uint8_t* out);
 double GetMagflowNumber(const uint8_t* in);
+
+// A number a class holds in the device's 3-byte form.
+template <class Base>
+class TMagflowDeviceNumber : public Base {
+ public:
+  using Base::Base;
+  DeviceResult DecodeNumber(const uint8_t* source, double& out) override {
+    out = GetMagflowNumber(source);
+    return parm_result::kDone;
+  }
+  DeviceResult EncodeNumber(double value, uint8_t* destination) override {
+    PutMagflowNumber(value, destination);
+    return parm_result::kDone;
+  }
+};
+
+// A value a document never brings back: after a load it is unavailable. Defined for the
+// choice group and the plain parameter.
+template <class Base>
+class TMagflowNotFromDocument : public Base {
+ public:
+  using Base::Base;
+  void Serialize(CArchive& archive) override;
+};
+
+// The one-byte write 00 05 02 <command> <sub-address> <code> 00, the code of `choice` by
+// `encoder`'s own encoding; answers 0.
+DeviceResult BuildChoiceRequest(CParameter& encoder, int16_t choice, ParmFrame& request, uint8_t command,
+                                uint8_t subAddress);
+
+// The choice of image byte `at` by the parameter's own decoder, once the loaded image is
+// there and the value is still unread: `status` unknown for the `unknown` choice or a
+// missing byte, else valid; then the parameter notifies its change.
+DeviceResult DecodeChoiceImage(CParameter& self, unsigned at, int16_t unknown, int16_t& choice, uint16_t& status);
+
+// The last step of a write that waits for a partner's own read (`read`) or write: 1 while
+// it runs, then its state becomes `writeState` and the writer notifies when it is done; a
+// missing partner ends the write with 101.
+DeviceResult AwaitPartnerOperation(CParameter& self, uint16_t id, bool read, ParmOpState& writeState);
+
+// The read of a register group, 00 03 0A B0 <sub-address>; answers 0.
+DeviceResult BuildGroupRead(ParmFrame& request, uint8_t subAddress);
 
 // The new Upper Range Limit a write reply carries in reply bytes 3-5, stored raw into
 // parameter 26 through its own decoder: 0, or 231 when it is missing.
@@ -206,3 +279,39 @@ DeviceResult BuildGroupRequest(CParameter& self, const GroupOwnValue& own, ParmF
     template <typename... Args>                                                     \
     explicit Name(Args&&... args) : Parent(std::forward<Args>(args)...) { __VA_ARGS__; } \
   };
+
+// The access of a setting of the installed boards (DOP Type, Card Type, Hardware DIDO
+// Config): read-only while a device is connected, editable in a document.
+constexpr uint16_t MagflowBoardAccess(const CCommObj* link) {
+  return link != nullptr ? static_cast<uint16_t>(PARM_READABLE) : static_cast<uint16_t>(PARM_READABLE | PARM_WRITABLE);
+}
+
+
+// Model-file classes. A value class takes the initial value and sets the value form (a
+// choice is unknown at its class's unknown choice); a live class the live-value form; a
+// command class the command form; a calibration step the step form. `...` runs first in the
+// constructor (access, model tables, limits, groups).
+#define KIV_MAGFLOW_VALUE_MODEL(Name, Base, Initial, start, ...)                         \
+  class Name : public TMagflowParm<Base> {                                               \
+   public:                                                                               \
+    Name(CDevObj* owner, CCommObj* link, uint16_t languageCode, Initial initial) {       \
+      __VA_ARGS__;                                                                       \
+      start(owner, link, languageCode, initial);                                         \
+    }                                                                                    \
+  };
+#define KIV_MAGFLOW_TEXT_MODEL(Name, Base, ...) \
+  KIV_MAGFLOW_VALUE_MODEL(Name, Base, const std::string&, TextValue, __VA_ARGS__)
+#define KIV_MAGFLOW_NUMBER_MODEL(Name, Base, ...) KIV_MAGFLOW_VALUE_MODEL(Name, Base, double, NumberValue, __VA_ARGS__)
+#define KIV_MAGFLOW_CHOICE_MODEL(Name, Base, ...) KIV_MAGFLOW_VALUE_MODEL(Name, Base, int16_t, ChoiceValue, __VA_ARGS__)
+// The forms without an initial value of their own: the value the device passes is ignored.
+#define KIV_MAGFLOW_FORM_MODEL(Name, Base, Form, access)                                 \
+  class Name : public TMagflowParm<Base> {                                               \
+   public:                                                                               \
+    Name(CDevObj* owner, CCommObj* link, uint16_t languageCode, double = 0.0) {          \
+      Form(owner, link, languageCode);                                                   \
+      this->m_access = access;                                                           \
+    }                                                                                    \
+  };
+#define KIV_MAGFLOW_LIVE_MODEL(Name, Base, access) KIV_MAGFLOW_FORM_MODEL(Name, Base, LiveForm, access)
+#define KIV_MAGFLOW_COMMAND_MODEL(Name, Base, access) KIV_MAGFLOW_FORM_MODEL(Name, Base, CommandForm, access)
+#define KIV_MAGFLOW_STEP_MODEL(Name, Base, access) KIV_MAGFLOW_FORM_MODEL(Name, Base, CalibrationStepForm, access)

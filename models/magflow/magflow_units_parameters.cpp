@@ -79,14 +79,9 @@ bool CParmMagflowUnitsMode::IsValidChoice(int16_t value) { return value >= 0 && 
 
 DeviceResult CParmMagflowUnitsMode::DecodeFromUpload() {
   if (!ImageReady(m_status, m_link)) return kDone;
-  if (m_link->TestDatabaseBits(mu::kImageByte, 1)) {
-    DecodeChoice(*m_link->GetDatabaseByte(mu::kImageByte), m_choice);
-    m_deviceMode = m_choice;
-    m_status = m_choice == mu::kUnknownMode ? PARM_UNKNOWN : PARM_VALID;
-  } else {
-    m_choice = mu::kUnknownMode;
-    m_status = PARM_UNKNOWN;
-  }
+  const bool present = m_link->TestDatabaseBits(mu::kImageByte, 1);
+  DecodeImageByte(mu::kImageByte, mu::kUnknownMode, false);
+  if (present) m_deviceMode = m_choice;
   NotifyChanged();
   return kDone;
 }
@@ -109,10 +104,7 @@ DeviceResult CParmMagflowUnitsMode::Commit() {
 }
 
 DeviceResult CParmMagflowUnitsMode::BuildWriteRequest1() {
-  uint8_t code = 0;
-  EncodeChoice(m_pendingChoice, &code);
-  FillFrame(m_request, {0x00, 0x05, 0x02, 0xB1, kUnitsBlock, code, 0x00});
-  return kDone;
+  return BuildChoiceRequest(*this, m_pendingChoice, m_request, 0xB1, kUnitsBlock);
 }
 
 DeviceResult CParmMagflowUnitsMode::ParseWriteReply1() {
@@ -125,13 +117,9 @@ DeviceResult CParmMagflowUnitsMode::BuildWriteRequest2() { return BuildSpanGroup
 
 DeviceResult CParmMagflowUnitsMode::ParseWriteReply2() { return FinishChoiceReply(2); }
 
-DeviceResult CParmMagflowUnitsMode::BuildWriteRequest3() {
-  FillFrame(m_request, {0x00, 0x03, 0x0A, 0xB0, kDetectorBlock});
-  return kDone;
-}
+DeviceResult CParmMagflowUnitsMode::BuildWriteRequest3() { return BuildGroupRead(m_request, kDetectorBlock); }
 
 DeviceResult CParmMagflowUnitsMode::ParseWriteReply3() {
-  if (DeviceResult r = CheckAndTakeStatus(*this, m_reply)) return r;
   return TakeRangeLimitReadBack(*this, m_reply);
 }
 
@@ -144,8 +132,7 @@ void CParmMagflowUnitsMode::NotifyChanged() {
 
 CFenwaParmUnitsMode::CFenwaParmUnitsMode(CDevObj* owner, CCommObj* link, uint16_t languageCode,
                                          int16_t initial) {
-  InitChoice(initial);
-  ValueForm(owner, link, languageCode, initial == mu::kUnknownMode);
+  ChoiceValue(owner, link, languageCode, initial, mu::kUnknownMode);
 }
 
 // ---- Garrox Units Mode ------------------------------------------------------------------------------
@@ -183,10 +170,7 @@ DeviceResult CGarroxParmUnitsMode::BuildWriteRequest1() {
   CParameter* units = MagflowPartner(*this, id::kEngUnitsPv1);
   if (units == nullptr) return kMissingParameter;
   const auto index = static_cast<int16_t>(units->DeriveValue(static_cast<uint16_t>(m_pendingChoice), 0, 0));
-  uint8_t code = 0;
-  units->EncodeChoice(index, &code);
-  FillFrame(m_request, {0x00, 0x05, 0x02, 0xB1, kUnitsBlock, code, 0x00});
-  return kDone;
+  return BuildChoiceRequest(*units, index, m_request, 0xB1, kUnitsBlock);
 }
 
 DeviceResult CGarroxParmUnitsMode::ParseWriteReply1() {
@@ -197,10 +181,7 @@ DeviceResult CGarroxParmUnitsMode::ParseWriteReply1() {
   return kDone;
 }
 
-DeviceResult CGarroxParmUnitsMode::BuildWriteRequest2() {
-  FillFrame(m_request, {0x00, 0x03, 0x0A, 0xB0, kSpanBlock});
-  return kDone;
-}
+DeviceResult CGarroxParmUnitsMode::BuildWriteRequest2() { return BuildGroupRead(m_request, kSpanBlock); }
 
 DeviceResult CGarroxParmUnitsMode::ParseWriteReply2() {
   if (DeviceResult check = CheckReplyStatus()) return check;
@@ -479,23 +460,13 @@ bool CParmMagflowEngUnits::IsValidChoice(int16_t code) {
 }
 
 DeviceResult CParmMagflowEngUnits::DecodeFromUpload() {
-  if (!ImageReady(m_status, m_link)) return kDone;
-  if (m_link->TestDatabaseBits(mu::kImageByte, 1)) {
-    DecodeChoice(*m_link->GetDatabaseByte(mu::kImageByte), m_choice);
-    m_status = m_choice == unit_index::kNone ? PARM_UNKNOWN : PARM_VALID;
-  } else {
-    m_choice = unit_index::kNone;
-    m_status = PARM_UNKNOWN;
-  }
-  NotifyChanged();
-  return kDone;
+  return DecodeChoiceImage(*this, mu::kImageByte, unit_index::kNone, m_choice, m_status);
 }
 
 DeviceResult CParmMagflowEngUnits::WriteTick() { return CParameter::WriteTick(); }
 
 CFenwaParmEngUnits::CFenwaParmEngUnits(CDevObj* owner, CCommObj* link, uint16_t languageCode, int16_t initial) {
-  InitChoice(initial);
-  ValueForm(owner, link, languageCode, initial == unit_index::kNone);
+  ChoiceValue(owner, link, languageCode, initial, unit_index::kNone);
 }
 
 // ---- Garrox and Holvin Engineering Units PV1 ---------------------------------------------------------
@@ -528,21 +499,6 @@ DeviceResult CGarroxParmEngUnits::DeriveValue(uint16_t mode, uint16_t, uint16_t)
 
 DeviceResult CGarroxParmEngUnits::DecodeChoice(uint8_t byte, int16_t& out) {
   out = byte;
-  return kDone;
-}
-
-DeviceResult CGarroxParmEngUnits::DecodeUnitsCode(uint8_t code, int16_t& index) {
-  const std::vector<uint8_t>* list = nullptr;
-  if (!IndexList(list)) return kDataInaccessible;
-  const auto at = std::find(list->begin(), list->end(), code);
-  index = at == list->end() ? 0 : static_cast<int16_t>(at - list->begin());
-  return kDone;
-}
-
-DeviceResult CGarroxParmEngUnits::EncodeUnitsCode(int16_t index, uint8_t& code) {
-  const std::vector<uint8_t>* list = nullptr;
-  if (!IndexList(list)) return kDataInaccessible;
-  code = index >= 0 && index < static_cast<int>(list->size()) ? (*list)[static_cast<size_t>(index)] : 24;
   return kDone;
 }
 
@@ -586,14 +542,6 @@ int CHolvinParmEngUnits::GetChoiceValues(std::vector<int16_t>& out) {
 int CHolvinParmEngUnits::GetLimits(std::vector<double>& out) {
   out.assign(m_volumeCodes.begin(), m_volumeCodes.end());
   return static_cast<int>(out.size());
-}
-
-DeviceResult CHolvinParmEngUnits::DecodeUnitsCode(uint8_t code, int16_t& index) {
-  return CParmMagflowEngUnits::DecodeUnitsCode(code, index);
-}
-
-DeviceResult CHolvinParmEngUnits::EncodeUnitsCode(int16_t index, uint8_t& code) {
-  return CParmMagflowEngUnits::EncodeUnitsCode(index, code);
 }
 
 bool CHolvinParmEngUnits::IsValidChoice(int16_t code) { return InRange(code, 24, 36); }

@@ -175,8 +175,6 @@ class CGarroxParmEngUnits : public CFenwaParmEngUnits {
   // 0 volume, 15 ("Kg/h") mass, 13 ("m/sec") velocity; also the pending index.
   DeviceResult DeriveValue(uint16_t mode, uint16_t b, uint16_t c) override;
   DeviceResult DecodeChoice(uint8_t byte, int16_t& out) override;
-  DeviceResult DecodeUnitsCode(uint8_t code, int16_t& index) override;
-  DeviceResult EncodeUnitsCode(int16_t index, uint8_t& code) override;
   bool IsValidChoice(int16_t code) override;
   // 00 05 02 B1 18 [index] 00.
   DeviceResult BuildWriteRequest1() override;
@@ -201,8 +199,6 @@ class CHolvinParmEngUnits : public CGarroxParmEngUnits {
   CHolvinParmEngUnits(CDevObj* owner, CCommObj* link, uint16_t languageCode, int16_t initial);
   int GetChoiceValues(std::vector<int16_t>& out) override;
   int GetLimits(std::vector<double>& out) override;
-  DeviceResult DecodeUnitsCode(uint8_t code, int16_t& index) override;
-  DeviceResult EncodeUnitsCode(int16_t index, uint8_t& code) override;
   bool IsValidChoice(int16_t code) override;
   // The first span, then FF FF FF.
   DeviceResult BuildWriteRequest2() override;

@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "models/magflow/magflow_device.h"
+#include "models/magflow/magflow_digital_io_parameters.h"
 #include "models/magflow/magflow_hardware_parameters.h"
 #include "models/magflow/magflow_output_parameters.h"
 #include "tests/models_magflow/parameters/magflow_fixture.h"
@@ -34,6 +35,7 @@ TEST_F(CommandRowsTest, EveryRowIsACommandOfTheDeviceWithItsNameAndFrame) {
   // The model classes of each row; the Fenwa classes stand for all three models where the
   // Fenwa has the command.
   const std::map<uint16_t, Builder> classes = {
+      {magflow_id::kClearDigitalOutputMode, FrameOf<CFenwaParmClearDigitalOutputMode>()},
       {magflow_id::kClearPulseMode, FrameOf<CFenwaParmClearPulseMode>()},
       {magflow_id::kIncrementExcitationLow, FrameOf<CFenwaParmIncrementExcitationLow>()},
       {magflow_id::kIncrementExcitationHigh, FrameOf<CHolvinParmIncrementExcitationHigh>()},

@@ -119,17 +119,49 @@ TEST_F(DetectorTest, UpperRangeLimitUnknownWithoutDiameter) {
   EXPECT_EQ(limit->ToDisplay(limit->m_number, display), parm_result::kDataInaccessible);
 }
 
+// The second range's values go twelve Upper Range Limits either way; without a limit to
+// read the Fenwa Span 2 stands at 1e38 and the URV 2 at no number, and a limit without a
+// number leaves both without one.
+TEST_F(DetectorTest, SecondRangeLimitsFollowTheUpperRangeLimit) {
+  auto* span2 = Add(new Open<CFenwaParmSpan2Pv1>(dev.get(), nullptr, 14, 0.0));
+  auto* urv2 = Add(new Open<CFenwaParmUrv2Pv1>(dev.get(), nullptr, 14, 0.0));
+  EXPECT_EQ(span2->GetUpperLimit(), 1e38);
+  EXPECT_EQ(urv2->GetUpperLimit(), PARM_NO_VALUE);
+  for (double limit : {2.5, PARM_NO_VALUE}) {
+    SCOPED_TRACE(limit);
+    dev = std::make_unique<CatalogueDevObj>();
+    Add(new TestNumber(dev.get(), magflow_id::kUpperRangeLimit, limit));
+    Open<CFenwaParmSpan2Pv1> span(dev.get(), nullptr, 14, 0.0);
+    Open<CFenwaParmUrv2Pv1> upper(dev.get(), nullptr, 14, 0.0);
+    for (CMagflowSecondRangeValue* p : {static_cast<CMagflowSecondRangeValue*>(&span),
+                                        static_cast<CMagflowSecondRangeValue*>(&upper)}) {
+      if (IsNoNumber(limit)) {
+        EXPECT_TRUE(IsNoNumber(p->GetUpperLimit()));
+        EXPECT_TRUE(IsNoNumber(p->GetLowerLimit()));
+      } else {
+        EXPECT_DOUBLE_EQ(p->GetUpperLimit(), 30.0);
+        EXPECT_DOUBLE_EQ(p->GetLowerLimit(), -30.0);
+      }
+    }
+  }
+}
+
 // Byte 8 of the detector group: dummies (high nibble) OR sensor code; Holvin the sensor alone.
 TEST_F(DetectorTest, DetectorGroupFrames) {
   Add(new TestNumber(dev.get(), magflow_id::kExcitationCurrent, 0.25));
   Add(new TestChoice(dev.get(), magflow_id::kSensorType, 2, {{2, 0x02}}));
-  Add(new Open<CFenwaParmNumberOfDummies>(dev.get(), nullptr, 14, 3));
+  auto* dummies = Add(new Open<CFenwaParmNumberOfDummies>(dev.get(), nullptr, 14, 3));
   auto* fenwa = new Open<CFenwaParmDetectorDiameterSize>(dev.get(), nullptr, 14, 0);
   dev->Add(fenwa);
   fenwa->m_pendingChoice = 8;
   ASSERT_EQ(fenwa->BuildWriteRequest1(), 0);
   EXPECT_EQ(Frame(fenwa->m_request, 10),
             Concat({{0x00, 0x08, 0x05, 0xB1, 0x25}, DeviceNumber(0.25), {0x32, 0x08}}));
+  // The dummies send their own pending count, the diameter its current size.
+  dummies->m_pendingChoice = 5;
+  ASSERT_EQ(dummies->BuildWriteRequest1(), 0);
+  EXPECT_EQ(Frame(dummies->m_request, 10),
+            Concat({{0x00, 0x08, 0x05, 0xB1, 0x25}, DeviceNumber(0.25), {0x52, 0x00}}));
 
   Open<CHolvinParmDetectorDiameterSize> holvin(dev.get(), nullptr, 14, 5);
   holvin.m_pendingChoice = 8;

@@ -1,6 +1,8 @@
 // Contact input and output states and the release command of the magnetic flow meters.
 
+#include "framework/archive/archive.h"
 #include "models/magflow/magflow_digital_io_parameters.h"
+#include "models/magflow/magflow_output_parameters.h"
 #include "tests/models_magflow/parameters/magflow_fixture.h"
 
 namespace {
@@ -30,6 +32,29 @@ TEST_F(MagflowTest, ClearDigitalOutputModeFrame) {
   Open<CFenwaParmClearDigitalOutputMode> clear(dev.get(), nullptr, 14);
   clear.BuildWriteRequest1();
   EXPECT_EQ(Frame(clear.m_request, 5), (Bytes{0x00, 0x03, 0x02, 0xB7, 0x21}));
+}
+
+// A class's status after it loads its own record while it held a valid value.
+template <class P>
+uint16_t StatusAfterLoad(CDevObj* owner) {
+  Open<P> stored(owner, nullptr, 14, 0);
+  stored.m_status = PARM_VALID;
+  CArchive out;
+  stored.Serialize(out);
+  Open<P> loaded(owner, nullptr, 14, 0);
+  loaded.m_status = PARM_VALID;
+  CArchive in(out.Buffer());
+  loaded.Serialize(in);
+  return static_cast<uint16_t>(loaded.m_status & ~PARM_CHANGED);
+}
+
+// The contact states and the output command are never taken from a document.
+TEST_F(MagflowTest, ContactStatesAndOutputCommandLoadUnavailable) {
+  CDevObj* d = dev.get();
+  EXPECT_EQ(StatusAfterLoad<CFenwaParmDigitalInputStatus>(d), PARM_UNAVAILABLE);
+  EXPECT_EQ(StatusAfterLoad<CFenwaParmDigitalOutputStatus>(d), PARM_UNAVAILABLE);
+  EXPECT_EQ(StatusAfterLoad<CFenwaParmSetDigitalOutputMode>(d), PARM_UNAVAILABLE);
+  EXPECT_EQ(StatusAfterLoad<CGarroxParmSetDigitalOutputMode>(d), PARM_UNAVAILABLE);
 }
 
 }  // namespace
