@@ -24,6 +24,7 @@
 #include "catalogue/selection_parameters.h"
 #include "catalogue/status_parameters.h"
 #include "catalogue/units_parameters.h"
+#include "models/pressure_temperature_mv/model_parm_rules.h"
 #include "models/pressure_temperature_mv/pressure_meter_parameters.h"
 
 class CCommObj;
@@ -39,7 +40,7 @@ constexpr double kAtmosphereInH2O39 = 406.794;
 
 // The common constructor steps of a model parameter over catalogue class Base.
 template <class Base>
-class CPressureModelParm : public Base {
+class CPressureModelParm : public CModelParmRules<Base> {
  protected:
   void Attach(CDevObj* owner, CCommObj* link, uint16_t languageCode) {
     this->AttachTo(owner, link, languageCode);
@@ -48,20 +49,18 @@ class CPressureModelParm : public Base {
   void InitNumber(CDevObj* owner, CCommObj* link, uint16_t languageCode, double initial) {
     Attach(owner, link, languageCode);
     this->m_number = initial;
-    this->m_status = link != nullptr ? PARM_UNREAD : IsNoNumber(initial) ? PARM_UNKNOWN : PARM_VALID;
+    this->SetFirstStatus(IsNoNumber(initial));
   }
   void InitText(CDevObj* owner, CCommObj* link, uint16_t languageCode, const std::string& initial) {
     Attach(owner, link, languageCode);
     this->m_valueText = initial;
-    this->m_status = link != nullptr              ? PARM_UNREAD
-                     : initial == kUnknownValueText ? PARM_UNKNOWN
-                                                    : PARM_VALID;
+    this->SetFirstStatus(initial == kUnknownValueText);
   }
   void InitChoice(CDevObj* owner, CCommObj* link, uint16_t languageCode, int16_t initial,
                   int16_t unknown) {
     Attach(owner, link, languageCode);
     this->m_choice = initial;
-    this->m_status = link != nullptr ? PARM_UNREAD : initial == unknown ? PARM_UNKNOWN : PARM_VALID;
+    this->SetFirstStatus(initial == unknown);
   }
   // Limits and hardware that a device reports: read-only online, editable offline.
   void ReadOnlyOnline(CCommObj* link) {
@@ -69,13 +68,15 @@ class CPressureModelParm : public Base {
   }
   void InitDeviceValue(CDevObj* owner, CCommObj* link, uint16_t languageCode) {
     this->AttachTo(owner, link, languageCode);
-    this->m_access = link != nullptr ? PARM_READABLE : 0;
-    this->m_status = link != nullptr ? PARM_UNREAD : PARM_UNAVAILABLE;
+    this->InitLive();
   }
   void InitCommand(CDevObj* owner, CCommObj* link, uint16_t languageCode, bool availableOnline) {
     this->AttachTo(owner, link, languageCode);
-    this->m_access = PARM_WRITABLE;
-    this->m_status = availableOnline && link != nullptr ? PARM_VALID : PARM_UNAVAILABLE;
+    if (availableOnline) {
+      this->InitOnlineCommand();
+    } else {
+      this->InitRuledCommand();
+    }
   }
 };
 

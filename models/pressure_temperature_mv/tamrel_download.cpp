@@ -41,7 +41,7 @@ bool Tolerated(DeviceResult result) {
 
 CTamrelParmDownload::CTamrelParmDownload(CDevObj* owner, CCommObj* link, uint16_t languageCode)
     : CTemperatureModelParm(owner, link, languageCode) {
-  InitCommand();
+  InitOnlineCommand();
   m_writeStepCount = kWriteSteps;
 }
 
@@ -302,5 +302,5 @@ DeviceResult CTamrelParmDownload::ParseWriteReply15() { return CParmDownload::Pa
 
 CTamrelParmUpload::CTamrelParmUpload(CDevObj* owner, CCommObj* link, uint16_t languageCode)
     : CTemperatureModelParm(owner, link, languageCode) {
-  InitCommand();
+  InitOnlineCommand();
 }

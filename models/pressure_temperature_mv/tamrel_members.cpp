@@ -161,17 +161,17 @@ int TamrelUnitsClassFor(int sensorClass, int16_t output) {
 #define KIV_TAMREL_SAMPLED(Name)                                       \
   Name::Name(CDevObj* owner, CCommObj* link, uint16_t languageCode)    \
       : CTemperatureModelParm(owner, link, languageCode) {             \
-    InitSampled();                                                     \
+    InitLive();                                                     \
   }
 #define KIV_TAMREL_COMMAND(Name)                                       \
   Name::Name(CDevObj* owner, CCommObj* link, uint16_t languageCode)    \
       : CTemperatureModelParm(owner, link, languageCode) {             \
-    InitCommand();                                                     \
+    InitOnlineCommand();                                                     \
   }
 #define KIV_TAMREL_DISABLED_COMMAND(Name)                              \
   Name::Name(CDevObj* owner, CCommObj* link, uint16_t languageCode)    \
       : CTemperatureModelParm(owner, link, languageCode) {             \
-    InitDisabledCommand();                                             \
+    InitRuledCommand();                                             \
   }
 
 KIV_TAMREL_TEXT(CTamrelParmTagId)
@@ -600,7 +600,7 @@ CTamrelParmLowerRangeLimit::CTamrelParmLowerRangeLimit(CDevObj* owner, CCommObj*
 
 CTamrelParmPvOutput::CTamrelParmPvOutput(CDevObj* owner, CCommObj* link, uint16_t languageCode)
     : CTemperatureModelParm(owner, link, languageCode) {
-  InitSampled();
+  InitLive();
 }
 
 std::string CTamrelParmPvOutput::GetName() {
@@ -631,7 +631,7 @@ double CTamrelParmPvInput::GetLowerLimit() {
 
 CTamrelParmSv::CTamrelParmSv(CDevObj* owner, CCommObj* link, uint16_t languageCode)
     : CTemperatureModelParm(owner, link, languageCode) {
-  InitSampled();
+  InitLive();
 }
 
 std::string CTamrelParmSv::GetName() {
@@ -646,7 +646,7 @@ std::string CTamrelParmSv::GetName() {
 CTamrelParmDetailStatus::CTamrelParmDetailStatus(CDevObj* owner, CCommObj* link,
                                                  uint16_t languageCode)
     : CTemperatureModelParm(owner, link, languageCode) {
-  InitSampled();
+  InitLive();
   m_choiceTextBase = tamrel::kDetailStatusTextBase;
   m_flags[kFlagUnknownMarker] = 1;
 }

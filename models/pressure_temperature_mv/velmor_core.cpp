@@ -332,7 +332,7 @@ constexpr uint16_t kPvOutputName = 57009;
 
 CVelmorParmPvOutput::CVelmorParmPvOutput(CDevObj* owner, CCommObj* link, uint16_t languageCode)
     : CVelmorParm<CParmPvOutput>(owner, link, languageCode) {
-  InitSampled();
+  InitLive();
   m_number = PARM_NO_VALUE;
 }
 
@@ -476,7 +476,7 @@ double CVelmorParmPvInput::GetLowerLimit() {
 
 CVelmorParmSv::CVelmorParmSv(CDevObj* owner, CCommObj* link, uint16_t languageCode)
     : CVelmorParm<CParmSv>(owner, link, languageCode) {
-  InitSampled();
+  InitLive();
   m_number = PARM_NO_VALUE;
 }
 
@@ -503,7 +503,7 @@ DeviceResult CVelmorParmSv::ParseReadReply1() {
 
 CVelmorParmDetailStatus::CVelmorParmDetailStatus(CDevObj* owner, CCommObj* link, uint16_t languageCode)
     : CVelmorParm<CParmDetailStatus>(owner, link, languageCode) {
-  InitSampled();
+  InitLive();
   m_choiceTextBase = kFlagTextBase;
   m_flags[kFlagUnknownMarker] = 1;
 }
@@ -567,7 +567,7 @@ void CVelmorParmDetailStatus::OnFlagsDecoded(const ParmFlags& flags) {
 
 CVelmorParmGrossStatus::CVelmorParmGrossStatus(CDevObj* owner, CCommObj* link, uint16_t languageCode)
     : CVelmorParm<CParmGrossStatus>(owner, link, languageCode) {
-  InitSampled();
+  InitLive();
 }
 
 DeviceResult CVelmorParmGrossStatus::DecodeFlagBits(const uint8_t* source, ParmFlags& out) {
@@ -595,7 +595,7 @@ CVelmorParmNotes::CVelmorParmNotes(CDevObj* owner, CCommObj* link, uint16_t lang
 
 CVelmorParmSetOutput::CVelmorParmSetOutput(CDevObj* owner, CCommObj* link, uint16_t languageCode)
     : CVelmorParm<CParmSetOutput>(owner, link, languageCode) {
-  InitCommand();
+  InitOnlineCommand();
 }
 
 int CVelmorParmSetOutput::GetLimits(std::vector<double>& out) {
@@ -636,7 +636,7 @@ DeviceResult CVelmorParmSetOutput::ParseWriteReply1() {
 
 CVelmorParmClearOutput::CVelmorParmClearOutput(CDevObj* owner, CCommObj* link, uint16_t languageCode)
     : CVelmorParm<CParmClearOutput>(owner, link, languageCode) {
-  InitCommand();
+  InitOnlineCommand();
 }
 
 DeviceResult CVelmorParmClearOutput::BuildWriteRequest1() {
@@ -653,7 +653,7 @@ DeviceResult CVelmorParmClearOutput::ParseWriteReply1() {
 
 CVelmorParmResetCorrect::CVelmorParmResetCorrect(CDevObj* owner, CCommObj* link, uint16_t languageCode)
     : CVelmorParm<CParmResetCorrect>(owner, link, languageCode) {
-  InitCommand();
+  InitOnlineCommand();
 }
 
 DeviceResult CVelmorParmResetCorrect::BuildWriteRequest1() {

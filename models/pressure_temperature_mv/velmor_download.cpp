@@ -15,7 +15,7 @@ constexpr DeviceResult kSkip = 120;
 CVelmorParmDownload::CVelmorParmDownload(CDevObj* owner, CCommObj* link, uint16_t languageCode)
     : CVelmorParm<CParmDownload>(owner, link, languageCode) {
   m_writeStepCount = kWriteSteps;
-  InitCommand();
+  InitOnlineCommand();
 }
 
 unsigned CVelmorParmDownload::GetExpectedSeconds() { return kExpectedSeconds; }
@@ -118,5 +118,5 @@ DeviceResult CVelmorParmDownload::ParseWriteReply8() { return CheckReplyStatus()
 
 CVelmorParmUpload::CVelmorParmUpload(CDevObj* owner, CCommObj* link, uint16_t languageCode)
     : CVelmorParm<CParmUpload>(owner, link, languageCode) {
-  InitCommand();
+  InitOnlineCommand();
 }

@@ -33,7 +33,7 @@ CVelmorImageRecord::CVelmorImageRecord(CDevObj* owner, CCommObj* link, uint16_t 
     : CVelmorParm<CParmVelmorReadFloat>(owner, link, languageCode), m_spec(desc) {
   m_id = desc.id;
   m_name = Host().LoadString(desc.nameString);
-  InitSampled();
+  InitLive();
   m_number = initial;
   m_pendingNumber = initial;
 }
@@ -67,7 +67,7 @@ CVelmorErrorRecord::CVelmorErrorRecord(CDevObj* owner, CCommObj* link, uint16_t 
     : CVelmorParm<CParmVelmorDerived>(owner, link, languageCode), m_spec(desc) {
   m_id = desc.id;
   m_name = Host().LoadString(desc.nameString);
-  InitSampled();
+  InitLive();
   m_number = initial;
   m_pendingNumber = initial;
 }
@@ -125,7 +125,7 @@ CVelmorParmCjtError::CVelmorParmCjtError(CDevObj* owner, CCommObj* link, uint16_
     : CVelmorParm<CParmVelmorDerived>(owner, link, languageCode) {
   m_id = group_id::kCjtError;
   m_name = Host().LoadString(kNameString);
-  InitSampled();
+  InitLive();
   m_number = initial;
 }
 
@@ -152,14 +152,14 @@ DeviceResult CVelmorParmCjtError::DecodeFromUpload() {
 CVelmorParmTempOfTerminal::CVelmorParmTempOfTerminal(CDevObj* owner, CCommObj* link,
                                                      uint16_t languageCode, double initial)
     : CVelmorParm<CParmTempOfTerminal>(owner, link, languageCode) {
-  InitSampled();
+  InitLive();
   m_number = initial;
 }
 
 CVelmorParmMeasuredTemperature::CVelmorParmMeasuredTemperature(CDevObj* owner, CCommObj* link,
                                                                uint16_t languageCode, double initial)
     : CVelmorParm<CParmMeasuredTemperature>(owner, link, languageCode) {
-  InitSampled();
+  InitLive();
   m_number = initial;
 }
 
@@ -191,5 +191,5 @@ CVelmorParmSensorConfiguration::CVelmorParmSensorConfiguration(CDevObj* owner, C
 CVelmorParmClearOutput680::CVelmorParmClearOutput680(CDevObj* owner, CCommObj* link,
                                                      uint16_t languageCode)
     : CVelmorParm<CParmClearOutput680>(owner, link, languageCode) {
-  InitCommand();
+  InitOnlineCommand();
 }
