@@ -15,12 +15,9 @@ using namespace parm_result;
 
 namespace {
 
-// A builder's answer for a source value that cannot be read: the request is skipped.
-constexpr DeviceResult kValueMissing = 120;
 // The interface box's "transmitter busy" answer that the sequence retries like 109.
 constexpr DeviceResult kBoxBusy = 260;
 
-constexpr uint8_t kRangeHead[] = {0x00, 0x08, 0x02, 0x11};
 constexpr uint8_t kTagHead[] = {0x00, 0x0A, 0x02, 0x41};
 constexpr uint8_t kDampingHead[] = {0x00, 0x03, 0x02, 0x31};
 constexpr uint8_t kMeterBlockRead[] = {0x00, 0x03, 0x03, 0xB0, 0x3B};
@@ -62,8 +59,7 @@ bool SkippableAfterNoResponse(uint16_t step) {
 
 CArvoParmDownload::CArvoParmDownload(CDevObj* owner, CCommObj* link, uint16_t languageCode) {
   AttachTo(owner, link, languageCode);
-  m_access = PARM_WRITABLE;
-  m_status = link != nullptr ? PARM_VALID : PARM_UNAVAILABLE;
+  InitOnlineCommand();
   m_writeStepCount = kArvoWriteSteps;
 }
 
@@ -79,19 +75,11 @@ void CArvoParmDownload::StartCount() {
   m_repeating = false;
 }
 
-DeviceResult CArvoParmDownload::WriteTick() {
-  if (m_writeState != PARM_OP_RUNNING) return kDone;
-  if (m_step == 0) return Commit();
-  if (m_step == kArvoWriteSteps) return WaitReady();
-  return (m_step & 1) ? WriteSend() : WriteReceive();
-}
+DeviceResult CArvoParmDownload::WriteTick() { return TickSequence(); }
 
 DeviceResult CArvoParmDownload::End(DeviceResult result) {
   ResetRetries();
-  m_writeState = result;
-  NotifyChanged();
-  if (m_link != nullptr) m_link->SetBusy(0);
-  return kDone;
+  return Finish(result);
 }
 
 DeviceResult CArvoParmDownload::WriteSend() {
@@ -103,14 +91,8 @@ DeviceResult CArvoParmDownload::WriteSend() {
 }
 
 DeviceResult CArvoParmDownload::WriteReceive() {
-  if (m_link == nullptr) {
-    m_writeState = kOffline;
-    return kDone;
-  }
-  if (m_link->GetState() != LINK_REPLY_READY) return 1;
-  if (const short received = m_link->Receive(m_reply.data())) {
-    return End(static_cast<DeviceResult>(received));
-  }
+  DeviceResult answer = kDone;
+  if (!TakeReply(answer)) return answer;
   const uint16_t step = m_step;
   const DeviceResult result = BuildWriteStep();
   int& retries = Retries();
@@ -166,18 +148,7 @@ DeviceResult CArvoParmDownload::WriteReceive() {
 
 // ---- Requests ------------------------------------------------------------------------------
 
-DeviceResult CArvoParmDownload::BuildWriteRequest1() {
-  CParameter* lrv = FindParameter(catalogue_id::kLowerRangeValue);
-  CParameter* urv = FindParameter(catalogue_id::kUpperRangeValue);
-  if (lrv == nullptr || urv == nullptr) return kMissingParameter;
-  double lower = 0.0;
-  double upper = 0.0;
-  if (lrv->GetNumberEx(lower, 3) != kDone || urv->GetNumberEx(upper, 3) != kDone) return kValueMissing;
-  StartFrame(m_request, kRangeHead, sizeof kRangeHead);
-  lrv->EncodeNumber(lower, &m_request[sizeof kRangeHead]);
-  urv->EncodeNumber(upper - lower, &m_request[sizeof kRangeHead + kNumberBytes]);
-  return kDone;
-}
+DeviceResult CArvoParmDownload::BuildWriteRequest1() { return BuildRangeRequest(); }
 
 DeviceResult CArvoParmDownload::BuildWriteRequest2() {
   CParameter* tag = FindParameter(catalogue_id::kTagId);

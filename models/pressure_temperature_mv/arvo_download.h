@@ -15,11 +15,13 @@
 #include <cstdint>
 
 #include "catalogue/download_parameters.h"
+#include "models/pressure_temperature_mv/model_download.h"
+#include "models/pressure_temperature_mv/model_parm_rules.h"
 
 class CCommObj;
 class CDevObj;
 
-class CArvoParmDownload : public CParmDownload {
+class CArvoParmDownload : public CModelDownload<CModelParmRules<CParmDownload>> {
  public:
   CArvoParmDownload(CDevObj* owner, CCommObj* link, uint16_t languageCode);
 
@@ -77,8 +79,8 @@ class CArvoParmDownload : public CParmDownload {
   // start their request with a fresh count of repeats.
   void StartCount();
   int& Retries();
-  // Ends the sequence with result.
-  DeviceResult End(DeviceResult result);
+  // Ends the sequence with result and a fresh count of repeats.
+  DeviceResult End(DeviceResult result) override;
 
   bool m_meterBlock = false;
   bool m_repeating = false;  // the request being built is a repeat

@@ -20,11 +20,13 @@
 #include <cstdint>
 
 #include "catalogue/download_parameters.h"
+#include "models/pressure_temperature_mv/model_download.h"
+#include "models/pressure_temperature_mv/model_parm_rules.h"
 
 class CCommObj;
 class CDevObj;
 
-class CElvixParmDownload : public CParmDownload {
+class CElvixParmDownload : public CModelDownload<CModelParmRules<CParmDownload>> {
  public:
   CElvixParmDownload(CDevObj* owner, CCommObj* link, uint16_t languageCode);
 
@@ -61,5 +63,6 @@ class CElvixParmDownload : public CParmDownload {
   static constexpr DeviceResult kSendAgain = 2;
 
  private:
-  DeviceResult End(DeviceResult state);
+  // Ends the sequence; the change is reported only for a finished download.
+  DeviceResult End(DeviceResult state) override;
 };

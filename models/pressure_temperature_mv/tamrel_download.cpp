@@ -15,8 +15,6 @@ using namespace parm_result;
 
 namespace {
 
-// A builder's answer for a value that cannot be read: the request is left out.
-constexpr DeviceResult kValueMissing = 120;
 // A builder's answer that leaves its request out without trying the link.
 constexpr DeviceResult kSkipRequest = 4;
 
@@ -40,7 +38,7 @@ bool Tolerated(DeviceResult result) {
 }  // namespace
 
 CTamrelParmDownload::CTamrelParmDownload(CDevObj* owner, CCommObj* link, uint16_t languageCode)
-    : CTemperatureModelParm(owner, link, languageCode) {
+    : CModelDownload(owner, link, languageCode) {
   InitOnlineCommand();
   m_writeStepCount = kWriteSteps;
 }
@@ -79,10 +77,7 @@ DeviceResult CTamrelParmDownload::WriteTick() {
 DeviceResult CTamrelParmDownload::End(DeviceResult result) {
   m_storeRepeats = 0;
   m_boxWaitStarted = false;
-  m_writeState = result;
-  NotifyChanged();
-  if (m_link != nullptr) m_link->SetBusy(0);
-  return kDone;
+  return Finish(result);
 }
 
 bool CTamrelParmDownload::BoxMustFollow() {
@@ -96,14 +91,8 @@ bool CTamrelParmDownload::BoxMustFollow() {
 }
 
 DeviceResult CTamrelParmDownload::WriteReceive() {
-  if (m_link == nullptr) {
-    m_writeState = kOffline;
-    return kDone;
-  }
-  if (m_link->GetState() != LINK_REPLY_READY) return 1;
-  if (const short received = m_link->Receive(m_reply.data())) {
-    return End(static_cast<DeviceResult>(received));
-  }
+  DeviceResult answer = kDone;
+  if (!TakeReply(answer)) return answer;
   const uint16_t step = m_step;
   const DeviceResult result = BuildWriteStep();
   if (step == kStoreReply) {
@@ -164,18 +153,7 @@ DeviceResult CTamrelParmDownload::BuildWriteRequest2() {
   return kDone;
 }
 
-DeviceResult CTamrelParmDownload::BuildWriteRequest3() {
-  CParameter* lrv = FindParameter(catalogue_id::kLowerRangeValue);
-  CParameter* urv = FindParameter(catalogue_id::kUpperRangeValue);
-  if (lrv == nullptr || urv == nullptr) return kMissingParameter;
-  double lower = 0.0;
-  double upper = 0.0;
-  if (lrv->GetNumberEx(lower, 3) != kDone || urv->GetNumberEx(upper, 3) != kDone) return kValueMissing;
-  FillFrame(m_request, {0x00, 0x08, kReplyLength, 0x11});
-  lrv->EncodeNumber(lower, &m_request[4]);
-  urv->EncodeNumber(upper - lower, &m_request[4 + kNumberBytes]);
-  return kDone;
-}
+DeviceResult CTamrelParmDownload::BuildWriteRequest3() { return BuildRangeRequest(); }
 
 DeviceResult CTamrelParmDownload::BuildWriteRequest4() {
   CParameter* damping = FindParameter(catalogue_id::kDamping);

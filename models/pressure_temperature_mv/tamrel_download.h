@@ -17,12 +17,13 @@
 
 #include "catalogue/command_parameters.h"
 #include "catalogue/download_parameters.h"
+#include "models/pressure_temperature_mv/model_download.h"
 #include "models/pressure_temperature_mv/velmor_tamrel_common.h"
 
 class CCommObj;
 class CDevObj;
 
-class CTamrelParmDownload : public CTemperatureModelParm<CParmDownload> {
+class CTamrelParmDownload : public CModelDownload<CTemperatureModelParm<CParmDownload>> {
  public:
   CTamrelParmDownload(CDevObj* owner, CCommObj* link, uint16_t languageCode);
 
@@ -76,7 +77,7 @@ class CTamrelParmDownload : public CTemperatureModelParm<CParmDownload> {
 
  private:
   // Ends the download with result: change reported, link freed.
-  DeviceResult End(DeviceResult result);
+  DeviceResult End(DeviceResult result) override;
   // True when the box must be switched to the device's new communication mode.
   bool BoxMustFollow();
   DeviceResult LatchingRequest();
