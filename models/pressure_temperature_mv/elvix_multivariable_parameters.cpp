@@ -22,7 +22,7 @@ constexpr uint16_t kUnitsMode624 = 624;
 constexpr short kSlowDeviceType = 16;
 constexpr uint32_t kSlowAcceptSleepMs = 7000;
 constexpr uint32_t kSlowFailureSleepMs = 5000;
-constexpr int kTagLength = 8;
+constexpr int kTagLength = CUnitsTagText::kMaxLength;
 
 CParameter* Find(const CParameter& self, uint16_t id) {
   return self.GetOwner() != nullptr ? self.GetOwner()->GetParameter(id) : nullptr;
@@ -225,28 +225,11 @@ CParmDesignDefaultTemperatureUnits::CParmDesignDefaultTemperatureUnits()
 
 // ---- Units Tag ------------------------------------------------------------------------------
 
-CParmUnitsTag::CParmUnitsTag() {
-  m_id = elvix_id::kUnitsTag;
-  m_kind = PARM_TEXT;
-  m_access = PARM_READABLE | PARM_WRITABLE;
-  m_name = Host().LoadString(kNameString);
-  m_pendingText.clear();
-}
-
-DeviceResult CParmUnitsTag::GetMaxTextLength(uint16_t& length) {
-  length = kTagLength;
-  return kDone;
-}
-
-int CParmUnitsTag::GetLimits(std::vector<double>& out) {
-  out = {1.0, static_cast<double>(kTagLength)};
-  return 2;
-}
+CParmUnitsTag::CParmUnitsTag() : CUnitsTagText(elvix_id::kUnitsTag, kNameString, " ") {}
 
 DeviceResult CParmUnitsTag::DecodeText(const uint8_t* source, std::string& out) {
   out.assign(reinterpret_cast<const char*>(source), kTagLength);
-  const size_t end = out.find_last_not_of(' ');
-  out.erase(end == std::string::npos ? 0 : end + 1);
+  TrimTrailingBlanks(out);
   return kDone;
 }
 
@@ -255,14 +238,6 @@ DeviceResult CParmUnitsTag::EncodeText(std::string text, uint8_t* destination) {
   for (int i = 0; i < kTagLength; ++i) {
     destination[i] = i < static_cast<int>(text.size()) ? static_cast<uint8_t>(text[static_cast<size_t>(i)]) : ' ';
   }
-  return kDone;
-}
-
-DeviceResult CParmUnitsTag::Commit() {
-  m_valueText = m_pendingText;
-  m_writeState = PARM_OP_DONE;
-  m_status = PARM_VALID;
-  NotifyChanged();
   return kDone;
 }
 
@@ -283,22 +258,6 @@ DeviceResult CParmUnitsTag::ParseWriteReply1() {
 void CParmUnitsTag::NotifyChanged() {
   CParameter::NotifyChanged();
   NotifyIds(*this, {4, 8, 12, 29, 33, 42, 121, 126, 127, 129});
-}
-
-DeviceResult CParmUnitsTag::FormatValueText(std::string& out) {
-  out = m_valueText;
-  return kDone;
-}
-
-DeviceResult CParmUnitsTag::ParseValueText(const std::string& text) {
-  m_pendingText = text;
-  const size_t end = m_pendingText.find_last_not_of(' ');
-  m_pendingText.erase(end == std::string::npos ? 0 : end + 1);
-  return kDone;
-}
-
-bool CParmUnitsTag::IsValidText(std::string& text) {
-  return !text.empty() && text.size() <= static_cast<size_t>(kTagLength);
 }
 
 DeviceResult CParmUnitsTag::DecodeFromUpload() {
@@ -325,11 +284,8 @@ DeviceResult CParmUnitsTag::Recalc() {
 
 // ---- Units Mode -----------------------------------------------------------------------------
 
-CParmUnitsMode::CParmUnitsMode() {
-  m_id = elvix_id::kUnitsMode;
-  m_kind = PARM_CHOICE;
-  m_access = PARM_READABLE | PARM_WRITABLE;
-  m_name = Host().LoadString(kNameString);
+// The choice texts are the model's; the offered choices follow the Algorithm Type.
+CParmUnitsMode::CParmUnitsMode() : CParmChoiceGroup(elvix_id::kUnitsMode, kNameString, 0, {}, 0) {
   m_writeStepCount = kWriteSteps;
 }
 
@@ -350,13 +306,6 @@ int CParmUnitsMode::GetChoiceValues(std::vector<int16_t>& out) {
   return static_cast<int>(out.size());
 }
 
-int CParmUnitsMode::GetLimits(std::vector<double>& out) {
-  std::vector<int16_t> values;
-  GetChoiceValues(values);
-  out.assign(values.begin(), values.end());
-  return static_cast<int>(out.size());
-}
-
 DeviceResult CParmUnitsMode::DecodeChoice(uint8_t byte, int16_t& out) {
   out = static_cast<int16_t>(byte & 3);
   return kDone;
@@ -374,14 +323,6 @@ bool CParmUnitsMode::IsValidChoice(int16_t value) {
   if (value == 1) return type >= 1 && type <= 3;
   if (value == 0) return !(type >= 1 && type <= 3);
   return false;
-}
-
-DeviceResult CParmUnitsMode::Commit() {
-  m_choice = m_pendingChoice;
-  m_writeState = PARM_OP_DONE;
-  m_status = PARM_VALID;
-  NotifyChanged();
-  return kDone;
 }
 
 DeviceResult CParmUnitsMode::BuildWriteRequest1() {
@@ -449,19 +390,6 @@ DeviceResult CParmUnitsMode::WriteReceive() {
 void CParmUnitsMode::NotifyChanged() {
   CParameter::NotifyChanged();
   NotifyIds(*this, {54, 4, 8, 12, 29, 33, 42, 121, 126, 127, 117, 134, 616, 113});
-}
-
-DeviceResult CParmUnitsMode::FormatValueText(std::string& out) {
-  return ChoiceToText(out, m_choiceTextBase, m_choice);
-}
-
-DeviceResult CParmUnitsMode::ParseValueText(const std::string& text) {
-  return TextToChoice(m_pendingChoice, m_choiceTextBase, text);
-}
-
-bool CParmUnitsMode::IsValidText(std::string& text) {
-  int16_t value = 0;
-  return TextToChoice(value, m_choiceTextBase, text) == kDone && IsValidChoice(value);
 }
 
 DeviceResult CParmUnitsMode::DecodeFromUpload() {

@@ -11,6 +11,7 @@
 
 #include "catalogue/parameter_groups_support.h"
 #include "catalogue/units_parameters.h"
+#include "models/pressure_temperature_mv/units_tag_text.h"
 
 class CDevObj;
 
@@ -122,24 +123,19 @@ class CParmDesignDefaultTemperatureUnits : public CParmUnitChoice {
   static constexpr uint16_t kNameString = 57147;
 };
 
-// Units Tag (134): the user's name of custom flow units, 1 to 8 characters.
-class CParmUnitsTag : public CParameter {
+// Units Tag (134): the user's name of custom flow units, 1 to 8 characters, written to the
+// device.
+class CParmUnitsTag : public CUnitsTagText {
  public:
   CParmUnitsTag();
-  DeviceResult GetMaxTextLength(uint16_t& length) override;
-  int GetLimits(std::vector<double>& out) override;
   // Eight characters, trailing blanks removed.
   DeviceResult DecodeText(const uint8_t* source, std::string& out) override;
   // Eight characters, blanks past the end; "?????" gives eight blanks.
   DeviceResult EncodeText(std::string text, uint8_t* destination) override;
-  DeviceResult Commit() override;
   // 00 0B 02 B1 19 and the eight characters.
   DeviceResult BuildWriteRequest1() override;
   DeviceResult ParseWriteReply1() override;
   void NotifyChanged() override;
-  DeviceResult FormatValueText(std::string& out) override;
-  DeviceResult ParseValueText(const std::string& text) override;
-  bool IsValidText(std::string& text) override;
   // Image bytes 271-278.
   DeviceResult DecodeFromUpload() override;
   // Available when Units Mode reads "Custom Units".
@@ -150,25 +146,20 @@ class CParmUnitsTag : public CParameter {
 
 // Units Mode (135): volume, mass or custom flow units. Writing it with Dynamic Corrections
 // also resets a Kuser Factor other than 1.
-class CParmUnitsMode : public CParameter {
+class CParmUnitsMode : public CParmChoiceGroup {
  public:
   CParmUnitsMode();
   // By Algorithm Type: mass types 1, 2; volume types 0, 2; else 0, 1, 2.
   int GetChoiceValues(std::vector<int16_t>& out) override;
-  int GetLimits(std::vector<double>& out) override;
   DeviceResult DecodeChoice(uint8_t byte, int16_t& out) override;
   DeviceResult EncodeChoice(int16_t value, uint8_t* destination) override;
   DeviceResult WriteSend() override;
   DeviceResult WriteReceive() override;
-  DeviceResult Commit() override;
   // 00 04 02 B1 18 and the code.
   DeviceResult BuildWriteRequest1() override;
   DeviceResult ParseWriteReply1() override;
   void NotifyChanged() override;
-  DeviceResult FormatValueText(std::string& out) override;
-  DeviceResult ParseValueText(const std::string& text) override;
   bool IsValidChoice(int16_t value) override;
-  bool IsValidText(std::string& text) override;
   // Image byte 257, low two bits.
   DeviceResult DecodeFromUpload() override;
   // Moves a volume mode to mass (or back) when the Algorithm Type needs it.

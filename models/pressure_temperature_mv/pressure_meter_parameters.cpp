@@ -65,10 +65,6 @@ void FollowMeterUnits(CParameter& parameter, CParameter* hardwareConfiguration,
   }
 }
 
-void TrimTrailingBlanks(std::string& text) {
-  while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.pop_back();
-}
-
 }  // namespace
 
 bool meter_unit::IsFlowUnit(int16_t unit) {
@@ -77,22 +73,8 @@ bool meter_unit::IsFlowUnit(int16_t unit) {
 
 // ---- Hardware Configuration --------------------------------------------------------------
 
-CParmHardwareConfiguration::CParmHardwareConfiguration() {
-  m_id = pressure_id::kHardwareConfiguration;
-  m_kind = PARM_CHOICE;
-  m_name = Host().LoadString(kNameString);
-  m_choiceTextBase = kTextBase;
-}
-
-int CParmHardwareConfiguration::GetChoiceValues(std::vector<int16_t>& out) {
-  out = m_choiceValues;
-  return static_cast<int>(out.size());
-}
-
-int CParmHardwareConfiguration::GetLimits(std::vector<double>& out) {
-  out.assign(m_choiceValues.begin(), m_choiceValues.end());
-  return static_cast<int>(out.size());
-}
+CParmHardwareConfiguration::CParmHardwareConfiguration()
+    : CParmChoiceGroup(pressure_id::kHardwareConfiguration, kNameString, kTextBase, {0, 1, 2}, 0) {}
 
 DeviceResult CParmHardwareConfiguration::DecodeChoice(uint8_t byte, int16_t& out) {
   switch (byte & kHardwareMask) {
@@ -113,36 +95,9 @@ DeviceResult CParmHardwareConfiguration::EncodeChoice(int16_t value, uint8_t* de
   return kDone;
 }
 
-DeviceResult CParmHardwareConfiguration::Commit() {
-  m_choice = m_pendingChoice;
-  m_writeState = PARM_OP_DONE;
-  m_status = PARM_VALID;
-  NotifyChanged();
-  return kDone;
-}
-
 void CParmHardwareConfiguration::NotifyChanged() {
   m_changed = true;
   Recompute(FindParameter(pressure_id::kMeterEngineeringUnits));
-}
-
-DeviceResult CParmHardwareConfiguration::FormatValueText(std::string& out) {
-  return ChoiceToText(out, m_choiceTextBase, m_choice);
-}
-
-DeviceResult CParmHardwareConfiguration::ParseValueText(const std::string& text) {
-  return TextToChoice(m_pendingChoice, m_choiceTextBase, text);
-}
-
-bool CParmHardwareConfiguration::IsValidChoice(int16_t value) {
-  std::vector<int16_t> values;
-  GetChoiceValues(values);
-  return !values.empty() && value >= values.front() && value <= values.back();
-}
-
-bool CParmHardwareConfiguration::IsValidText(std::string& text) {
-  int16_t choice = 0;
-  return TextToChoice(choice, m_choiceTextBase, text) == kDone && IsValidChoice(choice);
 }
 
 DeviceResult CParmHardwareConfiguration::DecodeFromUpload() {
@@ -531,26 +486,11 @@ CParmFlowEuUpperValue::CParmFlowEuUpperValue()
 
 // ---- Units Tag (140) -----------------------------------------------------------------------
 
-CParmUnitsTag140::CParmUnitsTag140() {
-  m_id = pressure_id::kUnitsTag140;
-  m_kind = PARM_TEXT;
-  m_name = Host().LoadString(kNameString);
-  m_access = PARM_READABLE | PARM_WRITABLE;
+CParmUnitsTag140::CParmUnitsTag140() : CUnitsTagText(pressure_id::kUnitsTag140, kNameString, " \t") {
   m_compareFlag = false;
-  m_pendingText.clear();
 }
 
 CParmUnitsTag140::~CParmUnitsTag140() { PushToLink(); }
-
-DeviceResult CParmUnitsTag140::GetMaxTextLength(uint16_t& length) {
-  length = kMaxLength;
-  return kDone;
-}
-
-int CParmUnitsTag140::GetLimits(std::vector<double>& out) {
-  out = {1.0, static_cast<double>(kMaxLength)};
-  return 2;
-}
 
 DeviceResult CParmUnitsTag140::PushToLink() {
   if (m_link != nullptr) {
@@ -559,33 +499,10 @@ DeviceResult CParmUnitsTag140::PushToLink() {
   return kDone;
 }
 
-DeviceResult CParmUnitsTag140::Commit() {
-  m_valueText = m_pendingText;
-  m_writeState = PARM_OP_DONE;
-  m_status = PARM_VALID;
-  NotifyChanged();
-  return kDone;
-}
-
 void CParmUnitsTag140::NotifyChanged() {
   m_changed = true;
   Recompute(FindParameter(pressure_id::kFlowEuLowerValue));
   Recompute(FindParameter(pressure_id::kFlowEuUpperValue));
-}
-
-DeviceResult CParmUnitsTag140::FormatValueText(std::string& out) {
-  out = m_valueText;
-  return kDone;
-}
-
-DeviceResult CParmUnitsTag140::ParseValueText(const std::string& text) {
-  m_pendingText = text;
-  TrimTrailingBlanks(m_pendingText);
-  return kDone;
-}
-
-bool CParmUnitsTag140::IsValidText(std::string& text) {
-  return !text.empty() && text.size() <= kMaxLength;
 }
 
 DeviceResult CParmUnitsTag140::DecodeFromUpload() {
