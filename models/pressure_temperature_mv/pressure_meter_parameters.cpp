@@ -11,6 +11,7 @@
 #include "core/comm_obj.h"
 #include "core/dev_obj.h"
 #include "core/host.h"
+#include "models/pressure_temperature_mv/device_tag_cache.h"
 #include "platform/clock.h"
 
 using namespace parm_result;
@@ -507,11 +508,8 @@ void CParmUnitsTag140::NotifyChanged() {
 
 DeviceResult CParmUnitsTag140::DecodeFromUpload() {
   if (m_status != PARM_UNREAD || m_link == nullptr) return kDone;
-  CParameter* tag = FindParameter(catalogue_id::kTagId);
   std::string deviceTag;
-  if (tag == nullptr || !(tag->GetStatus(0) & PARM_VALID) || tag->GetValueTextEx(deviceTag, 3) != kDone) {
-    return kDone;
-  }
+  if (!ReadOwnTag(*this, deviceTag)) return kDone;
   std::string cachedTag;
   short cachedTagStatus = 0;
   m_link->GetCachedText(&cachedTag, &cachedTagStatus, catalogue_id::kTagId);

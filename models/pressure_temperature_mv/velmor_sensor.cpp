@@ -10,6 +10,7 @@
 #include "core/exceptions.h"
 #include "core/host.h"
 #include "core/stringx.h"
+#include "models/pressure_temperature_mv/device_tag_cache.h"
 #include "wizard/sensor_table.h"
 
 using namespace parm_result;
@@ -398,21 +399,14 @@ bool CVelmorParmEngUnits::IsValidText(std::string& text) {
 
 DeviceResult CVelmorParmEngUnits::DecodeFromUpload() {
   if (m_status != PARM_UNREAD) return kDone;
-  CParameter* tag = FindParameter(catalogue_id::kTagId);
   std::string tagText;
-  if (tag == nullptr || !(tag->GetStatus(0) & PARM_VALID) || tag->GetValueTextEx(tagText, 3) != kDone) {
-    return kDone;
-  }
-  if (m_link != nullptr) {
-    std::string cachedTag;
-    short cachedStatus = 0;
-    if (m_link->GetCachedText(&cachedTag, &cachedStatus, catalogue_id::kTagId) == 0 && cachedTag == tagText) {
-      short choice = unit_index::kNone;
-      short status = 0;
-      if (m_link->GetCachedChoice(&choice, &status, kCacheKey) == 0) {
-        m_choice = choice;
-        m_status = static_cast<uint16_t>(status);
-      }
+  if (!ReadOwnTag(*this, tagText)) return kDone;
+  if (m_link != nullptr && CacheHoldsTag(*m_link, tagText)) {
+    short choice = unit_index::kNone;
+    short status = 0;
+    if (m_link->GetCachedChoice(&choice, &status, kCacheKey) == 0) {
+      m_choice = choice;
+      m_status = static_cast<uint16_t>(status);
     }
   }
   if (!(m_status & PARM_VALID)) {
