@@ -392,14 +392,7 @@ void CParmUnitsMode::NotifyChanged() {
   NotifyIds(*this, {54, 4, 8, 12, 29, 33, 42, 121, 126, 127, 117, 134, 616, 113});
 }
 
-DeviceResult CParmUnitsMode::DecodeFromUpload() {
-  if (!ImageReady(m_status, m_link)) return kDone;
-  m_choice = kUnknownChoice;
-  if (m_link->TestDatabaseBits(kImageByte, 1)) DecodeChoice(*m_link->GetDatabaseByte(kImageByte), m_choice);
-  m_status = m_choice == kUnknownChoice ? PARM_UNKNOWN : PARM_VALID;
-  NotifyChanged();
-  return kDone;
-}
+DeviceResult CParmUnitsMode::DecodeFromUpload() { return DecodeImageByte(kImageByte, kUnknownChoice); }
 
 DeviceResult CParmUnitsMode::Recalc() {
   if (m_status == PARM_UNAVAILABLE) return kDone;
