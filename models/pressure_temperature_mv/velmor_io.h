@@ -41,21 +41,24 @@ class CVelmorParmCjtUnits : public CVelmorParm<CParmSvUnits> {
   static constexpr uint16_t kNameString = 33001;
 };
 
-// The classes that add only the Velmor constructor (number rule).
-#define KIV_VELMOR_NUMBER_MEMBER(Name, Base)                                              \
+// The classes that add only the Velmor constructor (number rule): X(class, catalogue class).
+#define KIV_VELMOR_IO_NUMBER_MEMBERS(X)                          \
+  X(CVelmorParmOverRange, CParmOverRange)                        \
+  X(CVelmorParmUnderRange, CParmUnderRange)                      \
+  X(CVelmorParmFailsafeRangeHigh, CParmFailsafeRangeHigh)        \
+  X(CVelmorParmFailsafeRangeLow, CParmFailsafeRangeLow)          \
+  X(CVelmorParmOutputCalibrationC0, CParmOutputCalibrationC0)    \
+  X(CVelmorParmOutputCalibrationC100, CParmOutputCalibrationC100) \
+  X(CVelmorParmInputCalibrationA, CParmInputCalibrationA)        \
+  X(CVelmorParmInputCalibrationB, CParmInputCalibrationB)
+
+#define KIV_DECLARE_VELMOR_NUMBER_MEMBER(Name, Base)                                      \
   class Name : public CVelmorParm<Base> {                                                 \
    public:                                                                                \
     Name(CDevObj* owner, CCommObj* link, uint16_t languageCode, double initial);         \
   };
-KIV_VELMOR_NUMBER_MEMBER(CVelmorParmOverRange, CParmOverRange)
-KIV_VELMOR_NUMBER_MEMBER(CVelmorParmUnderRange, CParmUnderRange)
-KIV_VELMOR_NUMBER_MEMBER(CVelmorParmFailsafeRangeHigh, CParmFailsafeRangeHigh)
-KIV_VELMOR_NUMBER_MEMBER(CVelmorParmFailsafeRangeLow, CParmFailsafeRangeLow)
-KIV_VELMOR_NUMBER_MEMBER(CVelmorParmOutputCalibrationC0, CParmOutputCalibrationC0)
-KIV_VELMOR_NUMBER_MEMBER(CVelmorParmOutputCalibrationC100, CParmOutputCalibrationC100)
-KIV_VELMOR_NUMBER_MEMBER(CVelmorParmInputCalibrationA, CParmInputCalibrationA)
-KIV_VELMOR_NUMBER_MEMBER(CVelmorParmInputCalibrationB, CParmInputCalibrationB)
-#undef KIV_VELMOR_NUMBER_MEMBER
+KIV_VELMOR_IO_NUMBER_MEMBERS(KIV_DECLARE_VELMOR_NUMBER_MEMBER)
+#undef KIV_DECLARE_VELMOR_NUMBER_MEMBER
 
 // The sensor by name; its status follows the choice it is built with (unknown marker 14).
 class CVelmorParmSensorType638 : public CVelmorParm<CParmSensorType638> {
