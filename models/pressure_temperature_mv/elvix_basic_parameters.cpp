@@ -398,14 +398,7 @@ std::string CElvixParmSv44::GetName() {
 }
 
 DeviceResult CElvixParmSv44::ToDisplay(double internal, double& display) {
-  display = PARM_NO_VALUE;
-  CParameter* units = FindParameter(elvix_id::kSv3Units);
-  int16_t choice = 0;
-  if (units == nullptr || units->GetChoiceEx(choice, 1) != kDone || IsNoNumber(internal)) {
-    return kDataInaccessible;
-  }
-  display = units->FromBaseUnits(internal);
-  return kDone;
+  return ConvertThroughUnits(m_owner, elvix_id::kSv3Units, internal, display, true);
 }
 
 DeviceResult CElvixParmSv44::BuildReadRequest1() {

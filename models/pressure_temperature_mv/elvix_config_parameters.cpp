@@ -201,26 +201,14 @@ DeviceResult CElvixParmExternalColdJunctionTemperature::GetUnitsText(std::string
   return CParameter::GetUnitsText(out);
 }
 
-DeviceResult CElvixParmExternalColdJunctionTemperature::Convert(double x, double& out,
-                                                                bool toDisplay) {
-  out = PARM_NO_VALUE;
-  CParameter* units = FindParameter(elvix_id::kSv3Units);
-  int16_t choice = 0;
-  if (units == nullptr || units->GetChoiceEx(choice, 1) != kDone || IsNoNumber(x)) {
-    return kDataInaccessible;
-  }
-  out = toDisplay ? units->FromBaseUnits(x) : units->ToBaseUnits(x);
-  return kDone;
-}
-
 DeviceResult CElvixParmExternalColdJunctionTemperature::ToInternal(double display,
                                                                    double& internal) {
-  return Convert(display, internal, false);
+  return ConvertThroughUnits(m_owner, elvix_id::kSv3Units, display, internal, false);
 }
 
 DeviceResult CElvixParmExternalColdJunctionTemperature::ToDisplay(double internal,
                                                                   double& display) {
-  return Convert(internal, display, true);
+  return ConvertThroughUnits(m_owner, elvix_id::kSv3Units, internal, display, true);
 }
 
 DeviceResult CElvixParmExternalColdJunctionTemperature::DecodeFromUpload() {

@@ -130,7 +130,6 @@ class CElvixParmExternalColdJunctionTemperature
   static constexpr unsigned kImageByte = 53;
 
  private:
-  DeviceResult Convert(double x, double& out, bool toDisplay);
   double SvLimit(size_t index);
 };
 

@@ -95,7 +95,7 @@ bool FlowRuleHolds(CDevObj* owner, FlowRule rule) {
 // ---- Coefficients --------------------------------------------------------------------------
 
 CParmFlowCoefficient::CParmFlowCoefficient(const FlowCoefficientData& data)
-    : CParmNumberGroup(data.id, data.nameString, data.lower, data.upper), m_data(data) {
+    : CDeviceNumberWire(data.id, data.nameString, data.lower, data.upper), m_data(data) {
   m_unitsParameterId = data.unitsId;
 }
 
@@ -113,30 +113,14 @@ DeviceResult CParmFlowCoefficient::GetUnitsText(std::string& out) {
   return kDone;
 }
 
-DeviceResult CParmFlowCoefficient::DecodeNumber(const uint8_t* source, double& out) {
-  out = wire::GetDeviceNumber(source);
-  return kDone;
-}
-
-DeviceResult CParmFlowCoefficient::EncodeNumber(double value, uint8_t* destination) {
-  wire::PutDeviceNumber(value, destination);
-  return kDone;
-}
-
 DeviceResult CParmFlowCoefficient::ToDisplay(double internal, double& display) {
   if (m_data.conversion == FlowConversion::kNone) {
     display = internal;
     return kDone;
   }
-  display = PARM_NO_VALUE;
-  CParameter* units = FindParameter(m_data.unitsId);
-  int16_t choice = 0;
-  if (units == nullptr || units->GetChoiceEx(choice, 1) != kDone || IsNoNumber(internal)) {
-    return kDataInaccessible;
-  }
-  display = units->FromBaseUnits(internal);
-  if (m_data.conversion == FlowConversion::kDiameter) display /= kDiameterFactor;
-  return kDone;
+  const DeviceResult result = ConvertThroughUnits(m_owner, m_data.unitsId, internal, display, true);
+  if (result == kDone && m_data.conversion == FlowConversion::kDiameter) display /= kDiameterFactor;
+  return result;
 }
 
 DeviceResult CParmFlowCoefficient::ToInternal(double display, double& internal) {
@@ -144,15 +128,9 @@ DeviceResult CParmFlowCoefficient::ToInternal(double display, double& internal) 
     internal = display;
     return kDone;
   }
-  internal = PARM_NO_VALUE;
-  CParameter* units = FindParameter(m_data.unitsId);
-  int16_t choice = 0;
-  if (units == nullptr || units->GetChoiceEx(choice, 1) != kDone || IsNoNumber(display)) {
-    return kDataInaccessible;
-  }
-  internal = units->ToBaseUnits(display);
-  if (m_data.conversion == FlowConversion::kDiameter) internal *= kDiameterFactor;
-  return kDone;
+  const DeviceResult result = ConvertThroughUnits(m_owner, m_data.unitsId, display, internal, false);
+  if (result == kDone && m_data.conversion == FlowConversion::kDiameter) internal *= kDiameterFactor;
+  return result;
 }
 
 bool CParmFlowCoefficient::IsValidNumber(double& value) {

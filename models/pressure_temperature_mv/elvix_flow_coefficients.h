@@ -49,13 +49,11 @@ struct FlowCoefficientData {
   uint16_t lowLimitId;  // a high limit refuses a value below this parameter's; 0: none
 };
 
-class CParmFlowCoefficient : public CParmNumberGroup {
+class CParmFlowCoefficient : public CDeviceNumberWire<CParmNumberGroup> {
  public:
   DeviceResult DecodeFromUpload() override;
   DeviceResult Recalc() override;
   DeviceResult GetUnitsText(std::string& out) override;
-  DeviceResult DecodeNumber(const uint8_t* source, double& out) override;
-  DeviceResult EncodeNumber(double value, uint8_t* destination) override;
   // 112 and the no-value number when the units parameter is missing, has no choice, or
   // the number has none.
   DeviceResult ToDisplay(double internal, double& display) override;

@@ -9,9 +9,11 @@
 #include <cstdint>
 #include <string>
 
+#include "catalogue/parameter_groups_support.h"
 #include "core/host.h"
 #include "core/parameter.h"
 #include "models/pressure_temperature_mv/model_parm_rules.h"
+#include "models/pressure_temperature_mv/units_conversion.h"
 
 class CCommObj;
 class CDevObj;
@@ -72,6 +74,22 @@ constexpr uint16_t kMeterBodyType = 619;
 namespace elvix_text {
 constexpr uint16_t kPvSuffixBase = 34064;
 }  // namespace elvix_text
+
+// A number carried on the wire and in the image as the device's 3-byte number (the Elvix's
+// counterpart of the catalogue's CSingleWire).
+template <class Base>
+class CDeviceNumberWire : public Base {
+ public:
+  using Base::Base;
+  DeviceResult DecodeNumber(const uint8_t* source, double& out) override {
+    out = wire::GetDeviceNumber(source);
+    return parm_result::kDone;
+  }
+  DeviceResult EncodeNumber(double value, uint8_t* destination) override {
+    wire::PutDeviceNumber(value, destination);
+    return parm_result::kDone;
+  }
+};
 
 template <class Base>
 class CElvixModelParm : public CModelParmRules<Base> {

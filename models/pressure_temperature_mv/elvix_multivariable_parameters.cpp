@@ -28,19 +28,6 @@ CParameter* Find(const CParameter& self, uint16_t id) {
   return self.GetOwner() != nullptr ? self.GetOwner()->GetParameter(id) : nullptr;
 }
 
-// Converts through a units parameter that must exist and give its choice.
-DeviceResult ConvertThrough(const CParameter& self, uint16_t unitsId, double x, double& out,
-                            bool toDisplay) {
-  out = PARM_NO_VALUE;
-  CParameter* units = Find(self, unitsId);
-  int16_t choice = 0;
-  if (units == nullptr || units->GetChoiceEx(choice, 1) != kDone || IsNoNumber(x)) {
-    return kDataInaccessible;
-  }
-  out = toDisplay ? units->FromBaseUnits(x) : units->ToBaseUnits(x);
-  return kDone;
-}
-
 void NotifyIds(const CParameter& self, std::initializer_list<uint16_t> ids) {
   for (uint16_t id : ids) {
     if (CParameter* p = Find(self, id)) p->NotifyAndRecalc();
@@ -76,11 +63,11 @@ CParmHostNumber::CParmHostNumber(uint16_t id, uint16_t nameString, uint16_t unit
 }
 
 DeviceResult CParmHostNumber::ToInternal(double display, double& internal) {
-  return ConvertThrough(*this, m_unitsParameterId, display, internal, false);
+  return ConvertThroughUnits(m_owner, m_unitsParameterId, display, internal, false);
 }
 
 DeviceResult CParmHostNumber::ToDisplay(double internal, double& display) {
-  return ConvertThrough(*this, m_unitsParameterId, internal, display, true);
+  return ConvertThroughUnits(m_owner, m_unitsParameterId, internal, display, true);
 }
 
 void CParmHostNumber::NotifyChanged() {
@@ -113,26 +100,16 @@ DeviceResult CParmNormalFlowrate::GetUnitsText(std::string& out) {
 // ---- Standard Density ------------------------------------------------------------------------
 
 CParmStandardDensity605::CParmStandardDensity605()
-    : CParmNumberGroup(elvix_id::kStandardDensity605, kNameString, 1e-16, 1e16) {
+    : CDeviceNumberWire(elvix_id::kStandardDensity605, kNameString, 1e-16, 1e16) {
   m_unitsParameterId = elvix_id::kDensityUnits;
 }
 
-DeviceResult CParmStandardDensity605::DecodeNumber(const uint8_t* source, double& out) {
-  out = wire::GetDeviceNumber(source);
-  return kDone;
-}
-
-DeviceResult CParmStandardDensity605::EncodeNumber(double value, uint8_t* destination) {
-  wire::PutDeviceNumber(value, destination);
-  return kDone;
-}
-
 DeviceResult CParmStandardDensity605::ToInternal(double display, double& internal) {
-  return ConvertThrough(*this, elvix_id::kDensityUnits, display, internal, false);
+  return ConvertThroughUnits(m_owner, elvix_id::kDensityUnits, display, internal, false);
 }
 
 DeviceResult CParmStandardDensity605::ToDisplay(double internal, double& display) {
-  return ConvertThrough(*this, elvix_id::kDensityUnits, internal, display, true);
+  return ConvertThroughUnits(m_owner, elvix_id::kDensityUnits, internal, display, true);
 }
 
 DeviceResult CParmStandardDensity605::BuildWriteRequest1() {

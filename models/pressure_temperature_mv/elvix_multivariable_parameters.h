@@ -11,6 +11,7 @@
 
 #include "catalogue/parameter_groups_support.h"
 #include "catalogue/units_parameters.h"
+#include "models/pressure_temperature_mv/elvix_model_common.h"
 #include "models/pressure_temperature_mv/units_tag_text.h"
 
 class CDevObj;
@@ -53,11 +54,9 @@ class CParmNormalFlowrate : public CParmHostNumber {
 };
 
 // Standard Density (605): lb/ft³ inside, device parameter 127 on the wire, image 340-342.
-class CParmStandardDensity605 : public CParmNumberGroup {
+class CParmStandardDensity605 : public CDeviceNumberWire<CParmNumberGroup> {
  public:
   CParmStandardDensity605();
-  DeviceResult DecodeNumber(const uint8_t* source, double& out) override;
-  DeviceResult EncodeNumber(double value, uint8_t* destination) override;
   DeviceResult ToInternal(double display, double& internal) override;
   DeviceResult ToDisplay(double internal, double& display) override;
   // 00 07 02 A1 00 7F and the number.

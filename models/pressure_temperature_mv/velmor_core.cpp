@@ -10,6 +10,7 @@
 #include "core/dev_obj.h"
 #include "core/host.h"
 #include "models/pressure_temperature_mv/velmor_io.h"
+#include "models/pressure_temperature_mv/units_conversion.h"
 #include "models/pressure_temperature_mv/velmor_sensor.h"
 
 using namespace parm_result;
@@ -63,14 +64,7 @@ DeviceResult CVelmorParmTagId::ParseWriteReply1() { return VelmorWriteReply(); }
 // ---- Range values -----------------------------------------------------------------------------
 
 DeviceResult VelmorUnitsConvert(CDevObj* owner, double x, double& out, bool toDisplay) {
-  CParameter* units = owner != nullptr ? owner->GetParameter(units_parm_id::kEngUnitsPv1) : nullptr;
-  int16_t choice = 0;
-  if (units == nullptr || units->GetChoiceEx(choice, 1) != kDone || IsNoNumber(x)) {
-    out = PARM_NO_VALUE;
-    return kDataInaccessible;
-  }
-  out = toDisplay ? units->FromBaseUnits(x) : units->ToBaseUnits(x);
-  return kDone;
+  return ConvertThroughUnits(owner, units_parm_id::kEngUnitsPv1, x, out, toDisplay);
 }
 
 template <class Base>
