@@ -8,7 +8,6 @@
 #include "core/comm_obj.h"
 #include "core/dev_obj.h"
 #include "core/host.h"
-#include "models/pressure_temperature_mv/device_tag_cache.h"
 
 using namespace parm_result;
 
@@ -665,7 +664,7 @@ void CTamrelParmDetailStatus::OnFlagsDecoded(const ParmFlags& flags) {
 
 CTamrelParmEngUnits::CTamrelParmEngUnits(CDevObj* owner, CCommObj* link, uint16_t languageCode,
                                          int16_t initial)
-    : CTemperatureModelParm(owner, link, languageCode) {
+    : CTemperatureEngUnits(owner, link, languageCode) {
   m_access = kReadWrite;
   LoadUnits(kUnits);
   m_cascade.assign(std::begin(kUnitsFollowers), std::end(kUnitsFollowers));
@@ -691,19 +690,6 @@ int CTamrelParmEngUnits::GetChoiceValues(std::vector<int16_t>& out) {
   return static_cast<int>(out.size());
 }
 
-int CTamrelParmEngUnits::GetLimits(std::vector<double>& out) {
-  std::vector<int16_t> values;
-  GetChoiceValues(values);
-  out.assign(values.begin(), values.end());
-  return static_cast<int>(out.size());
-}
-
-int CTamrelParmEngUnits::ClassifyValue(int16_t value) {
-  if (value == unit_index::kMillivolt || value == unit_index::kVolt) return tamrel::kVoltageUnits;
-  if (value == unit_index::kOhm) return tamrel::kResistanceUnits;
-  return tamrel::kTemperatureUnits;
-}
-
 bool CTamrelParmEngUnits::IsValidChoice(int16_t value) {
   if (!IsTamrelUnit(value)) return false;
   int needed = 0;
@@ -712,17 +698,7 @@ bool CTamrelParmEngUnits::IsValidChoice(int16_t value) {
 }
 
 DeviceResult CTamrelParmEngUnits::DecodeFromUpload() {
-  if (m_status != PARM_UNREAD) return kDone;
-  std::string tagText;
-  if (!ReadOwnTag(*this, tagText)) return kDone;
-  if (m_link != nullptr && CacheHoldsTag(*m_link, tagText)) {
-    short choice = unit_index::kNone;
-    short status = 0;
-    if (m_link->GetCachedChoice(&choice, &status, kCacheKey) == 0) {
-      m_choice = choice;
-      m_status = static_cast<uint16_t>(status);
-    }
-  }
+  if (!TakeCachedUnits()) return kDone;
   if (m_status != PARM_VALID) {
     m_choice = unit_index::kDegC;
     m_status = PARM_VALID;

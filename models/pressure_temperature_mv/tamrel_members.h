@@ -286,13 +286,10 @@ class CTamrelParmDetailStatus : public CTemperatureModelParm<CParmDetailStatus> 
 // Engineering Units PV1: °C, °F, K, R for a linear thermocouple or RTD; mV and V for an
 // unlinearized thermocouple or a millivolt input; Ohms for an unlinearized RTD or a
 // resistance input. Never sent: kept in the link's value cache by tag.
-class CTamrelParmEngUnits : public CTemperatureModelParm<CParmEngUnits> {
+class CTamrelParmEngUnits : public CTemperatureEngUnits<CTemperatureModelParm<CParmEngUnits>> {
  public:
   CTamrelParmEngUnits(CDevObj* owner, CCommObj* link, uint16_t languageCode, int16_t initial);
   int GetChoiceValues(std::vector<int16_t>& out) override;
-  int GetLimits(std::vector<double>& out) override;
-  // 17, 18 voltage (1); 19 resistance (2); every other code temperature (0).
-  int ClassifyValue(int16_t value) override;
   // One of the seven codes of the class the sensor and output need (any of the seven while
   // Sensor Type or Output cannot be read).
   bool IsValidChoice(int16_t value) override;

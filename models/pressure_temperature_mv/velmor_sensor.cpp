@@ -10,7 +10,6 @@
 #include "core/exceptions.h"
 #include "core/host.h"
 #include "core/stringx.h"
-#include "models/pressure_temperature_mv/device_tag_cache.h"
 #include "wizard/sensor_table.h"
 
 using namespace parm_result;
@@ -337,7 +336,7 @@ DeviceResult CVelmorParmLowerRangeLimit::ToDisplay(double internal, double& disp
 
 CVelmorParmEngUnits::CVelmorParmEngUnits(CDevObj* owner, CCommObj* link, uint16_t languageCode,
                                          int16_t initial)
-    : CVelmorParm<CParmEngUnits>(owner, link, languageCode) {
+    : CTemperatureEngUnits(owner, link, languageCode) {
   m_access = PARM_READABLE | PARM_WRITABLE;
   LoadUnits(unit_tables::kTemperature);
   InitChoice(initial, unit_index::kNone);
@@ -364,19 +363,6 @@ int CVelmorParmEngUnits::GetChoiceValues(std::vector<int16_t>& out) {
   return static_cast<int>(out.size());
 }
 
-int CVelmorParmEngUnits::GetLimits(std::vector<double>& out) {
-  std::vector<int16_t> values;
-  GetChoiceValues(values);
-  out.assign(values.begin(), values.end());
-  return static_cast<int>(out.size());
-}
-
-int CVelmorParmEngUnits::ClassifyValue(int16_t value) {
-  if (value == unit_index::kMillivolt || value == unit_index::kVolt) return 1;
-  if (value == unit_index::kOhm) return 2;
-  return 0;
-}
-
 bool CVelmorParmEngUnits::IsValidChoice(int16_t value) {
   int16_t sensorClass = 0;
   if (!SensorClass(sensorClass)) return true;
@@ -398,17 +384,7 @@ bool CVelmorParmEngUnits::IsValidText(std::string& text) {
 }
 
 DeviceResult CVelmorParmEngUnits::DecodeFromUpload() {
-  if (m_status != PARM_UNREAD) return kDone;
-  std::string tagText;
-  if (!ReadOwnTag(*this, tagText)) return kDone;
-  if (m_link != nullptr && CacheHoldsTag(*m_link, tagText)) {
-    short choice = unit_index::kNone;
-    short status = 0;
-    if (m_link->GetCachedChoice(&choice, &status, kCacheKey) == 0) {
-      m_choice = choice;
-      m_status = static_cast<uint16_t>(status);
-    }
-  }
+  if (!TakeCachedUnits()) return kDone;
   if (!(m_status & PARM_VALID)) {
     m_choice = unit_index::kDegC;
     m_status = PARM_VALID;

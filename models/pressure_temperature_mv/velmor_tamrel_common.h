@@ -8,8 +8,12 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
+#include "catalogue/units_parameters.h"
+#include "core/comm_obj.h"
 #include "core/parameter.h"
+#include "models/pressure_temperature_mv/device_tag_cache.h"
 #include "models/pressure_temperature_mv/model_parm_rules.h"
 
 class CCommObj;
@@ -46,5 +50,50 @@ class CTemperatureModelParm : public CModelParmRules<Base> {
     this->m_number = initial;
     this->m_pendingNumber = initial;
     this->SetLiveAccess(IsNoNumber(initial) ? PARM_UNKNOWN : PARM_VALID);
+  }
+};
+
+// What Engineering Units PV1 of both temperature models shares over its catalogue class:
+// the unit classes, the limits as the offered codes, and taking the choice the link's value
+// cache kept for the same device.
+template <class Base>
+class CTemperatureEngUnits : public Base {
+ public:
+  // The class of a unit code: 1 voltage (17, 18), 2 resistance (19), 0 temperature.
+  static constexpr int kTemperatureClass = 0;
+  static constexpr int kVoltageClass = 1;
+  static constexpr int kResistanceClass = 2;
+
+  int GetLimits(std::vector<double>& out) override {
+    std::vector<int16_t> values;
+    this->GetChoiceValues(values);
+    out.assign(values.begin(), values.end());
+    return static_cast<int>(out.size());
+  }
+  int ClassifyValue(int16_t value) override {
+    if (value == unit_index::kMillivolt || value == unit_index::kVolt) return kVoltageClass;
+    if (value == unit_index::kOhm) return kResistanceClass;
+    return kTemperatureClass;
+  }
+
+ protected:
+  using Base::Base;
+
+  // The first part of loading from the upload: false (nothing to do yet) unless the
+  // parameter is unread and the device's Tag ID can be read. For the same device as the
+  // link's cache the cached choice and status are taken.
+  bool TakeCachedUnits() {
+    if (this->m_status != PARM_UNREAD) return false;
+    std::string tagText;
+    if (!ReadOwnTag(*this, tagText)) return false;
+    if (this->m_link != nullptr && CacheHoldsTag(*this->m_link, tagText)) {
+      short choice = unit_index::kNone;
+      short status = 0;
+      if (this->m_link->GetCachedChoice(&choice, &status, Base::kCacheKey) == 0) {
+        this->m_choice = choice;
+        this->m_status = static_cast<uint16_t>(status);
+      }
+    }
+    return true;
   }
 };
