@@ -148,9 +148,28 @@ DeviceResult CArvoParmDownload::WriteReceive() {
 
 // ---- Requests ------------------------------------------------------------------------------
 
-DeviceResult CArvoParmDownload::BuildWriteRequest1() { return BuildRangeRequest(); }
+DeviceResult CArvoParmDownload::BuildRequest(int k) {
+  switch (k) {
+    case 1: return BuildRangeRequest();
+    case 2: return TagRequest();
+    case 3: return DampingRequest();
+    case 4: case 5: case 6: case 7: return BuildScratchPadRequest(k - 4);
+    case 8:
+      StartCount();
+      m_meterBlock = true;
+      StartFrame(m_request, kMeterBlockRead, sizeof kMeterBlockRead);
+      return kDone;
+    case 9: StartCount(); return MeterUnitsRequest();
+    case 10: StartCount(); return FlowRangeRequest();
+    // The mode byte, the store and the final block are the catalogue's frames.
+    case 11: StartCount(); return CParmDownload::BuildWriteRequest6();
+    case 12: return CParmDownload::BuildWriteRequest7();
+    case 13: return CParmDownload::BuildWriteRequest8();
+    default: return kNoSuchStep;
+  }
+}
 
-DeviceResult CArvoParmDownload::BuildWriteRequest2() {
+DeviceResult CArvoParmDownload::TagRequest() {
   CParameter* tag = FindParameter(catalogue_id::kTagId);
   if (tag == nullptr) return kMissingParameter;
   std::string text;
@@ -162,7 +181,7 @@ DeviceResult CArvoParmDownload::BuildWriteRequest2() {
   return kDone;
 }
 
-DeviceResult CArvoParmDownload::BuildWriteRequest3() {
+DeviceResult CArvoParmDownload::DampingRequest() {
   CParameter* damping = FindParameter(catalogue_id::kDamping);
   CParameter* conformity = FindParameter(catalogue_id::kConformity);
   if (damping == nullptr || conformity == nullptr) return kMissingParameter;
@@ -180,20 +199,7 @@ DeviceResult CArvoParmDownload::BuildWriteRequest3() {
   return kDone;
 }
 
-DeviceResult CArvoParmDownload::BuildWriteRequest4() { return BuildScratchPadRequest(0); }
-DeviceResult CArvoParmDownload::BuildWriteRequest5() { return BuildScratchPadRequest(1); }
-DeviceResult CArvoParmDownload::BuildWriteRequest6() { return BuildScratchPadRequest(2); }
-DeviceResult CArvoParmDownload::BuildWriteRequest7() { return BuildScratchPadRequest(3); }
-
-DeviceResult CArvoParmDownload::BuildWriteRequest8() {
-  StartCount();
-  m_meterBlock = true;
-  StartFrame(m_request, kMeterBlockRead, sizeof kMeterBlockRead);
-  return kDone;
-}
-
-DeviceResult CArvoParmDownload::BuildWriteRequest9() {
-  StartCount();
+DeviceResult CArvoParmDownload::MeterUnitsRequest() {
   CParameter* units = FindParameter(pressure_id::kMeterEngineeringUnits);
   if (units == nullptr) return kMissingParameter;
   int16_t unit = 0;
@@ -204,8 +210,7 @@ DeviceResult CArvoParmDownload::BuildWriteRequest9() {
   return kDone;
 }
 
-DeviceResult CArvoParmDownload::BuildWriteRequest10() {
-  StartCount();
+DeviceResult CArvoParmDownload::FlowRangeRequest() {
   CParameter* upper = FindParameter(pressure_id::kFlowEuUpperValue);
   CParameter* lower = FindParameter(pressure_id::kFlowEuLowerValue);
   if (upper == nullptr || lower == nullptr) return kMissingParameter;
@@ -220,18 +225,9 @@ DeviceResult CArvoParmDownload::BuildWriteRequest10() {
   return kDone;
 }
 
-DeviceResult CArvoParmDownload::BuildWriteRequest11() {
-  StartCount();
-  return CParmDownload::BuildWriteRequest6();
-}
-
-DeviceResult CArvoParmDownload::BuildWriteRequest12() { return CParmDownload::BuildWriteRequest7(); }
-DeviceResult CArvoParmDownload::BuildWriteRequest13() { return CParmDownload::BuildWriteRequest8(); }
-
 // ---- Replies -------------------------------------------------------------------------------
 
-DeviceResult CArvoParmDownload::CheckWriteReply(uint8_t expectedLength) {
-  const DeviceResult code = CheckReplyStatus();
+DeviceResult CArvoParmDownload::JudgeWriteReply(DeviceResult code, uint8_t expectedLength) {
   if (m_link == nullptr) return code;
   if (code != kNoResponse && (m_reply[0] != 0 || m_reply[1] != expectedLength)) {
     m_link->quietAsked = true;
@@ -243,53 +239,35 @@ DeviceResult CArvoParmDownload::CheckWriteReply(uint8_t expectedLength) {
   return code;
 }
 
-DeviceResult CArvoParmDownload::ParseWriteReply1() { return CheckWriteReply(2); }
-DeviceResult CArvoParmDownload::ParseWriteReply2() { return CheckWriteReply(2); }
-
-DeviceResult CArvoParmDownload::ParseWriteReply3() {
-  const DeviceResult result = CheckWriteReply(2);
-  if (m_link != nullptr) m_link->quietAsked = true;
-  return result;
-}
-
-DeviceResult CArvoParmDownload::ParseWriteReply4() { return CheckWriteReply(2); }
-DeviceResult CArvoParmDownload::ParseWriteReply5() { return CheckWriteReply(2); }
-DeviceResult CArvoParmDownload::ParseWriteReply6() { return CheckWriteReply(2); }
-DeviceResult CArvoParmDownload::ParseWriteReply7() { return CheckWriteReply(2); }
-
-DeviceResult CArvoParmDownload::ParseWriteReply8() {
-  const DeviceResult code = CheckReplyStatus();
-  if (code == kDone) {
-    if (m_reply[3] == kNoMeterBlock) m_meterBlock = false;
-    if (m_reply[3] == kMeterBlockPresent) m_meterBlock = true;
+DeviceResult CArvoParmDownload::ParseReply(int k) {
+  switch (k) {
+    case 3: {
+      const DeviceResult result = JudgeWriteReply(CheckReplyStatus(), 2);
+      if (m_link != nullptr) m_link->quietAsked = true;
+      return result;
+    }
+    case 8: {
+      // The meter block read answers whether the device has a meter block.
+      const DeviceResult code = CheckReplyStatus();
+      if (code == kDone) {
+        if (m_reply[3] == kNoMeterBlock) m_meterBlock = false;
+        if (m_reply[3] == kMeterBlockPresent) m_meterBlock = true;
+      }
+      return JudgeWriteReply(code, 3);
+    }
+    case 9: case 10:
+      if (m_link != nullptr) {
+        m_link->quietAsked = true;
+        m_link->extra2000 = true;
+      }
+      return JudgeWriteReply(CheckReplyStatus(), 2);
+    case 12: {
+      DeviceResult result = CParmDownload::ParseWriteReply7();
+      if (result == kBoxBusy && m_link != nullptr && m_link->IsModemConnected()) result = kStillStoring;
+      if (result == kStillStoring && m_link != nullptr) m_link->quietAsked = true;
+      return result;
+    }
+    case 13: return CParmDownload::ParseWriteReply8();
+    default: return JudgeWriteReply(CheckReplyStatus(), 2);
   }
-  if (m_link == nullptr) return code;
-  if (code != kNoResponse && (m_reply[0] != 0 || m_reply[1] != 3)) {
-    m_link->quietAsked = true;
-    return kInvalidResponse;
-  }
-  if (code == kNoResponse || code == kInvalidResponse || code == kDeviceBusy || code == kBoxBusy) {
-    m_link->quietAsked = true;
-  }
-  return code;
 }
-
-DeviceResult CArvoParmDownload::ParseWriteReply9() {
-  if (m_link != nullptr) {
-    m_link->quietAsked = true;
-    m_link->extra2000 = true;
-  }
-  return CheckWriteReply(2);
-}
-
-DeviceResult CArvoParmDownload::ParseWriteReply10() { return ParseWriteReply9(); }
-DeviceResult CArvoParmDownload::ParseWriteReply11() { return CheckWriteReply(2); }
-
-DeviceResult CArvoParmDownload::ParseWriteReply12() {
-  DeviceResult result = CParmDownload::ParseWriteReply7();
-  if (result == kBoxBusy && m_link != nullptr && m_link->IsModemConnected()) result = kStillStoring;
-  if (result == kStillStoring && m_link != nullptr) m_link->quietAsked = true;
-  return result;
-}
-
-DeviceResult CArvoParmDownload::ParseWriteReply13() { return CParmDownload::ParseWriteReply8(); }

@@ -343,20 +343,13 @@ DeviceResult CElvixParmDownload::BuildRequest(int k) {
   }
 }
 
-DeviceResult CElvixParmDownload::BuildWriteStep() {
-  // Every request comes from the one builder; commit and replies keep their own steps.
-  if (m_step >= 1 && m_step < kElvixWriteSteps && m_step % 2 == 1) {
-    return BuildRequest((m_step + 1) / 2);
-  }
-  return CParmDownload::BuildWriteStep();
-}
-
 // ---- Replies -------------------------------------------------------------------------------
 
-DeviceResult CElvixParmDownload::ParseWriteReply7() { return CheckReplyStatus(); }
-DeviceResult CElvixParmDownload::ParseWriteReply8() { return CheckReplyStatus(); }
-
-DeviceResult CElvixParmDownload::ParseWriteReply59() { return CParmDownload::ParseWriteReply7(); }
-
-// The final mode request is answered as the common download's final status request.
-DeviceResult CElvixParmDownload::ParseWriteReply60() { return CParmDownload::ParseWriteReply8(); }
+DeviceResult CElvixParmDownload::ParseReply(int k) {
+  switch (k) {
+    case 59: return CParmDownload::ParseWriteReply7();
+    // The final mode request is answered as the common download's final status request.
+    case 60: return CParmDownload::ParseWriteReply8();
+    default: return CheckReplyStatus();
+  }
+}

@@ -1,8 +1,9 @@
 #pragma once
-// What the Arvo, Elvix and Tamrel downloads share over the catalogue's download: the step
-// machine of a sequence that ends with the wait for the interface box, the first half of
-// each receive step, the ending of the sequence and the range request. Each model adds its
-// requests, its replies and what its own ending resets.
+// What the Arvo, Elvix and Tamrel downloads share over the catalogue's download: one
+// builder for request k and one check for reply k, the step machine of a sequence that
+// ends with the wait for the interface box, the first half of each receive step, the
+// ending of the sequence and the range request. Each model adds its requests, its replies
+// and what its own ending resets.
 
 #include <cstdint>
 
@@ -13,6 +14,17 @@
 
 template <class Base>
 class CModelDownload : public Base {
+ public:
+  // Request k goes out at step 2k-1 and its reply is parsed at step 2k, for every step
+  // before the last; step 0 (the commit) and any other step as the base does.
+  DeviceResult BuildWriteStep() override {
+    const uint16_t step = this->m_step;
+    if (step >= 1 && step < this->m_writeStepCount) {
+      return (step % 2 == 1) ? BuildRequest((step + 1) / 2) : ParseReply(step / 2);
+    }
+    return Base::BuildWriteStep();
+  }
+
  protected:
   using Base::Base;
 
@@ -21,6 +33,14 @@ class CModelDownload : public Base {
 
   // Ends the sequence with result; the model's own counters are reset there.
   virtual DeviceResult End(DeviceResult result) = 0;
+
+  // Request k's frame into the request frame, or the builder's answer why it is not sent.
+  virtual DeviceResult BuildRequest(int k) = 0;
+  // The check of reply k: the reply status alone unless the model says more.
+  virtual DeviceResult ParseReply(int k) {
+    (void)k;
+    return this->CheckReplyStatus();
+  }
 
   // The running sequence: step 0 commits, the last step waits for the box to follow, odd
   // steps send and even steps receive. Nothing runs while no write is.
