@@ -279,27 +279,11 @@ CVelmorParmFailsafeAnalogDirection::CVelmorParmFailsafeAnalogDirection(CDevObj* 
                                                                        CCommObj* link,
                                                                        uint16_t languageCode,
                                                                        int16_t initial)
-    : CVelmorParm<CParmFailsafeAnalogDirection>(owner, link, languageCode) {
+    : CVelmorOptionBit(owner, link, languageCode) {
   m_access = PARM_READABLE | PARM_WRITABLE;
   m_imageByte = velmor_image::kOptionByte;
   InitChoice(initial, kUnknownChoice);
 }
-
-DeviceResult CVelmorParmFailsafeAnalogDirection::DecodeChoice(uint8_t byte, int16_t& out) {
-  out = ChoiceOfBit(byte, kDirectionBit);
-  return kDone;
-}
-
-DeviceResult CVelmorParmFailsafeAnalogDirection::EncodeChoice(int16_t value, uint8_t* destination) {
-  *destination = BitOfChoice(value, kDirectionBit);
-  return kDone;
-}
-
-DeviceResult CVelmorParmFailsafeAnalogDirection::BuildWriteRequest1() {
-  return OptionFrameAs(catalogue_id::kFailsafeAnalogDirection);
-}
-
-DeviceResult CVelmorParmFailsafeAnalogDirection::ParseWriteReply1() { return VelmorWriteReply(); }
 
 DeviceResult CVelmorParmFailsafeAnalogDirection::DecodeFromUpload() {
   if (!ImageReady(m_status, m_link)) return kDone;

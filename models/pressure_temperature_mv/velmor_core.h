@@ -117,14 +117,12 @@ class CVelmorParmTransmitterType : public CVelmorParm<CParmTransmitterType> {
 };
 
 // 0 UpScale, 1 DownScale: bit 1 of the option byte (image byte 309).
-class CVelmorParmFailsafeAnalogDirection : public CVelmorParm<CParmFailsafeAnalogDirection> {
+// Bit 1 (0x02) of the option byte; written in the option-byte frame with Damping.
+class CVelmorParmFailsafeAnalogDirection
+    : public CVelmorOptionBit<CParmFailsafeAnalogDirection, catalogue_id::kFailsafeAnalogDirection, 0x02> {
  public:
   CVelmorParmFailsafeAnalogDirection(CDevObj* owner, CCommObj* link, uint16_t languageCode,
                                      int16_t initial);
-  DeviceResult DecodeChoice(uint8_t byte, int16_t& out) override;
-  DeviceResult EncodeChoice(int16_t value, uint8_t* destination) override;
-  DeviceResult BuildWriteRequest1() override;
-  DeviceResult ParseWriteReply1() override;
   DeviceResult DecodeFromUpload() override;
   static constexpr int16_t kUnknownChoice = 2;
   static constexpr uint8_t kDirectionBit = 0x02;  // of the option byte

@@ -10,26 +10,10 @@ using namespace parm_result;
 
 CVelmorParmSensorBreakDet::CVelmorParmSensorBreakDet(CDevObj* owner, CCommObj* link,
                                                      uint16_t languageCode, int16_t initial)
-    : CVelmorParm<CParmTcFaultDetect>(owner, link, languageCode) {
+    : CVelmorOptionBit(owner, link, languageCode) {
   m_name = Host().LoadString(kNameString);
   InitChoice(initial, kUnknownChoice);
 }
-
-DeviceResult CVelmorParmSensorBreakDet::DecodeChoice(uint8_t byte, int16_t& out) {
-  out = ChoiceOfBit(byte, kBreakDetectBit);
-  return kDone;
-}
-
-DeviceResult CVelmorParmSensorBreakDet::EncodeChoice(int16_t value, uint8_t* destination) {
-  *destination = BitOfChoice(value, kBreakDetectBit);
-  return kDone;
-}
-
-DeviceResult CVelmorParmSensorBreakDet::BuildWriteRequest1() {
-  return OptionFrameAs(group_id::kTcFaultDetect);
-}
-
-DeviceResult CVelmorParmSensorBreakDet::ParseWriteReply1() { return VelmorWriteReply(); }
 
 // ---- Line Filter ------------------------------------------------------------------------------
 

@@ -13,13 +13,9 @@
 #include "models/pressure_temperature_mv/velmor_frames.h"
 
 // Bit 0 of the option byte; written in the option-byte frame with Damping.
-class CVelmorParmSensorBreakDet : public CVelmorParm<CParmTcFaultDetect> {
+class CVelmorParmSensorBreakDet : public CVelmorOptionBit<CParmTcFaultDetect, group_id::kTcFaultDetect, 0x01> {
  public:
   CVelmorParmSensorBreakDet(CDevObj* owner, CCommObj* link, uint16_t languageCode, int16_t initial);
-  DeviceResult DecodeChoice(uint8_t byte, int16_t& out) override;
-  DeviceResult EncodeChoice(int16_t value, uint8_t* destination) override;
-  DeviceResult BuildWriteRequest1() override;
-  DeviceResult ParseWriteReply1() override;
   static constexpr uint16_t kNameString = 36362;
   static constexpr uint8_t kBreakDetectBit = 0x01;  // of the option byte
 };
