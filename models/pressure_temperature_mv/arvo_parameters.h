@@ -80,16 +80,8 @@ class CPressureModelParm : public CModelParmRules<Base> {
   }
 };
 
-#define KIV_PRESSURE_PARM(Name, Base, ValueType)                                          \
-  class Name : public CPressureModelParm<Base> {                                          \
-   public:                                                                                 \
-    Name(CDevObj* owner, CCommObj* link, uint16_t languageCode, ValueType initial);        \
-  };
-#define KIV_PRESSURE_COMMAND(Name, Base)                                                  \
-  class Name : public CPressureModelParm<Base> {                                          \
-   public:                                                                                 \
-    Name(CDevObj* owner, CCommObj* link, uint16_t languageCode);                           \
-  };
+#define KIV_PRESSURE_PARM(Name, Base, ValueType) KIV_CONSTRUCTOR_ONLY_PARM(Name, CPressureModelParm<Base>, ValueType)
+#define KIV_PRESSURE_COMMAND(Name, Base) KIV_CONSTRUCTOR_ONLY_PARM(Name, CPressureModelParm<Base>)
 
 // ---- Values ------------------------------------------------------------------------------
 KIV_PRESSURE_PARM(CArvoParmFlowEuUpperValue, CParmFlowEuUpperValue, double)

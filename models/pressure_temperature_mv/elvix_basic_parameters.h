@@ -24,11 +24,7 @@ class CCommObj;
 class CDevObj;
 
 // A class that only has the Elvix constructor.
-#define KIV_ELVIX_PARM(Name, Base, Initial)                                           \
-  class Name : public CElvixModelParm<Base> {                                          \
-   public:                                                                             \
-    Name(CDevObj* owner, CCommObj* link, uint16_t languageCode, Initial initialValue); \
-  };
+#define KIV_ELVIX_PARM(Name, Base, Initial) KIV_CONSTRUCTOR_ONLY_PARM(Name, CElvixModelParm<Base>, Initial)
 
 KIV_ELVIX_PARM(CElvixParmTagId, CParmTagId, const std::string&)
 KIV_ELVIX_PARM(CElvixParmLowerRangeValue, CParmLowerRangeValue, double)

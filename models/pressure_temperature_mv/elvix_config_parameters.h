@@ -21,16 +21,8 @@
 class CCommObj;
 class CDevObj;
 
-#define KIV_ELVIX_CONFIG(Name, Base, Initial)                                          \
-  class Name : public CElvixModelParm<Base> {                                          \
-   public:                                                                             \
-    Name(CDevObj* owner, CCommObj* link, uint16_t languageCode, Initial initialValue); \
-  };
-#define KIV_ELVIX_CONFIG_NO_VALUE(Name, Base)                                          \
-  class Name : public CElvixModelParm<Base> {                                          \
-   public:                                                                             \
-    Name(CDevObj* owner, CCommObj* link, uint16_t languageCode);                       \
-  };
+#define KIV_ELVIX_CONFIG(Name, Base, Initial) KIV_CONSTRUCTOR_ONLY_PARM(Name, CElvixModelParm<Base>, Initial)
+#define KIV_ELVIX_CONFIG_NO_VALUE(Name, Base) KIV_CONSTRUCTOR_ONLY_PARM(Name, CElvixModelParm<Base>)
 
 KIV_ELVIX_CONFIG(CElvixParmColdJunctionCompensationSelection, CParmColdJunctionCompensationSelection, int16_t)
 KIV_ELVIX_CONFIG(CElvixParmTcFaultDetect, CParmTcFaultDetect, int16_t)

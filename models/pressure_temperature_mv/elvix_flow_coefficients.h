@@ -148,11 +148,7 @@ class CParmElvixType : public CParmChoiceGroup {
 // ---- The Elvix classes --------------------------------------------------------------------
 
 // A coefficient bound to the device: number rule, and for the limits their id and name.
-#define KIV_ELVIX_COEFFICIENT(Name, Base)                                               \
-  class Name : public CElvixModelParm<Base> {                                           \
-   public:                                                                              \
-    Name(CDevObj* owner, CCommObj* link, uint16_t languageCode, double initialValue);   \
-  };
+#define KIV_ELVIX_COEFFICIENT(Name, Base) KIV_CONSTRUCTOR_ONLY_PARM(Name, CElvixModelParm<Base>, double)
 KIV_ELVIX_COEFFICIENT(CElvixParmIsentropicExponent, CParmIsentropicExponent)
 KIV_ELVIX_COEFFICIENT(CElvixParmPipeDiameter, CParmPipeDiameter)
 KIV_ELVIX_COEFFICIENT(CElvixParmElementDiameter, CParmElementDiameter)

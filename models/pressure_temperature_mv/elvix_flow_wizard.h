@@ -27,11 +27,7 @@ class CDevObj;
     static constexpr int16_t kMarker = marker;                                           \
   };
 // A held number: unknown only above 1e38.
-#define KIV_ELVIX_HELD_NUMBER(Name, Base)                                                \
-  class Name : public CElvixModelParm<Base> {                                            \
-   public:                                                                               \
-    Name(CDevObj* owner, CCommObj* link, uint16_t languageCode, double initialValue);    \
-  };
+#define KIV_ELVIX_HELD_NUMBER(Name, Base) KIV_CONSTRUCTOR_ONLY_PARM(Name, CElvixModelParm<Base>, double)
 
 KIV_ELVIX_HELD_CHOICE(CElvixParmEquationModel, CParmEquationModel, 255)
 KIV_ELVIX_HELD_CHOICE(CElvixParmFluidState, CParmFluidState, 255)

@@ -84,11 +84,7 @@ class CElvixParmSv3CjTempUnits : public CElvixParmSvUnits {
   static constexpr uint16_t kNameString = 57148;
 };
 
-#define KIV_ELVIX_UNIT_CHOICE(Name, Base)                                           \
-  class Name : public CElvixModelParm<Base> {                                        \
-   public:                                                                           \
-    Name(CDevObj* owner, CCommObj* link, uint16_t languageCode, int16_t initialChoice); \
-  };
+#define KIV_ELVIX_UNIT_CHOICE(Name, Base) KIV_CONSTRUCTOR_ONLY_PARM(Name, CElvixModelParm<Base>, int16_t)
 KIV_ELVIX_UNIT_CHOICE(CElvixParmDensityUnits, CParmDensityUnits)
 KIV_ELVIX_UNIT_CHOICE(CElvixParmDiameterUnits, CParmDiameterUnits)
 KIV_ELVIX_UNIT_CHOICE(CElvixParmDesignDefaultPressureUnits, CParmDesignDefaultPressureUnits)

@@ -10,6 +10,17 @@
 
 #include "core/parameter.h"
 
+class CCommObj;
+class CDevObj;
+
+// Declares Name, a model class over ModelBase that only adds the model's constructor: the
+// owner, the link or none, the language code and, when a type is given, the initial value.
+#define KIV_CONSTRUCTOR_ONLY_PARM(Name, ModelBase, ...)                                      \
+  class Name : public ModelBase {                                                             \
+   public:                                                                                    \
+    Name(CDevObj* owner, CCommObj* link, uint16_t languageCode __VA_OPT__(, __VA_ARGS__ initial)); \
+  };
+
 template <class Base>
 class CModelParmRules : public Base {
  public:

@@ -68,16 +68,8 @@ constexpr double kDampingUpperSeconds = 102.3;
 // the sensor class is none of the four.
 int TamrelUnitsClassFor(int sensorClass, int16_t output);
 
-#define KIV_TAMREL_VALUE(Name, Base, ValueType)                                          \
-  class Name : public CTemperatureModelParm<Base> {                                      \
-   public:                                                                               \
-    Name(CDevObj* owner, CCommObj* link, uint16_t languageCode, ValueType initial);      \
-  };
-#define KIV_TAMREL_LIVE(Name, Base)                                                      \
-  class Name : public CTemperatureModelParm<Base> {                                      \
-   public:                                                                               \
-    Name(CDevObj* owner, CCommObj* link, uint16_t languageCode);                         \
-  };
+#define KIV_TAMREL_VALUE(Name, Base, ValueType) KIV_CONSTRUCTOR_ONLY_PARM(Name, CTemperatureModelParm<Base>, ValueType)
+#define KIV_TAMREL_LIVE(Name, Base) KIV_CONSTRUCTOR_ONLY_PARM(Name, CTemperatureModelParm<Base>)
 
 // ---- Values that only add the constructor ---------------------------------------------------
 KIV_TAMREL_VALUE(CTamrelParmTagId, CParmTagId, const std::string&)

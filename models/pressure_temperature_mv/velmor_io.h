@@ -48,11 +48,7 @@ class CVelmorParmCjtUnits : public CVelmorParm<CParmSvUnits> {
   X(CVelmorParmInputCalibrationA, CParmInputCalibrationA)        \
   X(CVelmorParmInputCalibrationB, CParmInputCalibrationB)
 
-#define KIV_DECLARE_VELMOR_NUMBER_MEMBER(Name, Base)                                      \
-  class Name : public CVelmorParm<Base> {                                                 \
-   public:                                                                                \
-    Name(CDevObj* owner, CCommObj* link, uint16_t languageCode, double initial);         \
-  };
+#define KIV_DECLARE_VELMOR_NUMBER_MEMBER(Name, Base) KIV_CONSTRUCTOR_ONLY_PARM(Name, CVelmorParm<Base>, double)
 KIV_VELMOR_IO_NUMBER_MEMBERS(KIV_DECLARE_VELMOR_NUMBER_MEMBER)
 #undef KIV_DECLARE_VELMOR_NUMBER_MEMBER
 

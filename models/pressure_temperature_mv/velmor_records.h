@@ -46,11 +46,7 @@ class CVelmorErrorRecord : public CVelmorParm<CParmVelmorDerived> {
   const VelmorRecordSpec& m_spec;
 };
 
-#define KIV_VELMOR_RECORD(Name, Base)                                                  \
-  class Name : public Base {                                                           \
-   public:                                                                             \
-    Name(CDevObj* owner, CCommObj* link, uint16_t languageCode, double initial);      \
-  };
+#define KIV_VELMOR_RECORD(Name, Base) KIV_CONSTRUCTOR_ONLY_PARM(Name, Base, double)
 KIV_VELMOR_RECORD(CVelmorParmInputSignalMv, CVelmorImageRecord)
 KIV_VELMOR_RECORD(CVelmorParmMeasuredInputMv, CVelmorImageRecord)
 KIV_VELMOR_RECORD(CVelmorParmErrorMv, CVelmorErrorRecord)
