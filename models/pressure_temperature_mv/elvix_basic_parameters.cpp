@@ -44,11 +44,6 @@ DeviceResult PartnerChoice(const CParameter& self, uint16_t id, int16_t& out) {
     InitNumber(initialValue);                                                         \
     if (pv != 0) AppendPvSuffix(pv);                                                  \
   }
-#define KIV_ELVIX_CHOICE(Name, marker)                                                \
-  Name::Name(CDevObj* owner, CCommObj* link, uint16_t languageCode, int16_t initialValue) { \
-    Attach(owner, link, languageCode);                                                \
-    InitChoice(initialValue, marker);                                                 \
-  }
 
 KIV_ELVIX_TEXT(CElvixParmTagId)
 KIV_ELVIX_NUMBER(CElvixParmLowerRangeValue, 1)
@@ -63,13 +58,12 @@ KIV_ELVIX_NUMBER(CElvixParmUpperRangeValue, 1)
 KIV_ELVIX_NUMBER(CElvixParmUpperRangeValuePv2, 2)
 KIV_ELVIX_NUMBER(CElvixParmUpperRangeValuePv3, 3)
 KIV_ELVIX_NUMBER(CElvixParmUpperRangeValuePv4, 4)
-KIV_ELVIX_CHOICE(CElvixParmConformity, 2)
+KIV_ELVIX_CHOICE_CONSTRUCTOR(CElvixParmConformity, 2)
 KIV_ELVIX_TEXT(CElvixParmScratchPad)
 KIV_ELVIX_TEXT(CElvixParmReference)
 KIV_ELVIX_TEXT(CElvixParmNotes)
 
 #undef KIV_ELVIX_TEXT
-#undef KIV_ELVIX_CHOICE
 
 // Damping: the largest step of each PV's table is its upper limit.
 #define KIV_ELVIX_DAMPING(Name, pv, upper)                                            \

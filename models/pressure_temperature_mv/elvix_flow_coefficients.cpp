@@ -268,29 +268,23 @@ void CParmElvixType::NotifyChanged() {
 
 // ---- Elvix classes -------------------------------------------------------------------------
 
-#define KIV_ELVIX_COEFFICIENT_BODY(Name)                                                     \
-  Name::Name(CDevObj* owner, CCommObj* link, uint16_t languageCode, double initialValue) { \
-    Attach(owner, link, languageCode);                                                       \
-    InitNumber(initialValue);                                                                \
-  }
-KIV_ELVIX_COEFFICIENT_BODY(CElvixParmIsentropicExponent)
-KIV_ELVIX_COEFFICIENT_BODY(CElvixParmPipeDiameter)
-KIV_ELVIX_COEFFICIENT_BODY(CElvixParmElementDiameter)
-KIV_ELVIX_COEFFICIENT_BODY(CElvixParmPipeExpansionCoefficient)
-KIV_ELVIX_COEFFICIENT_BODY(CElvixParmElementExpansionCoefficient)
-KIV_ELVIX_COEFFICIENT_BODY(CElvixParmReynolds1Coefficient)
-KIV_ELVIX_COEFFICIENT_BODY(CElvixParmReynolds2Coefficient)
-KIV_ELVIX_COEFFICIENT_BODY(CElvixParmViscosity1Coefficient)
-KIV_ELVIX_COEFFICIENT_BODY(CElvixParmViscosity2Coefficient)
-KIV_ELVIX_COEFFICIENT_BODY(CElvixParmViscosity3Coefficient)
-KIV_ELVIX_COEFFICIENT_BODY(CElvixParmViscosity4Coefficient)
-KIV_ELVIX_COEFFICIENT_BODY(CElvixParmViscosity5Coefficient)
-KIV_ELVIX_COEFFICIENT_BODY(CElvixParmDensity1Coefficient)
-KIV_ELVIX_COEFFICIENT_BODY(CElvixParmDensity2Coefficient)
-KIV_ELVIX_COEFFICIENT_BODY(CElvixParmDensity3Coefficient)
-KIV_ELVIX_COEFFICIENT_BODY(CElvixParmDensity4Coefficient)
-KIV_ELVIX_COEFFICIENT_BODY(CElvixParmDensity5Coefficient)
-#undef KIV_ELVIX_COEFFICIENT_BODY
+KIV_ELVIX_NUMBER_CONSTRUCTOR(CElvixParmIsentropicExponent)
+KIV_ELVIX_NUMBER_CONSTRUCTOR(CElvixParmPipeDiameter)
+KIV_ELVIX_NUMBER_CONSTRUCTOR(CElvixParmElementDiameter)
+KIV_ELVIX_NUMBER_CONSTRUCTOR(CElvixParmPipeExpansionCoefficient)
+KIV_ELVIX_NUMBER_CONSTRUCTOR(CElvixParmElementExpansionCoefficient)
+KIV_ELVIX_NUMBER_CONSTRUCTOR(CElvixParmReynolds1Coefficient)
+KIV_ELVIX_NUMBER_CONSTRUCTOR(CElvixParmReynolds2Coefficient)
+KIV_ELVIX_NUMBER_CONSTRUCTOR(CElvixParmViscosity1Coefficient)
+KIV_ELVIX_NUMBER_CONSTRUCTOR(CElvixParmViscosity2Coefficient)
+KIV_ELVIX_NUMBER_CONSTRUCTOR(CElvixParmViscosity3Coefficient)
+KIV_ELVIX_NUMBER_CONSTRUCTOR(CElvixParmViscosity4Coefficient)
+KIV_ELVIX_NUMBER_CONSTRUCTOR(CElvixParmViscosity5Coefficient)
+KIV_ELVIX_NUMBER_CONSTRUCTOR(CElvixParmDensity1Coefficient)
+KIV_ELVIX_NUMBER_CONSTRUCTOR(CElvixParmDensity2Coefficient)
+KIV_ELVIX_NUMBER_CONSTRUCTOR(CElvixParmDensity3Coefficient)
+KIV_ELVIX_NUMBER_CONSTRUCTOR(CElvixParmDensity4Coefficient)
+KIV_ELVIX_NUMBER_CONSTRUCTOR(CElvixParmDensity5Coefficient)
 
 // The limits and default conditions take their id and name here.
 #define KIV_ELVIX_LIMIT_BODY(Name, id, nameString)                                           \

@@ -91,6 +91,19 @@ class CDeviceNumberWire : public Base {
   }
 };
 
+// Defines the constructor of an Elvix class that attaches to its device object and link
+// and then applies the number rule, or the choice rule with the class's unknown marker.
+#define KIV_ELVIX_NUMBER_CONSTRUCTOR(Name)                                                  \
+  Name::Name(CDevObj* owner, CCommObj* link, uint16_t languageCode, double initialValue) { \
+    Attach(owner, link, languageCode);                                                      \
+    InitNumber(initialValue);                                                               \
+  }
+#define KIV_ELVIX_CHOICE_CONSTRUCTOR(Name, marker)                                           \
+  Name::Name(CDevObj* owner, CCommObj* link, uint16_t languageCode, int16_t initialValue) { \
+    Attach(owner, link, languageCode);                                                       \
+    InitChoice(initialValue, marker);                                                        \
+  }
+
 template <class Base>
 class CElvixModelParm : public CModelParmRules<Base> {
  public:
