@@ -42,17 +42,9 @@ KIV_ELVIX_NUMBER_CONSTRUCTOR(CElvixParmLowFlowCutoffHigh)
 KIV_ELVIX_NUMBER_CONSTRUCTOR(CElvixParmStandardDensity605)
 
 // The design values without an id of their own in the catalogue take it here.
-#define KIV_ELVIX_DESIGN_BODY(Name, id, nameString)                                   \
-  Name::Name(CDevObj* owner, CCommObj* link, uint16_t languageCode, double initialValue) { \
-    Attach(owner, link, languageCode);                                                \
-    InitNumber(initialValue);                                                         \
-    m_id = id;                                                                        \
-    m_name = Host().LoadString(nameString);                                           \
-  }
-KIV_ELVIX_DESIGN_BODY(CElvixParmDesignTemperature, 111, kDesignTemperatureName)
-KIV_ELVIX_DESIGN_BODY(CElvixParmDesignDensity, 112, kDesignDensityName)
-KIV_ELVIX_DESIGN_BODY(CElvixParmKuserFactor, 113, kKuserFactorName)
-#undef KIV_ELVIX_DESIGN_BODY
+KIV_ELVIX_NUMBER_CONSTRUCTOR_AS(CElvixParmDesignTemperature, 111, kDesignTemperatureName)
+KIV_ELVIX_NUMBER_CONSTRUCTOR_AS(CElvixParmDesignDensity, 112, kDesignDensityName)
+KIV_ELVIX_NUMBER_CONSTRUCTOR_AS(CElvixParmKuserFactor, 113, kKuserFactorName)
 
 // Set Input and Clear Input: writable, valid with a link, unavailable without.
 #define KIV_ELVIX_INPUT_COMMAND_BODY(Name, pv)                                        \

@@ -287,22 +287,14 @@ KIV_ELVIX_NUMBER_CONSTRUCTOR(CElvixParmDensity4Coefficient)
 KIV_ELVIX_NUMBER_CONSTRUCTOR(CElvixParmDensity5Coefficient)
 
 // The limits and default conditions take their id and name here.
-#define KIV_ELVIX_LIMIT_BODY(Name, id, nameString)                                           \
-  Name::Name(CDevObj* owner, CCommObj* link, uint16_t languageCode, double initialValue) { \
-    Attach(owner, link, languageCode);                                                       \
-    InitNumber(initialValue);                                                                \
-    m_id = id;                                                                               \
-    m_name = Host().LoadString(nameString);                                                  \
-  }
-KIV_ELVIX_LIMIT_BODY(CElvixParmViscosityLowLimit, 461, 34275)
-KIV_ELVIX_LIMIT_BODY(CElvixParmViscosityHighLimit, 462, 34276)
-KIV_ELVIX_LIMIT_BODY(CElvixParmDensityLowLimit, 463, 34277)
-KIV_ELVIX_LIMIT_BODY(CElvixParmDensityHighLimit, 464, 34278)
-KIV_ELVIX_LIMIT_BODY(CElvixParmDischargeCoefficientLowLimit, 465, 34279)
-KIV_ELVIX_LIMIT_BODY(CElvixParmDischargeCoefficientHighLimit, 466, 34280)
-KIV_ELVIX_LIMIT_BODY(CElvixParmDefaultFlowPressure, 467, 32440)
-KIV_ELVIX_LIMIT_BODY(CElvixParmDefaultFlowTemperature, 468, 32441)
-#undef KIV_ELVIX_LIMIT_BODY
+KIV_ELVIX_NUMBER_CONSTRUCTOR_AS(CElvixParmViscosityLowLimit, 461, 34275)
+KIV_ELVIX_NUMBER_CONSTRUCTOR_AS(CElvixParmViscosityHighLimit, 462, 34276)
+KIV_ELVIX_NUMBER_CONSTRUCTOR_AS(CElvixParmDensityLowLimit, 463, 34277)
+KIV_ELVIX_NUMBER_CONSTRUCTOR_AS(CElvixParmDensityHighLimit, 464, 34278)
+KIV_ELVIX_NUMBER_CONSTRUCTOR_AS(CElvixParmDischargeCoefficientLowLimit, 465, 34279)
+KIV_ELVIX_NUMBER_CONSTRUCTOR_AS(CElvixParmDischargeCoefficientHighLimit, 466, 34280)
+KIV_ELVIX_NUMBER_CONSTRUCTOR_AS(CElvixParmDefaultFlowPressure, 467, 32440)
+KIV_ELVIX_NUMBER_CONSTRUCTOR_AS(CElvixParmDefaultFlowTemperature, 468, 32441)
 
 CElvixParmEquationType::CElvixParmEquationType(CDevObj* owner, CCommObj* link,
                                                uint16_t languageCode, int16_t initialChoice) {

@@ -98,6 +98,14 @@ class CDeviceNumberWire : public Base {
     Attach(owner, link, languageCode);                                                      \
     InitNumber(initialValue);                                                               \
   }
+// The same with the id and name the catalogue class leaves to the model.
+#define KIV_ELVIX_NUMBER_CONSTRUCTOR_AS(Name, id, nameString)                               \
+  Name::Name(CDevObj* owner, CCommObj* link, uint16_t languageCode, double initialValue) { \
+    Attach(owner, link, languageCode);                                                      \
+    InitNumber(initialValue);                                                               \
+    m_id = id;                                                                              \
+    m_name = Host().LoadString(nameString);                                                 \
+  }
 #define KIV_ELVIX_CHOICE_CONSTRUCTOR(Name, marker)                                           \
   Name::Name(CDevObj* owner, CCommObj* link, uint16_t languageCode, int16_t initialValue) { \
     Attach(owner, link, languageCode);                                                       \
