@@ -80,21 +80,17 @@ KIV_ELVIX_DAMPING(CElvixParmDampingPv3, 3, 102.3)
 KIV_ELVIX_DAMPING(CElvixParmDampingPv4, 4, 100.0)
 #undef KIV_ELVIX_DAMPING
 
-CElvixParmFirmwareVersion::CElvixParmFirmwareVersion(CDevObj* owner, CCommObj* link,
-                                                     uint16_t languageCode,
-                                                     const std::string& initialValue) {
-  Attach(owner, link, languageCode);
-  InitText(initialValue);
-  m_access = PARM_READABLE;
-}
-
-CElvixParmSerialNumber::CElvixParmSerialNumber(CDevObj* owner, CCommObj* link,
-                                               uint16_t languageCode,
-                                               const std::string& initialValue) {
-  Attach(owner, link, languageCode);
-  InitText(initialValue);
-  m_access = PARM_READABLE;
-}
+// Identity texts the device reports: read-only.
+#define KIV_ELVIX_READ_ONLY_TEXT(Name)                                                \
+  Name::Name(CDevObj* owner, CCommObj* link, uint16_t languageCode,                   \
+             const std::string& initialValue) {                                       \
+    Attach(owner, link, languageCode);                                                \
+    InitText(initialValue);                                                           \
+    m_access = PARM_READABLE;                                                         \
+  }
+KIV_ELVIX_READ_ONLY_TEXT(CElvixParmFirmwareVersion)
+KIV_ELVIX_READ_ONLY_TEXT(CElvixParmSerialNumber)
+#undef KIV_ELVIX_READ_ONLY_TEXT
 
 CElvixParmTransmitterType::CElvixParmTransmitterType(CDevObj* owner, CCommObj* link,
                                                      uint16_t languageCode, int16_t initialValue) {
