@@ -2,8 +2,6 @@
 
 #include "models/pressure_temperature_mv/arvo_download.h"
 
-#include <cstring>
-
 #include "catalogue/damping_parameters.h"
 #include "catalogue/identity_parameters.h"
 #include "catalogue/range_parameters.h"
@@ -37,11 +35,6 @@ constexpr uint16_t kFlowRangeRequest = 19;
 constexpr uint16_t kModesRequest = 21;
 constexpr uint16_t kStoreRequest = 23;
 constexpr uint16_t kStoreReply = 24;
-
-void StartFrame(ParmFrame& frame, const uint8_t* head, size_t count) {
-  frame.fill(0);
-  std::memcpy(frame.data(), head, count);
-}
 
 // No response at these replies repeats the request; after the last repeat the request is
 // left out (skippable) or the download ends.

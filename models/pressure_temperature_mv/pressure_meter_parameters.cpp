@@ -34,11 +34,6 @@ constexpr uint16_t kFlowTextLength = 12;
 constexpr short kRetryingDeviceType = 16;
 constexpr int16_t kUnsetChoice = 255;
 
-void StartFrame(ParmFrame& frame, const uint8_t* head, size_t count) {
-  frame.fill(0);
-  std::memcpy(frame.data(), head, count);
-}
-
 void Recompute(CParameter* parameter) {
   if (parameter != nullptr) parameter->NotifyAndRecalc();
 }
@@ -67,6 +62,11 @@ void FollowMeterUnits(CParameter& parameter, CParameter* hardwareConfiguration,
 }
 
 }  // namespace
+
+void StartFrame(ParmFrame& frame, const uint8_t* head, size_t count) {
+  frame.fill(0);
+  std::memcpy(frame.data(), head, count);
+}
 
 bool meter_unit::IsFlowUnit(int16_t unit) {
   return unit == kGallonsPerHour || unit == kGallonsPerMinute || unit == kCustom;

@@ -42,6 +42,10 @@ constexpr int kSquareRootCount = 4;
 bool IsFlowUnit(int16_t unit);
 }  // namespace meter_unit
 
+// A request frame of zeros with the count head bytes first (the pressure models keep their
+// frame heads as named byte arrays).
+void StartFrame(ParmFrame& frame, const uint8_t* head, size_t count);
+
 // Hardware Configuration (136): a choice kept on the PC, decoded from image byte 256.
 class CParmHardwareConfiguration : public CParmChoiceGroup {
  public:
