@@ -110,11 +110,8 @@ KIV_PRESSURE_PARM(CArvoParmLowerRangeLimit, CParmLowerRangeLimit, double)
 KIV_PRESSURE_PARM(CArvoParmUpperRangeLimit, CParmUpperRangeLimit, double)
 
 // Meter units: the 14 linear and 4 square-root units, factors against "per hour" units.
-class CArvoParmMeterEngineeringUnits : public CPressureModelParm<CParmMeterEngineeringUnits> {
- public:
-  CArvoParmMeterEngineeringUnits(CDevObj* owner, CCommObj* link, uint16_t languageCode,
-                                 int16_t initial);
-};
+KIV_CONSTRUCTOR_ONLY_PARM(CArvoParmMeterEngineeringUnits, CPressureModelParm<CParmMeterEngineeringUnits>,
+                          int16_t)
 
 // The local display of the newer model: "Display installed" or "Display not detected".
 class CZorvikParmHardwareConfiguration : public CPressureModelParm<CParmHardwareConfiguration> {
@@ -132,16 +129,10 @@ class CArvoParmConformity : public CPressureModelParm<CParmConformity> {
 };
 
 // Pressure units of PV1 (base inH2O at 39 °F): 0-12, 22 and 23.
-class CArvoParmEngUnits : public CPressureModelParm<CParmEngUnits> {
- public:
-  CArvoParmEngUnits(CDevObj* owner, CCommObj* link, uint16_t languageCode, int16_t initial);
-};
+KIV_CONSTRUCTOR_ONLY_PARM(CArvoParmEngUnits, CPressureModelParm<CParmEngUnits>, int16_t)
 
 // SV units: °C (base) and °F.
-class CArvoParmSvUnits : public CPressureModelParm<CParmSvUnits> {
- public:
-  CArvoParmSvUnits(CDevObj* owner, CCommObj* link, uint16_t languageCode, int16_t initial);
-};
+KIV_CONSTRUCTOR_ONLY_PARM(CArvoParmSvUnits, CPressureModelParm<CParmSvUnits>, int16_t)
 
 // ---- Device values -------------------------------------------------------------------------
 KIV_PRESSURE_COMMAND(CArvoParmPvOutput, CParmPvOutput)

@@ -92,15 +92,9 @@ class CElvixPvExtreme : public CElvixModelParm<Base> {
   void InitExtreme(CDevObj* owner, CCommObj* link, uint16_t languageCode, double initialValue);
 };
 
-class CElvixParmHighPv : public CElvixPvExtreme<CParmHighPv> {
- public:
-  CElvixParmHighPv(CDevObj* owner, CCommObj* link, uint16_t languageCode, double initialValue);
-};
+KIV_CONSTRUCTOR_ONLY_PARM(CElvixParmHighPv, CElvixPvExtreme<CParmHighPv>, double)
 
-class CElvixParmLowPv : public CElvixPvExtreme<CParmLowPv> {
- public:
-  CElvixParmLowPv(CDevObj* owner, CCommObj* link, uint16_t languageCode, double initialValue);
-};
+KIV_CONSTRUCTOR_ONLY_PARM(CElvixParmLowPv, CElvixPvExtreme<CParmLowPv>, double)
 
 // External Cold Junction Temperature (102): image bytes 53-55, shown in the SV3 (CJ Temp)
 // Units (115), limited by the limits of the cold-junction SV (44).

@@ -177,14 +177,7 @@ KIV_ELVIX_COEFFICIENT(CElvixParmDefaultFlowTemperature, CParmDefaultFlowTemperat
 #undef KIV_ELVIX_COEFFICIENT
 
 // Equation Type: unknown for choice 3, else valid, with or without a link; pending 0.
-class CElvixParmEquationType : public CElvixModelParm<CParmEquationType> {
- public:
-  CElvixParmEquationType(CDevObj* owner, CCommObj* link, uint16_t languageCode,
-                         int16_t initialChoice);
-};
+KIV_CONSTRUCTOR_ONLY_PARM(CElvixParmEquationType, CElvixModelParm<CParmEquationType>, int16_t)
 
 // Elvix Type: read-only and unread with a link; offline writable, unknown for choice 5.
-class CElvixParmType : public CElvixModelParm<CParmElvixType> {
- public:
-  CElvixParmType(CDevObj* owner, CCommObj* link, uint16_t languageCode, int16_t initialChoice);
-};
+KIV_CONSTRUCTOR_ONLY_PARM(CElvixParmType, CElvixModelParm<CParmElvixType>, int16_t)

@@ -72,7 +72,4 @@ class CTamrelParmDownload : public CModelDownload<CTemperatureModelParm<CParmDow
   bool m_boxWaitStarted = false;
 };
 
-class CTamrelParmUpload : public CTemperatureModelParm<CParmUpload> {
- public:
-  CTamrelParmUpload(CDevObj* owner, CCommObj* link, uint16_t languageCode);
-};
+KIV_CONSTRUCTOR_ONLY_PARM(CTamrelParmUpload, CTemperatureModelParm<CParmUpload>)

@@ -149,11 +149,8 @@ class CTamrelParmPassword : public CTamrelPasswordParm<CParmPassword> {
   bool m_cacheChecked = false;
 };
 
-class CTamrelParmChangedPassword : public CTamrelPasswordParm<CParmChangedPassword> {
- public:
-  CTamrelParmChangedPassword(CDevObj* owner, CCommObj* link, uint16_t languageCode,
-                             const std::string& initial);
-};
+KIV_CONSTRUCTOR_ONLY_PARM(CTamrelParmChangedPassword, CTamrelPasswordParm<CParmChangedPassword>,
+                          const std::string&)
 
 // Damping in seconds: ten steps, device codes 0, 3, ..., 27 in the low 7 bits of the damping
 // byte; written as 00 03 02 31 code (no conformity bit).
@@ -235,15 +232,11 @@ class CTamrelRangeLimit : public CTemperatureModelParm<Base> {
   unsigned m_imageByte;
 };
 
-class CTamrelParmUpperRangeLimit : public CTamrelRangeLimit<CParmUpperRangeLimit> {
- public:
-  CTamrelParmUpperRangeLimit(CDevObj* owner, CCommObj* link, uint16_t languageCode, double initial);
-};
+KIV_CONSTRUCTOR_ONLY_PARM(CTamrelParmUpperRangeLimit, CTamrelRangeLimit<CParmUpperRangeLimit>,
+                          double)
 
-class CTamrelParmLowerRangeLimit : public CTamrelRangeLimit<CParmLowerRangeLimit> {
- public:
-  CTamrelParmLowerRangeLimit(CDevObj* owner, CCommObj* link, uint16_t languageCode, double initial);
-};
+KIV_CONSTRUCTOR_ONLY_PARM(CTamrelParmLowerRangeLimit, CTamrelRangeLimit<CParmLowerRangeLimit>,
+                          double)
 
 // "Raw Sensor Output" for a millivolt sensor or an unlinearized output, else "Process Temp";
 // empty while Sensor Type or Output cannot be read.

@@ -34,7 +34,4 @@ class CVelmorParmDownload : public CModelDownload<CVelmorParm<CParmDownload>> {
   DeviceResult NumberFrame(uint8_t function, uint8_t address, std::initializer_list<uint16_t> ids);
 };
 
-class CVelmorParmUpload : public CVelmorParm<CParmUpload> {
- public:
-  CVelmorParmUpload(CDevObj* owner, CCommObj* link, uint16_t languageCode);
-};
+KIV_CONSTRUCTOR_ONLY_PARM(CVelmorParmUpload, CVelmorParm<CParmUpload>)

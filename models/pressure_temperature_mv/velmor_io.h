@@ -60,10 +60,7 @@ class CVelmorParmSensorType638 : public CVelmorParm<CParmSensorType638> {
 };
 
 // The measured loop current: read-only online, unavailable offline.
-class CVelmorParmPvOutputCurrent : public CVelmorParm<CParmPvOutputCurrent> {
- public:
-  CVelmorParmPvOutputCurrent(CDevObj* owner, CCommObj* link, uint16_t languageCode, double initial);
-};
+KIV_CONSTRUCTOR_ONLY_PARM(CVelmorParmPvOutputCurrent, CVelmorParm<CParmPvOutputCurrent>, double)
 
 class CVelmorParmInputGain : public CVelmorParm<CParmInputGain> {
  public:

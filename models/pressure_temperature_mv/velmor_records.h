@@ -78,29 +78,17 @@ class CVelmorParmCjtError : public CVelmorParm<CParmVelmorDerived> {
   static constexpr unsigned kImageByte = 360;
 };
 
-class CVelmorParmTempOfTerminal : public CVelmorParm<CParmTempOfTerminal> {
- public:
-  CVelmorParmTempOfTerminal(CDevObj* owner, CCommObj* link, uint16_t languageCode, double initial);
-};
+KIV_CONSTRUCTOR_ONLY_PARM(CVelmorParmTempOfTerminal, CVelmorParm<CParmTempOfTerminal>, double)
 
-class CVelmorParmMeasuredTemperature : public CVelmorParm<CParmMeasuredTemperature> {
- public:
-  CVelmorParmMeasuredTemperature(CDevObj* owner, CCommObj* link, uint16_t languageCode,
-                                 double initial);
-};
+KIV_CONSTRUCTOR_ONLY_PARM(CVelmorParmMeasuredTemperature, CVelmorParm<CParmMeasuredTemperature>,
+                          double)
 
 // Read-only text; offline it keeps the document's text.
-class CVelmorParmCalibrationDate : public CVelmorParm<CParmCalibrationDate> {
- public:
-  CVelmorParmCalibrationDate(CDevObj* owner, CCommObj* link, uint16_t languageCode,
-                             const std::string& initial);
-};
+KIV_CONSTRUCTOR_ONLY_PARM(CVelmorParmCalibrationDate, CVelmorParm<CParmCalibrationDate>,
+                          const std::string&)
 
 // Read-only online; read/write offline.
-class CVelmorParmType : public CVelmorParm<CParmVelmorType> {
- public:
-  CVelmorParmType(CDevObj* owner, CCommObj* link, uint16_t languageCode, int16_t initial);
-};
+KIV_CONSTRUCTOR_ONLY_PARM(CVelmorParmType, CVelmorParm<CParmVelmorType>, int16_t)
 
 class CVelmorParmSensorConfiguration : public CVelmorParm<CParmVelmorSensorConfiguration> {
  public:
@@ -110,7 +98,4 @@ class CVelmorParmSensorConfiguration : public CVelmorParm<CParmVelmorSensorConfi
 };
 
 // The second Clear Output command: its object reports id 81; the device files it under 680.
-class CVelmorParmClearOutput680 : public CVelmorParm<CParmClearOutput680> {
- public:
-  CVelmorParmClearOutput680(CDevObj* owner, CCommObj* link, uint16_t languageCode);
-};
+KIV_CONSTRUCTOR_ONLY_PARM(CVelmorParmClearOutput680, CVelmorParm<CParmClearOutput680>)
