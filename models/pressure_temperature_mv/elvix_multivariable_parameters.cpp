@@ -134,8 +134,8 @@ DeviceResult CParmStandardDensity605::Recalc() {
 // ---- Unit choices ----------------------------------------------------------------------------
 
 CParmUnitChoice::CParmUnitChoice(uint16_t id, uint16_t nameString, std::vector<int16_t> validCodes,
-                                 std::vector<uint16_t> dependents)
-    : m_validCodes(std::move(validCodes)), m_dependents(std::move(dependents)) {
+                                 std::vector<uint16_t> dependents, int16_t fallback)
+    : m_validCodes(std::move(validCodes)), m_dependents(std::move(dependents)), m_fallback(fallback) {
   m_id = id;
   m_access = PARM_READABLE | PARM_WRITABLE;
   m_name = Host().LoadString(nameString);
@@ -163,14 +163,18 @@ DeviceResult CParmUnitChoice::WriteTick() {
   return kDone;
 }
 
-void CParmUnitChoice::LoadWithFallback(CArchive& archive, int16_t fallback) {
+void CParmUnitChoice::Serialize(CArchive& archive) {
+  if (m_fallback == kNoFallback) {
+    CUnitsChoice::Serialize(archive);
+    return;
+  }
   if (archive.IsStoring()) {
     StoreRecord(archive);
     return;
   }
   LoadRecord(archive);
   if (m_status == PARM_UNAVAILABLE || !IsValidChoice(m_choice)) {
-    m_choice = fallback;
+    m_choice = m_fallback;
     m_status = PARM_VALID;
   }
   NotifyChanged();
@@ -185,12 +189,12 @@ std::vector<int16_t> Codes(int16_t first, int16_t last) {
 }  // namespace
 
 CParmDensityUnits::CParmDensityUnits()
-    : CParmUnitChoice(elvix_id::kDensityUnits, kNameString, Codes(62, 70), {112, 605, 580, 582}) {}
-void CParmDensityUnits::Serialize(CArchive& archive) { LoadWithFallback(archive, kFallback); }
+    : CParmUnitChoice(elvix_id::kDensityUnits, kNameString, Codes(62, 70), {112, 605, 580, 582},
+                      kFallback) {}
 
 CParmDiameterUnits::CParmDiameterUnits()
-    : CParmUnitChoice(elvix_id::kDiameterUnits, kNameString, Codes(57, 61), {444, 445, 568, 564}) {}
-void CParmDiameterUnits::Serialize(CArchive& archive) { LoadWithFallback(archive, kFallback); }
+    : CParmUnitChoice(elvix_id::kDiameterUnits, kNameString, Codes(57, 61), {444, 445, 568, 564},
+                      kFallback) {}
 
 CParmDesignDefaultPressureUnits::CParmDesignDefaultPressureUnits()
     : CParmUnitChoice(elvix_id::kDesignDefaultPressureUnits, kNameString,

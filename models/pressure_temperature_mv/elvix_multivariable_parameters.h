@@ -78,34 +78,36 @@ class CParmUnitChoice : public CUnitsChoice {
   void NotifyChanged() override;
   bool IsValidChoice(int16_t value) override;
   DeviceResult WriteTick() override;
+  // With a fallback code, loading makes a stored unavailable status or an invalid code that
+  // code, valid.
+  void Serialize(CArchive& archive) override;
 
   const std::vector<int16_t>& OfferedCodes() const { return m_codes; }
 
+  static constexpr int16_t kNoFallback = -1;
+
  protected:
   CParmUnitChoice(uint16_t id, uint16_t nameString, std::vector<int16_t> validCodes,
-                  std::vector<uint16_t> dependents);
-  // Loading: a stored unavailable status or an invalid code becomes `fallback`, valid.
-  void LoadWithFallback(CArchive& archive, int16_t fallback);
+                  std::vector<uint16_t> dependents, int16_t fallback = kNoFallback);
 
   std::vector<int16_t> m_codes;       // offered, filled by the model
   std::vector<int16_t> m_validCodes;  // what IsValidChoice accepts
   std::vector<uint16_t> m_dependents;
+  int16_t m_fallback;
 };
 
+// A stored unavailable status or an invalid code loads as "lb/ft³".
 class CParmDensityUnits : public CParmUnitChoice {
  public:
   CParmDensityUnits();
-  // A stored unavailable status or an invalid code loads as "lb/ft³".
-  void Serialize(CArchive& archive) override;
   static constexpr uint16_t kNameString = 57144;
   static constexpr int16_t kFallback = 65;
 };
 
+// A stored unavailable status or an invalid code loads as "in".
 class CParmDiameterUnits : public CParmUnitChoice {
  public:
   CParmDiameterUnits();
-  // A stored unavailable status or an invalid code loads as "in".
-  void Serialize(CArchive& archive) override;
   static constexpr uint16_t kNameString = 57145;
   static constexpr int16_t kFallback = 60;
 };
