@@ -167,10 +167,7 @@ int CElvixParmSensorType::GetChoiceValues(std::vector<int16_t>& out) {
   return static_cast<int>(out.size());
 }
 
-int CElvixParmSensorType::GetLimits(std::vector<double>& out) {
-  out.assign(kSensorChoices.begin(), kSensorChoices.end());
-  return static_cast<int>(out.size());
-}
+int CElvixParmSensorType::GetLimits(std::vector<double>& out) { return ChoiceLimits(*this, out); }
 
 DeviceResult CElvixParmSensorType::DecodeChoice(uint8_t byte, int16_t& out) {
   const uint8_t code = byte & kSensorCodeBits;
@@ -271,11 +268,7 @@ int CElvixParmPvType::GetChoiceValues(std::vector<int16_t>& out) {
   return kChoiceCount;
 }
 
-int CElvixParmPvType::GetLimits(std::vector<double>& out) {
-  out.clear();
-  for (int v = 0; v < kChoiceCount; ++v) out.push_back(v);
-  return kChoiceCount;
-}
+int CElvixParmPvType::GetLimits(std::vector<double>& out) { return ChoiceLimits(*this, out); }
 
 DeviceResult CElvixParmPvType::DecodeChoice(uint8_t byte, int16_t& out) {
   out = kUnknownChoice;

@@ -113,24 +113,24 @@ DeviceResult CParmFlowCoefficient::GetUnitsText(std::string& out) {
   return kDone;
 }
 
-DeviceResult CParmFlowCoefficient::ToDisplay(double internal, double& display) {
+DeviceResult CParmFlowCoefficient::Convert(double x, double& out, bool toDisplay) const {
   if (m_data.conversion == FlowConversion::kNone) {
-    display = internal;
+    out = x;
     return kDone;
   }
-  const DeviceResult result = ConvertThroughUnits(m_owner, m_data.unitsId, internal, display, true);
-  if (result == kDone && m_data.conversion == FlowConversion::kDiameter) display /= kDiameterFactor;
+  const DeviceResult result = ConvertThroughUnits(m_owner, m_data.unitsId, x, out, toDisplay);
+  if (result == kDone && m_data.conversion == FlowConversion::kDiameter) {
+    out = toDisplay ? out / kDiameterFactor : out * kDiameterFactor;
+  }
   return result;
 }
 
+DeviceResult CParmFlowCoefficient::ToDisplay(double internal, double& display) {
+  return Convert(internal, display, true);
+}
+
 DeviceResult CParmFlowCoefficient::ToInternal(double display, double& internal) {
-  if (m_data.conversion == FlowConversion::kNone) {
-    internal = display;
-    return kDone;
-  }
-  const DeviceResult result = ConvertThroughUnits(m_owner, m_data.unitsId, display, internal, false);
-  if (result == kDone && m_data.conversion == FlowConversion::kDiameter) internal *= kDiameterFactor;
-  return result;
+  return Convert(display, internal, false);
 }
 
 bool CParmFlowCoefficient::IsValidNumber(double& value) {

@@ -81,6 +81,9 @@ class CParmFlowCoefficient : public CDeviceNumberWire<CParmNumberGroup> {
   bool BelowLowLimit();
   // The partner's display number (mode 1), or `fallback`.
   double PartnerOr(uint16_t id, double fallback) const;
+  // Through the units parameter (diameters also between inches and the device's unit), or
+  // unchanged for a coefficient without units.
+  DeviceResult Convert(double x, double& out, bool toDisplay) const;
 
   FlowCoefficientData m_data;
 };

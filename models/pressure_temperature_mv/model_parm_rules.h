@@ -7,6 +7,7 @@
 // stores the initial value.
 
 #include <cstdint>
+#include <vector>
 
 #include "core/parameter.h"
 
@@ -20,6 +21,15 @@ class CDevObj;
    public:                                                                                    \
     Name(CDevObj* owner, CCommObj* link, uint16_t languageCode __VA_OPT__(, __VA_ARGS__ initial)); \
   };
+
+// The limits of a choice parameter whose limits are its offered choices: those choices as
+// numbers, and their count.
+inline int ChoiceLimits(CParameter& parameter, std::vector<double>& out) {
+  std::vector<int16_t> values;
+  parameter.GetChoiceValues(values);
+  out.assign(values.begin(), values.end());
+  return static_cast<int>(out.size());
+}
 
 template <class Base>
 class CModelParmRules : public Base {

@@ -467,11 +467,7 @@ int CTamrelParmSensorType::GetChoiceValues(std::vector<int16_t>& out) {
   return kSensorCount;
 }
 
-int CTamrelParmSensorType::GetLimits(std::vector<double>& out) {
-  out.clear();
-  for (int16_t value = 0; value < kSensorCount; ++value) out.push_back(value);
-  return kSensorCount;
-}
+int CTamrelParmSensorType::GetLimits(std::vector<double>& out) { return ChoiceLimits(*this, out); }
 
 DeviceResult CTamrelParmSensorType::DecodeChoice(uint8_t byte, int16_t& out) {
   const uint8_t code = byte & kSensorCodeMask;

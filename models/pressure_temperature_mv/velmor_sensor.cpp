@@ -52,10 +52,7 @@ int CVelmorParmSensorType::GetChoiceValues(std::vector<int16_t>& out) {
   return 4;
 }
 
-int CVelmorParmSensorType::GetLimits(std::vector<double>& out) {
-  out = {0, 1, 2, 3};
-  return 4;
-}
+int CVelmorParmSensorType::GetLimits(std::vector<double>& out) { return ChoiceLimits(*this, out); }
 
 DeviceResult CVelmorParmSensorType::DecodeChoice(uint8_t byte, int16_t& out) {
   out = static_cast<int16_t>((byte >> 5) & 0x03);

@@ -64,12 +64,7 @@ class CTemperatureEngUnits : public Base {
   static constexpr int kVoltageClass = 1;
   static constexpr int kResistanceClass = 2;
 
-  int GetLimits(std::vector<double>& out) override {
-    std::vector<int16_t> values;
-    this->GetChoiceValues(values);
-    out.assign(values.begin(), values.end());
-    return static_cast<int>(out.size());
-  }
+  int GetLimits(std::vector<double>& out) override { return ChoiceLimits(*this, out); }
   int ClassifyValue(int16_t value) override {
     if (value == unit_index::kMillivolt || value == unit_index::kVolt) return kVoltageClass;
     if (value == unit_index::kOhm) return kResistanceClass;
