@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "models/pressure_temperature_mv/temperature_device.h"
+#include "models/pressure_temperature_mv/single_pv_device.h"
 
 class CCommObj;
 class CStatusSink;
