@@ -102,14 +102,11 @@ constexpr uint16_t kKindGp = 3;
 }  // namespace
 
 CPressureDevObj::CPressureDevObj(CStatusSink* sink, CCommObj* link, bool keep, bool zorvik)
-    : CDevObj(sink, link) {
+    : CSinglePvDevObj(sink, link) {
   const auto language = static_cast<uint16_t>(Host().LanguageCode());
   for (const Make& make : PressureRows(zorvik)) AddParameter(make(this, link, language), true);
   if (link != nullptr) AttachLink(keep);
 }
-
-short CPressureDevObj::GetPvCount() { return 1; }
-short CPressureDevObj::GetFlaggedPvCount() { return 1; }
 
 void CPressureDevObj::GetPvKinds(uint16_t kinds[4]) {
   CParameter* sensor = GetParameter(catalogue_id::kSensorType);
@@ -123,13 +120,6 @@ void CPressureDevObj::GetPvKinds(uint16_t kinds[4]) {
     }
   }
   throw CParmException(this, this, catalogue_id::kSensorType);
-}
-
-void CPressureDevObj::GetPvFlags(uint32_t flags[4]) {
-  flags[0] = 1;
-  flags[1] = 0;
-  flags[2] = 0;
-  flags[3] = 0;
 }
 
 CDevObjArvo::CDevObjArvo(CStatusSink* sink, CCommObj* link, bool keep)

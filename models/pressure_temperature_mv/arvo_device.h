@@ -7,22 +7,17 @@
 
 #include <cstdint>
 
-#include "core/dev_obj.h"
+#include "models/pressure_temperature_mv/single_pv_device.h"
 
 class CCommObj;
 class CStatusSink;
 
-// The pressure models' common construction and process-variable answers.
-class CPressureDevObj : public CDevObj {
+// The pressure models' common construction and the kind of their one process variable.
+class CPressureDevObj : public CSinglePvDevObj {
  public:
-  // One process variable.
-  short GetPvCount() override;
-  short GetFlaggedPvCount() override;
   // PV 1 from Sensor Type: DP 1, GP 3, AP 2; throws CParmException (id 21) when Sensor Type
   // is missing, cannot be read or holds another choice.
   void GetPvKinds(uint16_t kinds[4]) override;
-  // 1, 0, 0, 0.
-  void GetPvFlags(uint32_t flags[4]) override;
 
   static constexpr int kParameterCount = 48;
 

@@ -2,8 +2,6 @@
 
 #include "models/pressure_temperature_mv/arvo_download.h"
 
-#include <cstring>
-
 #include "catalogue/damping_parameters.h"
 #include "catalogue/identity_parameters.h"
 #include "catalogue/range_parameters.h"
@@ -15,12 +13,9 @@ using namespace parm_result;
 
 namespace {
 
-// A builder's answer for a source value that cannot be read: the request is skipped.
-constexpr DeviceResult kValueMissing = 120;
 // The interface box's "transmitter busy" answer that the sequence retries like 109.
 constexpr DeviceResult kBoxBusy = 260;
 
-constexpr uint8_t kRangeHead[] = {0x00, 0x08, 0x02, 0x11};
 constexpr uint8_t kTagHead[] = {0x00, 0x0A, 0x02, 0x41};
 constexpr uint8_t kDampingHead[] = {0x00, 0x03, 0x02, 0x31};
 constexpr uint8_t kMeterBlockRead[] = {0x00, 0x03, 0x03, 0xB0, 0x3B};
@@ -41,11 +36,6 @@ constexpr uint16_t kModesRequest = 21;
 constexpr uint16_t kStoreRequest = 23;
 constexpr uint16_t kStoreReply = 24;
 
-void StartFrame(ParmFrame& frame, const uint8_t* head, size_t count) {
-  frame.fill(0);
-  std::memcpy(frame.data(), head, count);
-}
-
 // No response at these replies repeats the request; after the last repeat the request is
 // left out (skippable) or the download ends.
 bool RepeatsOnNoResponse(uint16_t step) {
@@ -62,8 +52,7 @@ bool SkippableAfterNoResponse(uint16_t step) {
 
 CArvoParmDownload::CArvoParmDownload(CDevObj* owner, CCommObj* link, uint16_t languageCode) {
   AttachTo(owner, link, languageCode);
-  m_access = PARM_WRITABLE;
-  m_status = link != nullptr ? PARM_VALID : PARM_UNAVAILABLE;
+  InitOnlineCommand();
   m_writeStepCount = kArvoWriteSteps;
 }
 
@@ -79,19 +68,11 @@ void CArvoParmDownload::StartCount() {
   m_repeating = false;
 }
 
-DeviceResult CArvoParmDownload::WriteTick() {
-  if (m_writeState != PARM_OP_RUNNING) return kDone;
-  if (m_step == 0) return Commit();
-  if (m_step == kArvoWriteSteps) return WaitReady();
-  return (m_step & 1) ? WriteSend() : WriteReceive();
-}
+DeviceResult CArvoParmDownload::WriteTick() { return TickSequence(); }
 
 DeviceResult CArvoParmDownload::End(DeviceResult result) {
   ResetRetries();
-  m_writeState = result;
-  NotifyChanged();
-  if (m_link != nullptr) m_link->SetBusy(0);
-  return kDone;
+  return Finish(result);
 }
 
 DeviceResult CArvoParmDownload::WriteSend() {
@@ -103,14 +84,8 @@ DeviceResult CArvoParmDownload::WriteSend() {
 }
 
 DeviceResult CArvoParmDownload::WriteReceive() {
-  if (m_link == nullptr) {
-    m_writeState = kOffline;
-    return kDone;
-  }
-  if (m_link->GetState() != LINK_REPLY_READY) return 1;
-  if (const short received = m_link->Receive(m_reply.data())) {
-    return End(static_cast<DeviceResult>(received));
-  }
+  DeviceResult answer = kDone;
+  if (!TakeReply(answer)) return answer;
   const uint16_t step = m_step;
   const DeviceResult result = BuildWriteStep();
   int& retries = Retries();
@@ -166,20 +141,28 @@ DeviceResult CArvoParmDownload::WriteReceive() {
 
 // ---- Requests ------------------------------------------------------------------------------
 
-DeviceResult CArvoParmDownload::BuildWriteRequest1() {
-  CParameter* lrv = FindParameter(catalogue_id::kLowerRangeValue);
-  CParameter* urv = FindParameter(catalogue_id::kUpperRangeValue);
-  if (lrv == nullptr || urv == nullptr) return kMissingParameter;
-  double lower = 0.0;
-  double upper = 0.0;
-  if (lrv->GetNumberEx(lower, 3) != kDone || urv->GetNumberEx(upper, 3) != kDone) return kValueMissing;
-  StartFrame(m_request, kRangeHead, sizeof kRangeHead);
-  lrv->EncodeNumber(lower, &m_request[sizeof kRangeHead]);
-  urv->EncodeNumber(upper - lower, &m_request[sizeof kRangeHead + kNumberBytes]);
-  return kDone;
+DeviceResult CArvoParmDownload::BuildRequest(int k) {
+  switch (k) {
+    case 1: return BuildRangeRequest();
+    case 2: return TagRequest();
+    case 3: return DampingRequest();
+    case 4: case 5: case 6: case 7: return BuildScratchPadRequest(k - 4);
+    case 8:
+      StartCount();
+      m_meterBlock = true;
+      StartFrame(m_request, kMeterBlockRead, sizeof kMeterBlockRead);
+      return kDone;
+    case 9: StartCount(); return MeterUnitsRequest();
+    case 10: StartCount(); return FlowRangeRequest();
+    // The mode byte, the store and the final block are the catalogue's frames.
+    case 11: StartCount(); return CParmDownload::BuildWriteRequest6();
+    case 12: return CParmDownload::BuildWriteRequest7();
+    case 13: return CParmDownload::BuildWriteRequest8();
+    default: return kNoSuchStep;
+  }
 }
 
-DeviceResult CArvoParmDownload::BuildWriteRequest2() {
+DeviceResult CArvoParmDownload::TagRequest() {
   CParameter* tag = FindParameter(catalogue_id::kTagId);
   if (tag == nullptr) return kMissingParameter;
   std::string text;
@@ -191,7 +174,7 @@ DeviceResult CArvoParmDownload::BuildWriteRequest2() {
   return kDone;
 }
 
-DeviceResult CArvoParmDownload::BuildWriteRequest3() {
+DeviceResult CArvoParmDownload::DampingRequest() {
   CParameter* damping = FindParameter(catalogue_id::kDamping);
   CParameter* conformity = FindParameter(catalogue_id::kConformity);
   if (damping == nullptr || conformity == nullptr) return kMissingParameter;
@@ -209,20 +192,7 @@ DeviceResult CArvoParmDownload::BuildWriteRequest3() {
   return kDone;
 }
 
-DeviceResult CArvoParmDownload::BuildWriteRequest4() { return BuildScratchPadRequest(0); }
-DeviceResult CArvoParmDownload::BuildWriteRequest5() { return BuildScratchPadRequest(1); }
-DeviceResult CArvoParmDownload::BuildWriteRequest6() { return BuildScratchPadRequest(2); }
-DeviceResult CArvoParmDownload::BuildWriteRequest7() { return BuildScratchPadRequest(3); }
-
-DeviceResult CArvoParmDownload::BuildWriteRequest8() {
-  StartCount();
-  m_meterBlock = true;
-  StartFrame(m_request, kMeterBlockRead, sizeof kMeterBlockRead);
-  return kDone;
-}
-
-DeviceResult CArvoParmDownload::BuildWriteRequest9() {
-  StartCount();
+DeviceResult CArvoParmDownload::MeterUnitsRequest() {
   CParameter* units = FindParameter(pressure_id::kMeterEngineeringUnits);
   if (units == nullptr) return kMissingParameter;
   int16_t unit = 0;
@@ -233,8 +203,7 @@ DeviceResult CArvoParmDownload::BuildWriteRequest9() {
   return kDone;
 }
 
-DeviceResult CArvoParmDownload::BuildWriteRequest10() {
-  StartCount();
+DeviceResult CArvoParmDownload::FlowRangeRequest() {
   CParameter* upper = FindParameter(pressure_id::kFlowEuUpperValue);
   CParameter* lower = FindParameter(pressure_id::kFlowEuLowerValue);
   if (upper == nullptr || lower == nullptr) return kMissingParameter;
@@ -249,18 +218,9 @@ DeviceResult CArvoParmDownload::BuildWriteRequest10() {
   return kDone;
 }
 
-DeviceResult CArvoParmDownload::BuildWriteRequest11() {
-  StartCount();
-  return CParmDownload::BuildWriteRequest6();
-}
-
-DeviceResult CArvoParmDownload::BuildWriteRequest12() { return CParmDownload::BuildWriteRequest7(); }
-DeviceResult CArvoParmDownload::BuildWriteRequest13() { return CParmDownload::BuildWriteRequest8(); }
-
 // ---- Replies -------------------------------------------------------------------------------
 
-DeviceResult CArvoParmDownload::CheckWriteReply(uint8_t expectedLength) {
-  const DeviceResult code = CheckReplyStatus();
+DeviceResult CArvoParmDownload::JudgeWriteReply(DeviceResult code, uint8_t expectedLength) {
   if (m_link == nullptr) return code;
   if (code != kNoResponse && (m_reply[0] != 0 || m_reply[1] != expectedLength)) {
     m_link->quietAsked = true;
@@ -272,53 +232,35 @@ DeviceResult CArvoParmDownload::CheckWriteReply(uint8_t expectedLength) {
   return code;
 }
 
-DeviceResult CArvoParmDownload::ParseWriteReply1() { return CheckWriteReply(2); }
-DeviceResult CArvoParmDownload::ParseWriteReply2() { return CheckWriteReply(2); }
-
-DeviceResult CArvoParmDownload::ParseWriteReply3() {
-  const DeviceResult result = CheckWriteReply(2);
-  if (m_link != nullptr) m_link->quietAsked = true;
-  return result;
-}
-
-DeviceResult CArvoParmDownload::ParseWriteReply4() { return CheckWriteReply(2); }
-DeviceResult CArvoParmDownload::ParseWriteReply5() { return CheckWriteReply(2); }
-DeviceResult CArvoParmDownload::ParseWriteReply6() { return CheckWriteReply(2); }
-DeviceResult CArvoParmDownload::ParseWriteReply7() { return CheckWriteReply(2); }
-
-DeviceResult CArvoParmDownload::ParseWriteReply8() {
-  const DeviceResult code = CheckReplyStatus();
-  if (code == kDone) {
-    if (m_reply[3] == kNoMeterBlock) m_meterBlock = false;
-    if (m_reply[3] == kMeterBlockPresent) m_meterBlock = true;
+DeviceResult CArvoParmDownload::ParseReply(int k) {
+  switch (k) {
+    case 3: {
+      const DeviceResult result = JudgeWriteReply(CheckReplyStatus(), 2);
+      if (m_link != nullptr) m_link->quietAsked = true;
+      return result;
+    }
+    case 8: {
+      // The meter block read answers whether the device has a meter block.
+      const DeviceResult code = CheckReplyStatus();
+      if (code == kDone) {
+        if (m_reply[3] == kNoMeterBlock) m_meterBlock = false;
+        if (m_reply[3] == kMeterBlockPresent) m_meterBlock = true;
+      }
+      return JudgeWriteReply(code, 3);
+    }
+    case 9: case 10:
+      if (m_link != nullptr) {
+        m_link->quietAsked = true;
+        m_link->extra2000 = true;
+      }
+      return JudgeWriteReply(CheckReplyStatus(), 2);
+    case 12: {
+      DeviceResult result = CParmDownload::ParseWriteReply7();
+      if (result == kBoxBusy && m_link != nullptr && m_link->IsModemConnected()) result = kStillStoring;
+      if (result == kStillStoring && m_link != nullptr) m_link->quietAsked = true;
+      return result;
+    }
+    case 13: return CParmDownload::ParseWriteReply8();
+    default: return JudgeWriteReply(CheckReplyStatus(), 2);
   }
-  if (m_link == nullptr) return code;
-  if (code != kNoResponse && (m_reply[0] != 0 || m_reply[1] != 3)) {
-    m_link->quietAsked = true;
-    return kInvalidResponse;
-  }
-  if (code == kNoResponse || code == kInvalidResponse || code == kDeviceBusy || code == kBoxBusy) {
-    m_link->quietAsked = true;
-  }
-  return code;
 }
-
-DeviceResult CArvoParmDownload::ParseWriteReply9() {
-  if (m_link != nullptr) {
-    m_link->quietAsked = true;
-    m_link->extra2000 = true;
-  }
-  return CheckWriteReply(2);
-}
-
-DeviceResult CArvoParmDownload::ParseWriteReply10() { return ParseWriteReply9(); }
-DeviceResult CArvoParmDownload::ParseWriteReply11() { return CheckWriteReply(2); }
-
-DeviceResult CArvoParmDownload::ParseWriteReply12() {
-  DeviceResult result = CParmDownload::ParseWriteReply7();
-  if (result == kBoxBusy && m_link != nullptr && m_link->IsModemConnected()) result = kStillStoring;
-  if (result == kStillStoring && m_link != nullptr) m_link->quietAsked = true;
-  return result;
-}
-
-DeviceResult CArvoParmDownload::ParseWriteReply13() { return CParmDownload::ParseWriteReply8(); }

@@ -15,11 +15,13 @@
 #include <cstdint>
 
 #include "catalogue/download_parameters.h"
+#include "models/pressure_temperature_mv/model_download.h"
+#include "models/pressure_temperature_mv/model_parm_rules.h"
 
 class CCommObj;
 class CDevObj;
 
-class CArvoParmDownload : public CParmDownload {
+class CArvoParmDownload : public CModelDownload<CModelParmRules<CParmDownload>> {
  public:
   CArvoParmDownload(CDevObj* owner, CCommObj* link, uint16_t languageCode);
 
@@ -31,32 +33,9 @@ class CArvoParmDownload : public CParmDownload {
   // Takes the reply and runs its check; repeats, skips, branches or ends the sequence.
   DeviceResult WriteReceive() override;
 
-  DeviceResult BuildWriteRequest1() override;
-  DeviceResult BuildWriteRequest2() override;
-  DeviceResult BuildWriteRequest3() override;
-  DeviceResult BuildWriteRequest4() override;
-  DeviceResult BuildWriteRequest5() override;
-  DeviceResult BuildWriteRequest6() override;
-  DeviceResult BuildWriteRequest7() override;
-  DeviceResult BuildWriteRequest8() override;
-  DeviceResult BuildWriteRequest9() override;
-  DeviceResult BuildWriteRequest10() override;
-  DeviceResult BuildWriteRequest11() override;
-  DeviceResult BuildWriteRequest12() override;
-  DeviceResult BuildWriteRequest13() override;
-  DeviceResult ParseWriteReply1() override;
-  DeviceResult ParseWriteReply2() override;
-  DeviceResult ParseWriteReply3() override;
-  DeviceResult ParseWriteReply4() override;
-  DeviceResult ParseWriteReply5() override;
-  DeviceResult ParseWriteReply6() override;
-  DeviceResult ParseWriteReply7() override;
-  DeviceResult ParseWriteReply8() override;
-  DeviceResult ParseWriteReply9() override;
-  DeviceResult ParseWriteReply10() override;
-  DeviceResult ParseWriteReply11() override;
-  DeviceResult ParseWriteReply12() override;
-  DeviceResult ParseWriteReply13() override;
+  // Requests 1-13 and their replies, as listed above.
+  DeviceResult BuildRequest(int k) override;
+  DeviceResult ParseReply(int k) override;
 
   // Whether the device reported a meter block (set by request 8, cleared by its reply).
   bool MeterBlock() const { return m_meterBlock; }
@@ -70,15 +49,21 @@ class CArvoParmDownload : public CParmDownload {
   static constexpr DeviceResult kStillStoring = 2;
 
  private:
-  // The common check of a write reply with expectedLength bytes from the transmitter.
-  DeviceResult CheckWriteReply(uint8_t expectedLength);
+  // The common judgement of a write reply whose status check gave code, with expectedLength
+  // bytes from the transmitter.
+  DeviceResult JudgeWriteReply(DeviceResult code, uint8_t expectedLength);
+  DeviceResult TagRequest();
+  // Damping code OR the conformity bit.
+  DeviceResult DampingRequest();
+  DeviceResult MeterUnitsRequest();
+  DeviceResult FlowRangeRequest();
   void ResetRetries();
   // The builders of the meter block read, the meter units, the flow range and the modes
   // start their request with a fresh count of repeats.
   void StartCount();
   int& Retries();
-  // Ends the sequence with result.
-  DeviceResult End(DeviceResult result);
+  // Ends the sequence with result and a fresh count of repeats.
+  DeviceResult End(DeviceResult result) override;
 
   bool m_meterBlock = false;
   bool m_repeating = false;  // the request being built is a repeat

@@ -24,6 +24,7 @@
 #include "catalogue/selection_parameters.h"
 #include "catalogue/status_parameters.h"
 #include "catalogue/units_parameters.h"
+#include "models/pressure_temperature_mv/model_parm_rules.h"
 #include "models/pressure_temperature_mv/pressure_meter_parameters.h"
 
 class CCommObj;
@@ -39,7 +40,7 @@ constexpr double kAtmosphereInH2O39 = 406.794;
 
 // The common constructor steps of a model parameter over catalogue class Base.
 template <class Base>
-class CPressureModelParm : public Base {
+class CPressureModelParm : public CModelParmRules<Base> {
  protected:
   void Attach(CDevObj* owner, CCommObj* link, uint16_t languageCode) {
     this->AttachTo(owner, link, languageCode);
@@ -48,20 +49,18 @@ class CPressureModelParm : public Base {
   void InitNumber(CDevObj* owner, CCommObj* link, uint16_t languageCode, double initial) {
     Attach(owner, link, languageCode);
     this->m_number = initial;
-    this->m_status = link != nullptr ? PARM_UNREAD : IsNoNumber(initial) ? PARM_UNKNOWN : PARM_VALID;
+    this->SetFirstStatus(IsNoNumber(initial));
   }
   void InitText(CDevObj* owner, CCommObj* link, uint16_t languageCode, const std::string& initial) {
     Attach(owner, link, languageCode);
     this->m_valueText = initial;
-    this->m_status = link != nullptr              ? PARM_UNREAD
-                     : initial == kUnknownValueText ? PARM_UNKNOWN
-                                                    : PARM_VALID;
+    this->SetFirstStatus(initial == kUnknownValueText);
   }
   void InitChoice(CDevObj* owner, CCommObj* link, uint16_t languageCode, int16_t initial,
                   int16_t unknown) {
     Attach(owner, link, languageCode);
     this->m_choice = initial;
-    this->m_status = link != nullptr ? PARM_UNREAD : initial == unknown ? PARM_UNKNOWN : PARM_VALID;
+    this->SetFirstStatus(initial == unknown);
   }
   // Limits and hardware that a device reports: read-only online, editable offline.
   void ReadOnlyOnline(CCommObj* link) {
@@ -69,26 +68,20 @@ class CPressureModelParm : public Base {
   }
   void InitDeviceValue(CDevObj* owner, CCommObj* link, uint16_t languageCode) {
     this->AttachTo(owner, link, languageCode);
-    this->m_access = link != nullptr ? PARM_READABLE : 0;
-    this->m_status = link != nullptr ? PARM_UNREAD : PARM_UNAVAILABLE;
+    this->InitLive();
   }
   void InitCommand(CDevObj* owner, CCommObj* link, uint16_t languageCode, bool availableOnline) {
     this->AttachTo(owner, link, languageCode);
-    this->m_access = PARM_WRITABLE;
-    this->m_status = availableOnline && link != nullptr ? PARM_VALID : PARM_UNAVAILABLE;
+    if (availableOnline) {
+      this->InitOnlineCommand();
+    } else {
+      this->InitRuledCommand();
+    }
   }
 };
 
-#define KIV_PRESSURE_PARM(Name, Base, ValueType)                                          \
-  class Name : public CPressureModelParm<Base> {                                          \
-   public:                                                                                 \
-    Name(CDevObj* owner, CCommObj* link, uint16_t languageCode, ValueType initial);        \
-  };
-#define KIV_PRESSURE_COMMAND(Name, Base)                                                  \
-  class Name : public CPressureModelParm<Base> {                                          \
-   public:                                                                                 \
-    Name(CDevObj* owner, CCommObj* link, uint16_t languageCode);                           \
-  };
+#define KIV_PRESSURE_PARM(Name, Base, ValueType) KIV_CONSTRUCTOR_ONLY_PARM(Name, CPressureModelParm<Base>, ValueType)
+#define KIV_PRESSURE_COMMAND(Name, Base) KIV_CONSTRUCTOR_ONLY_PARM(Name, CPressureModelParm<Base>)
 
 // ---- Values ------------------------------------------------------------------------------
 KIV_PRESSURE_PARM(CArvoParmFlowEuUpperValue, CParmFlowEuUpperValue, double)
@@ -117,11 +110,8 @@ KIV_PRESSURE_PARM(CArvoParmLowerRangeLimit, CParmLowerRangeLimit, double)
 KIV_PRESSURE_PARM(CArvoParmUpperRangeLimit, CParmUpperRangeLimit, double)
 
 // Meter units: the 14 linear and 4 square-root units, factors against "per hour" units.
-class CArvoParmMeterEngineeringUnits : public CPressureModelParm<CParmMeterEngineeringUnits> {
- public:
-  CArvoParmMeterEngineeringUnits(CDevObj* owner, CCommObj* link, uint16_t languageCode,
-                                 int16_t initial);
-};
+KIV_CONSTRUCTOR_ONLY_PARM(CArvoParmMeterEngineeringUnits, CPressureModelParm<CParmMeterEngineeringUnits>,
+                          int16_t)
 
 // The local display of the newer model: "Display installed" or "Display not detected".
 class CZorvikParmHardwareConfiguration : public CPressureModelParm<CParmHardwareConfiguration> {
@@ -139,16 +129,10 @@ class CArvoParmConformity : public CPressureModelParm<CParmConformity> {
 };
 
 // Pressure units of PV1 (base inH2O at 39 °F): 0-12, 22 and 23.
-class CArvoParmEngUnits : public CPressureModelParm<CParmEngUnits> {
- public:
-  CArvoParmEngUnits(CDevObj* owner, CCommObj* link, uint16_t languageCode, int16_t initial);
-};
+KIV_CONSTRUCTOR_ONLY_PARM(CArvoParmEngUnits, CPressureModelParm<CParmEngUnits>, int16_t)
 
 // SV units: °C (base) and °F.
-class CArvoParmSvUnits : public CPressureModelParm<CParmSvUnits> {
- public:
-  CArvoParmSvUnits(CDevObj* owner, CCommObj* link, uint16_t languageCode, int16_t initial);
-};
+KIV_CONSTRUCTOR_ONLY_PARM(CArvoParmSvUnits, CPressureModelParm<CParmSvUnits>, int16_t)
 
 // ---- Device values -------------------------------------------------------------------------
 KIV_PRESSURE_COMMAND(CArvoParmPvOutput, CParmPvOutput)

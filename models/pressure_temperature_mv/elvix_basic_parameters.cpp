@@ -44,11 +44,6 @@ DeviceResult PartnerChoice(const CParameter& self, uint16_t id, int16_t& out) {
     InitNumber(initialValue);                                                         \
     if (pv != 0) AppendPvSuffix(pv);                                                  \
   }
-#define KIV_ELVIX_CHOICE(Name, marker)                                                \
-  Name::Name(CDevObj* owner, CCommObj* link, uint16_t languageCode, int16_t initialValue) { \
-    Attach(owner, link, languageCode);                                                \
-    InitChoice(initialValue, marker);                                                 \
-  }
 
 KIV_ELVIX_TEXT(CElvixParmTagId)
 KIV_ELVIX_NUMBER(CElvixParmLowerRangeValue, 1)
@@ -63,13 +58,12 @@ KIV_ELVIX_NUMBER(CElvixParmUpperRangeValue, 1)
 KIV_ELVIX_NUMBER(CElvixParmUpperRangeValuePv2, 2)
 KIV_ELVIX_NUMBER(CElvixParmUpperRangeValuePv3, 3)
 KIV_ELVIX_NUMBER(CElvixParmUpperRangeValuePv4, 4)
-KIV_ELVIX_CHOICE(CElvixParmConformity, 2)
+KIV_ELVIX_CHOICE_CONSTRUCTOR(CElvixParmConformity, 2)
 KIV_ELVIX_TEXT(CElvixParmScratchPad)
 KIV_ELVIX_TEXT(CElvixParmReference)
 KIV_ELVIX_TEXT(CElvixParmNotes)
 
 #undef KIV_ELVIX_TEXT
-#undef KIV_ELVIX_CHOICE
 
 // Damping: the largest step of each PV's table is its upper limit.
 #define KIV_ELVIX_DAMPING(Name, pv, upper)                                            \
@@ -86,21 +80,17 @@ KIV_ELVIX_DAMPING(CElvixParmDampingPv3, 3, 102.3)
 KIV_ELVIX_DAMPING(CElvixParmDampingPv4, 4, 100.0)
 #undef KIV_ELVIX_DAMPING
 
-CElvixParmFirmwareVersion::CElvixParmFirmwareVersion(CDevObj* owner, CCommObj* link,
-                                                     uint16_t languageCode,
-                                                     const std::string& initialValue) {
-  Attach(owner, link, languageCode);
-  InitText(initialValue);
-  m_access = PARM_READABLE;
-}
-
-CElvixParmSerialNumber::CElvixParmSerialNumber(CDevObj* owner, CCommObj* link,
-                                               uint16_t languageCode,
-                                               const std::string& initialValue) {
-  Attach(owner, link, languageCode);
-  InitText(initialValue);
-  m_access = PARM_READABLE;
-}
+// Identity texts the device reports: read-only.
+#define KIV_ELVIX_READ_ONLY_TEXT(Name)                                                \
+  Name::Name(CDevObj* owner, CCommObj* link, uint16_t languageCode,                   \
+             const std::string& initialValue) {                                       \
+    Attach(owner, link, languageCode);                                                \
+    InitText(initialValue);                                                           \
+    m_access = PARM_READABLE;                                                         \
+  }
+KIV_ELVIX_READ_ONLY_TEXT(CElvixParmFirmwareVersion)
+KIV_ELVIX_READ_ONLY_TEXT(CElvixParmSerialNumber)
+#undef KIV_ELVIX_READ_ONLY_TEXT
 
 CElvixParmTransmitterType::CElvixParmTransmitterType(CDevObj* owner, CCommObj* link,
                                                      uint16_t languageCode, int16_t initialValue) {
@@ -177,10 +167,7 @@ int CElvixParmSensorType::GetChoiceValues(std::vector<int16_t>& out) {
   return static_cast<int>(out.size());
 }
 
-int CElvixParmSensorType::GetLimits(std::vector<double>& out) {
-  out.assign(kSensorChoices.begin(), kSensorChoices.end());
-  return static_cast<int>(out.size());
-}
+int CElvixParmSensorType::GetLimits(std::vector<double>& out) { return ChoiceLimits(*this, out); }
 
 DeviceResult CElvixParmSensorType::DecodeChoice(uint8_t byte, int16_t& out) {
   const uint8_t code = byte & kSensorCodeBits;
@@ -281,11 +268,7 @@ int CElvixParmPvType::GetChoiceValues(std::vector<int16_t>& out) {
   return kChoiceCount;
 }
 
-int CElvixParmPvType::GetLimits(std::vector<double>& out) {
-  out.clear();
-  for (int v = 0; v < kChoiceCount; ++v) out.push_back(v);
-  return kChoiceCount;
-}
+int CElvixParmPvType::GetLimits(std::vector<double>& out) { return ChoiceLimits(*this, out); }
 
 DeviceResult CElvixParmPvType::DecodeChoice(uint8_t byte, int16_t& out) {
   out = kUnknownChoice;
@@ -398,14 +381,7 @@ std::string CElvixParmSv44::GetName() {
 }
 
 DeviceResult CElvixParmSv44::ToDisplay(double internal, double& display) {
-  display = PARM_NO_VALUE;
-  CParameter* units = FindParameter(elvix_id::kSv3Units);
-  int16_t choice = 0;
-  if (units == nullptr || units->GetChoiceEx(choice, 1) != kDone || IsNoNumber(internal)) {
-    return kDataInaccessible;
-  }
-  display = units->FromBaseUnits(internal);
-  return kDone;
+  return ConvertThroughUnits(m_owner, elvix_id::kSv3Units, internal, display, true);
 }
 
 DeviceResult CElvixParmSv44::BuildReadRequest1() {

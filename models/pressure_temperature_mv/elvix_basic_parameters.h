@@ -24,11 +24,7 @@ class CCommObj;
 class CDevObj;
 
 // A class that only has the Elvix constructor.
-#define KIV_ELVIX_PARM(Name, Base, Initial)                                           \
-  class Name : public CElvixModelParm<Base> {                                          \
-   public:                                                                             \
-    Name(CDevObj* owner, CCommObj* link, uint16_t languageCode, Initial initialValue); \
-  };
+#define KIV_ELVIX_PARM(Name, Base, Initial) KIV_CONSTRUCTOR_ONLY_PARM(Name, CElvixModelParm<Base>, Initial)
 
 KIV_ELVIX_PARM(CElvixParmTagId, CParmTagId, const std::string&)
 KIV_ELVIX_PARM(CElvixParmLowerRangeValue, CParmLowerRangeValue, double)
@@ -181,10 +177,7 @@ class CElvixParmPvInput : public CElvixModelParm<CParmPvInput> {
 };
 
 // The secondary variable (43): sensor temperature.
-class CElvixParmSv : public CElvixModelParm<CParmSv> {
- public:
-  CElvixParmSv(CDevObj* owner, CCommObj* link, uint16_t languageCode, double initialValue);
-};
+KIV_CONSTRUCTOR_ONLY_PARM(CElvixParmSv, CElvixModelParm<CParmSv>, double)
 
 // The second secondary variable (44): the cold-junction temperature, shown in the SV3 (CJ
 // Temp) Units (115). It is read by its own request and never taken from the values the

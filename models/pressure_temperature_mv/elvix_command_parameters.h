@@ -23,11 +23,7 @@ class CElvixParmWriteToNonVolatileMemory
 };
 
 // The per-PV command families; the PV2-PV4 classes derive from their catalogue variants.
-#define KIV_ELVIX_COMMAND(Name)                                                   \
-  class Name : public CElvixModelParm<Name##Base> {                               \
-   public:                                                                        \
-    Name(CDevObj* owner, CCommObj* link, uint16_t languageCode);                  \
-  };
+#define KIV_ELVIX_COMMAND(Name) KIV_CONSTRUCTOR_ONLY_PARM(Name, CElvixModelParm<Name##Base>)
 #define KIV_ELVIX_COMMAND_FAMILY(Elvix, Catalogue)                                \
   using Elvix##Base = Catalogue;                                                  \
   using Elvix##Pv2##Base = Catalogue##Pv2;                                        \

@@ -15,16 +15,6 @@ constexpr uint16_t kDesignDensityName = 34011;
 constexpr uint16_t kKuserFactorName = 34012;
 }  // namespace
 
-#define KIV_ELVIX_CHOICE_BODY(Name, marker)                                           \
-  Name::Name(CDevObj* owner, CCommObj* link, uint16_t languageCode, int16_t initialValue) { \
-    Attach(owner, link, languageCode);                                                \
-    InitChoice(initialValue, marker);                                                 \
-  }
-#define KIV_ELVIX_NUMBER_BODY(Name)                                                   \
-  Name::Name(CDevObj* owner, CCommObj* link, uint16_t languageCode, double initialValue) { \
-    Attach(owner, link, languageCode);                                                \
-    InitNumber(initialValue);                                                         \
-  }
 
 // The input selections leave their access to the model.
 #define KIV_ELVIX_SELECTION_BODY(Name)                                                \
@@ -38,38 +28,29 @@ KIV_ELVIX_SELECTION_BODY(CElvixParmTcFaultDetect)
 KIV_ELVIX_SELECTION_BODY(CElvixParmLineFilter)
 #undef KIV_ELVIX_SELECTION_BODY
 
-KIV_ELVIX_CHOICE_BODY(CElvixParmAlgorithmType, 7)
-KIV_ELVIX_CHOICE_BODY(CElvixParmSubtype, 2)
-KIV_ELVIX_CHOICE_BODY(CElvixParmCompensationMode, 4)
-KIV_ELVIX_CHOICE_BODY(CElvixParmDiffPressureFailsafe, 2)
-KIV_ELVIX_CHOICE_BODY(CElvixParmAbsPressureFailsafe, 2)
-KIV_ELVIX_CHOICE_BODY(CElvixParmProcessTempFailsafe, 2)
-KIV_ELVIX_CHOICE_BODY(CElvixParmReynoldsFailsafe, 2)
-KIV_ELVIX_CHOICE_BODY(CElvixParmAnalogOutputSelection, 4)
-KIV_ELVIX_NUMBER_BODY(CElvixParmDesignPressure)
-KIV_ELVIX_NUMBER_BODY(CElvixParmLowFlowCutoffLow)
-KIV_ELVIX_NUMBER_BODY(CElvixParmLowFlowCutoffHigh)
-KIV_ELVIX_NUMBER_BODY(CElvixParmStandardDensity605)
+KIV_ELVIX_CHOICE_CONSTRUCTOR(CElvixParmAlgorithmType, 7)
+KIV_ELVIX_CHOICE_CONSTRUCTOR(CElvixParmSubtype, 2)
+KIV_ELVIX_CHOICE_CONSTRUCTOR(CElvixParmCompensationMode, 4)
+KIV_ELVIX_CHOICE_CONSTRUCTOR(CElvixParmDiffPressureFailsafe, 2)
+KIV_ELVIX_CHOICE_CONSTRUCTOR(CElvixParmAbsPressureFailsafe, 2)
+KIV_ELVIX_CHOICE_CONSTRUCTOR(CElvixParmProcessTempFailsafe, 2)
+KIV_ELVIX_CHOICE_CONSTRUCTOR(CElvixParmReynoldsFailsafe, 2)
+KIV_ELVIX_CHOICE_CONSTRUCTOR(CElvixParmAnalogOutputSelection, 4)
+KIV_ELVIX_NUMBER_CONSTRUCTOR(CElvixParmDesignPressure)
+KIV_ELVIX_NUMBER_CONSTRUCTOR(CElvixParmLowFlowCutoffLow)
+KIV_ELVIX_NUMBER_CONSTRUCTOR(CElvixParmLowFlowCutoffHigh)
+KIV_ELVIX_NUMBER_CONSTRUCTOR(CElvixParmStandardDensity605)
 
 // The design values without an id of their own in the catalogue take it here.
-#define KIV_ELVIX_DESIGN_BODY(Name, id, nameString)                                   \
-  Name::Name(CDevObj* owner, CCommObj* link, uint16_t languageCode, double initialValue) { \
-    Attach(owner, link, languageCode);                                                \
-    InitNumber(initialValue);                                                         \
-    m_id = id;                                                                        \
-    m_name = Host().LoadString(nameString);                                           \
-  }
-KIV_ELVIX_DESIGN_BODY(CElvixParmDesignTemperature, 111, kDesignTemperatureName)
-KIV_ELVIX_DESIGN_BODY(CElvixParmDesignDensity, 112, kDesignDensityName)
-KIV_ELVIX_DESIGN_BODY(CElvixParmKuserFactor, 113, kKuserFactorName)
-#undef KIV_ELVIX_DESIGN_BODY
+KIV_ELVIX_NUMBER_CONSTRUCTOR_AS(CElvixParmDesignTemperature, 111, kDesignTemperatureName)
+KIV_ELVIX_NUMBER_CONSTRUCTOR_AS(CElvixParmDesignDensity, 112, kDesignDensityName)
+KIV_ELVIX_NUMBER_CONSTRUCTOR_AS(CElvixParmKuserFactor, 113, kKuserFactorName)
 
 // Set Input and Clear Input: writable, valid with a link, unavailable without.
 #define KIV_ELVIX_INPUT_COMMAND_BODY(Name, pv)                                        \
   Name::Name(CDevObj* owner, CCommObj* link, uint16_t languageCode) {                 \
     Attach(owner, link, languageCode);                                                \
-    m_access = PARM_WRITABLE;                                                         \
-    m_status = link != nullptr ? PARM_VALID : PARM_UNAVAILABLE;                       \
+    InitOnlineCommand();                                                              \
     AppendPvSuffix(pv);                                                               \
   }
 KIV_ELVIX_INPUT_COMMAND_BODY(CElvixParmSetInput, 1)
@@ -93,8 +74,6 @@ KIV_ELVIX_NO_VALUE_BODY(CElvixParmNormalDp)
 KIV_ELVIX_NO_VALUE_BODY(CElvixParmNormalFlowrate)
 KIV_ELVIX_NO_VALUE_BODY(CElvixParmConversionFactor)
 #undef KIV_ELVIX_NO_VALUE_BODY
-#undef KIV_ELVIX_CHOICE_BODY
-#undef KIV_ELVIX_NUMBER_BODY
 
 CElvixParmCommunicationMode::CElvixParmCommunicationMode(CDevObj* owner, CCommObj* link,
                                                          uint16_t languageCode,
@@ -201,26 +180,14 @@ DeviceResult CElvixParmExternalColdJunctionTemperature::GetUnitsText(std::string
   return CParameter::GetUnitsText(out);
 }
 
-DeviceResult CElvixParmExternalColdJunctionTemperature::Convert(double x, double& out,
-                                                                bool toDisplay) {
-  out = PARM_NO_VALUE;
-  CParameter* units = FindParameter(elvix_id::kSv3Units);
-  int16_t choice = 0;
-  if (units == nullptr || units->GetChoiceEx(choice, 1) != kDone || IsNoNumber(x)) {
-    return kDataInaccessible;
-  }
-  out = toDisplay ? units->FromBaseUnits(x) : units->ToBaseUnits(x);
-  return kDone;
-}
-
 DeviceResult CElvixParmExternalColdJunctionTemperature::ToInternal(double display,
                                                                    double& internal) {
-  return Convert(display, internal, false);
+  return ConvertThroughUnits(m_owner, elvix_id::kSv3Units, display, internal, false);
 }
 
 DeviceResult CElvixParmExternalColdJunctionTemperature::ToDisplay(double internal,
                                                                   double& display) {
-  return Convert(internal, display, true);
+  return ConvertThroughUnits(m_owner, elvix_id::kSv3Units, internal, display, true);
 }
 
 DeviceResult CElvixParmExternalColdJunctionTemperature::DecodeFromUpload() {

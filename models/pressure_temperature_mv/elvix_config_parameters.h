@@ -21,16 +21,8 @@
 class CCommObj;
 class CDevObj;
 
-#define KIV_ELVIX_CONFIG(Name, Base, Initial)                                          \
-  class Name : public CElvixModelParm<Base> {                                          \
-   public:                                                                             \
-    Name(CDevObj* owner, CCommObj* link, uint16_t languageCode, Initial initialValue); \
-  };
-#define KIV_ELVIX_CONFIG_NO_VALUE(Name, Base)                                          \
-  class Name : public CElvixModelParm<Base> {                                          \
-   public:                                                                             \
-    Name(CDevObj* owner, CCommObj* link, uint16_t languageCode);                       \
-  };
+#define KIV_ELVIX_CONFIG(Name, Base, Initial) KIV_CONSTRUCTOR_ONLY_PARM(Name, CElvixModelParm<Base>, Initial)
+#define KIV_ELVIX_CONFIG_NO_VALUE(Name, Base) KIV_CONSTRUCTOR_ONLY_PARM(Name, CElvixModelParm<Base>)
 
 KIV_ELVIX_CONFIG(CElvixParmColdJunctionCompensationSelection, CParmColdJunctionCompensationSelection, int16_t)
 KIV_ELVIX_CONFIG(CElvixParmTcFaultDetect, CParmTcFaultDetect, int16_t)
@@ -100,15 +92,9 @@ class CElvixPvExtreme : public CElvixModelParm<Base> {
   void InitExtreme(CDevObj* owner, CCommObj* link, uint16_t languageCode, double initialValue);
 };
 
-class CElvixParmHighPv : public CElvixPvExtreme<CParmHighPv> {
- public:
-  CElvixParmHighPv(CDevObj* owner, CCommObj* link, uint16_t languageCode, double initialValue);
-};
+KIV_CONSTRUCTOR_ONLY_PARM(CElvixParmHighPv, CElvixPvExtreme<CParmHighPv>, double)
 
-class CElvixParmLowPv : public CElvixPvExtreme<CParmLowPv> {
- public:
-  CElvixParmLowPv(CDevObj* owner, CCommObj* link, uint16_t languageCode, double initialValue);
-};
+KIV_CONSTRUCTOR_ONLY_PARM(CElvixParmLowPv, CElvixPvExtreme<CParmLowPv>, double)
 
 // External Cold Junction Temperature (102): image bytes 53-55, shown in the SV3 (CJ Temp)
 // Units (115), limited by the limits of the cold-junction SV (44).
@@ -130,7 +116,6 @@ class CElvixParmExternalColdJunctionTemperature
   static constexpr unsigned kImageByte = 53;
 
  private:
-  DeviceResult Convert(double x, double& out, bool toDisplay);
   double SvLimit(size_t index);
 };
 

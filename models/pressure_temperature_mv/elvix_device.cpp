@@ -285,16 +285,4 @@ void CDevObjElvix::GetPvFlags(uint32_t flags[4]) {
   flags[3] = 0;
 }
 
-int CDevObjElvix::IsComparable(CDevObj& other) { return CheckSameDevice(other) == 51 ? 51 : 0; }
-
-CDevObj* CDevObjElvix::CopyFrom(const CDevObj& other) {
-  CopyValuesFrom(other);
-  return this;
-}
-
-CDevObj* CDevObjElvix::CopyFromDevice(const CDevObj& other) {
-  CopyValuesFrom(other);
-  return this;
-}
-
 bool RegisterElvixDeviceClass() { return RegisterDeviceType<CDevObjElvix>(device_document::kTypeElvix); }

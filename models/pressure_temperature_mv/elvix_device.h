@@ -32,9 +32,6 @@ class CDevObjElvix : public CDevObj {
   void GetPvKinds(uint16_t kinds[4]) override;
   // 1, 0, 1, 0.
   void GetPvFlags(uint32_t flags[4]) override;
-  int IsComparable(CDevObj& other) override;
-  CDevObj* CopyFrom(const CDevObj& other) override;
-  CDevObj* CopyFromDevice(const CDevObj& other) override;
 
  private:
   void Build(uint16_t languageCode);

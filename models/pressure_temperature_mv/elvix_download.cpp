@@ -141,8 +141,7 @@ constexpr int kFirstCoefficientRequest = 30;
 
 CElvixParmDownload::CElvixParmDownload(CDevObj* owner, CCommObj* link, uint16_t languageCode) {
   AttachTo(owner, link, languageCode);
-  m_access = PARM_WRITABLE;
-  m_status = link != nullptr ? PARM_VALID : PARM_UNAVAILABLE;
+  InitOnlineCommand();
   m_writeStepCount = kElvixWriteSteps;
 }
 
@@ -152,19 +151,9 @@ unsigned CElvixParmDownload::GetExpectedSeconds() {
   return SecondsByBox(kTesselSeconds, kAnalogSeconds);
 }
 
-DeviceResult CElvixParmDownload::WriteTick() {
-  if (m_writeState != PARM_OP_RUNNING) return kDone;
-  if (m_step == 0) return Commit();
-  if (m_step == kElvixWriteSteps) return WaitReady();
-  return (m_step & 1) ? WriteSend() : WriteReceive();
-}
+DeviceResult CElvixParmDownload::WriteTick() { return TickSequence(); }
 
-DeviceResult CElvixParmDownload::End(DeviceResult state) {
-  m_writeState = state;
-  if (state == kDone) NotifyChanged();
-  if (m_link != nullptr) m_link->SetBusy(0);
-  return kDone;
-}
+DeviceResult CElvixParmDownload::End(DeviceResult state) { return Finish(state, state == kDone); }
 
 DeviceResult CElvixParmDownload::WriteSend() {
   if (m_link == nullptr) {
@@ -201,14 +190,8 @@ DeviceResult CElvixParmDownload::WriteSend() {
 }
 
 DeviceResult CElvixParmDownload::WriteReceive() {
-  if (m_link == nullptr) {
-    m_writeState = kOffline;
-    return kDone;
-  }
-  if (m_link->GetState() != LINK_REPLY_READY) return 1;
-  if (const short received = m_link->Receive(m_reply.data())) {
-    return End(static_cast<DeviceResult>(received));
-  }
+  DeviceResult answer = kDone;
+  if (!TakeReply(answer)) return answer;
   const DeviceResult parsed = BuildWriteStep();
   if (parsed == kDone) {
     // After reply 60 the step becomes 121, the wait for the box.
@@ -360,20 +343,13 @@ DeviceResult CElvixParmDownload::BuildRequest(int k) {
   }
 }
 
-DeviceResult CElvixParmDownload::BuildWriteStep() {
-  // Every request comes from the one builder; commit and replies keep their own steps.
-  if (m_step >= 1 && m_step < kElvixWriteSteps && m_step % 2 == 1) {
-    return BuildRequest((m_step + 1) / 2);
-  }
-  return CParmDownload::BuildWriteStep();
-}
-
 // ---- Replies -------------------------------------------------------------------------------
 
-DeviceResult CElvixParmDownload::ParseWriteReply7() { return CheckReplyStatus(); }
-DeviceResult CElvixParmDownload::ParseWriteReply8() { return CheckReplyStatus(); }
-
-DeviceResult CElvixParmDownload::ParseWriteReply59() { return CParmDownload::ParseWriteReply7(); }
-
-// The final mode request is answered as the common download's final status request.
-DeviceResult CElvixParmDownload::ParseWriteReply60() { return CParmDownload::ParseWriteReply8(); }
+DeviceResult CElvixParmDownload::ParseReply(int k) {
+  switch (k) {
+    case 59: return CParmDownload::ParseWriteReply7();
+    // The final mode request is answered as the common download's final status request.
+    case 60: return CParmDownload::ParseWriteReply8();
+    default: return CheckReplyStatus();
+  }
+}

@@ -20,11 +20,13 @@
 #include <cstdint>
 
 #include "catalogue/download_parameters.h"
+#include "models/pressure_temperature_mv/model_download.h"
+#include "models/pressure_temperature_mv/model_parm_rules.h"
 
 class CCommObj;
 class CDevObj;
 
-class CElvixParmDownload : public CParmDownload {
+class CElvixParmDownload : public CModelDownload<CModelParmRules<CParmDownload>> {
  public:
   CElvixParmDownload(CDevObj* owner, CCommObj* link, uint16_t languageCode);
 
@@ -37,19 +39,12 @@ class CElvixParmDownload : public CParmDownload {
   // Takes and checks reply k; 2 at the store sends the store again.
   DeviceResult WriteReceive() override;
 
-  // Request k (step 2k-1) is built by BuildRequest(k); other steps as the base does.
-  DeviceResult BuildWriteStep() override;
-
-  // Replies 7 and 8 are plain status checks here.
-  DeviceResult ParseWriteReply7() override;
-  DeviceResult ParseWriteReply8() override;
-  // The store: 2 (send again) while the device is still storing, or busy behind the box.
-  DeviceResult ParseWriteReply59() override;
-  // The final mode request: quiet time after the download and the box mode to follow.
-  DeviceResult ParseWriteReply60() override;
-
   // Request k's frame into the request frame; 0, 101 skip, 120 unreadable, 231 missing.
-  DeviceResult BuildRequest(int k);
+  DeviceResult BuildRequest(int k) override;
+  // Every reply is a plain status check but the store's (59: 2, send again, while the
+  // device is still storing or busy behind the box) and the final mode request's (60:
+  // quiet time after the download and the box mode to follow).
+  DeviceResult ParseReply(int k) override;
 
   static constexpr uint16_t kElvixWriteSteps = 121;
   static constexpr uint16_t kStoreReplyStep = 118;
@@ -61,5 +56,6 @@ class CElvixParmDownload : public CParmDownload {
   static constexpr DeviceResult kSendAgain = 2;
 
  private:
-  DeviceResult End(DeviceResult state);
+  // Ends the sequence; the change is reported only for a finished download.
+  DeviceResult End(DeviceResult state) override;
 };

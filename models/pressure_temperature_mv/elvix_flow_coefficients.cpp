@@ -95,7 +95,7 @@ bool FlowRuleHolds(CDevObj* owner, FlowRule rule) {
 // ---- Coefficients --------------------------------------------------------------------------
 
 CParmFlowCoefficient::CParmFlowCoefficient(const FlowCoefficientData& data)
-    : CParmNumberGroup(data.id, data.nameString, data.lower, data.upper), m_data(data) {
+    : CDeviceNumberWire(data.id, data.nameString, data.lower, data.upper), m_data(data) {
   m_unitsParameterId = data.unitsId;
 }
 
@@ -113,46 +113,24 @@ DeviceResult CParmFlowCoefficient::GetUnitsText(std::string& out) {
   return kDone;
 }
 
-DeviceResult CParmFlowCoefficient::DecodeNumber(const uint8_t* source, double& out) {
-  out = wire::GetDeviceNumber(source);
-  return kDone;
-}
-
-DeviceResult CParmFlowCoefficient::EncodeNumber(double value, uint8_t* destination) {
-  wire::PutDeviceNumber(value, destination);
-  return kDone;
+DeviceResult CParmFlowCoefficient::Convert(double x, double& out, bool toDisplay) const {
+  if (m_data.conversion == FlowConversion::kNone) {
+    out = x;
+    return kDone;
+  }
+  const DeviceResult result = ConvertThroughUnits(m_owner, m_data.unitsId, x, out, toDisplay);
+  if (result == kDone && m_data.conversion == FlowConversion::kDiameter) {
+    out = toDisplay ? out / kDiameterFactor : out * kDiameterFactor;
+  }
+  return result;
 }
 
 DeviceResult CParmFlowCoefficient::ToDisplay(double internal, double& display) {
-  if (m_data.conversion == FlowConversion::kNone) {
-    display = internal;
-    return kDone;
-  }
-  display = PARM_NO_VALUE;
-  CParameter* units = FindParameter(m_data.unitsId);
-  int16_t choice = 0;
-  if (units == nullptr || units->GetChoiceEx(choice, 1) != kDone || IsNoNumber(internal)) {
-    return kDataInaccessible;
-  }
-  display = units->FromBaseUnits(internal);
-  if (m_data.conversion == FlowConversion::kDiameter) display /= kDiameterFactor;
-  return kDone;
+  return Convert(internal, display, true);
 }
 
 DeviceResult CParmFlowCoefficient::ToInternal(double display, double& internal) {
-  if (m_data.conversion == FlowConversion::kNone) {
-    internal = display;
-    return kDone;
-  }
-  internal = PARM_NO_VALUE;
-  CParameter* units = FindParameter(m_data.unitsId);
-  int16_t choice = 0;
-  if (units == nullptr || units->GetChoiceEx(choice, 1) != kDone || IsNoNumber(display)) {
-    return kDataInaccessible;
-  }
-  internal = units->ToBaseUnits(display);
-  if (m_data.conversion == FlowConversion::kDiameter) internal *= kDiameterFactor;
-  return kDone;
+  return Convert(display, internal, false);
 }
 
 bool CParmFlowCoefficient::IsValidNumber(double& value) {
@@ -290,47 +268,33 @@ void CParmElvixType::NotifyChanged() {
 
 // ---- Elvix classes -------------------------------------------------------------------------
 
-#define KIV_ELVIX_COEFFICIENT_BODY(Name)                                                     \
-  Name::Name(CDevObj* owner, CCommObj* link, uint16_t languageCode, double initialValue) { \
-    Attach(owner, link, languageCode);                                                       \
-    InitNumber(initialValue);                                                                \
-  }
-KIV_ELVIX_COEFFICIENT_BODY(CElvixParmIsentropicExponent)
-KIV_ELVIX_COEFFICIENT_BODY(CElvixParmPipeDiameter)
-KIV_ELVIX_COEFFICIENT_BODY(CElvixParmElementDiameter)
-KIV_ELVIX_COEFFICIENT_BODY(CElvixParmPipeExpansionCoefficient)
-KIV_ELVIX_COEFFICIENT_BODY(CElvixParmElementExpansionCoefficient)
-KIV_ELVIX_COEFFICIENT_BODY(CElvixParmReynolds1Coefficient)
-KIV_ELVIX_COEFFICIENT_BODY(CElvixParmReynolds2Coefficient)
-KIV_ELVIX_COEFFICIENT_BODY(CElvixParmViscosity1Coefficient)
-KIV_ELVIX_COEFFICIENT_BODY(CElvixParmViscosity2Coefficient)
-KIV_ELVIX_COEFFICIENT_BODY(CElvixParmViscosity3Coefficient)
-KIV_ELVIX_COEFFICIENT_BODY(CElvixParmViscosity4Coefficient)
-KIV_ELVIX_COEFFICIENT_BODY(CElvixParmViscosity5Coefficient)
-KIV_ELVIX_COEFFICIENT_BODY(CElvixParmDensity1Coefficient)
-KIV_ELVIX_COEFFICIENT_BODY(CElvixParmDensity2Coefficient)
-KIV_ELVIX_COEFFICIENT_BODY(CElvixParmDensity3Coefficient)
-KIV_ELVIX_COEFFICIENT_BODY(CElvixParmDensity4Coefficient)
-KIV_ELVIX_COEFFICIENT_BODY(CElvixParmDensity5Coefficient)
-#undef KIV_ELVIX_COEFFICIENT_BODY
+KIV_ELVIX_NUMBER_CONSTRUCTOR(CElvixParmIsentropicExponent)
+KIV_ELVIX_NUMBER_CONSTRUCTOR(CElvixParmPipeDiameter)
+KIV_ELVIX_NUMBER_CONSTRUCTOR(CElvixParmElementDiameter)
+KIV_ELVIX_NUMBER_CONSTRUCTOR(CElvixParmPipeExpansionCoefficient)
+KIV_ELVIX_NUMBER_CONSTRUCTOR(CElvixParmElementExpansionCoefficient)
+KIV_ELVIX_NUMBER_CONSTRUCTOR(CElvixParmReynolds1Coefficient)
+KIV_ELVIX_NUMBER_CONSTRUCTOR(CElvixParmReynolds2Coefficient)
+KIV_ELVIX_NUMBER_CONSTRUCTOR(CElvixParmViscosity1Coefficient)
+KIV_ELVIX_NUMBER_CONSTRUCTOR(CElvixParmViscosity2Coefficient)
+KIV_ELVIX_NUMBER_CONSTRUCTOR(CElvixParmViscosity3Coefficient)
+KIV_ELVIX_NUMBER_CONSTRUCTOR(CElvixParmViscosity4Coefficient)
+KIV_ELVIX_NUMBER_CONSTRUCTOR(CElvixParmViscosity5Coefficient)
+KIV_ELVIX_NUMBER_CONSTRUCTOR(CElvixParmDensity1Coefficient)
+KIV_ELVIX_NUMBER_CONSTRUCTOR(CElvixParmDensity2Coefficient)
+KIV_ELVIX_NUMBER_CONSTRUCTOR(CElvixParmDensity3Coefficient)
+KIV_ELVIX_NUMBER_CONSTRUCTOR(CElvixParmDensity4Coefficient)
+KIV_ELVIX_NUMBER_CONSTRUCTOR(CElvixParmDensity5Coefficient)
 
 // The limits and default conditions take their id and name here.
-#define KIV_ELVIX_LIMIT_BODY(Name, id, nameString)                                           \
-  Name::Name(CDevObj* owner, CCommObj* link, uint16_t languageCode, double initialValue) { \
-    Attach(owner, link, languageCode);                                                       \
-    InitNumber(initialValue);                                                                \
-    m_id = id;                                                                               \
-    m_name = Host().LoadString(nameString);                                                  \
-  }
-KIV_ELVIX_LIMIT_BODY(CElvixParmViscosityLowLimit, 461, 34275)
-KIV_ELVIX_LIMIT_BODY(CElvixParmViscosityHighLimit, 462, 34276)
-KIV_ELVIX_LIMIT_BODY(CElvixParmDensityLowLimit, 463, 34277)
-KIV_ELVIX_LIMIT_BODY(CElvixParmDensityHighLimit, 464, 34278)
-KIV_ELVIX_LIMIT_BODY(CElvixParmDischargeCoefficientLowLimit, 465, 34279)
-KIV_ELVIX_LIMIT_BODY(CElvixParmDischargeCoefficientHighLimit, 466, 34280)
-KIV_ELVIX_LIMIT_BODY(CElvixParmDefaultFlowPressure, 467, 32440)
-KIV_ELVIX_LIMIT_BODY(CElvixParmDefaultFlowTemperature, 468, 32441)
-#undef KIV_ELVIX_LIMIT_BODY
+KIV_ELVIX_NUMBER_CONSTRUCTOR_AS(CElvixParmViscosityLowLimit, 461, 34275)
+KIV_ELVIX_NUMBER_CONSTRUCTOR_AS(CElvixParmViscosityHighLimit, 462, 34276)
+KIV_ELVIX_NUMBER_CONSTRUCTOR_AS(CElvixParmDensityLowLimit, 463, 34277)
+KIV_ELVIX_NUMBER_CONSTRUCTOR_AS(CElvixParmDensityHighLimit, 464, 34278)
+KIV_ELVIX_NUMBER_CONSTRUCTOR_AS(CElvixParmDischargeCoefficientLowLimit, 465, 34279)
+KIV_ELVIX_NUMBER_CONSTRUCTOR_AS(CElvixParmDischargeCoefficientHighLimit, 466, 34280)
+KIV_ELVIX_NUMBER_CONSTRUCTOR_AS(CElvixParmDefaultFlowPressure, 467, 32440)
+KIV_ELVIX_NUMBER_CONSTRUCTOR_AS(CElvixParmDefaultFlowTemperature, 468, 32441)
 
 CElvixParmEquationType::CElvixParmEquationType(CDevObj* owner, CCommObj* link,
                                                uint16_t languageCode, int16_t initialChoice) {

@@ -49,13 +49,11 @@ struct FlowCoefficientData {
   uint16_t lowLimitId;  // a high limit refuses a value below this parameter's; 0: none
 };
 
-class CParmFlowCoefficient : public CParmNumberGroup {
+class CParmFlowCoefficient : public CDeviceNumberWire<CParmNumberGroup> {
  public:
   DeviceResult DecodeFromUpload() override;
   DeviceResult Recalc() override;
   DeviceResult GetUnitsText(std::string& out) override;
-  DeviceResult DecodeNumber(const uint8_t* source, double& out) override;
-  DeviceResult EncodeNumber(double value, uint8_t* destination) override;
   // 112 and the no-value number when the units parameter is missing, has no choice, or
   // the number has none.
   DeviceResult ToDisplay(double internal, double& display) override;
@@ -83,6 +81,9 @@ class CParmFlowCoefficient : public CParmNumberGroup {
   bool BelowLowLimit();
   // The partner's display number (mode 1), or `fallback`.
   double PartnerOr(uint16_t id, double fallback) const;
+  // Through the units parameter (diameters also between inches and the device's unit), or
+  // unchanged for a coefficient without units.
+  DeviceResult Convert(double x, double& out, bool toDisplay) const;
 
   FlowCoefficientData m_data;
 };
@@ -150,11 +151,7 @@ class CParmElvixType : public CParmChoiceGroup {
 // ---- The Elvix classes --------------------------------------------------------------------
 
 // A coefficient bound to the device: number rule, and for the limits their id and name.
-#define KIV_ELVIX_COEFFICIENT(Name, Base)                                               \
-  class Name : public CElvixModelParm<Base> {                                           \
-   public:                                                                              \
-    Name(CDevObj* owner, CCommObj* link, uint16_t languageCode, double initialValue);   \
-  };
+#define KIV_ELVIX_COEFFICIENT(Name, Base) KIV_CONSTRUCTOR_ONLY_PARM(Name, CElvixModelParm<Base>, double)
 KIV_ELVIX_COEFFICIENT(CElvixParmIsentropicExponent, CParmIsentropicExponent)
 KIV_ELVIX_COEFFICIENT(CElvixParmPipeDiameter, CParmPipeDiameter)
 KIV_ELVIX_COEFFICIENT(CElvixParmElementDiameter, CParmElementDiameter)
@@ -183,14 +180,7 @@ KIV_ELVIX_COEFFICIENT(CElvixParmDefaultFlowTemperature, CParmDefaultFlowTemperat
 #undef KIV_ELVIX_COEFFICIENT
 
 // Equation Type: unknown for choice 3, else valid, with or without a link; pending 0.
-class CElvixParmEquationType : public CElvixModelParm<CParmEquationType> {
- public:
-  CElvixParmEquationType(CDevObj* owner, CCommObj* link, uint16_t languageCode,
-                         int16_t initialChoice);
-};
+KIV_CONSTRUCTOR_ONLY_PARM(CElvixParmEquationType, CElvixModelParm<CParmEquationType>, int16_t)
 
 // Elvix Type: read-only and unread with a link; offline writable, unknown for choice 5.
-class CElvixParmType : public CElvixModelParm<CParmElvixType> {
- public:
-  CElvixParmType(CDevObj* owner, CCommObj* link, uint16_t languageCode, int16_t initialChoice);
-};
+KIV_CONSTRUCTOR_ONLY_PARM(CElvixParmType, CElvixModelParm<CParmElvixType>, int16_t)

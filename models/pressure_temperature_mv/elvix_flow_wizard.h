@@ -27,11 +27,7 @@ class CDevObj;
     static constexpr int16_t kMarker = marker;                                           \
   };
 // A held number: unknown only above 1e38.
-#define KIV_ELVIX_HELD_NUMBER(Name, Base)                                                \
-  class Name : public CElvixModelParm<Base> {                                            \
-   public:                                                                               \
-    Name(CDevObj* owner, CCommObj* link, uint16_t languageCode, double initialValue);    \
-  };
+#define KIV_ELVIX_HELD_NUMBER(Name, Base) KIV_CONSTRUCTOR_ONLY_PARM(Name, CElvixModelParm<Base>, double)
 
 KIV_ELVIX_HELD_CHOICE(CElvixParmEquationModel, CParmEquationModel, 255)
 KIV_ELVIX_HELD_CHOICE(CElvixParmFluidState, CParmFluidState, 255)
@@ -91,38 +87,21 @@ KIV_ELVIX_HELD_NUMBER(CElvixParmDefaultFlowPressure618, CParmDefaultFlowPressure
 
 // Damping (609): a choice whose constructor takes a number; the number decides the status
 // by the number rule and is kept as the numeric value, the choice stays 0.
-class CElvixParmDamping609 : public CElvixModelParm<CParmDamping609> {
- public:
-  CElvixParmDamping609(CDevObj* owner, CCommObj* link, uint16_t languageCode, double initialValue);
-};
+KIV_CONSTRUCTOR_ONLY_PARM(CElvixParmDamping609, CElvixModelParm<CParmDamping609>, double)
 
 // Pipe Nominal Diameter (563): unknown for "?????", else valid.
-class CElvixParmPipeNominalDiameter : public CElvixModelParm<CParmPipeNominalDiameter> {
- public:
-  CElvixParmPipeNominalDiameter(CDevObj* owner, CCommObj* link, uint16_t languageCode,
-                                const std::string& initialText);
-};
+KIV_CONSTRUCTOR_ONLY_PARM(CElvixParmPipeNominalDiameter, CElvixModelParm<CParmPipeNominalDiameter>,
+                          const std::string&)
 
 // Meter Body Type (619): from the image; read-only online, readable and writable offline.
-class CElvixParmMeterBodyType : public CElvixModelParm<CParmMeterBodyType> {
- public:
-  CElvixParmMeterBodyType(CDevObj* owner, CCommObj* link, uint16_t languageCode,
-                          int16_t initialChoice);
-};
+KIV_CONSTRUCTOR_ONLY_PARM(CElvixParmMeterBodyType, CElvixModelParm<CParmMeterBodyType>, int16_t)
 
 // Atmospheric Offset (620): from the image, written to the transmitter.
-class CElvixParmAtmosphericOffset : public CElvixModelParm<CParmAtmosphericOffset> {
- public:
-  CElvixParmAtmosphericOffset(CDevObj* owner, CCommObj* link, uint16_t languageCode,
-                              double initialValue);
-};
+KIV_CONSTRUCTOR_ONLY_PARM(CElvixParmAtmosphericOffset, CElvixModelParm<CParmAtmosphericOffset>,
+                          double)
 
 // Cd Exponent (621): from the image, written to the transmitter.
-class CElvixParmCdExponent : public CElvixModelParm<CParmCdExponent> {
- public:
-  CElvixParmCdExponent(CDevObj* owner, CCommObj* link, uint16_t languageCode,
-                       int16_t initialChoice);
-};
+KIV_CONSTRUCTOR_ONLY_PARM(CElvixParmCdExponent, CElvixModelParm<CParmCdExponent>, int16_t)
 
 // Units Mode of the flow configuration (624): volume or mass flow; pending 0.
 class CElvixParmUnitsMode624 : public CElvixModelParm<CParmUnitsMode624> {

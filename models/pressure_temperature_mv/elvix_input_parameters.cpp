@@ -175,22 +175,12 @@ DeviceResult CParmClearInput::ParseWriteReply1() {
 // ---- Low-flow cutoffs -----------------------------------------------------------------------
 
 CParmLowFlowCutoff::CParmLowFlowCutoff(uint16_t id, uint16_t nameString, unsigned imageByte, bool low)
-    : CParmNumberGroup(id, nameString, 0.0, 0.0), m_imageByte(imageByte), m_low(low) {
+    : CDeviceNumberWire(id, nameString, 0.0, 0.0), m_imageByte(imageByte), m_low(low) {
   m_unitsParameterId = elvix_id::kEngUnitsPv4;
 }
 
 DeviceResult CParmLowFlowCutoff::GetUnitsText(std::string& out) {
   return FlowUnitsText(m_owner, elvix_id::kUnitsMode, elvix_id::kEngUnitsPv4, out);
-}
-
-DeviceResult CParmLowFlowCutoff::DecodeNumber(const uint8_t* source, double& out) {
-  out = wire::GetDeviceNumber(source);
-  return kDone;
-}
-
-DeviceResult CParmLowFlowCutoff::EncodeNumber(double value, uint8_t* destination) {
-  wire::PutDeviceNumber(value, destination);
-  return kDone;
 }
 
 DeviceResult CParmLowFlowCutoff::ToInternal(double display, double& internal) {

@@ -9,6 +9,7 @@
 
 #include "catalogue/any_argument_command.h"
 #include "catalogue/parameter_groups_support.h"
+#include "models/pressure_temperature_mv/elvix_model_common.h"
 
 // Set Input, PV1 (118); the PVn classes only select their PV.
 class CParmSetInput : public CParmNumberGroup {
@@ -78,11 +79,9 @@ class CParmClearInputPv4 : public CParmClearInput {
 };
 
 // The low-flow cutoff pair: fractions of Upper Range Limit PV4, shown in the PV4 units.
-class CParmLowFlowCutoff : public CParmNumberGroup {
+class CParmLowFlowCutoff : public CDeviceNumberWire<CParmNumberGroup> {
  public:
   DeviceResult GetUnitsText(std::string& out) override;
-  DeviceResult DecodeNumber(const uint8_t* source, double& out) override;
-  DeviceResult EncodeNumber(double value, uint8_t* destination) override;
   DeviceResult ToInternal(double display, double& internal) override;
   DeviceResult ToDisplay(double internal, double& display) override;
   // 00 09 02 B1 26, Low, High: this one's pending number, the other's current one.

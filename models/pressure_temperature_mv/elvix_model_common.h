@@ -9,8 +9,11 @@
 #include <cstdint>
 #include <string>
 
+#include "catalogue/parameter_groups_support.h"
 #include "core/host.h"
 #include "core/parameter.h"
+#include "models/pressure_temperature_mv/model_parm_rules.h"
+#include "models/pressure_temperature_mv/units_conversion.h"
 
 class CCommObj;
 class CDevObj;
@@ -72,10 +75,47 @@ namespace elvix_text {
 constexpr uint16_t kPvSuffixBase = 34064;
 }  // namespace elvix_text
 
+// A number carried on the wire and in the image as the device's 3-byte number (the Elvix's
+// counterpart of the catalogue's CSingleWire).
 template <class Base>
-class CElvixModelParm : public Base {
+class CDeviceNumberWire : public Base {
  public:
   using Base::Base;
+  DeviceResult DecodeNumber(const uint8_t* source, double& out) override {
+    out = wire::GetDeviceNumber(source);
+    return parm_result::kDone;
+  }
+  DeviceResult EncodeNumber(double value, uint8_t* destination) override {
+    wire::PutDeviceNumber(value, destination);
+    return parm_result::kDone;
+  }
+};
+
+// Defines the constructor of an Elvix class that attaches to its device object and link
+// and then applies the number rule, or the choice rule with the class's unknown marker.
+#define KIV_ELVIX_NUMBER_CONSTRUCTOR(Name)                                                  \
+  Name::Name(CDevObj* owner, CCommObj* link, uint16_t languageCode, double initialValue) { \
+    Attach(owner, link, languageCode);                                                      \
+    InitNumber(initialValue);                                                               \
+  }
+// The same with the id and name the catalogue class leaves to the model.
+#define KIV_ELVIX_NUMBER_CONSTRUCTOR_AS(Name, id, nameString)                               \
+  Name::Name(CDevObj* owner, CCommObj* link, uint16_t languageCode, double initialValue) { \
+    Attach(owner, link, languageCode);                                                      \
+    InitNumber(initialValue);                                                               \
+    m_id = id;                                                                              \
+    m_name = Host().LoadString(nameString);                                                 \
+  }
+#define KIV_ELVIX_CHOICE_CONSTRUCTOR(Name, marker)                                           \
+  Name::Name(CDevObj* owner, CCommObj* link, uint16_t languageCode, int16_t initialValue) { \
+    Attach(owner, link, languageCode);                                                       \
+    InitChoice(initialValue, marker);                                                        \
+  }
+
+template <class Base>
+class CElvixModelParm : public CModelParmRules<Base> {
+ public:
+  using CModelParmRules<Base>::CModelParmRules;
 
  protected:
   CElvixModelParm() = default;
@@ -83,67 +123,27 @@ class CElvixModelParm : public Base {
   void Attach(CDevObj* owner, CCommObj* link, uint16_t languageCode) {
     this->AttachTo(owner, link, languageCode);
   }
-  bool Online() const { return this->m_link != nullptr; }
 
   // Text rule: unread online; offline unknown for "?????", else valid.
   void InitText(const std::string& initial) {
     this->m_valueText = initial;
-    if (Online()) {
-      this->m_status = PARM_UNREAD;
-    } else {
-      this->m_status = initial == kUnknownValueText ? PARM_UNKNOWN : PARM_VALID;
-    }
+    this->SetFirstStatus(initial == kUnknownValueText);
   }
   // Number rule: unread online; offline unknown only above 1e38 (exactly 1e38 is valid).
   void InitNumber(double initial) {
     this->m_number = initial;
-    if (Online()) {
-      this->m_status = PARM_UNREAD;
-    } else {
-      this->m_status = StatusOfNumber(initial);
-    }
+    this->SetFirstStatus(StatusOfNumber(initial) == PARM_UNKNOWN);
   }
   // Choice rule with the class's unknown marker.
   void InitChoice(int16_t initial, int16_t unknownMarker) {
     this->m_choice = initial;
-    if (Online()) {
-      this->m_status = PARM_UNREAD;
-    } else {
-      this->m_status = initial == unknownMarker ? PARM_UNKNOWN : PARM_VALID;
-    }
-  }
-  // Live rule: offline unavailable with no access; online unread and readable.
-  void InitLive() {
-    if (Online()) {
-      this->m_access = PARM_READABLE;
-      this->m_status = PARM_UNREAD;
-    } else {
-      this->m_access = 0;
-      this->m_status = PARM_UNAVAILABLE;
-    }
+    this->SetFirstStatus(initial == unknownMarker);
   }
   // Input rule: offline unavailable with no access; online readable with the status the
   // number rule gives offline.
   void InitInput(double initial) {
     this->m_number = initial;
-    if (Online()) {
-      this->m_access = PARM_READABLE;
-      this->m_status = StatusOfNumber(initial);
-    } else {
-      this->m_access = 0;
-      this->m_status = PARM_UNAVAILABLE;
-    }
-  }
-  // A command usable whenever there is a link: write-only, valid online, unavailable
-  // offline.
-  void InitOnlineCommand() {
-    this->m_access = PARM_WRITABLE;
-    this->m_status = Online() ? PARM_VALID : PARM_UNAVAILABLE;
-  }
-  // A command whose availability rule decides: write-only, unavailable until then.
-  void InitRuledCommand() {
-    this->m_access = PARM_WRITABLE;
-    this->m_status = PARM_UNAVAILABLE;
+    this->SetLiveAccess(StatusOfNumber(initial));
   }
   // Appends one blank and the PV's suffix to the name (pv 1 to 4).
   void AppendPvSuffix(int pv) {

@@ -22,23 +22,10 @@ constexpr uint16_t kUnitsMode624 = 624;
 constexpr short kSlowDeviceType = 16;
 constexpr uint32_t kSlowAcceptSleepMs = 7000;
 constexpr uint32_t kSlowFailureSleepMs = 5000;
-constexpr int kTagLength = 8;
+constexpr int kTagLength = CUnitsTagText::kMaxLength;
 
 CParameter* Find(const CParameter& self, uint16_t id) {
   return self.GetOwner() != nullptr ? self.GetOwner()->GetParameter(id) : nullptr;
-}
-
-// Converts through a units parameter that must exist and give its choice.
-DeviceResult ConvertThrough(const CParameter& self, uint16_t unitsId, double x, double& out,
-                            bool toDisplay) {
-  out = PARM_NO_VALUE;
-  CParameter* units = Find(self, unitsId);
-  int16_t choice = 0;
-  if (units == nullptr || units->GetChoiceEx(choice, 1) != kDone || IsNoNumber(x)) {
-    return kDataInaccessible;
-  }
-  out = toDisplay ? units->FromBaseUnits(x) : units->ToBaseUnits(x);
-  return kDone;
 }
 
 void NotifyIds(const CParameter& self, std::initializer_list<uint16_t> ids) {
@@ -76,11 +63,11 @@ CParmHostNumber::CParmHostNumber(uint16_t id, uint16_t nameString, uint16_t unit
 }
 
 DeviceResult CParmHostNumber::ToInternal(double display, double& internal) {
-  return ConvertThrough(*this, m_unitsParameterId, display, internal, false);
+  return ConvertThroughUnits(m_owner, m_unitsParameterId, display, internal, false);
 }
 
 DeviceResult CParmHostNumber::ToDisplay(double internal, double& display) {
-  return ConvertThrough(*this, m_unitsParameterId, internal, display, true);
+  return ConvertThroughUnits(m_owner, m_unitsParameterId, internal, display, true);
 }
 
 void CParmHostNumber::NotifyChanged() {
@@ -113,26 +100,16 @@ DeviceResult CParmNormalFlowrate::GetUnitsText(std::string& out) {
 // ---- Standard Density ------------------------------------------------------------------------
 
 CParmStandardDensity605::CParmStandardDensity605()
-    : CParmNumberGroup(elvix_id::kStandardDensity605, kNameString, 1e-16, 1e16) {
+    : CDeviceNumberWire(elvix_id::kStandardDensity605, kNameString, 1e-16, 1e16) {
   m_unitsParameterId = elvix_id::kDensityUnits;
 }
 
-DeviceResult CParmStandardDensity605::DecodeNumber(const uint8_t* source, double& out) {
-  out = wire::GetDeviceNumber(source);
-  return kDone;
-}
-
-DeviceResult CParmStandardDensity605::EncodeNumber(double value, uint8_t* destination) {
-  wire::PutDeviceNumber(value, destination);
-  return kDone;
-}
-
 DeviceResult CParmStandardDensity605::ToInternal(double display, double& internal) {
-  return ConvertThrough(*this, elvix_id::kDensityUnits, display, internal, false);
+  return ConvertThroughUnits(m_owner, elvix_id::kDensityUnits, display, internal, false);
 }
 
 DeviceResult CParmStandardDensity605::ToDisplay(double internal, double& display) {
-  return ConvertThrough(*this, elvix_id::kDensityUnits, internal, display, true);
+  return ConvertThroughUnits(m_owner, elvix_id::kDensityUnits, internal, display, true);
 }
 
 DeviceResult CParmStandardDensity605::BuildWriteRequest1() {
@@ -157,8 +134,8 @@ DeviceResult CParmStandardDensity605::Recalc() {
 // ---- Unit choices ----------------------------------------------------------------------------
 
 CParmUnitChoice::CParmUnitChoice(uint16_t id, uint16_t nameString, std::vector<int16_t> validCodes,
-                                 std::vector<uint16_t> dependents)
-    : m_validCodes(std::move(validCodes)), m_dependents(std::move(dependents)) {
+                                 std::vector<uint16_t> dependents, int16_t fallback)
+    : m_validCodes(std::move(validCodes)), m_dependents(std::move(dependents)), m_fallback(fallback) {
   m_id = id;
   m_access = PARM_READABLE | PARM_WRITABLE;
   m_name = Host().LoadString(nameString);
@@ -186,14 +163,18 @@ DeviceResult CParmUnitChoice::WriteTick() {
   return kDone;
 }
 
-void CParmUnitChoice::LoadWithFallback(CArchive& archive, int16_t fallback) {
+void CParmUnitChoice::Serialize(CArchive& archive) {
+  if (m_fallback == kNoFallback) {
+    CUnitsChoice::Serialize(archive);
+    return;
+  }
   if (archive.IsStoring()) {
     StoreRecord(archive);
     return;
   }
   LoadRecord(archive);
   if (m_status == PARM_UNAVAILABLE || !IsValidChoice(m_choice)) {
-    m_choice = fallback;
+    m_choice = m_fallback;
     m_status = PARM_VALID;
   }
   NotifyChanged();
@@ -208,12 +189,12 @@ std::vector<int16_t> Codes(int16_t first, int16_t last) {
 }  // namespace
 
 CParmDensityUnits::CParmDensityUnits()
-    : CParmUnitChoice(elvix_id::kDensityUnits, kNameString, Codes(62, 70), {112, 605, 580, 582}) {}
-void CParmDensityUnits::Serialize(CArchive& archive) { LoadWithFallback(archive, kFallback); }
+    : CParmUnitChoice(elvix_id::kDensityUnits, kNameString, Codes(62, 70), {112, 605, 580, 582},
+                      kFallback) {}
 
 CParmDiameterUnits::CParmDiameterUnits()
-    : CParmUnitChoice(elvix_id::kDiameterUnits, kNameString, Codes(57, 61), {444, 445, 568, 564}) {}
-void CParmDiameterUnits::Serialize(CArchive& archive) { LoadWithFallback(archive, kFallback); }
+    : CParmUnitChoice(elvix_id::kDiameterUnits, kNameString, Codes(57, 61), {444, 445, 568, 564},
+                      kFallback) {}
 
 CParmDesignDefaultPressureUnits::CParmDesignDefaultPressureUnits()
     : CParmUnitChoice(elvix_id::kDesignDefaultPressureUnits, kNameString,
@@ -225,28 +206,11 @@ CParmDesignDefaultTemperatureUnits::CParmDesignDefaultTemperatureUnits()
 
 // ---- Units Tag ------------------------------------------------------------------------------
 
-CParmUnitsTag::CParmUnitsTag() {
-  m_id = elvix_id::kUnitsTag;
-  m_kind = PARM_TEXT;
-  m_access = PARM_READABLE | PARM_WRITABLE;
-  m_name = Host().LoadString(kNameString);
-  m_pendingText.clear();
-}
-
-DeviceResult CParmUnitsTag::GetMaxTextLength(uint16_t& length) {
-  length = kTagLength;
-  return kDone;
-}
-
-int CParmUnitsTag::GetLimits(std::vector<double>& out) {
-  out = {1.0, static_cast<double>(kTagLength)};
-  return 2;
-}
+CParmUnitsTag::CParmUnitsTag() : CUnitsTagText(elvix_id::kUnitsTag, kNameString, " ") {}
 
 DeviceResult CParmUnitsTag::DecodeText(const uint8_t* source, std::string& out) {
   out.assign(reinterpret_cast<const char*>(source), kTagLength);
-  const size_t end = out.find_last_not_of(' ');
-  out.erase(end == std::string::npos ? 0 : end + 1);
+  TrimTrailingBlanks(out);
   return kDone;
 }
 
@@ -255,14 +219,6 @@ DeviceResult CParmUnitsTag::EncodeText(std::string text, uint8_t* destination) {
   for (int i = 0; i < kTagLength; ++i) {
     destination[i] = i < static_cast<int>(text.size()) ? static_cast<uint8_t>(text[static_cast<size_t>(i)]) : ' ';
   }
-  return kDone;
-}
-
-DeviceResult CParmUnitsTag::Commit() {
-  m_valueText = m_pendingText;
-  m_writeState = PARM_OP_DONE;
-  m_status = PARM_VALID;
-  NotifyChanged();
   return kDone;
 }
 
@@ -283,22 +239,6 @@ DeviceResult CParmUnitsTag::ParseWriteReply1() {
 void CParmUnitsTag::NotifyChanged() {
   CParameter::NotifyChanged();
   NotifyIds(*this, {4, 8, 12, 29, 33, 42, 121, 126, 127, 129});
-}
-
-DeviceResult CParmUnitsTag::FormatValueText(std::string& out) {
-  out = m_valueText;
-  return kDone;
-}
-
-DeviceResult CParmUnitsTag::ParseValueText(const std::string& text) {
-  m_pendingText = text;
-  const size_t end = m_pendingText.find_last_not_of(' ');
-  m_pendingText.erase(end == std::string::npos ? 0 : end + 1);
-  return kDone;
-}
-
-bool CParmUnitsTag::IsValidText(std::string& text) {
-  return !text.empty() && text.size() <= static_cast<size_t>(kTagLength);
 }
 
 DeviceResult CParmUnitsTag::DecodeFromUpload() {
@@ -325,11 +265,8 @@ DeviceResult CParmUnitsTag::Recalc() {
 
 // ---- Units Mode -----------------------------------------------------------------------------
 
-CParmUnitsMode::CParmUnitsMode() {
-  m_id = elvix_id::kUnitsMode;
-  m_kind = PARM_CHOICE;
-  m_access = PARM_READABLE | PARM_WRITABLE;
-  m_name = Host().LoadString(kNameString);
+// The choice texts are the model's; the offered choices follow the Algorithm Type.
+CParmUnitsMode::CParmUnitsMode() : CParmChoiceGroup(elvix_id::kUnitsMode, kNameString, 0, {}, 0) {
   m_writeStepCount = kWriteSteps;
 }
 
@@ -350,13 +287,6 @@ int CParmUnitsMode::GetChoiceValues(std::vector<int16_t>& out) {
   return static_cast<int>(out.size());
 }
 
-int CParmUnitsMode::GetLimits(std::vector<double>& out) {
-  std::vector<int16_t> values;
-  GetChoiceValues(values);
-  out.assign(values.begin(), values.end());
-  return static_cast<int>(out.size());
-}
-
 DeviceResult CParmUnitsMode::DecodeChoice(uint8_t byte, int16_t& out) {
   out = static_cast<int16_t>(byte & 3);
   return kDone;
@@ -374,14 +304,6 @@ bool CParmUnitsMode::IsValidChoice(int16_t value) {
   if (value == 1) return type >= 1 && type <= 3;
   if (value == 0) return !(type >= 1 && type <= 3);
   return false;
-}
-
-DeviceResult CParmUnitsMode::Commit() {
-  m_choice = m_pendingChoice;
-  m_writeState = PARM_OP_DONE;
-  m_status = PARM_VALID;
-  NotifyChanged();
-  return kDone;
 }
 
 DeviceResult CParmUnitsMode::BuildWriteRequest1() {
@@ -451,27 +373,7 @@ void CParmUnitsMode::NotifyChanged() {
   NotifyIds(*this, {54, 4, 8, 12, 29, 33, 42, 121, 126, 127, 117, 134, 616, 113});
 }
 
-DeviceResult CParmUnitsMode::FormatValueText(std::string& out) {
-  return ChoiceToText(out, m_choiceTextBase, m_choice);
-}
-
-DeviceResult CParmUnitsMode::ParseValueText(const std::string& text) {
-  return TextToChoice(m_pendingChoice, m_choiceTextBase, text);
-}
-
-bool CParmUnitsMode::IsValidText(std::string& text) {
-  int16_t value = 0;
-  return TextToChoice(value, m_choiceTextBase, text) == kDone && IsValidChoice(value);
-}
-
-DeviceResult CParmUnitsMode::DecodeFromUpload() {
-  if (!ImageReady(m_status, m_link)) return kDone;
-  m_choice = kUnknownChoice;
-  if (m_link->TestDatabaseBits(kImageByte, 1)) DecodeChoice(*m_link->GetDatabaseByte(kImageByte), m_choice);
-  m_status = m_choice == kUnknownChoice ? PARM_UNKNOWN : PARM_VALID;
-  NotifyChanged();
-  return kDone;
-}
+DeviceResult CParmUnitsMode::DecodeFromUpload() { return DecodeImageByte(kImageByte, kUnknownChoice); }
 
 DeviceResult CParmUnitsMode::Recalc() {
   if (m_status == PARM_UNAVAILABLE) return kDone;

@@ -11,6 +11,8 @@
 
 #include "catalogue/parameter_groups_support.h"
 #include "catalogue/units_parameters.h"
+#include "models/pressure_temperature_mv/elvix_model_common.h"
+#include "models/pressure_temperature_mv/units_tag_text.h"
 
 class CDevObj;
 
@@ -52,11 +54,9 @@ class CParmNormalFlowrate : public CParmHostNumber {
 };
 
 // Standard Density (605): lb/ft³ inside, device parameter 127 on the wire, image 340-342.
-class CParmStandardDensity605 : public CParmNumberGroup {
+class CParmStandardDensity605 : public CDeviceNumberWire<CParmNumberGroup> {
  public:
   CParmStandardDensity605();
-  DeviceResult DecodeNumber(const uint8_t* source, double& out) override;
-  DeviceResult EncodeNumber(double value, uint8_t* destination) override;
   DeviceResult ToInternal(double display, double& internal) override;
   DeviceResult ToDisplay(double internal, double& display) override;
   // 00 07 02 A1 00 7F and the number.
@@ -78,34 +78,36 @@ class CParmUnitChoice : public CUnitsChoice {
   void NotifyChanged() override;
   bool IsValidChoice(int16_t value) override;
   DeviceResult WriteTick() override;
+  // With a fallback code, loading makes a stored unavailable status or an invalid code that
+  // code, valid.
+  void Serialize(CArchive& archive) override;
 
   const std::vector<int16_t>& OfferedCodes() const { return m_codes; }
 
+  static constexpr int16_t kNoFallback = -1;
+
  protected:
   CParmUnitChoice(uint16_t id, uint16_t nameString, std::vector<int16_t> validCodes,
-                  std::vector<uint16_t> dependents);
-  // Loading: a stored unavailable status or an invalid code becomes `fallback`, valid.
-  void LoadWithFallback(CArchive& archive, int16_t fallback);
+                  std::vector<uint16_t> dependents, int16_t fallback = kNoFallback);
 
   std::vector<int16_t> m_codes;       // offered, filled by the model
   std::vector<int16_t> m_validCodes;  // what IsValidChoice accepts
   std::vector<uint16_t> m_dependents;
+  int16_t m_fallback;
 };
 
+// A stored unavailable status or an invalid code loads as "lb/ft³".
 class CParmDensityUnits : public CParmUnitChoice {
  public:
   CParmDensityUnits();
-  // A stored unavailable status or an invalid code loads as "lb/ft³".
-  void Serialize(CArchive& archive) override;
   static constexpr uint16_t kNameString = 57144;
   static constexpr int16_t kFallback = 65;
 };
 
+// A stored unavailable status or an invalid code loads as "in".
 class CParmDiameterUnits : public CParmUnitChoice {
  public:
   CParmDiameterUnits();
-  // A stored unavailable status or an invalid code loads as "in".
-  void Serialize(CArchive& archive) override;
   static constexpr uint16_t kNameString = 57145;
   static constexpr int16_t kFallback = 60;
 };
@@ -122,24 +124,19 @@ class CParmDesignDefaultTemperatureUnits : public CParmUnitChoice {
   static constexpr uint16_t kNameString = 57147;
 };
 
-// Units Tag (134): the user's name of custom flow units, 1 to 8 characters.
-class CParmUnitsTag : public CParameter {
+// Units Tag (134): the user's name of custom flow units, 1 to 8 characters, written to the
+// device.
+class CParmUnitsTag : public CUnitsTagText {
  public:
   CParmUnitsTag();
-  DeviceResult GetMaxTextLength(uint16_t& length) override;
-  int GetLimits(std::vector<double>& out) override;
   // Eight characters, trailing blanks removed.
   DeviceResult DecodeText(const uint8_t* source, std::string& out) override;
   // Eight characters, blanks past the end; "?????" gives eight blanks.
   DeviceResult EncodeText(std::string text, uint8_t* destination) override;
-  DeviceResult Commit() override;
   // 00 0B 02 B1 19 and the eight characters.
   DeviceResult BuildWriteRequest1() override;
   DeviceResult ParseWriteReply1() override;
   void NotifyChanged() override;
-  DeviceResult FormatValueText(std::string& out) override;
-  DeviceResult ParseValueText(const std::string& text) override;
-  bool IsValidText(std::string& text) override;
   // Image bytes 271-278.
   DeviceResult DecodeFromUpload() override;
   // Available when Units Mode reads "Custom Units".
@@ -150,25 +147,20 @@ class CParmUnitsTag : public CParameter {
 
 // Units Mode (135): volume, mass or custom flow units. Writing it with Dynamic Corrections
 // also resets a Kuser Factor other than 1.
-class CParmUnitsMode : public CParameter {
+class CParmUnitsMode : public CParmChoiceGroup {
  public:
   CParmUnitsMode();
   // By Algorithm Type: mass types 1, 2; volume types 0, 2; else 0, 1, 2.
   int GetChoiceValues(std::vector<int16_t>& out) override;
-  int GetLimits(std::vector<double>& out) override;
   DeviceResult DecodeChoice(uint8_t byte, int16_t& out) override;
   DeviceResult EncodeChoice(int16_t value, uint8_t* destination) override;
   DeviceResult WriteSend() override;
   DeviceResult WriteReceive() override;
-  DeviceResult Commit() override;
   // 00 04 02 B1 18 and the code.
   DeviceResult BuildWriteRequest1() override;
   DeviceResult ParseWriteReply1() override;
   void NotifyChanged() override;
-  DeviceResult FormatValueText(std::string& out) override;
-  DeviceResult ParseValueText(const std::string& text) override;
   bool IsValidChoice(int16_t value) override;
-  bool IsValidText(std::string& text) override;
   // Image byte 257, low two bits.
   DeviceResult DecodeFromUpload() override;
   // Moves a volume mode to mass (or back) when the Algorithm Type needs it.

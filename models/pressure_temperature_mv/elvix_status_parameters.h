@@ -52,7 +52,4 @@ class CElvixParmDetailStatus : public CElvixModelParm<CParmDetailStatus> {
   DeviceResult FinishRead(DeviceResult result);
 };
 
-class CElvixParmGrossStatus : public CElvixModelParm<CParmGrossStatus> {
- public:
-  CElvixParmGrossStatus(CDevObj* owner, CCommObj* link, uint16_t languageCode);
-};
+KIV_CONSTRUCTOR_ONLY_PARM(CElvixParmGrossStatus, CElvixModelParm<CParmGrossStatus>)

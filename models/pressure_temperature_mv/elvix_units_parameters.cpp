@@ -93,15 +93,19 @@ DeviceResult CElvixParmEngUnits::DecodeFromUpload() {
 
 DeviceResult CElvixParmEngUnits::WriteTick() { return DeviceWriteTick(); }
 
+// Engineering Units PV2-PV4: the choice rule with no unit as the marker, the pending unit,
+// and the unit table.
+#define KIV_ELVIX_ENG_UNITS_CONSTRUCTOR(Name, pending, table)                                \
+  Name::Name(CDevObj* owner, CCommObj* link, uint16_t languageCode, int16_t initialChoice) { \
+    Attach(owner, link, languageCode);                                                       \
+    InitChoice(initialChoice, unit_index::kNone);                                            \
+    m_pendingChoice = pending;                                                               \
+    LoadUnits(table);                                                                        \
+  }
+
 // ---- Engineering Units PV2 ------------------------------------------------------------------
 
-CElvixParmEngUnitsPv2::CElvixParmEngUnitsPv2(CDevObj* owner, CCommObj* link,
-                                             uint16_t languageCode, int16_t initialChoice) {
-  Attach(owner, link, languageCode);
-  InitChoice(initialChoice, unit_index::kNone);
-  m_pendingChoice = 0;
-  LoadUnits(kPressureUnits);
-}
+KIV_ELVIX_ENG_UNITS_CONSTRUCTOR(CElvixParmEngUnitsPv2, 0, kPressureUnits)
 
 std::string CElvixParmEngUnitsPv2::PsiSuffix() const {
   CParameter* body = FindParameter(elvix_id::kMeterBodyType);
@@ -144,21 +148,9 @@ int CElvixParmEngUnitsPv2::GetChoiceTexts(std::vector<std::string>& out) {
 
 // ---- Engineering Units PV3 and PV4 ----------------------------------------------------------
 
-CElvixParmEngUnitsPv3::CElvixParmEngUnitsPv3(CDevObj* owner, CCommObj* link,
-                                             uint16_t languageCode, int16_t initialChoice) {
-  Attach(owner, link, languageCode);
-  InitChoice(initialChoice, unit_index::kNone);
-  m_pendingChoice = unit_index::kDegC;
-  LoadUnits(kTemperatureUnits);
-}
+KIV_ELVIX_ENG_UNITS_CONSTRUCTOR(CElvixParmEngUnitsPv3, unit_index::kDegC, kTemperatureUnits)
 
-CElvixParmEngUnitsPv4::CElvixParmEngUnitsPv4(CDevObj* owner, CCommObj* link,
-                                             uint16_t languageCode, int16_t initialChoice) {
-  Attach(owner, link, languageCode);
-  InitChoice(initialChoice, unit_index::kNone);
-  m_pendingChoice = 0;
-  LoadUnits(kFlowUnits);
-}
+KIV_ELVIX_ENG_UNITS_CONSTRUCTOR(CElvixParmEngUnitsPv4, 0, kFlowUnits)
 
 CElvixParmEngUnitsPv4Flow::CElvixParmEngUnitsPv4Flow(CDevObj* owner, CCommObj* link,
                                                      uint16_t languageCode, int16_t initialChoice) {

@@ -45,17 +45,9 @@ class CElvixParmEngUnitsPv2 : public CElvixModelParm<CParmEngUnitsPv2> {
   std::string PsiSuffix() const;
 };
 
-class CElvixParmEngUnitsPv3 : public CElvixModelParm<CParmEngUnitsPv3> {
- public:
-  CElvixParmEngUnitsPv3(CDevObj* owner, CCommObj* link, uint16_t languageCode,
-                        int16_t initialChoice);
-};
+KIV_CONSTRUCTOR_ONLY_PARM(CElvixParmEngUnitsPv3, CElvixModelParm<CParmEngUnitsPv3>, int16_t)
 
-class CElvixParmEngUnitsPv4 : public CElvixModelParm<CParmEngUnitsPv4> {
- public:
-  CElvixParmEngUnitsPv4(CDevObj* owner, CCommObj* link, uint16_t languageCode,
-                        int16_t initialChoice);
-};
+KIV_CONSTRUCTOR_ONLY_PARM(CElvixParmEngUnitsPv4, CElvixModelParm<CParmEngUnitsPv4>, int16_t)
 
 // Engineering Units PV4(Flow) (623): the flow units the wizard configures, with the PV4
 // unit list and factors. Held by the program only: unknown for 114, else valid, with or
@@ -84,11 +76,7 @@ class CElvixParmSv3CjTempUnits : public CElvixParmSvUnits {
   static constexpr uint16_t kNameString = 57148;
 };
 
-#define KIV_ELVIX_UNIT_CHOICE(Name, Base)                                           \
-  class Name : public CElvixModelParm<Base> {                                        \
-   public:                                                                           \
-    Name(CDevObj* owner, CCommObj* link, uint16_t languageCode, int16_t initialChoice); \
-  };
+#define KIV_ELVIX_UNIT_CHOICE(Name, Base) KIV_CONSTRUCTOR_ONLY_PARM(Name, CElvixModelParm<Base>, int16_t)
 KIV_ELVIX_UNIT_CHOICE(CElvixParmDensityUnits, CParmDensityUnits)
 KIV_ELVIX_UNIT_CHOICE(CElvixParmDiameterUnits, CParmDiameterUnits)
 KIV_ELVIX_UNIT_CHOICE(CElvixParmDesignDefaultPressureUnits, CParmDesignDefaultPressureUnits)
@@ -96,8 +84,4 @@ KIV_ELVIX_UNIT_CHOICE(CElvixParmDesignDefaultTemperatureUnits, CParmDesignDefaul
 KIV_ELVIX_UNIT_CHOICE(CElvixParmUnitsMode, CParmUnitsMode)
 #undef KIV_ELVIX_UNIT_CHOICE
 
-class CElvixParmUnitsTag : public CElvixModelParm<CParmUnitsTag> {
- public:
-  CElvixParmUnitsTag(CDevObj* owner, CCommObj* link, uint16_t languageCode,
-                     const std::string& initialText);
-};
+KIV_CONSTRUCTOR_ONLY_PARM(CElvixParmUnitsTag, CElvixModelParm<CParmUnitsTag>, const std::string&)

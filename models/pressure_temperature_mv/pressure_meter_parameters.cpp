@@ -11,6 +11,7 @@
 #include "core/comm_obj.h"
 #include "core/dev_obj.h"
 #include "core/host.h"
+#include "models/pressure_temperature_mv/device_tag_cache.h"
 #include "platform/clock.h"
 
 using namespace parm_result;
@@ -32,11 +33,6 @@ constexpr uint8_t kHardwareMask = 0x0A;
 constexpr uint16_t kFlowTextLength = 12;
 constexpr short kRetryingDeviceType = 16;
 constexpr int16_t kUnsetChoice = 255;
-
-void StartFrame(ParmFrame& frame, const uint8_t* head, size_t count) {
-  frame.fill(0);
-  std::memcpy(frame.data(), head, count);
-}
 
 void Recompute(CParameter* parameter) {
   if (parameter != nullptr) parameter->NotifyAndRecalc();
@@ -65,11 +61,12 @@ void FollowMeterUnits(CParameter& parameter, CParameter* hardwareConfiguration,
   }
 }
 
-void TrimTrailingBlanks(std::string& text) {
-  while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.pop_back();
-}
-
 }  // namespace
+
+void StartFrame(ParmFrame& frame, const uint8_t* head, size_t count) {
+  frame.fill(0);
+  std::memcpy(frame.data(), head, count);
+}
 
 bool meter_unit::IsFlowUnit(int16_t unit) {
   return unit == kGallonsPerHour || unit == kGallonsPerMinute || unit == kCustom;
@@ -77,22 +74,8 @@ bool meter_unit::IsFlowUnit(int16_t unit) {
 
 // ---- Hardware Configuration --------------------------------------------------------------
 
-CParmHardwareConfiguration::CParmHardwareConfiguration() {
-  m_id = pressure_id::kHardwareConfiguration;
-  m_kind = PARM_CHOICE;
-  m_name = Host().LoadString(kNameString);
-  m_choiceTextBase = kTextBase;
-}
-
-int CParmHardwareConfiguration::GetChoiceValues(std::vector<int16_t>& out) {
-  out = m_choiceValues;
-  return static_cast<int>(out.size());
-}
-
-int CParmHardwareConfiguration::GetLimits(std::vector<double>& out) {
-  out.assign(m_choiceValues.begin(), m_choiceValues.end());
-  return static_cast<int>(out.size());
-}
+CParmHardwareConfiguration::CParmHardwareConfiguration()
+    : CParmChoiceGroup(pressure_id::kHardwareConfiguration, kNameString, kTextBase, {0, 1, 2}, 0) {}
 
 DeviceResult CParmHardwareConfiguration::DecodeChoice(uint8_t byte, int16_t& out) {
   switch (byte & kHardwareMask) {
@@ -113,36 +96,9 @@ DeviceResult CParmHardwareConfiguration::EncodeChoice(int16_t value, uint8_t* de
   return kDone;
 }
 
-DeviceResult CParmHardwareConfiguration::Commit() {
-  m_choice = m_pendingChoice;
-  m_writeState = PARM_OP_DONE;
-  m_status = PARM_VALID;
-  NotifyChanged();
-  return kDone;
-}
-
 void CParmHardwareConfiguration::NotifyChanged() {
   m_changed = true;
   Recompute(FindParameter(pressure_id::kMeterEngineeringUnits));
-}
-
-DeviceResult CParmHardwareConfiguration::FormatValueText(std::string& out) {
-  return ChoiceToText(out, m_choiceTextBase, m_choice);
-}
-
-DeviceResult CParmHardwareConfiguration::ParseValueText(const std::string& text) {
-  return TextToChoice(m_pendingChoice, m_choiceTextBase, text);
-}
-
-bool CParmHardwareConfiguration::IsValidChoice(int16_t value) {
-  std::vector<int16_t> values;
-  GetChoiceValues(values);
-  return !values.empty() && value >= values.front() && value <= values.back();
-}
-
-bool CParmHardwareConfiguration::IsValidText(std::string& text) {
-  int16_t choice = 0;
-  return TextToChoice(choice, m_choiceTextBase, text) == kDone && IsValidChoice(choice);
 }
 
 DeviceResult CParmHardwareConfiguration::DecodeFromUpload() {
@@ -531,39 +487,16 @@ CParmFlowEuUpperValue::CParmFlowEuUpperValue()
 
 // ---- Units Tag (140) -----------------------------------------------------------------------
 
-CParmUnitsTag140::CParmUnitsTag140() {
-  m_id = pressure_id::kUnitsTag140;
-  m_kind = PARM_TEXT;
-  m_name = Host().LoadString(kNameString);
-  m_access = PARM_READABLE | PARM_WRITABLE;
+CParmUnitsTag140::CParmUnitsTag140() : CUnitsTagText(pressure_id::kUnitsTag140, kNameString, " \t") {
   m_compareFlag = false;
-  m_pendingText.clear();
 }
 
 CParmUnitsTag140::~CParmUnitsTag140() { PushToLink(); }
-
-DeviceResult CParmUnitsTag140::GetMaxTextLength(uint16_t& length) {
-  length = kMaxLength;
-  return kDone;
-}
-
-int CParmUnitsTag140::GetLimits(std::vector<double>& out) {
-  out = {1.0, static_cast<double>(kMaxLength)};
-  return 2;
-}
 
 DeviceResult CParmUnitsTag140::PushToLink() {
   if (m_link != nullptr) {
     m_link->SetCachedText(m_valueText, static_cast<short>(m_status), pressure_id::kUnitsTag140);
   }
-  return kDone;
-}
-
-DeviceResult CParmUnitsTag140::Commit() {
-  m_valueText = m_pendingText;
-  m_writeState = PARM_OP_DONE;
-  m_status = PARM_VALID;
-  NotifyChanged();
   return kDone;
 }
 
@@ -573,28 +506,10 @@ void CParmUnitsTag140::NotifyChanged() {
   Recompute(FindParameter(pressure_id::kFlowEuUpperValue));
 }
 
-DeviceResult CParmUnitsTag140::FormatValueText(std::string& out) {
-  out = m_valueText;
-  return kDone;
-}
-
-DeviceResult CParmUnitsTag140::ParseValueText(const std::string& text) {
-  m_pendingText = text;
-  TrimTrailingBlanks(m_pendingText);
-  return kDone;
-}
-
-bool CParmUnitsTag140::IsValidText(std::string& text) {
-  return !text.empty() && text.size() <= kMaxLength;
-}
-
 DeviceResult CParmUnitsTag140::DecodeFromUpload() {
   if (m_status != PARM_UNREAD || m_link == nullptr) return kDone;
-  CParameter* tag = FindParameter(catalogue_id::kTagId);
   std::string deviceTag;
-  if (tag == nullptr || !(tag->GetStatus(0) & PARM_VALID) || tag->GetValueTextEx(deviceTag, 3) != kDone) {
-    return kDone;
-  }
+  if (!ReadOwnTag(*this, deviceTag)) return kDone;
   std::string cachedTag;
   short cachedTagStatus = 0;
   m_link->GetCachedText(&cachedTag, &cachedTagStatus, catalogue_id::kTagId);

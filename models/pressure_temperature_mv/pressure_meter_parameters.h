@@ -15,8 +15,10 @@
 #include <string>
 #include <vector>
 
+#include "catalogue/parameter_groups_support.h"
 #include "catalogue/units_parameters.h"
 #include "core/parameter.h"
+#include "models/pressure_temperature_mv/units_tag_text.h"
 
 namespace pressure_id {
 constexpr uint16_t kConformity = 17;
@@ -40,24 +42,21 @@ constexpr int kSquareRootCount = 4;
 bool IsFlowUnit(int16_t unit);
 }  // namespace meter_unit
 
+// A request frame of zeros with the count head bytes first (the pressure models keep their
+// frame heads as named byte arrays).
+void StartFrame(ParmFrame& frame, const uint8_t* head, size_t count);
+
 // Hardware Configuration (136): a choice kept on the PC, decoded from image byte 256.
-class CParmHardwareConfiguration : public CParameter {
+class CParmHardwareConfiguration : public CParmChoiceGroup {
  public:
   CParmHardwareConfiguration();
 
-  int GetChoiceValues(std::vector<int16_t>& out) override;
-  int GetLimits(std::vector<double>& out) override;
   // By byte & 0A: 00 gives 0, 0A 1, 08 2, 02 3 (undecodable).
   DeviceResult DecodeChoice(uint8_t byte, int16_t& out) override;
   // ORs the choice's bits into the byte: 0 nothing, 1 0A, 2 08, other 0A.
   DeviceResult EncodeChoice(int16_t value, uint8_t* destination) override;
-  DeviceResult Commit() override;
   // Changed flag, then Meter Engineering Units recomputes its availability.
   void NotifyChanged() override;
-  DeviceResult FormatValueText(std::string& out) override;
-  DeviceResult ParseValueText(const std::string& text) override;
-  bool IsValidChoice(int16_t value) override;
-  bool IsValidText(std::string& text) override;
   DeviceResult DecodeFromUpload() override;
   // A pending write commits at once (no request).
   DeviceResult WriteTick() override;
@@ -66,9 +65,6 @@ class CParmHardwareConfiguration : public CParameter {
   static constexpr uint16_t kTextBase = 34226;  // "Meter electronics installed"
   static constexpr int16_t kUnknownChoice = 3;
   static constexpr unsigned kImageByte = 256;
-
- protected:
-  std::vector<int16_t> m_choiceValues = {0, 1, 2};
 };
 
 // Meter Engineering Units (137): the meter's unit, image byte 257; unit list and tables
@@ -164,22 +160,14 @@ class CParmFlowEuUpperValue : public CParmFlowEuValue {
 
 // Units Tag (140): the name shown for custom meter units; kept on the PC and, for the same
 // device tag, in the link's value cache for the whole run.
-class CParmUnitsTag140 : public CParameter {
+class CParmUnitsTag140 : public CUnitsTagText {
  public:
   CParmUnitsTag140();
   ~CParmUnitsTag140() override;
 
-  DeviceResult GetMaxTextLength(uint16_t& length) override;
-  int GetLimits(std::vector<double>& out) override;
   // Text and status under id 140 in the link's value cache.
   DeviceResult PushToLink() override;
-  DeviceResult Commit() override;
   void NotifyChanged() override;
-  DeviceResult FormatValueText(std::string& out) override;
-  // Trailing blanks removed.
-  DeviceResult ParseValueText(const std::string& text) override;
-  // 1 to 8 characters.
-  bool IsValidText(std::string& text) override;
   // The cached text when the cached tag is the device's, else unavailable.
   DeviceResult DecodeFromUpload() override;
   DeviceResult WriteTick() override;
@@ -187,5 +175,4 @@ class CParmUnitsTag140 : public CParameter {
   DeviceResult Recalc() override;
 
   static constexpr uint16_t kNameString = 32982;
-  static constexpr uint16_t kMaxLength = 8;
 };

@@ -15,7 +15,6 @@ namespace {
 constexpr double kNone = 1e38;
 constexpr int16_t kUnknownTwo = 2;
 constexpr int16_t kUnknownFailsafe = 6;
-constexpr uint16_t kTemperaturePvKind = 4;
 const std::string kNoText = kUnknownValueText;
 const std::string kEmpty;
 }  // namespace
@@ -24,7 +23,7 @@ CDevObjTamrel::CDevObjTamrel(CStatusSink* sink, CCommObj* link, bool keep)
     : CDevObjTamrel(sink, static_cast<uint16_t>(Host().LanguageCode()), link, keep) {}
 
 CDevObjTamrel::CDevObjTamrel(CStatusSink* sink, uint16_t languageCode, CCommObj* link, bool keep)
-    : CDevObj(sink, link) {
+    : CTemperatureDevObj(sink, link) {
   Build(languageCode);
   if (link != nullptr) AttachLink(keep);
 }
@@ -89,19 +88,6 @@ void CDevObjTamrel::Build(uint16_t lang) {
   add(new CTamrelParmExternalColdJunctionTemperature(this, link, lang, kNone));
   add(new CTamrelParmUpload(this, link, lang));
   add(new CTamrelParmSvUnits(this, link, lang, unit_index::kDegC));
-}
-
-short CDevObjTamrel::GetPvCount() { return 1; }
-short CDevObjTamrel::GetFlaggedPvCount() { return 1; }
-
-void CDevObjTamrel::GetPvKinds(uint16_t kinds[4]) {
-  kinds[0] = kTemperaturePvKind;
-  kinds[1] = kinds[2] = kinds[3] = 0;
-}
-
-void CDevObjTamrel::GetPvFlags(uint32_t flags[4]) {
-  flags[0] = 1;
-  flags[1] = flags[2] = flags[3] = 0;
 }
 
 bool RegisterTamrelDeviceClass() { return RegisterDeviceType<CDevObjTamrel>(device_document::kTypeTamrel); }

@@ -5,12 +5,12 @@
 
 #include <cstdint>
 
-#include "core/dev_obj.h"
+#include "models/pressure_temperature_mv/single_pv_device.h"
 
 class CCommObj;
 class CStatusSink;
 
-class CDevObjTamrel : public CDevObj {
+class CDevObjTamrel : public CTemperatureDevObj {
   KIV_DECLARE_SERIAL(CDevObjTamrel)
 
  public:
@@ -21,14 +21,6 @@ class CDevObjTamrel : public CDevObj {
   // head of the list, then attaches to the link (when one is given) with the keep flag.
   explicit CDevObjTamrel(CStatusSink* sink = nullptr, CCommObj* link = nullptr, bool keep = false);
   CDevObjTamrel(CStatusSink* sink, uint16_t languageCode, CCommObj* link, bool keep);
-
-  // One process variable.
-  short GetPvCount() override;
-  short GetFlaggedPvCount() override;
-  // One temperature PV: 4, 0, 0, 0; no parameter is read, so it never throws.
-  void GetPvKinds(uint16_t kinds[4]) override;
-  // 1, 0, 0, 0.
-  void GetPvFlags(uint32_t flags[4]) override;
 
  private:
   void Build(uint16_t languageCode);

@@ -15,8 +15,6 @@ using namespace parm_result;
 
 namespace {
 
-// A builder's answer for a value that cannot be read: the request is left out.
-constexpr DeviceResult kValueMissing = 120;
 // A builder's answer that leaves its request out without trying the link.
 constexpr DeviceResult kSkipRequest = 4;
 
@@ -40,8 +38,8 @@ bool Tolerated(DeviceResult result) {
 }  // namespace
 
 CTamrelParmDownload::CTamrelParmDownload(CDevObj* owner, CCommObj* link, uint16_t languageCode)
-    : CTemperatureModelParm(owner, link, languageCode) {
-  InitCommand();
+    : CModelDownload(owner, link, languageCode) {
+  InitOnlineCommand();
   m_writeStepCount = kWriteSteps;
 }
 
@@ -79,10 +77,7 @@ DeviceResult CTamrelParmDownload::WriteTick() {
 DeviceResult CTamrelParmDownload::End(DeviceResult result) {
   m_storeRepeats = 0;
   m_boxWaitStarted = false;
-  m_writeState = result;
-  NotifyChanged();
-  if (m_link != nullptr) m_link->SetBusy(0);
-  return kDone;
+  return Finish(result);
 }
 
 bool CTamrelParmDownload::BoxMustFollow() {
@@ -96,14 +91,8 @@ bool CTamrelParmDownload::BoxMustFollow() {
 }
 
 DeviceResult CTamrelParmDownload::WriteReceive() {
-  if (m_link == nullptr) {
-    m_writeState = kOffline;
-    return kDone;
-  }
-  if (m_link->GetState() != LINK_REPLY_READY) return 1;
-  if (const short received = m_link->Receive(m_reply.data())) {
-    return End(static_cast<DeviceResult>(received));
-  }
+  DeviceResult answer = kDone;
+  if (!TakeReply(answer)) return answer;
   const uint16_t step = m_step;
   const DeviceResult result = BuildWriteStep();
   if (step == kStoreReply) {
@@ -127,7 +116,30 @@ DeviceResult CTamrelParmDownload::WriteReceive() {
 
 // ---- Requests ------------------------------------------------------------------------------
 
-DeviceResult CTamrelParmDownload::BuildWriteRequest1() {
+DeviceResult CTamrelParmDownload::BuildRequest(int k) {
+  switch (k) {
+    case 1: return TagRequest();
+    case 2: return ConfigurationRequest();
+    case 3: return BuildRangeRequest();
+    case 4: return DampingRequest();
+    case 5:
+      // Each download asks the device afresh whether it keeps a scratch pad.
+      m_scratchPadRefused = false;
+      return BuildScratchPadRequest(0);
+    case 6: case 7: case 8: return m_scratchPadRefused ? kSkipRequest : BuildScratchPadRequest(k - 5);
+    case 9: return ColdJunctionRequest();
+    case 10: return kSkipRequest;
+    case 11: return LatchingRequest();
+    case 12: return NamurRequest();
+    // The mode byte, the store and the mode-change request are the catalogue's frames.
+    case 13: return CParmDownload::BuildWriteRequest6();
+    case 14: return CParmDownload::BuildWriteRequest7();
+    case 15: return CParmDownload::BuildWriteRequest8();
+    default: return kNoSuchStep;
+  }
+}
+
+DeviceResult CTamrelParmDownload::TagRequest() {
   CParameter* tag = FindParameter(catalogue_id::kTagId);
   if (tag == nullptr) return kMissingParameter;
   std::string text;
@@ -137,7 +149,7 @@ DeviceResult CTamrelParmDownload::BuildWriteRequest1() {
   return kDone;
 }
 
-DeviceResult CTamrelParmDownload::BuildWriteRequest2() {
+DeviceResult CTamrelParmDownload::ConfigurationRequest() {
   // Line Filter's own byte, then the configuration byte of the other four.
   const uint16_t ids[] = {group_id::kLineFilter, group_id::kColdJunctionSelection,
                           group_id::kTcFaultDetect, group_id::kOutput, catalogue_id::kSensorType};
@@ -164,20 +176,7 @@ DeviceResult CTamrelParmDownload::BuildWriteRequest2() {
   return kDone;
 }
 
-DeviceResult CTamrelParmDownload::BuildWriteRequest3() {
-  CParameter* lrv = FindParameter(catalogue_id::kLowerRangeValue);
-  CParameter* urv = FindParameter(catalogue_id::kUpperRangeValue);
-  if (lrv == nullptr || urv == nullptr) return kMissingParameter;
-  double lower = 0.0;
-  double upper = 0.0;
-  if (lrv->GetNumberEx(lower, 3) != kDone || urv->GetNumberEx(upper, 3) != kDone) return kValueMissing;
-  FillFrame(m_request, {0x00, 0x08, kReplyLength, 0x11});
-  lrv->EncodeNumber(lower, &m_request[4]);
-  urv->EncodeNumber(upper - lower, &m_request[4 + kNumberBytes]);
-  return kDone;
-}
-
-DeviceResult CTamrelParmDownload::BuildWriteRequest4() {
+DeviceResult CTamrelParmDownload::DampingRequest() {
   CParameter* damping = FindParameter(catalogue_id::kDamping);
   if (damping == nullptr) return kMissingParameter;
   double seconds = 0.0;
@@ -188,23 +187,7 @@ DeviceResult CTamrelParmDownload::BuildWriteRequest4() {
   return kDone;
 }
 
-DeviceResult CTamrelParmDownload::BuildWriteRequest5() {
-  // Each download asks the device afresh whether it keeps a scratch pad.
-  m_scratchPadRefused = false;
-  return BuildScratchPadRequest(0);
-}
-
-DeviceResult CTamrelParmDownload::BuildWriteRequest6() {
-  return m_scratchPadRefused ? kSkipRequest : BuildScratchPadRequest(1);
-}
-DeviceResult CTamrelParmDownload::BuildWriteRequest7() {
-  return m_scratchPadRefused ? kSkipRequest : BuildScratchPadRequest(2);
-}
-DeviceResult CTamrelParmDownload::BuildWriteRequest8() {
-  return m_scratchPadRefused ? kSkipRequest : BuildScratchPadRequest(3);
-}
-
-DeviceResult CTamrelParmDownload::BuildWriteRequest9() {
+DeviceResult CTamrelParmDownload::ColdJunctionRequest() {
   CParameter* junction = FindParameter(group_id::kExternalColdJunction);
   if (junction == nullptr) return kMissingParameter;
   double temperature = 0.0;
@@ -213,8 +196,6 @@ DeviceResult CTamrelParmDownload::BuildWriteRequest9() {
   junction->EncodeNumber(temperature, &m_request[5]);
   return kDone;
 }
-
-DeviceResult CTamrelParmDownload::BuildWriteRequest10() { return kSkipRequest; }
 
 DeviceResult CTamrelParmDownload::LatchingRequest() {
   CParameter* latching = FindParameter(tamrel_parm_id::kCriticalStatusLatching);
@@ -238,9 +219,7 @@ DeviceResult CTamrelParmDownload::LatchingRequest() {
   return kSkipRequest;
 }
 
-DeviceResult CTamrelParmDownload::BuildWriteRequest11() { return LatchingRequest(); }
-
-DeviceResult CTamrelParmDownload::BuildWriteRequest12() {
+DeviceResult CTamrelParmDownload::NamurRequest() {
   CParameter* namur = FindParameter(tamrel_parm_id::kNamurConfiguration);
   if (namur == nullptr) return kMissingParameter;
   int16_t choice = 0;
@@ -251,41 +230,31 @@ DeviceResult CTamrelParmDownload::BuildWriteRequest12() {
   return kDone;
 }
 
-// The mode byte, the store and the mode-change request are the catalogue's frames.
-DeviceResult CTamrelParmDownload::BuildWriteRequest13() {
-  return CParmDownload::BuildWriteRequest6();
-}
-DeviceResult CTamrelParmDownload::BuildWriteRequest14() {
-  return CParmDownload::BuildWriteRequest7();
-}
-DeviceResult CTamrelParmDownload::BuildWriteRequest15() {
-  return CParmDownload::BuildWriteRequest8();
-}
-
 // ---- Replies -------------------------------------------------------------------------------
 
-DeviceResult CTamrelParmDownload::ParseWriteReply5() {
-  const DeviceResult check = CheckReplyStatus();
-  if (Tolerated(check)) {
-    m_scratchPadRefused = true;
-    return kDone;
+DeviceResult CTamrelParmDownload::ParseReply(int k) {
+  switch (k) {
+    case 5: {
+      const DeviceResult check = CheckReplyStatus();
+      if (Tolerated(check)) {
+        m_scratchPadRefused = true;
+        return kDone;
+      }
+      return check;
+    }
+    case 10: return kDone;
+    case 11: case 12: {
+      const DeviceResult check = CheckReplyStatus();
+      return Tolerated(check) ? kDone : check;
+    }
+    case 13: return ModeByteReply();
+    case 14: return CParmDownload::ParseWriteReply7();
+    case 15: return CParmDownload::ParseWriteReply8();
+    default: return CheckReplyStatus();
   }
-  return check;
 }
 
-DeviceResult CTamrelParmDownload::ParseWriteReply6() { return CheckReplyStatus(); }
-DeviceResult CTamrelParmDownload::ParseWriteReply7() { return CheckReplyStatus(); }
-DeviceResult CTamrelParmDownload::ParseWriteReply8() { return CheckReplyStatus(); }
-DeviceResult CTamrelParmDownload::ParseWriteReply10() { return kDone; }
-
-DeviceResult CTamrelParmDownload::ParseWriteReply11() {
-  const DeviceResult check = CheckReplyStatus();
-  return Tolerated(check) ? kDone : check;
-}
-
-DeviceResult CTamrelParmDownload::ParseWriteReply12() { return ParseWriteReply11(); }
-
-DeviceResult CTamrelParmDownload::ParseWriteReply13() {
+DeviceResult CTamrelParmDownload::ModeByteReply() {
   const DeviceResult check = CheckReplyStatus();
   if (!Tolerated(check)) return check;
   CParameter* type = FindParameter(tamrel_parm_id::kTamrelType);
@@ -295,12 +264,9 @@ DeviceResult CTamrelParmDownload::ParseWriteReply13() {
   return pellix ? kDone : check;
 }
 
-DeviceResult CTamrelParmDownload::ParseWriteReply14() { return CParmDownload::ParseWriteReply7(); }
-DeviceResult CTamrelParmDownload::ParseWriteReply15() { return CParmDownload::ParseWriteReply8(); }
-
 // ---- Upload ----------------------------------------------------------------------------------
 
 CTamrelParmUpload::CTamrelParmUpload(CDevObj* owner, CCommObj* link, uint16_t languageCode)
     : CTemperatureModelParm(owner, link, languageCode) {
-  InitCommand();
+  InitOnlineCommand();
 }

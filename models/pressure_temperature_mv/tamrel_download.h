@@ -17,12 +17,13 @@
 
 #include "catalogue/command_parameters.h"
 #include "catalogue/download_parameters.h"
+#include "models/pressure_temperature_mv/model_download.h"
 #include "models/pressure_temperature_mv/velmor_tamrel_common.h"
 
 class CCommObj;
 class CDevObj;
 
-class CTamrelParmDownload : public CTemperatureModelParm<CParmDownload> {
+class CTamrelParmDownload : public CModelDownload<CTemperatureModelParm<CParmDownload>> {
  public:
   CTamrelParmDownload(CDevObj* owner, CCommObj* link, uint16_t languageCode);
 
@@ -33,36 +34,13 @@ class CTamrelParmDownload : public CTemperatureModelParm<CParmDownload> {
   // Takes and judges the reply; repeats the store, decides about request 15, or ends.
   DeviceResult WriteReceive() override;
 
-  DeviceResult BuildWriteRequest1() override;
-  DeviceResult BuildWriteRequest2() override;
-  DeviceResult BuildWriteRequest3() override;
-  DeviceResult BuildWriteRequest4() override;
-  DeviceResult BuildWriteRequest5() override;
-  DeviceResult BuildWriteRequest6() override;
-  DeviceResult BuildWriteRequest7() override;
-  DeviceResult BuildWriteRequest8() override;
-  DeviceResult BuildWriteRequest9() override;
-  DeviceResult BuildWriteRequest10() override;
-  DeviceResult BuildWriteRequest11() override;
-  DeviceResult BuildWriteRequest12() override;
-  DeviceResult BuildWriteRequest13() override;
-  DeviceResult BuildWriteRequest14() override;
-  DeviceResult BuildWriteRequest15() override;
-  // The first scratch-pad part: a refusal (106, 107) leaves the other parts out.
-  DeviceResult ParseWriteReply5() override;
-  DeviceResult ParseWriteReply6() override;
-  DeviceResult ParseWriteReply7() override;
-  DeviceResult ParseWriteReply8() override;
-  DeviceResult ParseWriteReply10() override;
-  // Latching and NAMUR: a device without them (106, 107) is fine.
-  DeviceResult ParseWriteReply11() override;
-  DeviceResult ParseWriteReply12() override;
-  // The mode byte: 106 and 107 are fine on a Pellix.
-  DeviceResult ParseWriteReply13() override;
-  // 2 asks for the store again.
-  DeviceResult ParseWriteReply14() override;
-  // Post-download quiet time and the box mode the link expects.
-  DeviceResult ParseWriteReply15() override;
+  // Requests 1-15, as listed above.
+  DeviceResult BuildRequest(int k) override;
+  // The scratch pad's first part: a refusal (106, 107) leaves the other parts out.
+  // Latching and NAMUR (11, 12): a device without them (106, 107) is fine. The mode byte
+  // (13): 106 and 107 are fine on a Pellix. The store (14): 2 asks for it again. The mode
+  // change (15): post-download quiet time and the box mode the link expects.
+  DeviceResult ParseReply(int k) override;
 
   bool ScratchPadRefused() const { return m_scratchPadRefused; }
 
@@ -76,10 +54,17 @@ class CTamrelParmDownload : public CTemperatureModelParm<CParmDownload> {
 
  private:
   // Ends the download with result: change reported, link freed.
-  DeviceResult End(DeviceResult result);
+  DeviceResult End(DeviceResult result) override;
   // True when the box must be switched to the device's new communication mode.
   bool BoxMustFollow();
+  DeviceResult TagRequest();
+  DeviceResult ConfigurationRequest();
+  DeviceResult DampingRequest();
+  DeviceResult ColdJunctionRequest();
   DeviceResult LatchingRequest();
+  DeviceResult NamurRequest();
+  // The mode byte's reply: 106 and 107 are fine on a Pellix.
+  DeviceResult ModeByteReply();
 
   bool m_scratchPadRefused = false;
   int m_storeRepeats = 0;
@@ -87,7 +72,4 @@ class CTamrelParmDownload : public CTemperatureModelParm<CParmDownload> {
   bool m_boxWaitStarted = false;
 };
 
-class CTamrelParmUpload : public CTemperatureModelParm<CParmUpload> {
- public:
-  CTamrelParmUpload(CDevObj* owner, CCommObj* link, uint16_t languageCode);
-};
+KIV_CONSTRUCTOR_ONLY_PARM(CTamrelParmUpload, CTemperatureModelParm<CParmUpload>)

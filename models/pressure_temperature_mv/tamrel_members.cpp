@@ -161,17 +161,17 @@ int TamrelUnitsClassFor(int sensorClass, int16_t output) {
 #define KIV_TAMREL_SAMPLED(Name)                                       \
   Name::Name(CDevObj* owner, CCommObj* link, uint16_t languageCode)    \
       : CTemperatureModelParm(owner, link, languageCode) {             \
-    InitSampled();                                                     \
+    InitLive();                                                     \
   }
 #define KIV_TAMREL_COMMAND(Name)                                       \
   Name::Name(CDevObj* owner, CCommObj* link, uint16_t languageCode)    \
       : CTemperatureModelParm(owner, link, languageCode) {             \
-    InitCommand();                                                     \
+    InitOnlineCommand();                                                     \
   }
 #define KIV_TAMREL_DISABLED_COMMAND(Name)                              \
   Name::Name(CDevObj* owner, CCommObj* link, uint16_t languageCode)    \
       : CTemperatureModelParm(owner, link, languageCode) {             \
-    InitDisabledCommand();                                             \
+    InitRuledCommand();                                             \
   }
 
 KIV_TAMREL_TEXT(CTamrelParmTagId)
@@ -467,11 +467,7 @@ int CTamrelParmSensorType::GetChoiceValues(std::vector<int16_t>& out) {
   return kSensorCount;
 }
 
-int CTamrelParmSensorType::GetLimits(std::vector<double>& out) {
-  out.clear();
-  for (int16_t value = 0; value < kSensorCount; ++value) out.push_back(value);
-  return kSensorCount;
-}
+int CTamrelParmSensorType::GetLimits(std::vector<double>& out) { return ChoiceLimits(*this, out); }
 
 DeviceResult CTamrelParmSensorType::DecodeChoice(uint8_t byte, int16_t& out) {
   const uint8_t code = byte & kSensorCodeMask;
@@ -600,7 +596,7 @@ CTamrelParmLowerRangeLimit::CTamrelParmLowerRangeLimit(CDevObj* owner, CCommObj*
 
 CTamrelParmPvOutput::CTamrelParmPvOutput(CDevObj* owner, CCommObj* link, uint16_t languageCode)
     : CTemperatureModelParm(owner, link, languageCode) {
-  InitSampled();
+  InitLive();
 }
 
 std::string CTamrelParmPvOutput::GetName() {
@@ -631,7 +627,7 @@ double CTamrelParmPvInput::GetLowerLimit() {
 
 CTamrelParmSv::CTamrelParmSv(CDevObj* owner, CCommObj* link, uint16_t languageCode)
     : CTemperatureModelParm(owner, link, languageCode) {
-  InitSampled();
+  InitLive();
 }
 
 std::string CTamrelParmSv::GetName() {
@@ -646,7 +642,7 @@ std::string CTamrelParmSv::GetName() {
 CTamrelParmDetailStatus::CTamrelParmDetailStatus(CDevObj* owner, CCommObj* link,
                                                  uint16_t languageCode)
     : CTemperatureModelParm(owner, link, languageCode) {
-  InitSampled();
+  InitLive();
   m_choiceTextBase = tamrel::kDetailStatusTextBase;
   m_flags[kFlagUnknownMarker] = 1;
 }
@@ -664,7 +660,7 @@ void CTamrelParmDetailStatus::OnFlagsDecoded(const ParmFlags& flags) {
 
 CTamrelParmEngUnits::CTamrelParmEngUnits(CDevObj* owner, CCommObj* link, uint16_t languageCode,
                                          int16_t initial)
-    : CTemperatureModelParm(owner, link, languageCode) {
+    : CTemperatureEngUnits(owner, link, languageCode) {
   m_access = kReadWrite;
   LoadUnits(kUnits);
   m_cascade.assign(std::begin(kUnitsFollowers), std::end(kUnitsFollowers));
@@ -690,19 +686,6 @@ int CTamrelParmEngUnits::GetChoiceValues(std::vector<int16_t>& out) {
   return static_cast<int>(out.size());
 }
 
-int CTamrelParmEngUnits::GetLimits(std::vector<double>& out) {
-  std::vector<int16_t> values;
-  GetChoiceValues(values);
-  out.assign(values.begin(), values.end());
-  return static_cast<int>(out.size());
-}
-
-int CTamrelParmEngUnits::ClassifyValue(int16_t value) {
-  if (value == unit_index::kMillivolt || value == unit_index::kVolt) return tamrel::kVoltageUnits;
-  if (value == unit_index::kOhm) return tamrel::kResistanceUnits;
-  return tamrel::kTemperatureUnits;
-}
-
 bool CTamrelParmEngUnits::IsValidChoice(int16_t value) {
   if (!IsTamrelUnit(value)) return false;
   int needed = 0;
@@ -711,26 +694,7 @@ bool CTamrelParmEngUnits::IsValidChoice(int16_t value) {
 }
 
 DeviceResult CTamrelParmEngUnits::DecodeFromUpload() {
-  if (m_status != PARM_UNREAD) return kDone;
-  CParameter* tag = FindParameter(catalogue_id::kTagId);
-  std::string tagText;
-  if (tag == nullptr || !(tag->GetStatusRaw() & PARM_VALID) ||
-      tag->GetValueTextEx(tagText, 3) != kDone) {
-    return kDone;
-  }
-  if (m_link != nullptr) {
-    std::string cachedTag;
-    short cachedStatus = 0;
-    if (m_link->GetCachedText(&cachedTag, &cachedStatus, catalogue_id::kTagId) == 0 &&
-        cachedTag == tagText) {
-      short choice = unit_index::kNone;
-      short status = 0;
-      if (m_link->GetCachedChoice(&choice, &status, kCacheKey) == 0) {
-        m_choice = choice;
-        m_status = static_cast<uint16_t>(status);
-      }
-    }
-  }
+  if (!TakeCachedUnits()) return kDone;
   if (m_status != PARM_VALID) {
     m_choice = unit_index::kDegC;
     m_status = PARM_VALID;

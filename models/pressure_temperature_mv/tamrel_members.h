@@ -68,16 +68,8 @@ constexpr double kDampingUpperSeconds = 102.3;
 // the sensor class is none of the four.
 int TamrelUnitsClassFor(int sensorClass, int16_t output);
 
-#define KIV_TAMREL_VALUE(Name, Base, ValueType)                                          \
-  class Name : public CTemperatureModelParm<Base> {                                      \
-   public:                                                                               \
-    Name(CDevObj* owner, CCommObj* link, uint16_t languageCode, ValueType initial);      \
-  };
-#define KIV_TAMREL_LIVE(Name, Base)                                                      \
-  class Name : public CTemperatureModelParm<Base> {                                      \
-   public:                                                                               \
-    Name(CDevObj* owner, CCommObj* link, uint16_t languageCode);                         \
-  };
+#define KIV_TAMREL_VALUE(Name, Base, ValueType) KIV_CONSTRUCTOR_ONLY_PARM(Name, CTemperatureModelParm<Base>, ValueType)
+#define KIV_TAMREL_LIVE(Name, Base) KIV_CONSTRUCTOR_ONLY_PARM(Name, CTemperatureModelParm<Base>)
 
 // ---- Values that only add the constructor ---------------------------------------------------
 KIV_TAMREL_VALUE(CTamrelParmTagId, CParmTagId, const std::string&)
@@ -157,11 +149,8 @@ class CTamrelParmPassword : public CTamrelPasswordParm<CParmPassword> {
   bool m_cacheChecked = false;
 };
 
-class CTamrelParmChangedPassword : public CTamrelPasswordParm<CParmChangedPassword> {
- public:
-  CTamrelParmChangedPassword(CDevObj* owner, CCommObj* link, uint16_t languageCode,
-                             const std::string& initial);
-};
+KIV_CONSTRUCTOR_ONLY_PARM(CTamrelParmChangedPassword, CTamrelPasswordParm<CParmChangedPassword>,
+                          const std::string&)
 
 // Damping in seconds: ten steps, device codes 0, 3, ..., 27 in the low 7 bits of the damping
 // byte; written as 00 03 02 31 code (no conformity bit).
@@ -243,15 +232,11 @@ class CTamrelRangeLimit : public CTemperatureModelParm<Base> {
   unsigned m_imageByte;
 };
 
-class CTamrelParmUpperRangeLimit : public CTamrelRangeLimit<CParmUpperRangeLimit> {
- public:
-  CTamrelParmUpperRangeLimit(CDevObj* owner, CCommObj* link, uint16_t languageCode, double initial);
-};
+KIV_CONSTRUCTOR_ONLY_PARM(CTamrelParmUpperRangeLimit, CTamrelRangeLimit<CParmUpperRangeLimit>,
+                          double)
 
-class CTamrelParmLowerRangeLimit : public CTamrelRangeLimit<CParmLowerRangeLimit> {
- public:
-  CTamrelParmLowerRangeLimit(CDevObj* owner, CCommObj* link, uint16_t languageCode, double initial);
-};
+KIV_CONSTRUCTOR_ONLY_PARM(CTamrelParmLowerRangeLimit, CTamrelRangeLimit<CParmLowerRangeLimit>,
+                          double)
 
 // "Raw Sensor Output" for a millivolt sensor or an unlinearized output, else "Process Temp";
 // empty while Sensor Type or Output cannot be read.
@@ -286,13 +271,10 @@ class CTamrelParmDetailStatus : public CTemperatureModelParm<CParmDetailStatus> 
 // Engineering Units PV1: °C, °F, K, R for a linear thermocouple or RTD; mV and V for an
 // unlinearized thermocouple or a millivolt input; Ohms for an unlinearized RTD or a
 // resistance input. Never sent: kept in the link's value cache by tag.
-class CTamrelParmEngUnits : public CTemperatureModelParm<CParmEngUnits> {
+class CTamrelParmEngUnits : public CTemperatureEngUnits<CTemperatureModelParm<CParmEngUnits>> {
  public:
   CTamrelParmEngUnits(CDevObj* owner, CCommObj* link, uint16_t languageCode, int16_t initial);
   int GetChoiceValues(std::vector<int16_t>& out) override;
-  int GetLimits(std::vector<double>& out) override;
-  // 17, 18 voltage (1); 19 resistance (2); every other code temperature (0).
-  int ClassifyValue(int16_t value) override;
   // One of the seven codes of the class the sensor and output need (any of the seven while
   // Sensor Type or Output cannot be read).
   bool IsValidChoice(int16_t value) override;

@@ -10,6 +10,7 @@
 #include "core/dev_obj.h"
 #include "core/host.h"
 #include "models/pressure_temperature_mv/velmor_io.h"
+#include "models/pressure_temperature_mv/units_conversion.h"
 #include "models/pressure_temperature_mv/velmor_sensor.h"
 
 using namespace parm_result;
@@ -63,14 +64,7 @@ DeviceResult CVelmorParmTagId::ParseWriteReply1() { return VelmorWriteReply(); }
 // ---- Range values -----------------------------------------------------------------------------
 
 DeviceResult VelmorUnitsConvert(CDevObj* owner, double x, double& out, bool toDisplay) {
-  CParameter* units = owner != nullptr ? owner->GetParameter(units_parm_id::kEngUnitsPv1) : nullptr;
-  int16_t choice = 0;
-  if (units == nullptr || units->GetChoiceEx(choice, 1) != kDone || IsNoNumber(x)) {
-    out = PARM_NO_VALUE;
-    return kDataInaccessible;
-  }
-  out = toDisplay ? units->FromBaseUnits(x) : units->ToBaseUnits(x);
-  return kDone;
+  return ConvertThroughUnits(owner, units_parm_id::kEngUnitsPv1, x, out, toDisplay);
 }
 
 template <class Base>
@@ -285,27 +279,11 @@ CVelmorParmFailsafeAnalogDirection::CVelmorParmFailsafeAnalogDirection(CDevObj* 
                                                                        CCommObj* link,
                                                                        uint16_t languageCode,
                                                                        int16_t initial)
-    : CVelmorParm<CParmFailsafeAnalogDirection>(owner, link, languageCode) {
+    : CVelmorOptionBit(owner, link, languageCode) {
   m_access = PARM_READABLE | PARM_WRITABLE;
   m_imageByte = velmor_image::kOptionByte;
   InitChoice(initial, kUnknownChoice);
 }
-
-DeviceResult CVelmorParmFailsafeAnalogDirection::DecodeChoice(uint8_t byte, int16_t& out) {
-  out = ChoiceOfBit(byte, kDirectionBit);
-  return kDone;
-}
-
-DeviceResult CVelmorParmFailsafeAnalogDirection::EncodeChoice(int16_t value, uint8_t* destination) {
-  *destination = BitOfChoice(value, kDirectionBit);
-  return kDone;
-}
-
-DeviceResult CVelmorParmFailsafeAnalogDirection::BuildWriteRequest1() {
-  return OptionFrameAs(catalogue_id::kFailsafeAnalogDirection);
-}
-
-DeviceResult CVelmorParmFailsafeAnalogDirection::ParseWriteReply1() { return VelmorWriteReply(); }
 
 DeviceResult CVelmorParmFailsafeAnalogDirection::DecodeFromUpload() {
   if (!ImageReady(m_status, m_link)) return kDone;
@@ -332,7 +310,7 @@ constexpr uint16_t kPvOutputName = 57009;
 
 CVelmorParmPvOutput::CVelmorParmPvOutput(CDevObj* owner, CCommObj* link, uint16_t languageCode)
     : CVelmorParm<CParmPvOutput>(owner, link, languageCode) {
-  InitSampled();
+  InitLive();
   m_number = PARM_NO_VALUE;
 }
 
@@ -476,7 +454,7 @@ double CVelmorParmPvInput::GetLowerLimit() {
 
 CVelmorParmSv::CVelmorParmSv(CDevObj* owner, CCommObj* link, uint16_t languageCode)
     : CVelmorParm<CParmSv>(owner, link, languageCode) {
-  InitSampled();
+  InitLive();
   m_number = PARM_NO_VALUE;
 }
 
@@ -503,7 +481,7 @@ DeviceResult CVelmorParmSv::ParseReadReply1() {
 
 CVelmorParmDetailStatus::CVelmorParmDetailStatus(CDevObj* owner, CCommObj* link, uint16_t languageCode)
     : CVelmorParm<CParmDetailStatus>(owner, link, languageCode) {
-  InitSampled();
+  InitLive();
   m_choiceTextBase = kFlagTextBase;
   m_flags[kFlagUnknownMarker] = 1;
 }
@@ -567,7 +545,7 @@ void CVelmorParmDetailStatus::OnFlagsDecoded(const ParmFlags& flags) {
 
 CVelmorParmGrossStatus::CVelmorParmGrossStatus(CDevObj* owner, CCommObj* link, uint16_t languageCode)
     : CVelmorParm<CParmGrossStatus>(owner, link, languageCode) {
-  InitSampled();
+  InitLive();
 }
 
 DeviceResult CVelmorParmGrossStatus::DecodeFlagBits(const uint8_t* source, ParmFlags& out) {
@@ -595,7 +573,7 @@ CVelmorParmNotes::CVelmorParmNotes(CDevObj* owner, CCommObj* link, uint16_t lang
 
 CVelmorParmSetOutput::CVelmorParmSetOutput(CDevObj* owner, CCommObj* link, uint16_t languageCode)
     : CVelmorParm<CParmSetOutput>(owner, link, languageCode) {
-  InitCommand();
+  InitOnlineCommand();
 }
 
 int CVelmorParmSetOutput::GetLimits(std::vector<double>& out) {
@@ -636,7 +614,7 @@ DeviceResult CVelmorParmSetOutput::ParseWriteReply1() {
 
 CVelmorParmClearOutput::CVelmorParmClearOutput(CDevObj* owner, CCommObj* link, uint16_t languageCode)
     : CVelmorParm<CParmClearOutput>(owner, link, languageCode) {
-  InitCommand();
+  InitOnlineCommand();
 }
 
 DeviceResult CVelmorParmClearOutput::BuildWriteRequest1() {
@@ -653,7 +631,7 @@ DeviceResult CVelmorParmClearOutput::ParseWriteReply1() {
 
 CVelmorParmResetCorrect::CVelmorParmResetCorrect(CDevObj* owner, CCommObj* link, uint16_t languageCode)
     : CVelmorParm<CParmResetCorrect>(owner, link, languageCode) {
-  InitCommand();
+  InitOnlineCommand();
 }
 
 DeviceResult CVelmorParmResetCorrect::BuildWriteRequest1() {

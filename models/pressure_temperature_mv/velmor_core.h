@@ -58,15 +58,11 @@ class CVelmorRangeValue : public CSingleWire<CVelmorParm<Base>> {
   bool m_lower;
 };
 
-class CVelmorParmLowerRangeValue : public CVelmorRangeValue<CParmLowerRangeValue> {
- public:
-  CVelmorParmLowerRangeValue(CDevObj* owner, CCommObj* link, uint16_t languageCode, double initial);
-};
+KIV_CONSTRUCTOR_ONLY_PARM(CVelmorParmLowerRangeValue, CVelmorRangeValue<CParmLowerRangeValue>,
+                          double)
 
-class CVelmorParmUpperRangeValue : public CVelmorRangeValue<CParmUpperRangeValue> {
- public:
-  CVelmorParmUpperRangeValue(CDevObj* owner, CCommObj* link, uint16_t languageCode, double initial);
-};
+KIV_CONSTRUCTOR_ONLY_PARM(CVelmorParmUpperRangeValue, CVelmorRangeValue<CParmUpperRangeValue>,
+                          double)
 
 class CVelmorParmSpan : public CVelmorParm<CParmSpan> {
  public:
@@ -96,11 +92,8 @@ class CVelmorParmDamping : public CVelmorParm<CParmDamping> {
   int WholeSeconds(double value) const;
 };
 
-class CVelmorParmFirmwareVersion : public CVelmorParm<CParmFirmwareVersion> {
- public:
-  CVelmorParmFirmwareVersion(CDevObj* owner, CCommObj* link, uint16_t languageCode,
-                             const std::string& initial);
-};
+KIV_CONSTRUCTOR_ONLY_PARM(CVelmorParmFirmwareVersion, CVelmorParm<CParmFirmwareVersion>,
+                          const std::string&)
 
 // Nine hexadecimal digits: the low nibble of image byte 17, then bytes 18-21.
 class CVelmorParmSerialNumber : public CVelmorParm<CParmSerialNumber> {
@@ -111,20 +104,15 @@ class CVelmorParmSerialNumber : public CVelmorParm<CParmSerialNumber> {
                                  std::string& out) override;
 };
 
-class CVelmorParmTransmitterType : public CVelmorParm<CParmTransmitterType> {
- public:
-  CVelmorParmTransmitterType(CDevObj* owner, CCommObj* link, uint16_t languageCode, int16_t initial);
-};
+KIV_CONSTRUCTOR_ONLY_PARM(CVelmorParmTransmitterType, CVelmorParm<CParmTransmitterType>, int16_t)
 
 // 0 UpScale, 1 DownScale: bit 1 of the option byte (image byte 309).
-class CVelmorParmFailsafeAnalogDirection : public CVelmorParm<CParmFailsafeAnalogDirection> {
+// Bit 1 (0x02) of the option byte; written in the option-byte frame with Damping.
+class CVelmorParmFailsafeAnalogDirection
+    : public CVelmorOptionBit<CParmFailsafeAnalogDirection, catalogue_id::kFailsafeAnalogDirection, 0x02> {
  public:
   CVelmorParmFailsafeAnalogDirection(CDevObj* owner, CCommObj* link, uint16_t languageCode,
                                      int16_t initial);
-  DeviceResult DecodeChoice(uint8_t byte, int16_t& out) override;
-  DeviceResult EncodeChoice(int16_t value, uint8_t* destination) override;
-  DeviceResult BuildWriteRequest1() override;
-  DeviceResult ParseWriteReply1() override;
   DeviceResult DecodeFromUpload() override;
   static constexpr int16_t kUnknownChoice = 2;
   static constexpr uint8_t kDirectionBit = 0x02;  // of the option byte
@@ -194,15 +182,9 @@ class CVelmorParmGrossStatus : public CVelmorParm<CParmGrossStatus> {
   DeviceResult DecodeFlagBits(const uint8_t* source, ParmFlags& out) override;
 };
 
-class CVelmorParmReference : public CVelmorParm<CParmReference> {
- public:
-  CVelmorParmReference(CDevObj* owner, CCommObj* link, uint16_t languageCode, const std::string& initial);
-};
+KIV_CONSTRUCTOR_ONLY_PARM(CVelmorParmReference, CVelmorParm<CParmReference>, const std::string&)
 
-class CVelmorParmNotes : public CVelmorParm<CParmNotes> {
- public:
-  CVelmorParmNotes(CDevObj* owner, CCommObj* link, uint16_t languageCode, const std::string& initial);
-};
+KIV_CONSTRUCTOR_ONLY_PARM(CVelmorParmNotes, CVelmorParm<CParmNotes>, const std::string&)
 
 // Holds the output at a percentage: [18 08 03 value sum].
 class CVelmorParmSetOutput : public CVelmorParm<CParmSetOutput> {

@@ -23,7 +23,7 @@ CDevObjVelmor::CDevObjVelmor(CStatusSink* sink, CCommObj* link, bool keep)
     : CDevObjVelmor(sink, static_cast<uint16_t>(Host().LanguageCode()), link, keep) {}
 
 CDevObjVelmor::CDevObjVelmor(CStatusSink* sink, uint16_t languageCode, CCommObj* link, bool keep)
-    : CDevObj(sink, link) {
+    : CTemperatureDevObj(sink, link) {
   Build(languageCode);
   if (link != nullptr) AttachLink(keep);
 }
@@ -121,31 +121,6 @@ void CDevObjVelmor::Build(uint16_t lang) {
   add(new CVelmorParmLineFilter(this, link, lang, 2));
   add(new CVelmorParmUpload(this, link, lang));
   add(new CVelmorParmCjtUnits(this, link, lang, 13));
-}
-
-short CDevObjVelmor::GetPvCount() { return 1; }
-short CDevObjVelmor::GetFlaggedPvCount() { return 1; }
-
-void CDevObjVelmor::GetPvKinds(uint16_t kinds[4]) {
-  kinds[0] = 4;
-  kinds[1] = kinds[2] = kinds[3] = 0;
-}
-
-void CDevObjVelmor::GetPvFlags(uint32_t flags[4]) {
-  flags[0] = 1;
-  flags[1] = flags[2] = flags[3] = 0;
-}
-
-int CDevObjVelmor::IsComparable(CDevObj& other) { return CheckSameDevice(other) == 51 ? 51 : 0; }
-
-CDevObj* CDevObjVelmor::CopyFrom(const CDevObj& other) {
-  CopyValuesFrom(other);
-  return this;
-}
-
-CDevObj* CDevObjVelmor::CopyFromDevice(const CDevObj& other) {
-  CopyValuesFrom(other);
-  return this;
 }
 
 bool RegisterVelmorDeviceClass() { return RegisterDeviceType<CDevObjVelmor>(device_document::kTypeVelmor); }

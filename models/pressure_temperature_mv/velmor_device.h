@@ -4,12 +4,12 @@
 
 #include <cstdint>
 
-#include "core/dev_obj.h"
+#include "models/pressure_temperature_mv/single_pv_device.h"
 
 class CCommObj;
 class CStatusSink;
 
-class CDevObjVelmor : public CDevObj {
+class CDevObjVelmor : public CTemperatureDevObj {
   KIV_DECLARE_SERIAL(CDevObjVelmor)
 
  public:
@@ -23,15 +23,6 @@ class CDevObjVelmor : public CDevObj {
   explicit CDevObjVelmor(CStatusSink* sink = nullptr, CCommObj* link = nullptr, bool keep = false);
   CDevObjVelmor(CStatusSink* sink, uint16_t languageCode, CCommObj* link, bool keep);
   ~CDevObjVelmor() override;
-
-  short GetPvCount() override;
-  short GetFlaggedPvCount() override;
-  // One temperature PV: 4, 0, 0, 0; no parameter is read.
-  void GetPvKinds(uint16_t kinds[4]) override;
-  void GetPvFlags(uint32_t flags[4]) override;
-  int IsComparable(CDevObj& other) override;
-  CDevObj* CopyFrom(const CDevObj& other) override;
-  CDevObj* CopyFromDevice(const CDevObj& other) override;
 
  private:
   void Build(uint16_t languageCode);

@@ -13,9 +13,9 @@ constexpr DeviceResult kSkip = 120;
 }
 
 CVelmorParmDownload::CVelmorParmDownload(CDevObj* owner, CCommObj* link, uint16_t languageCode)
-    : CVelmorParm<CParmDownload>(owner, link, languageCode) {
+    : CModelDownload(owner, link, languageCode) {
   m_writeStepCount = kWriteSteps;
-  InitCommand();
+  InitOnlineCommand();
 }
 
 unsigned CVelmorParmDownload::GetExpectedSeconds() { return kExpectedSeconds; }
@@ -34,14 +34,12 @@ DeviceResult CVelmorParmDownload::WriteReceive() {
   DeviceResult answer = kDone;
   if (!CollectReply(m_writeState, answer)) return answer;
   const DeviceResult parsed = BuildWriteStep();
-  if (parsed != kDone) {
-    m_writeState = parsed;
-    m_link->SetBusy(0);
-    return kDone;
-  }
+  if (parsed != kDone) return End(parsed);
   ++m_step;
   return 1;
 }
+
+DeviceResult CVelmorParmDownload::End(DeviceResult result) { return Finish(result, false); }
 
 DeviceResult CVelmorParmDownload::NumberFrame(uint8_t function, uint8_t address,
                                               std::initializer_list<uint16_t> ids) {
@@ -105,18 +103,7 @@ DeviceResult CVelmorParmDownload::BuildRequest(int k) {
   return kNoSuchStep;
 }
 
-DeviceResult CVelmorParmDownload::BuildWriteStep() {
-  // Every request comes from the one builder; commit and replies keep their own steps.
-  if (m_step >= 1 && m_step < 2 * kRequestCount && m_step % 2 == 1) {
-    return BuildRequest((m_step + 1) / 2);
-  }
-  return CVelmorParm<CParmDownload>::BuildWriteStep();
-}
-
-DeviceResult CVelmorParmDownload::ParseWriteReply7() { return CheckReplyStatus(); }
-DeviceResult CVelmorParmDownload::ParseWriteReply8() { return CheckReplyStatus(); }
-
 CVelmorParmUpload::CVelmorParmUpload(CDevObj* owner, CCommObj* link, uint16_t languageCode)
     : CVelmorParm<CParmUpload>(owner, link, languageCode) {
-  InitCommand();
+  InitOnlineCommand();
 }

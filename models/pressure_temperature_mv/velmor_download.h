@@ -7,20 +7,17 @@
 
 #include "catalogue/command_parameters.h"
 #include "catalogue/download_parameters.h"
+#include "models/pressure_temperature_mv/model_download.h"
 #include "models/pressure_temperature_mv/velmor_frames.h"
 
-class CVelmorParmDownload : public CVelmorParm<CParmDownload> {
+// Every reply is judged by the status check alone.
+class CVelmorParmDownload : public CModelDownload<CVelmorParm<CParmDownload>> {
  public:
   CVelmorParmDownload(CDevObj* owner, CCommObj* link, uint16_t languageCode);
   unsigned GetExpectedSeconds() override;
   // Step 0 commit, odd steps 1-41 send, even steps 2-42 receive, step 43 WaitReady.
   DeviceResult WriteTick() override;
   DeviceResult WriteReceive() override;
-  // Request k (step 2k-1) is built by BuildRequest(k); other steps as the base does.
-  DeviceResult BuildWriteStep() override;
-  // Every reply is judged by the status check alone.
-  DeviceResult ParseWriteReply7() override;
-  DeviceResult ParseWriteReply8() override;
 
   static constexpr uint16_t kWriteSteps = 43;
   static constexpr unsigned kExpectedSeconds = 3;
@@ -28,14 +25,13 @@ class CVelmorParmDownload : public CVelmorParm<CParmDownload> {
 
   // Request k (1-21); 231 a carried parameter missing, 120 a value that cannot be read
   // (the request is skipped), 111 the Tag ID text cannot be read.
-  DeviceResult BuildRequest(int k);
+  DeviceResult BuildRequest(int k) override;
 
  private:
+  // The write state, the link let go; no change is reported.
+  DeviceResult End(DeviceResult result) override;
   // [function length address numbers... sum] with the raw numbers of the given ids.
   DeviceResult NumberFrame(uint8_t function, uint8_t address, std::initializer_list<uint16_t> ids);
 };
 
-class CVelmorParmUpload : public CVelmorParm<CParmUpload> {
- public:
-  CVelmorParmUpload(CDevObj* owner, CCommObj* link, uint16_t languageCode);
-};
+KIV_CONSTRUCTOR_ONLY_PARM(CVelmorParmUpload, CVelmorParm<CParmUpload>)

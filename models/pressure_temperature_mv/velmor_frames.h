@@ -142,3 +142,23 @@ class CVelmorParm : public CTemperatureModelParm<Base> {
     }
   }
 };
+
+// A two-way choice kept in one bit (Bit) of the option byte and written in the option-byte
+// frame, where this parameter's pending choice stands in for the value of Id.
+template <class Base, uint16_t Id, uint8_t Bit>
+class CVelmorOptionBit : public CVelmorParm<Base> {
+ public:
+  DeviceResult DecodeChoice(uint8_t byte, int16_t& out) override {
+    out = this->ChoiceOfBit(byte, Bit);
+    return parm_result::kDone;
+  }
+  DeviceResult EncodeChoice(int16_t value, uint8_t* destination) override {
+    *destination = this->BitOfChoice(value, Bit);
+    return parm_result::kDone;
+  }
+  DeviceResult BuildWriteRequest1() override { return this->OptionFrameAs(Id); }
+  DeviceResult ParseWriteReply1() override { return this->VelmorWriteReply(); }
+
+ protected:
+  using CVelmorParm<Base>::CVelmorParm;
+};

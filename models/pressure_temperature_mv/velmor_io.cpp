@@ -10,26 +10,10 @@ using namespace parm_result;
 
 CVelmorParmSensorBreakDet::CVelmorParmSensorBreakDet(CDevObj* owner, CCommObj* link,
                                                      uint16_t languageCode, int16_t initial)
-    : CVelmorParm<CParmTcFaultDetect>(owner, link, languageCode) {
+    : CVelmorOptionBit(owner, link, languageCode) {
   m_name = Host().LoadString(kNameString);
   InitChoice(initial, kUnknownChoice);
 }
-
-DeviceResult CVelmorParmSensorBreakDet::DecodeChoice(uint8_t byte, int16_t& out) {
-  out = ChoiceOfBit(byte, kBreakDetectBit);
-  return kDone;
-}
-
-DeviceResult CVelmorParmSensorBreakDet::EncodeChoice(int16_t value, uint8_t* destination) {
-  *destination = BitOfChoice(value, kBreakDetectBit);
-  return kDone;
-}
-
-DeviceResult CVelmorParmSensorBreakDet::BuildWriteRequest1() {
-  return OptionFrameAs(group_id::kTcFaultDetect);
-}
-
-DeviceResult CVelmorParmSensorBreakDet::ParseWriteReply1() { return VelmorWriteReply(); }
 
 // ---- Line Filter ------------------------------------------------------------------------------
 
@@ -70,30 +54,19 @@ CVelmorParmCjtUnits::CVelmorParmCjtUnits(CDevObj* owner, CCommObj* link, uint16_
 
 // ---- Constructor-only members -------------------------------------------------------------------
 
-#define KIV_VELMOR_NUMBER_MEMBER(Name, Base)                                                  \
+#define KIV_DEFINE_VELMOR_NUMBER_MEMBER(Name, Base)                                           \
   Name::Name(CDevObj* owner, CCommObj* link, uint16_t languageCode, double initial)           \
       : CVelmorParm<Base>(owner, link, languageCode) {                                        \
     InitNumber(initial);                                                                      \
   }
-KIV_VELMOR_NUMBER_MEMBER(CVelmorParmOverRange, CParmOverRange)
-KIV_VELMOR_NUMBER_MEMBER(CVelmorParmUnderRange, CParmUnderRange)
-KIV_VELMOR_NUMBER_MEMBER(CVelmorParmFailsafeRangeHigh, CParmFailsafeRangeHigh)
-KIV_VELMOR_NUMBER_MEMBER(CVelmorParmFailsafeRangeLow, CParmFailsafeRangeLow)
-KIV_VELMOR_NUMBER_MEMBER(CVelmorParmOutputCalibrationC0, CParmOutputCalibrationC0)
-KIV_VELMOR_NUMBER_MEMBER(CVelmorParmOutputCalibrationC100, CParmOutputCalibrationC100)
-KIV_VELMOR_NUMBER_MEMBER(CVelmorParmInputCalibrationA, CParmInputCalibrationA)
-KIV_VELMOR_NUMBER_MEMBER(CVelmorParmInputCalibrationB, CParmInputCalibrationB)
-#undef KIV_VELMOR_NUMBER_MEMBER
+KIV_VELMOR_IO_NUMBER_MEMBERS(KIV_DEFINE_VELMOR_NUMBER_MEMBER)
+#undef KIV_DEFINE_VELMOR_NUMBER_MEMBER
 
 CVelmorParmSensorType638::CVelmorParmSensorType638(CDevObj* owner, CCommObj* link,
                                                    uint16_t languageCode, int16_t initial)
     : CVelmorParm<CParmSensorType638>(owner, link, languageCode) {
   m_choice = initial;
-  if (Online()) {
-    m_status = PARM_UNREAD;
-  } else {
-    m_status = initial == kUnknownMarker ? PARM_UNKNOWN : PARM_VALID;
-  }
+  SetFirstStatus(initial == kUnknownMarker);
 }
 
 CVelmorParmPvOutputCurrent::CVelmorParmPvOutputCurrent(CDevObj* owner, CCommObj* link,

@@ -13,13 +13,9 @@
 #include "models/pressure_temperature_mv/velmor_frames.h"
 
 // Bit 0 of the option byte; written in the option-byte frame with Damping.
-class CVelmorParmSensorBreakDet : public CVelmorParm<CParmTcFaultDetect> {
+class CVelmorParmSensorBreakDet : public CVelmorOptionBit<CParmTcFaultDetect, group_id::kTcFaultDetect, 0x01> {
  public:
   CVelmorParmSensorBreakDet(CDevObj* owner, CCommObj* link, uint16_t languageCode, int16_t initial);
-  DeviceResult DecodeChoice(uint8_t byte, int16_t& out) override;
-  DeviceResult EncodeChoice(int16_t value, uint8_t* destination) override;
-  DeviceResult BuildWriteRequest1() override;
-  DeviceResult ParseWriteReply1() override;
   static constexpr uint16_t kNameString = 36362;
   static constexpr uint8_t kBreakDetectBit = 0x01;  // of the option byte
 };
@@ -41,21 +37,20 @@ class CVelmorParmCjtUnits : public CVelmorParm<CParmSvUnits> {
   static constexpr uint16_t kNameString = 33001;
 };
 
-// The classes that add only the Velmor constructor (number rule).
-#define KIV_VELMOR_NUMBER_MEMBER(Name, Base)                                              \
-  class Name : public CVelmorParm<Base> {                                                 \
-   public:                                                                                \
-    Name(CDevObj* owner, CCommObj* link, uint16_t languageCode, double initial);         \
-  };
-KIV_VELMOR_NUMBER_MEMBER(CVelmorParmOverRange, CParmOverRange)
-KIV_VELMOR_NUMBER_MEMBER(CVelmorParmUnderRange, CParmUnderRange)
-KIV_VELMOR_NUMBER_MEMBER(CVelmorParmFailsafeRangeHigh, CParmFailsafeRangeHigh)
-KIV_VELMOR_NUMBER_MEMBER(CVelmorParmFailsafeRangeLow, CParmFailsafeRangeLow)
-KIV_VELMOR_NUMBER_MEMBER(CVelmorParmOutputCalibrationC0, CParmOutputCalibrationC0)
-KIV_VELMOR_NUMBER_MEMBER(CVelmorParmOutputCalibrationC100, CParmOutputCalibrationC100)
-KIV_VELMOR_NUMBER_MEMBER(CVelmorParmInputCalibrationA, CParmInputCalibrationA)
-KIV_VELMOR_NUMBER_MEMBER(CVelmorParmInputCalibrationB, CParmInputCalibrationB)
-#undef KIV_VELMOR_NUMBER_MEMBER
+// The classes that add only the Velmor constructor (number rule): X(class, catalogue class).
+#define KIV_VELMOR_IO_NUMBER_MEMBERS(X)                          \
+  X(CVelmorParmOverRange, CParmOverRange)                        \
+  X(CVelmorParmUnderRange, CParmUnderRange)                      \
+  X(CVelmorParmFailsafeRangeHigh, CParmFailsafeRangeHigh)        \
+  X(CVelmorParmFailsafeRangeLow, CParmFailsafeRangeLow)          \
+  X(CVelmorParmOutputCalibrationC0, CParmOutputCalibrationC0)    \
+  X(CVelmorParmOutputCalibrationC100, CParmOutputCalibrationC100) \
+  X(CVelmorParmInputCalibrationA, CParmInputCalibrationA)        \
+  X(CVelmorParmInputCalibrationB, CParmInputCalibrationB)
+
+#define KIV_DECLARE_VELMOR_NUMBER_MEMBER(Name, Base) KIV_CONSTRUCTOR_ONLY_PARM(Name, CVelmorParm<Base>, double)
+KIV_VELMOR_IO_NUMBER_MEMBERS(KIV_DECLARE_VELMOR_NUMBER_MEMBER)
+#undef KIV_DECLARE_VELMOR_NUMBER_MEMBER
 
 // The sensor by name; its status follows the choice it is built with (unknown marker 14).
 class CVelmorParmSensorType638 : public CVelmorParm<CParmSensorType638> {
@@ -65,10 +60,7 @@ class CVelmorParmSensorType638 : public CVelmorParm<CParmSensorType638> {
 };
 
 // The measured loop current: read-only online, unavailable offline.
-class CVelmorParmPvOutputCurrent : public CVelmorParm<CParmPvOutputCurrent> {
- public:
-  CVelmorParmPvOutputCurrent(CDevObj* owner, CCommObj* link, uint16_t languageCode, double initial);
-};
+KIV_CONSTRUCTOR_ONLY_PARM(CVelmorParmPvOutputCurrent, CVelmorParm<CParmPvOutputCurrent>, double)
 
 class CVelmorParmInputGain : public CVelmorParm<CParmInputGain> {
  public:

@@ -28,16 +28,6 @@ const VelmorRecordSpec& Desc(uint16_t id) { return kRecords[id - 683]; }
 
 // ---- Image records --------------------------------------------------------------------------
 
-CVelmorImageRecord::CVelmorImageRecord(CDevObj* owner, CCommObj* link, uint16_t languageCode,
-                                       double initial, const VelmorRecordSpec& desc)
-    : CVelmorParm<CParmVelmorReadFloat>(owner, link, languageCode), m_spec(desc) {
-  m_id = desc.id;
-  m_name = Host().LoadString(desc.nameString);
-  InitSampled();
-  m_number = initial;
-  m_pendingNumber = initial;
-}
-
 std::string& CVelmorImageRecord::FormatNumber(double x, std::string& out) const {
   out = FormatShortNumber(*this, x, m_spec.format, ".0000");
   return out;
@@ -62,16 +52,6 @@ DeviceResult CVelmorImageRecord::DecodeFromUpload() {
 
 // ---- Errors ---------------------------------------------------------------------------------------
 
-CVelmorErrorRecord::CVelmorErrorRecord(CDevObj* owner, CCommObj* link, uint16_t languageCode,
-                                       double initial, const VelmorRecordSpec& desc)
-    : CVelmorParm<CParmVelmorDerived>(owner, link, languageCode), m_spec(desc) {
-  m_id = desc.id;
-  m_name = Host().LoadString(desc.nameString);
-  InitSampled();
-  m_number = initial;
-  m_pendingNumber = initial;
-}
-
 DeviceResult CVelmorErrorRecord::ToDisplay(double, double& display) {
   CParameter* measured = FindParameter(m_spec.measuredId);
   CParameter* signal = FindParameter(m_spec.signalId);
@@ -95,28 +75,11 @@ DeviceResult CVelmorErrorRecord::ToDisplay(double, double& display) {
   return result;
 }
 
-#define KIV_VELMOR_RECORD(Name, Base, id)                                                   \
+#define KIV_DEFINE_VELMOR_RECORD(Name, Base, id)                                            \
   Name::Name(CDevObj* owner, CCommObj* link, uint16_t languageCode, double initial)        \
       : Base(owner, link, languageCode, initial, Desc(id)) {}
-KIV_VELMOR_RECORD(CVelmorParmInputSignalMv, CVelmorImageRecord, 683)
-KIV_VELMOR_RECORD(CVelmorParmMeasuredInputMv, CVelmorImageRecord, 684)
-KIV_VELMOR_RECORD(CVelmorParmErrorMv, CVelmorErrorRecord, 685)
-KIV_VELMOR_RECORD(CVelmorParmInputSignalMv686, CVelmorImageRecord, 686)
-KIV_VELMOR_RECORD(CVelmorParmMeasuredInputMv687, CVelmorImageRecord, 687)
-KIV_VELMOR_RECORD(CVelmorParmErrorMv688, CVelmorErrorRecord, 688)
-KIV_VELMOR_RECORD(CVelmorParmInputSignalOhms, CVelmorImageRecord, 689)
-KIV_VELMOR_RECORD(CVelmorParmMeasuredInputOhms, CVelmorImageRecord, 690)
-KIV_VELMOR_RECORD(CVelmorParmErrorOhms, CVelmorErrorRecord, 691)
-KIV_VELMOR_RECORD(CVelmorParmInputSignalOhms692, CVelmorImageRecord, 692)
-KIV_VELMOR_RECORD(CVelmorParmMeasuredInputOhms693, CVelmorImageRecord, 693)
-KIV_VELMOR_RECORD(CVelmorParmErrorOhms694, CVelmorErrorRecord, 694)
-KIV_VELMOR_RECORD(CVelmorParmInputSignalMa, CVelmorImageRecord, 695)
-KIV_VELMOR_RECORD(CVelmorParmMeasuredInputMa, CVelmorImageRecord, 696)
-KIV_VELMOR_RECORD(CVelmorParmErrorMa, CVelmorErrorRecord, 697)
-KIV_VELMOR_RECORD(CVelmorParmInputSignalMa698, CVelmorImageRecord, 698)
-KIV_VELMOR_RECORD(CVelmorParmMeasuredInputMa699, CVelmorImageRecord, 699)
-KIV_VELMOR_RECORD(CVelmorParmErrorMa700, CVelmorErrorRecord, 700)
-#undef KIV_VELMOR_RECORD
+KIV_VELMOR_RECORDS(KIV_DEFINE_VELMOR_RECORD)
+#undef KIV_DEFINE_VELMOR_RECORD
 
 // ---- CJT Error, terminal temperature, measured temperature, date ---------------------------------
 
@@ -125,7 +88,7 @@ CVelmorParmCjtError::CVelmorParmCjtError(CDevObj* owner, CCommObj* link, uint16_
     : CVelmorParm<CParmVelmorDerived>(owner, link, languageCode) {
   m_id = group_id::kCjtError;
   m_name = Host().LoadString(kNameString);
-  InitSampled();
+  InitLive();
   m_number = initial;
 }
 
@@ -152,14 +115,14 @@ DeviceResult CVelmorParmCjtError::DecodeFromUpload() {
 CVelmorParmTempOfTerminal::CVelmorParmTempOfTerminal(CDevObj* owner, CCommObj* link,
                                                      uint16_t languageCode, double initial)
     : CVelmorParm<CParmTempOfTerminal>(owner, link, languageCode) {
-  InitSampled();
+  InitLive();
   m_number = initial;
 }
 
 CVelmorParmMeasuredTemperature::CVelmorParmMeasuredTemperature(CDevObj* owner, CCommObj* link,
                                                                uint16_t languageCode, double initial)
     : CVelmorParm<CParmMeasuredTemperature>(owner, link, languageCode) {
-  InitSampled();
+  InitLive();
   m_number = initial;
 }
 
@@ -191,5 +154,5 @@ CVelmorParmSensorConfiguration::CVelmorParmSensorConfiguration(CDevObj* owner, C
 CVelmorParmClearOutput680::CVelmorParmClearOutput680(CDevObj* owner, CCommObj* link,
                                                      uint16_t languageCode)
     : CVelmorParm<CParmClearOutput680>(owner, link, languageCode) {
-  InitCommand();
+  InitOnlineCommand();
 }

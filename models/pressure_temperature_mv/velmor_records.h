@@ -9,6 +9,7 @@
 #include "catalogue/velmor_output_parameters.h"
 #include "catalogue/velmor_sensor_parameters.h"
 #include "catalogue/velmor_value_parameters.h"
+#include "core/host.h"
 #include "models/pressure_temperature_mv/velmor_frames.h"
 
 // One image record or one difference of two records.
@@ -21,55 +22,68 @@ struct VelmorRecordSpec {
   const char* format;
 };
 
+// The construction every record shares: its id and name from the spec, the live rule, the
+// starting number.
+template <class Base>
+class CVelmorRecord : public CVelmorParm<Base> {
+ protected:
+  CVelmorRecord(CDevObj* owner, CCommObj* link, uint16_t languageCode, double initial,
+                const VelmorRecordSpec& desc)
+      : CVelmorParm<Base>(owner, link, languageCode), m_spec(desc) {
+    this->m_id = desc.id;
+    this->m_name = Host().LoadString(desc.nameString);
+    this->InitLive();
+    this->m_number = initial;
+    this->m_pendingNumber = initial;
+  }
+  const VelmorRecordSpec& m_spec;
+};
+
 // An input-signal or measured-input record: a Velmor number from the image.
-class CVelmorImageRecord : public CVelmorParm<CParmVelmorReadFloat> {
+class CVelmorImageRecord : public CVelmorRecord<CParmVelmorReadFloat> {
  public:
   std::string& FormatNumber(double x, std::string& out) const override;
   DeviceResult DecodeFromUpload() override;
 
  protected:
-  CVelmorImageRecord(CDevObj* owner, CCommObj* link, uint16_t languageCode, double initial,
-                     const VelmorRecordSpec& desc);
-  const VelmorRecordSpec& m_spec;
+  using CVelmorRecord::CVelmorRecord;
 };
 
 // An error: measured input minus input signal, computed on display.
-class CVelmorErrorRecord : public CVelmorParm<CParmVelmorDerived> {
+class CVelmorErrorRecord : public CVelmorRecord<CParmVelmorDerived> {
  public:
   // 231 for a missing partner, 112 for one that cannot be read; the value and status
   // follow the answer.
   DeviceResult ToDisplay(double internal, double& display) override;
 
  protected:
-  CVelmorErrorRecord(CDevObj* owner, CCommObj* link, uint16_t languageCode, double initial,
-                     const VelmorRecordSpec& desc);
-  const VelmorRecordSpec& m_spec;
+  using CVelmorRecord::CVelmorRecord;
 };
 
-#define KIV_VELMOR_RECORD(Name, Base)                                                  \
-  class Name : public Base {                                                           \
-   public:                                                                             \
-    Name(CDevObj* owner, CCommObj* link, uint16_t languageCode, double initial);      \
-  };
-KIV_VELMOR_RECORD(CVelmorParmInputSignalMv, CVelmorImageRecord)
-KIV_VELMOR_RECORD(CVelmorParmMeasuredInputMv, CVelmorImageRecord)
-KIV_VELMOR_RECORD(CVelmorParmErrorMv, CVelmorErrorRecord)
-KIV_VELMOR_RECORD(CVelmorParmInputSignalMv686, CVelmorImageRecord)
-KIV_VELMOR_RECORD(CVelmorParmMeasuredInputMv687, CVelmorImageRecord)
-KIV_VELMOR_RECORD(CVelmorParmErrorMv688, CVelmorErrorRecord)
-KIV_VELMOR_RECORD(CVelmorParmInputSignalOhms, CVelmorImageRecord)
-KIV_VELMOR_RECORD(CVelmorParmMeasuredInputOhms, CVelmorImageRecord)
-KIV_VELMOR_RECORD(CVelmorParmErrorOhms, CVelmorErrorRecord)
-KIV_VELMOR_RECORD(CVelmorParmInputSignalOhms692, CVelmorImageRecord)
-KIV_VELMOR_RECORD(CVelmorParmMeasuredInputOhms693, CVelmorImageRecord)
-KIV_VELMOR_RECORD(CVelmorParmErrorOhms694, CVelmorErrorRecord)
-KIV_VELMOR_RECORD(CVelmorParmInputSignalMa, CVelmorImageRecord)
-KIV_VELMOR_RECORD(CVelmorParmMeasuredInputMa, CVelmorImageRecord)
-KIV_VELMOR_RECORD(CVelmorParmErrorMa, CVelmorErrorRecord)
-KIV_VELMOR_RECORD(CVelmorParmInputSignalMa698, CVelmorImageRecord)
-KIV_VELMOR_RECORD(CVelmorParmMeasuredInputMa699, CVelmorImageRecord)
-KIV_VELMOR_RECORD(CVelmorParmErrorMa700, CVelmorErrorRecord)
-#undef KIV_VELMOR_RECORD
+// The records: X(class, record kind, id).
+#define KIV_VELMOR_RECORDS(X)                                                               \
+  X(CVelmorParmInputSignalMv, CVelmorImageRecord, 683)                                      \
+  X(CVelmorParmMeasuredInputMv, CVelmorImageRecord, 684)                                    \
+  X(CVelmorParmErrorMv, CVelmorErrorRecord, 685)                                            \
+  X(CVelmorParmInputSignalMv686, CVelmorImageRecord, 686)                                   \
+  X(CVelmorParmMeasuredInputMv687, CVelmorImageRecord, 687)                                 \
+  X(CVelmorParmErrorMv688, CVelmorErrorRecord, 688)                                         \
+  X(CVelmorParmInputSignalOhms, CVelmorImageRecord, 689)                                    \
+  X(CVelmorParmMeasuredInputOhms, CVelmorImageRecord, 690)                                  \
+  X(CVelmorParmErrorOhms, CVelmorErrorRecord, 691)                                          \
+  X(CVelmorParmInputSignalOhms692, CVelmorImageRecord, 692)                                 \
+  X(CVelmorParmMeasuredInputOhms693, CVelmorImageRecord, 693)                               \
+  X(CVelmorParmErrorOhms694, CVelmorErrorRecord, 694)                                       \
+  X(CVelmorParmInputSignalMa, CVelmorImageRecord, 695)                                      \
+  X(CVelmorParmMeasuredInputMa, CVelmorImageRecord, 696)                                    \
+  X(CVelmorParmErrorMa, CVelmorErrorRecord, 697)                                            \
+  X(CVelmorParmInputSignalMa698, CVelmorImageRecord, 698)                                   \
+  X(CVelmorParmMeasuredInputMa699, CVelmorImageRecord, 699)                                 \
+  X(CVelmorParmErrorMa700, CVelmorErrorRecord, 700)
+
+#define KIV_DECLARE_VELMOR_RECORD(Name, Base, id) KIV_CONSTRUCTOR_ONLY_PARM(Name, Base, double)
+KIV_VELMOR_RECORDS(KIV_DECLARE_VELMOR_RECORD)
+#undef KIV_DECLARE_VELMOR_RECORD
 
 // CJT Error (703): a plain image record on the derived base, shown as it is.
 class CVelmorParmCjtError : public CVelmorParm<CParmVelmorDerived> {
@@ -82,29 +96,17 @@ class CVelmorParmCjtError : public CVelmorParm<CParmVelmorDerived> {
   static constexpr unsigned kImageByte = 360;
 };
 
-class CVelmorParmTempOfTerminal : public CVelmorParm<CParmTempOfTerminal> {
- public:
-  CVelmorParmTempOfTerminal(CDevObj* owner, CCommObj* link, uint16_t languageCode, double initial);
-};
+KIV_CONSTRUCTOR_ONLY_PARM(CVelmorParmTempOfTerminal, CVelmorParm<CParmTempOfTerminal>, double)
 
-class CVelmorParmMeasuredTemperature : public CVelmorParm<CParmMeasuredTemperature> {
- public:
-  CVelmorParmMeasuredTemperature(CDevObj* owner, CCommObj* link, uint16_t languageCode,
-                                 double initial);
-};
+KIV_CONSTRUCTOR_ONLY_PARM(CVelmorParmMeasuredTemperature, CVelmorParm<CParmMeasuredTemperature>,
+                          double)
 
 // Read-only text; offline it keeps the document's text.
-class CVelmorParmCalibrationDate : public CVelmorParm<CParmCalibrationDate> {
- public:
-  CVelmorParmCalibrationDate(CDevObj* owner, CCommObj* link, uint16_t languageCode,
-                             const std::string& initial);
-};
+KIV_CONSTRUCTOR_ONLY_PARM(CVelmorParmCalibrationDate, CVelmorParm<CParmCalibrationDate>,
+                          const std::string&)
 
 // Read-only online; read/write offline.
-class CVelmorParmType : public CVelmorParm<CParmVelmorType> {
- public:
-  CVelmorParmType(CDevObj* owner, CCommObj* link, uint16_t languageCode, int16_t initial);
-};
+KIV_CONSTRUCTOR_ONLY_PARM(CVelmorParmType, CVelmorParm<CParmVelmorType>, int16_t)
 
 class CVelmorParmSensorConfiguration : public CVelmorParm<CParmVelmorSensorConfiguration> {
  public:
@@ -114,7 +116,4 @@ class CVelmorParmSensorConfiguration : public CVelmorParm<CParmVelmorSensorConfi
 };
 
 // The second Clear Output command: its object reports id 81; the device files it under 680.
-class CVelmorParmClearOutput680 : public CVelmorParm<CParmClearOutput680> {
- public:
-  CVelmorParmClearOutput680(CDevObj* owner, CCommObj* link, uint16_t languageCode);
-};
+KIV_CONSTRUCTOR_ONLY_PARM(CVelmorParmClearOutput680, CVelmorParm<CParmClearOutput680>)

@@ -7,6 +7,7 @@
 #include "catalogue/identity_parameters.h"
 #include "core/comm_obj.h"
 #include "core/host.h"
+#include "models/pressure_temperature_mv/device_tag_cache.h"
 
 using namespace parm_result;
 
@@ -100,21 +101,14 @@ DeviceResult CVelmorTableNumber::BuildWriteRequest1() {
 
 DeviceResult CVelmorTableNumber::DecodeFromUpload() {
   if (m_status != PARM_UNREAD) return kDone;
-  CParameter* tag = FindParameter(catalogue_id::kTagId);
   std::string tagText;
-  if (tag == nullptr || !(tag->GetStatus(0) & PARM_VALID) || tag->GetValueTextEx(tagText, 3) != kDone) {
-    return kDone;
-  }
-  if (m_link != nullptr) {
-    std::string cachedTag;
-    short cachedStatus = 0;
-    if (m_link->GetCachedText(&cachedTag, &cachedStatus, catalogue_id::kTagId) == 0 && cachedTag == tagText) {
-      double number = PARM_NO_VALUE;
-      short status = 0;
-      if (m_link->GetCachedNumber(&number, &status, m_id) == 0) {
-        m_number = number;
-        m_status = static_cast<uint16_t>(status);
-      }
+  if (!ReadOwnTag(*this, tagText)) return kDone;
+  if (m_link != nullptr && CacheHoldsTag(*m_link, tagText)) {
+    double number = PARM_NO_VALUE;
+    short status = 0;
+    if (m_link->GetCachedNumber(&number, &status, m_id) == 0) {
+      m_number = number;
+      m_status = static_cast<uint16_t>(status);
     }
   }
   if (m_status != PARM_VALID) {

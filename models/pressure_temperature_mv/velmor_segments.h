@@ -51,10 +51,6 @@ class CVelmorTableNumber : public CVelmorParm<CParmVelmorFloat> {
   X(CVelmorParmReversePolynomialB, 677) X(CVelmorParmReversePolynomialC, 678)                  \
   X(CVelmorParmReversePolynomialD, 679)
 
-#define KIV_DECLARE_VELMOR_TABLE_MEMBER(Name, id)                                         \
-  class Name : public CVelmorTableNumber {                                                \
-   public:                                                                                \
-    Name(CDevObj* owner, CCommObj* link, uint16_t languageCode, double initial);         \
-  };
+#define KIV_DECLARE_VELMOR_TABLE_MEMBER(Name, id) KIV_CONSTRUCTOR_ONLY_PARM(Name, CVelmorTableNumber, double)
 KIV_VELMOR_TABLE_MEMBERS(KIV_DECLARE_VELMOR_TABLE_MEMBER)
 #undef KIV_DECLARE_VELMOR_TABLE_MEMBER

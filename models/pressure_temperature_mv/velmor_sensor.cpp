@@ -52,10 +52,7 @@ int CVelmorParmSensorType::GetChoiceValues(std::vector<int16_t>& out) {
   return 4;
 }
 
-int CVelmorParmSensorType::GetLimits(std::vector<double>& out) {
-  out = {0, 1, 2, 3};
-  return 4;
-}
+int CVelmorParmSensorType::GetLimits(std::vector<double>& out) { return ChoiceLimits(*this, out); }
 
 DeviceResult CVelmorParmSensorType::DecodeChoice(uint8_t byte, int16_t& out) {
   out = static_cast<int16_t>((byte >> 5) & 0x03);
@@ -336,7 +333,7 @@ DeviceResult CVelmorParmLowerRangeLimit::ToDisplay(double internal, double& disp
 
 CVelmorParmEngUnits::CVelmorParmEngUnits(CDevObj* owner, CCommObj* link, uint16_t languageCode,
                                          int16_t initial)
-    : CVelmorParm<CParmEngUnits>(owner, link, languageCode) {
+    : CTemperatureEngUnits(owner, link, languageCode) {
   m_access = PARM_READABLE | PARM_WRITABLE;
   LoadUnits(unit_tables::kTemperature);
   InitChoice(initial, unit_index::kNone);
@@ -363,19 +360,6 @@ int CVelmorParmEngUnits::GetChoiceValues(std::vector<int16_t>& out) {
   return static_cast<int>(out.size());
 }
 
-int CVelmorParmEngUnits::GetLimits(std::vector<double>& out) {
-  std::vector<int16_t> values;
-  GetChoiceValues(values);
-  out.assign(values.begin(), values.end());
-  return static_cast<int>(out.size());
-}
-
-int CVelmorParmEngUnits::ClassifyValue(int16_t value) {
-  if (value == unit_index::kMillivolt || value == unit_index::kVolt) return 1;
-  if (value == unit_index::kOhm) return 2;
-  return 0;
-}
-
 bool CVelmorParmEngUnits::IsValidChoice(int16_t value) {
   int16_t sensorClass = 0;
   if (!SensorClass(sensorClass)) return true;
@@ -397,24 +381,7 @@ bool CVelmorParmEngUnits::IsValidText(std::string& text) {
 }
 
 DeviceResult CVelmorParmEngUnits::DecodeFromUpload() {
-  if (m_status != PARM_UNREAD) return kDone;
-  CParameter* tag = FindParameter(catalogue_id::kTagId);
-  std::string tagText;
-  if (tag == nullptr || !(tag->GetStatus(0) & PARM_VALID) || tag->GetValueTextEx(tagText, 3) != kDone) {
-    return kDone;
-  }
-  if (m_link != nullptr) {
-    std::string cachedTag;
-    short cachedStatus = 0;
-    if (m_link->GetCachedText(&cachedTag, &cachedStatus, catalogue_id::kTagId) == 0 && cachedTag == tagText) {
-      short choice = unit_index::kNone;
-      short status = 0;
-      if (m_link->GetCachedChoice(&choice, &status, kCacheKey) == 0) {
-        m_choice = choice;
-        m_status = static_cast<uint16_t>(status);
-      }
-    }
-  }
+  if (!TakeCachedUnits()) return kDone;
   if (!(m_status & PARM_VALID)) {
     m_choice = unit_index::kDegC;
     m_status = PARM_VALID;

@@ -112,13 +112,10 @@ class CVelmorParmLowerRangeLimit : public CVelmorRangeLimit<CParmLowerRangeLimit
 
 // Engineering Units PV1: °C, °F, K, R for thermocouples and RTDs, mV and V for millivolt
 // inputs, Ohms for resistance inputs. Never sent; kept in the link's cache by tag.
-class CVelmorParmEngUnits : public CVelmorParm<CParmEngUnits> {
+class CVelmorParmEngUnits : public CTemperatureEngUnits<CVelmorParm<CParmEngUnits>> {
  public:
   CVelmorParmEngUnits(CDevObj* owner, CCommObj* link, uint16_t languageCode, int16_t initial);
   int GetChoiceValues(std::vector<int16_t>& out) override;
-  int GetLimits(std::vector<double>& out) override;
-  // 17, 18 voltage (1); 19 resistance (2); every other 0.
-  int ClassifyValue(int16_t value) override;
   bool IsValidChoice(int16_t value) override;
   bool IsValidText(std::string& text) override;
   DeviceResult DecodeFromUpload() override;
