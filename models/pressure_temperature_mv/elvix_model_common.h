@@ -75,21 +75,7 @@ namespace elvix_text {
 constexpr uint16_t kPvSuffixBase = 34064;
 }  // namespace elvix_text
 
-// A number carried on the wire and in the image as the device's 3-byte number (the Elvix's
-// counterpart of the catalogue's CSingleWire).
-template <class Base>
-class CDeviceNumberWire : public Base {
- public:
-  using Base::Base;
-  DeviceResult DecodeNumber(const uint8_t* source, double& out) override {
-    out = wire::GetDeviceNumber(source);
-    return parm_result::kDone;
-  }
-  DeviceResult EncodeNumber(double value, uint8_t* destination) override {
-    wire::PutDeviceNumber(value, destination);
-    return parm_result::kDone;
-  }
-};
+// The Elvix's 3-byte numbers use the catalogue's CDeviceNumberWire.
 
 // Defines the constructor of an Elvix class that attaches to its device object and link
 // and then applies the number rule, or the choice rule with the class's unknown marker.
