@@ -95,7 +95,7 @@ bool FlowRuleHolds(CDevObj* owner, FlowRule rule) {
 // ---- Coefficients --------------------------------------------------------------------------
 
 CParmFlowCoefficient::CParmFlowCoefficient(const FlowCoefficientData& data)
-    : CDeviceNumberWire(data.id, data.nameString, data.lower, data.upper), m_data(data) {
+    : CDeviceNumberWire<CParmNumberGroup>(data.id, data.nameString, data.lower, data.upper), m_data(data) {
   m_unitsParameterId = data.unitsId;
 }
 

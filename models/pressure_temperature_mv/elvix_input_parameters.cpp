@@ -175,7 +175,7 @@ DeviceResult CParmClearInput::ParseWriteReply1() {
 // ---- Low-flow cutoffs -----------------------------------------------------------------------
 
 CParmLowFlowCutoff::CParmLowFlowCutoff(uint16_t id, uint16_t nameString, unsigned imageByte, bool low)
-    : CDeviceNumberWire(id, nameString, 0.0, 0.0), m_imageByte(imageByte), m_low(low) {
+    : CDeviceNumberWire<CParmNumberGroup>(id, nameString, 0.0, 0.0), m_imageByte(imageByte), m_low(low) {
   m_unitsParameterId = elvix_id::kEngUnitsPv4;
 }
 

@@ -100,7 +100,7 @@ DeviceResult CParmNormalFlowrate::GetUnitsText(std::string& out) {
 // ---- Standard Density ------------------------------------------------------------------------
 
 CParmStandardDensity605::CParmStandardDensity605()
-    : CDeviceNumberWire(elvix_id::kStandardDensity605, kNameString, 1e-16, 1e16) {
+    : CDeviceNumberWire<CParmNumberGroup>(elvix_id::kStandardDensity605, kNameString, 1e-16, 1e16) {
   m_unitsParameterId = elvix_id::kDensityUnits;
 }
 
