@@ -320,3 +320,12 @@ class CTabCard : public QWidget, public CChoiceCard, public kiv::help::CHelpTarg
   // The change handlers of the watched text controls.
   std::map<const QWidget*, std::function<void()>> textHandlers_;
 };
+
+// A card layout bound to one PV: the constructor every registered card has, passing the PV
+// on to the layout. Each registered card class derives from it and keeps its own Q_OBJECT,
+// so that it reports its own class name.
+template <class Layout, int kPv>
+class CPvCard : public Layout {
+ public:
+  CPvCard(CKivView* view, uint32_t helpId, uint32_t captionId) : Layout(view, helpId, captionId, kPv) {}
+};
