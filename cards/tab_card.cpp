@@ -22,6 +22,7 @@
 
 #include "cards/card_host.h"
 #include "cards/tab_sheet.h"
+#include "cards/units_popup.h"
 #include "core/dev_obj.h"
 #include "core/exceptions.h"
 #include "core/host.h"
@@ -1069,16 +1070,7 @@ bool CTabCard::ShowEnumMenu(QPoint globalPos, uint16_t parameterId) {
   kiv::MenuBuilder builder([](uint32_t command) { RouteCommand(command); }, library);
   QMenu* popup = builder.BuildPopup(*menu, owner);
   if (popup == nullptr) return false;
-  const int count = std::min(static_cast<int>(texts.size()), kMaxUnitsItems);
-  for (int i = 0; i < count; ++i) {
-    const uint32_t command = kFirstUnitsCommand + static_cast<uint32_t>(i);
-    QAction* action = popup->addAction(FromWindows1252(texts[static_cast<size_t>(i)]));
-    action->setProperty(kiv::MenuBuilder::kCommandProperty, command);
-    action->setData(command);
-    action->setCheckable(true);
-    action->setChecked(texts[static_cast<size_t>(i)] == current);
-    connect(action, &QAction::triggered, popup, [command] { RouteCommand(command); });
-  }
+  cards::AddUnitsItems(*popup, texts, current, [](int, uint32_t command) { RouteCommand(command); });
   GetCardHost().SetChoiceTarget(unitsId, device_, this, nullptr);
   if (unitsMenu_) unitsMenu_->deleteLater();
   unitsMenu_ = popup;

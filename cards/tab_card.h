@@ -75,10 +75,8 @@ class CTabCard : public QWidget, public CChoiceCard, public kiv::help::CHelpTarg
   static constexpr uint16_t kCallerTag = 3;
   // Answers of HandleDeviceResult.
   enum DeviceAnswer { kFailed = 0, kAccepted = 1, kRetry = 2 };
-  // The units popup: menu 365 and its command range.
+  // The units popup's menu (its items: cards/units_popup.h).
   static constexpr uint32_t kUnitsMenu = 365;
-  static constexpr uint32_t kFirstUnitsCommand = 32843;
-  static constexpr int kMaxUnitsItems = 60;
   // Help contexts of the card help command.
   static constexpr uint32_t kHelpBase = 0x20000;
   static constexpr uint32_t kHelpCommand = 57670;
