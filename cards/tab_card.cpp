@@ -952,6 +952,10 @@ void CTabCard::ExchangeField(CCardExchange& dx, FieldTable rows, int controlId) 
 }
 
 void CTabCard::ExchangeFields(CCardExchange& dx, FieldTable rows, std::initializer_list<int> order) {
+  ExchangeFields(dx, rows, std::span<const int>(order.begin(), order.size()));
+}
+
+void CTabCard::ExchangeFields(CCardExchange& dx, FieldTable rows, std::span<const int> order) {
   for (int index : order) {
     const FieldRow& row = rows[static_cast<size_t>(index)];
     switch (row.kind) {

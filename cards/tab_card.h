@@ -289,6 +289,7 @@ class CTabCard : public QWidget, public CChoiceCard, public kiv::help::CHelpTarg
   void ExchangeField(CCardExchange& dx, FieldTable rows, int controlId);
   // The full exchange of the rows given by binding, in that order (the write order).
   void ExchangeFields(CCardExchange& dx, FieldTable rows, std::initializer_list<int> order);
+  void ExchangeFields(CCardExchange& dx, FieldTable rows, std::span<const int> order);
 
  private:
   int AddBinding(std::unique_ptr<CStatus> binding);
