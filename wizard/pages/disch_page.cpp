@@ -6,7 +6,7 @@
 
 #include "core/number_text.h"
 #include "graph/graph_dispids.h"
-#include "wizard/pages/element_ids.h"
+#include "wizard/pages/parameter_ids.h"
 #include "wizard/pages/selection_pages.h"
 #include "wizard/property_tables.h"
 

@@ -9,7 +9,7 @@
 #include "core/number_text.h"
 #include "core/stringx.h"
 #include "framework/text_codec.h"
-#include "wizard/pages/element_ids.h"
+#include "wizard/pages/parameter_ids.h"
 #include "wizard/pages/selection_pages.h"
 #include "wizard/property_tables.h"
 

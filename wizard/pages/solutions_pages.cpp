@@ -10,7 +10,7 @@
 #include "core/dev_obj.h"
 #include "core/host.h"
 #include "platform/clock.h"
-#include "wizard/pages/element_ids.h"
+#include "wizard/pages/parameter_ids.h"
 #include "wizard/pages/selection_pages.h"
 
 using namespace wizard;

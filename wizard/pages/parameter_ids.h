@@ -1,11 +1,15 @@
 #pragma once
-// The device object's parameter ids of the pipe, the primary element and its discharge
-// coefficient fit that several wizard pages read or write.
+// The device object's parameter ids that several wizard pages decide by, read or write:
+// the selections, the pipe, the primary element and its discharge coefficient fit.
 
 #include <cstdint>
 
 namespace wizard::parm {
 
+inline constexpr uint16_t kEquationModel = 556;
+inline constexpr uint16_t kFluidState = 557;
+inline constexpr uint16_t kGasFlowType = 558;
+inline constexpr uint16_t kFluid = 559;
 inline constexpr uint16_t kPipeSchedule = 560;
 inline constexpr uint16_t kPipeMaterial = 561;
 inline constexpr uint16_t kPipeExpansion = 562;
@@ -20,7 +24,10 @@ inline constexpr uint16_t kReynoldsHigh = 570;
 inline constexpr uint16_t kReynoldsLow = 572;
 inline constexpr uint16_t kReynolds1 = 593;
 inline constexpr uint16_t kReynolds2 = 594;
+inline constexpr uint16_t kLiquidFlowType = 606;
+inline constexpr uint16_t kAlgorithmType = 615;
 inline constexpr uint16_t kCdExponent = 622;
+inline constexpr uint16_t kUnitsMode = 624;
 inline constexpr uint16_t kFluidStates = 626;
 
 }  // namespace wizard::parm
