@@ -558,15 +558,8 @@ void CTabCard::ExchangeText(CCardExchange& dx, bool keepState, int index) {
       if (wholeSelected) edit->selectAll();
     }
   }
-  if (dirty) {
-    if (WriteTextBinding(dx, local, binding.ParameterId(), device_)) {
-      *member = local;
-    } else if ((lastWriteResult_ & 0x00FF) != kResultWarning) {
-      dx.Fail(control);
-    }
-  }
-  if (!keepState) binding.Clear(STATUS_DIRTY);
-  binding.Set(STATUS_ARMED);
+  if (dirty && WriteStands(dx, WriteTextBinding(dx, local, binding.ParameterId(), device_), control)) *member = local;
+  CloseExchange(binding, keepState);
 }
 
 bool CTabCard::ExchangeCleanText(CCardExchange& dx, int index) {
@@ -615,15 +608,8 @@ void CTabCard::ExchangeComboText(CCardExchange& dx, bool refill, int index) {
       combo->setCurrentIndex(combo->findText(FromWindows1252(local), Qt::MatchExactly));
     }
   }
-  if (dirty) {
-    if (WriteTextBinding(dx, local, binding.ParameterId(), device_)) {
-      *member = local;
-    } else if ((lastWriteResult_ & 0x00FF) != kResultWarning) {
-      dx.Fail(combo);
-    }
-  }
-  if (!refill) binding.Clear(STATUS_DIRTY);
-  binding.Set(STATUS_ARMED);
+  if (dirty && WriteStands(dx, WriteTextBinding(dx, local, binding.ParameterId(), device_), combo)) *member = local;
+  CloseExchange(binding, refill);
 }
 
 void CTabCard::ExchangeRadio(CCardExchange& dx, bool keepState, int index) {
@@ -644,12 +630,8 @@ void CTabCard::ExchangeRadio(CCardExchange& dx, bool keepState, int index) {
       CheckRadio(group, local);
     }
   }
-  if (dirty && !WriteChoiceBinding(dx, static_cast<int16_t>(local), binding.ParameterId(), device_) &&
-      (lastWriteResult_ & 0x00FF) != kResultWarning) {
-    dx.Fail(first);
-  }
-  if (!keepState) binding.Clear(STATUS_DIRTY);
-  binding.Set(STATUS_ARMED);
+  if (dirty) WriteStands(dx, WriteChoiceBinding(dx, static_cast<int16_t>(local), binding.ParameterId(), device_), first);
+  CloseExchange(binding, keepState);
 }
 
 void CTabCard::ExchangeCheck(CCardExchange& dx, bool keepState, int index) {
@@ -666,10 +648,16 @@ void CTabCard::ExchangeCheck(CCardExchange& dx, bool keepState, int index) {
       box->setChecked(local == 1);
     }
   }
-  if (dirty && !WriteChoiceBinding(dx, static_cast<int16_t>(local), binding.ParameterId(), device_) &&
-      (lastWriteResult_ & 0x00FF) != kResultWarning) {
-    dx.Fail(box);
-  }
+  if (dirty) WriteStands(dx, WriteChoiceBinding(dx, static_cast<int16_t>(local), binding.ParameterId(), device_), box);
+  CloseExchange(binding, keepState);
+}
+
+bool CTabCard::WriteStands(CCardExchange& dx, bool accepted, QWidget* control) {
+  if (!accepted && (lastWriteResult_ & 0x00FF) != kResultWarning) dx.Fail(control);
+  return accepted;
+}
+
+void CTabCard::CloseExchange(CStatus& binding, bool keepState) {
   if (!keepState) binding.Clear(STATUS_DIRTY);
   binding.Set(STATUS_ARMED);
 }

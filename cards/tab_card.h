@@ -293,6 +293,12 @@ class CTabCard : public QWidget, public CChoiceCard, public kiv::help::CHelpTarg
 
  private:
   int AddBinding(std::unique_ptr<CStatus> binding);
+  // Whether a binding's write was accepted; a refused one (not a mere warning of the
+  // device) fails the exchange at the control.
+  bool WriteStands(CCardExchange& dx, bool accepted, QWidget* control);
+  // The end of a binding's exchange: the dirty mark goes unless kept, and the binding is
+  // armed.
+  static void CloseExchange(CStatus& binding, bool keepState);
   // Puts a member's text into a control the way the card exchange does: only a changed
   // text is set, and a single-line edit then reports the change to its handler (as the
   // edit control does for program-set text); a multi-line edit reports nothing.
