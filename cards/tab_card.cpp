@@ -895,6 +895,14 @@ void CTabCard::HideControls(std::initializer_list<unsigned> controls) {
   }
 }
 
+void CTabCard::EnableControl(unsigned controlId, bool enable) {
+  if (QWidget* control = Control(static_cast<int>(controlId))) control->setEnabled(enable);
+}
+
+void CTabCard::EndSheetWait() {
+  if (sheet_ != nullptr) sheet_->SetWaitState(false);
+}
+
 void CTabCard::SetLabelText(unsigned labelId, const std::string& text) {
   auto* label = Control<QLabel>(static_cast<int>(labelId));
   if (label == nullptr) return;

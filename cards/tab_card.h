@@ -278,6 +278,10 @@ class CTabCard : public QWidget, public CChoiceCard, public kiv::help::CHelpTarg
 
   // Hides the controls the template has (a card's controls its model lacks).
   void HideControls(std::initializer_list<unsigned> controls);
+  // Enables or disables a control the template has.
+  void EnableControl(unsigned controlId, bool enable);
+  // The card's operation has ended: the sheet stops showing the wait state.
+  void EndSheetWait();
   void SetLabelText(unsigned labelId, const std::string& text);
 
   // The helpers of the field-table cards.
