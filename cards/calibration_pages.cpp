@@ -389,9 +389,7 @@ CCalibrationPage::CCalibrationPage(CKivView* view, uint32_t helpId, uint32_t cap
 
 bool CCalibrationPage::OnInitDialog() {
   CBaseCalibrationPage::OnInitDialog();
-  for (int id : {kClearInputButton, kWriteInputButton, kSetInputEdit, kModeGroup, kSetInputUnits, kModeLabel, kModeText}) {
-    if (QWidget* control = Control(id)) control->hide();
-  }
+  HideControls({kClearInputButton, kWriteInputButton, kSetInputEdit, kModeGroup, kSetInputUnits, kModeLabel, kModeText});
   return true;
 }
 
@@ -436,6 +434,8 @@ bool COutputCardBase::InOutputMode() const {
 }
 
 void COutputCardBase::SetModeText(unsigned stringId) { SetLabelText(static_cast<unsigned>(modeText_), String(stringId)); }
+
+void COutputCardBase::OnClearOutput() { WriteCommand(clearOutputId_, commandArgument_, 0); }
 
 void COutputCardBase::ExchangeOutputText(CCardExchange& dx) {
   if (dx.Saving()) {
@@ -516,9 +516,7 @@ bool CBaseOutputCalibrationPage::OnInitDialog() {
 
 bool CElvixOutputCalibration4Page::OnInitDialog() {
   CBaseOutputCalibrationPage::OnInitDialog();
-  for (int id : {kMultipleStepGroup, kStepSizeLabel, kStepCountEdit, kStepButton}) {
-    if (QWidget* control = Control(id)) control->hide();
-  }
+  HideControls({kMultipleStepGroup, kStepSizeLabel, kStepCountEdit, kStepButton});
   return true;
 }
 
@@ -648,8 +646,6 @@ void CBaseOutputCalibrationPage::OnStep() {
   }
 }
 
-void CBaseOutputCalibrationPage::OnClearOutput() { WriteCommand(clearOutputId_, commandArgument_, 0); }
-
 void CBaseOutputCalibrationPage::OnShowWindow(bool show) {
   if (!show || !IsShown()) return;
   unsigned mode = kStrNormalMode;
@@ -723,8 +719,6 @@ void CBaseElvixOutputCalibrationPage::OnSetOutputTo() {
   }
   WriteOutput(outputText_);
 }
-
-void CBaseElvixOutputCalibrationPage::OnClearOutput() { WriteCommand(clearOutputId_, commandArgument_, 0); }
 
 void CBaseElvixOutputCalibrationPage::OnShowWindow(bool show) {
   if (!show || !IsShown()) return;

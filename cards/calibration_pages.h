@@ -155,29 +155,21 @@ class CElvixCalibrationPage : public CBaseCalibrationPage {
   bool EndsInputRead(uint16_t parameterId) const override;
 };
 
-class CElvixCalibration1Page : public CElvixCalibrationPage {
+class CElvixCalibration1Page : public CPvCard<CElvixCalibrationPage, 1> {
   Q_OBJECT
- public:
-  CElvixCalibration1Page(CKivView* view, uint32_t helpId, uint32_t captionId)
-      : CElvixCalibrationPage(view, helpId, captionId, 1) {}
+  using CPvCard::CPvCard;
 };
-class CElvixCalibration2Page : public CElvixCalibrationPage {
+class CElvixCalibration2Page : public CPvCard<CElvixCalibrationPage, 2> {
   Q_OBJECT
- public:
-  CElvixCalibration2Page(CKivView* view, uint32_t helpId, uint32_t captionId)
-      : CElvixCalibrationPage(view, helpId, captionId, 2) {}
+  using CPvCard::CPvCard;
 };
-class CElvixCalibration3Page : public CElvixCalibrationPage {
+class CElvixCalibration3Page : public CPvCard<CElvixCalibrationPage, 3> {
   Q_OBJECT
- public:
-  CElvixCalibration3Page(CKivView* view, uint32_t helpId, uint32_t captionId)
-      : CElvixCalibrationPage(view, helpId, captionId, 3) {}
+  using CPvCard::CPvCard;
 };
-class CElvixCalibration4Page : public CElvixCalibrationPage {
+class CElvixCalibration4Page : public CPvCard<CElvixCalibrationPage, 4> {
   Q_OBJECT
- public:
-  CElvixCalibration4Page(CKivView* view, uint32_t helpId, uint32_t captionId)
-      : CElvixCalibrationPage(view, helpId, captionId, 4) {}
+  using CPvCard::CPvCard;
 };
 
 // ---------------------------------------------------------------------------------------
@@ -202,6 +194,8 @@ class COutputCardBase : public CTabCard {
   uint16_t ClearOutputId() const { return clearOutputId_; }
   // The card is being shown.
   virtual void OnShowWindow(bool show) = 0;
+  // Clear Output Mode: returns the loop to normal.
+  void OnClearOutput();
 
  protected:
   COutputCardBase(uint32_t templateId, CKivView* view, uint32_t helpId, uint32_t captionId, int pv,
@@ -270,7 +264,6 @@ class CBaseOutputCalibrationPage : public COutputCardBase {
   void OnUp();
   void OnDown();
   void OnStep();
-  void OnClearOutput();
 
   int StepPoint() const { return stepPoint_; }
   int StepCount() const { return stepCount_; }
@@ -291,27 +284,22 @@ class CBaseOutputCalibrationPage : public COutputCardBase {
 };
 
 // Arvo, Zorvik, Tamrel and Garrox.
-class COutputCalibrationPage : public CBaseOutputCalibrationPage {
+class COutputCalibrationPage : public CPvCard<CBaseOutputCalibrationPage, 1> {
   Q_OBJECT
- public:
-  COutputCalibrationPage(CKivView* view, uint32_t helpId, uint32_t captionId)
-      : CBaseOutputCalibrationPage(view, helpId, captionId, 1) {}
+  using CPvCard::CPvCard;
 };
 
 // Fenwa: the same card.
-class CFenwaOutputCalibrationPage : public CBaseOutputCalibrationPage {
+class CFenwaOutputCalibrationPage : public CPvCard<CBaseOutputCalibrationPage, 1> {
   Q_OBJECT
- public:
-  CFenwaOutputCalibrationPage(CKivView* view, uint32_t helpId, uint32_t captionId)
-      : CBaseOutputCalibrationPage(view, helpId, captionId, 1) {}
+  using CPvCard::CPvCard;
 };
 
 // The multivariable transmitter's PV 4: the trim card without the multiple step.
-class CElvixOutputCalibration4Page : public CBaseOutputCalibrationPage {
+class CElvixOutputCalibration4Page : public CPvCard<CBaseOutputCalibrationPage, 4> {
   Q_OBJECT
  public:
-  CElvixOutputCalibration4Page(CKivView* view, uint32_t helpId, uint32_t captionId)
-      : CBaseOutputCalibrationPage(view, helpId, captionId, 4) {}
+  using CPvCard::CPvCard;
   bool OnInitDialog() override;
 };
 
@@ -333,24 +321,17 @@ class CBaseElvixOutputCalibrationPage : public COutputCardBase {
   void OnShowWindow(bool show) override;
 
   void OnSetOutputTo();
-  void OnClearOutput();
 };
 
-class CElvixOutputCalibration1Page : public CBaseElvixOutputCalibrationPage {
+class CElvixOutputCalibration1Page : public CPvCard<CBaseElvixOutputCalibrationPage, 1> {
   Q_OBJECT
- public:
-  CElvixOutputCalibration1Page(CKivView* view, uint32_t helpId, uint32_t captionId)
-      : CBaseElvixOutputCalibrationPage(view, helpId, captionId, 1) {}
+  using CPvCard::CPvCard;
 };
-class CElvixOutputCalibration2Page : public CBaseElvixOutputCalibrationPage {
+class CElvixOutputCalibration2Page : public CPvCard<CBaseElvixOutputCalibrationPage, 2> {
   Q_OBJECT
- public:
-  CElvixOutputCalibration2Page(CKivView* view, uint32_t helpId, uint32_t captionId)
-      : CBaseElvixOutputCalibrationPage(view, helpId, captionId, 2) {}
+  using CPvCard::CPvCard;
 };
-class CElvixOutputCalibration3Page : public CBaseElvixOutputCalibrationPage {
+class CElvixOutputCalibration3Page : public CPvCard<CBaseElvixOutputCalibrationPage, 3> {
   Q_OBJECT
- public:
-  CElvixOutputCalibration3Page(CKivView* view, uint32_t helpId, uint32_t captionId)
-      : CBaseElvixOutputCalibrationPage(view, helpId, captionId, 3) {}
+  using CPvCard::CPvCard;
 };

@@ -154,14 +154,14 @@ void CBaseConfigurePage::OnParamNotify(uint16_t parameterId, uint16_t status) {
       Host().Beep();
       Host().MessageBox(String(kStrHighPvFailed), mb::kOk | mb::kIconExclamation, 0);
     }
-    if (Sheet() != nullptr) Sheet()->SetWaitState(false);
+    EndSheetWait();
     readState_ = ReadParam(kLowPvBinding, 0, true) ? kWaitingLow : kIdle;
   } else if (lowArrived) {
     if (LowPvText() == String(kStrUnknown)) {
       Host().Beep();
       Host().MessageBox(String(kStrLowPvFailed), mb::kOk | mb::kIconExclamation, 0);
     }
-    if (Sheet() != nullptr) Sheet()->SetWaitState(false);
+    EndSheetWait();
     readState_ = kIdle;
   }
 }

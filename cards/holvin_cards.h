@@ -183,40 +183,37 @@ class CHolvinConfigurePage : public CBaseFenwaConfigurePage {
   int pv_;
 };
 
-class CHolvinConfigure1Page : public CHolvinConfigurePage {
-  Q_OBJECT
+// A PV's card with the help id and caption its factory gives it.
+template <int kPv>
+class CHolvinConfigurePvPage : public CPvCard<CHolvinConfigurePage, kPv> {
+  struct OwnIds {
+    uint32_t helpId;
+    uint32_t captionId;
+  };
+  // "VolConf", "MassConf", "TempConf", "DensConf".
+  static constexpr OwnIds kOwnIds[] = {{338, 32927}, {339, 32924}, {340, 32925}, {341, 32926}};
+
  public:
-  static constexpr uint32_t kHelpId = 338;
-  static constexpr uint32_t kCaptionId = 32927;  // "VolConf"
-  CHolvinConfigure1Page(CKivView* view, uint32_t helpId, uint32_t captionId)
-      : CHolvinConfigurePage(view, helpId, captionId, 1) {}
+  static constexpr uint32_t kHelpId = kOwnIds[kPv - 1].helpId;
+  static constexpr uint32_t kCaptionId = kOwnIds[kPv - 1].captionId;
+  using CPvCard<CHolvinConfigurePage, kPv>::CPvCard;
 };
 
-class CHolvinConfigure2Page : public CHolvinConfigurePage {
+class CHolvinConfigure1Page : public CHolvinConfigurePvPage<1> {
   Q_OBJECT
- public:
-  static constexpr uint32_t kHelpId = 339;
-  static constexpr uint32_t kCaptionId = 32924;  // "MassConf"
-  CHolvinConfigure2Page(CKivView* view, uint32_t helpId, uint32_t captionId)
-      : CHolvinConfigurePage(view, helpId, captionId, 2) {}
+  using CHolvinConfigurePvPage::CHolvinConfigurePvPage;
 };
-
-class CHolvinConfigure3Page : public CHolvinConfigurePage {
+class CHolvinConfigure2Page : public CHolvinConfigurePvPage<2> {
   Q_OBJECT
- public:
-  static constexpr uint32_t kHelpId = 340;
-  static constexpr uint32_t kCaptionId = 32925;  // "TempConf"
-  CHolvinConfigure3Page(CKivView* view, uint32_t helpId, uint32_t captionId)
-      : CHolvinConfigurePage(view, helpId, captionId, 3) {}
+  using CHolvinConfigurePvPage::CHolvinConfigurePvPage;
 };
-
-class CHolvinConfigure4Page : public CHolvinConfigurePage {
+class CHolvinConfigure3Page : public CHolvinConfigurePvPage<3> {
   Q_OBJECT
- public:
-  static constexpr uint32_t kHelpId = 341;
-  static constexpr uint32_t kCaptionId = 32926;  // "DensConf"
-  CHolvinConfigure4Page(CKivView* view, uint32_t helpId, uint32_t captionId)
-      : CHolvinConfigurePage(view, helpId, captionId, 4) {}
+  using CHolvinConfigurePvPage::CHolvinConfigurePvPage;
+};
+class CHolvinConfigure4Page : public CHolvinConfigurePvPage<4> {
+  Q_OBJECT
+  using CHolvinConfigurePvPage::CHolvinConfigurePvPage;
 };
 
 namespace cards {

@@ -29,16 +29,18 @@ constexpr CTabCard::FieldRow kDidoFields[] = {
     {Dido::kDidoConfigCombo, 0, kListFlags, K::kList},
 };
 static_assert(std::size(kDidoFields) == Dido::kBindingCount);
+// Their parameter ids.
+constexpr uint16_t kDidoIds[] = {485, 484, 476, 519, 530, 508, 509, 529, 505, 504, 526};
+static_assert(std::size(kDidoIds) == Dido::kBindingCount);
 
 }  // namespace
 
-CBaseDidoAlarmPage::CBaseDidoAlarmPage(CKivView* view, uint32_t helpId, uint32_t captionId, const Ids& ids)
-    : CTabCard(kTemplate, helpId, captionId, view) {
-  const uint16_t idList[kBindingCount] = {ids.outputConfig, ids.inputConfig, ids.contact1,        ids.contact2,
-                                          ids.high2,        ids.high1,       ids.low1,            ids.low2,
-                                          ids.failsafeCurrent, ids.failsafePulse, ids.didoConfig};
-  for (size_t i = 0; i < values_.size(); ++i) AddField(kDidoFields[i], &values_[i], idList[i]);
-}
+CBaseDidoAlarmPage::CBaseDidoAlarmPage(CKivView* view, uint32_t helpId, uint32_t captionId,
+                                       std::initializer_list<int> lacking)
+    : CFieldTableCard(kTemplate, view, helpId, captionId, kDidoFields, kDidoIds, lacking,
+                      {kOutputConfigBinding, kInputConfigBinding, kContact1Binding, kContact2Binding, kHigh2Binding,
+                       kDidoConfigBinding, kHigh1Binding, kLow1Binding, kLow2Binding, kFailsafeCurrentBinding,
+                       kFailsafePulseBinding}) {}
 
 bool CBaseDidoAlarmPage::OnInitDialog() {
   CTabCard::OnInitDialog();
@@ -48,20 +50,8 @@ bool CBaseDidoAlarmPage::OnInitDialog() {
   return true;
 }
 
-void CBaseDidoAlarmPage::ExchangeControl(CCardExchange& dx, int controlId) {
-  if (controlId != -1) {
-    ExchangeField(dx, kDidoFields, controlId);
-    return;
-  }
-  CTabCard::ExchangeControl(dx, controlId);
-  ExchangeFields(dx, kDidoFields,
-                 {kOutputConfigBinding, kInputConfigBinding, kContact1Binding, kContact2Binding, kHigh2Binding,
-                  kDidoConfigBinding, kHigh1Binding, kLow1Binding, kLow2Binding, kFailsafeCurrentBinding,
-                  kFailsafePulseBinding});
-}
-
 CFenwaDidoAlarmPage::CFenwaDidoAlarmPage(CKivView* view, uint32_t helpId, uint32_t captionId)
-    : CBaseDidoAlarmPage(view, helpId, captionId, Ids{.contact2 = kNone, .high2 = kNone, .low2 = kNone, .didoConfig = kNone}) {}
+    : CBaseDidoAlarmPage(view, helpId, captionId, {kContact2Binding, kHigh2Binding, kLow2Binding, kDidoConfigBinding}) {}
 
 bool CFenwaDidoAlarmPage::OnInitDialog() {
   CBaseDidoAlarmPage::OnInitDialog();
@@ -70,7 +60,7 @@ bool CFenwaDidoAlarmPage::OnInitDialog() {
 }
 
 CGarroxDidoAlarmPage::CGarroxDidoAlarmPage(CKivView* view, uint32_t helpId, uint32_t captionId)
-    : CBaseDidoAlarmPage(view, helpId, captionId, Ids{}) {}
+    : CBaseDidoAlarmPage(view, helpId, captionId, {}) {}
 
 // =======================================================================================
 // Pulse Config
@@ -91,19 +81,19 @@ constexpr CTabCard::FieldRow kPulseFields[] = {
     {Pulse::kWidthValueEdit, Pulse::kWidthValueUnits, kEditFlags, K::kEdit},
 };
 static_assert(std::size(kPulseFields) == Pulse::kBindingCount);
+constexpr uint16_t kPulseIds[] = {481, 483, 506, 521, 486, 487, 489, 488, 520};
+static_assert(std::size(kPulseIds) == Pulse::kBindingCount);
 
 }  // namespace
 
-CBasePulseConfigPage::CBasePulseConfigPage(CKivView* view, uint32_t helpId, uint32_t captionId, const Ids& ids)
-    : CTabCard(kTemplate, helpId, captionId, view) {
+CBasePulseConfigPage::CBasePulseConfigPage(CKivView* view, uint32_t helpId, uint32_t captionId,
+                                           std::initializer_list<int> lacking)
+    : CFieldTableCard(kTemplate, view, helpId, captionId, kPulseFields, kPulseIds, lacking,
+                      {kPulseUnitsBinding, kCardTypeBinding, kTotalizerBinding, kWidthBinding, kPresetBinding,
+                       kRestartBinding, kWeightBinding, kDropoutBinding, kWidthValueBinding}) {
   // The lists start unknown, so that the first loading exchange fills them.
   const std::string unknown = Host().LoadString(kStrUnknown);
-  for (int binding : {kCardTypeBinding, kTotalizerBinding, kPulseUnitsBinding, kWidthBinding}) {
-    values_[static_cast<size_t>(binding)] = unknown;
-  }
-  const uint16_t idList[kBindingCount] = {ids.cardType, ids.totalizer, ids.preset,  ids.restart,   ids.pulseUnits,
-                                          ids.weight,   ids.dropout,   ids.width,   ids.widthValue};
-  for (size_t i = 0; i < values_.size(); ++i) AddField(kPulseFields[i], &values_[i], idList[i]);
+  for (int binding : {kCardTypeBinding, kTotalizerBinding, kPulseUnitsBinding, kWidthBinding}) Member(binding) = unknown;
 }
 
 bool CBasePulseConfigPage::OnInitDialog() {
@@ -112,19 +102,8 @@ bool CBasePulseConfigPage::OnInitDialog() {
   return true;
 }
 
-void CBasePulseConfigPage::ExchangeControl(CCardExchange& dx, int controlId) {
-  if (controlId != -1) {
-    ExchangeField(dx, kPulseFields, controlId);
-    return;
-  }
-  CTabCard::ExchangeControl(dx, controlId);
-  ExchangeFields(dx, kPulseFields,
-                 {kPulseUnitsBinding, kCardTypeBinding, kTotalizerBinding, kWidthBinding, kPresetBinding,
-                  kRestartBinding, kWeightBinding, kDropoutBinding, kWidthValueBinding});
-}
-
 CPulseConfigPage::CPulseConfigPage(CKivView* view, uint32_t helpId, uint32_t captionId)
-    : CBasePulseConfigPage(view, helpId, captionId, Ids{.restart = kNone, .widthValue = kNone}) {}
+    : CBasePulseConfigPage(view, helpId, captionId, {kRestartBinding, kWidthValueBinding}) {}
 
 bool CPulseConfigPage::OnInitDialog() {
   CBasePulseConfigPage::OnInitDialog();
@@ -133,7 +112,7 @@ bool CPulseConfigPage::OnInitDialog() {
 }
 
 CGarroxPulseConfigPage::CGarroxPulseConfigPage(CKivView* view, uint32_t helpId, uint32_t captionId)
-    : CBasePulseConfigPage(view, helpId, captionId, Ids{}) {}
+    : CBasePulseConfigPage(view, helpId, captionId, {}) {}
 
 // =======================================================================================
 // Range/Detector
@@ -150,15 +129,18 @@ constexpr CTabCard::FieldRow kRangeFields[] = {
     {Range::kCutoffEdit, 0, kEditFlags, K::kEdit},     {Range::kCutoffOn, 0, kRadioFlags, K::kRadio},
 };
 static_assert(std::size(kRangeFields) == Range::kCutoffEnableBinding + 1);
+constexpr uint16_t kRangeIds[] = {482, 480, 21, 471, 470, 507, 479, 493, 511, 510};
+static_assert(std::size(kRangeIds) == std::size(kRangeFields));
 
 }  // namespace
 
-CBaseRangeDetectPage::CBaseRangeDetectPage(CKivView* view, uint32_t helpId, uint32_t captionId, const Ids& ids)
-    : CTabCard(kTemplate, helpId, captionId, view) {
-  const uint16_t idList[] = {ids.function,   ids.flowDisplay, ids.sensorType, ids.diameter, ids.dummies,
-                             ids.hysteresis, ids.dopType,     ids.excitation, ids.cutoffValue};
-  for (size_t i = 0; i < texts_.size(); ++i) AddField(kRangeFields[i], &texts_[i], idList[i]);
-  const int enable = AddChoice(&cutoffEnable_, kRadioFlags, kCutoffOn, ids.cutoffEnable);
+CBaseRangeDetectPage::CBaseRangeDetectPage(CKivView* view, uint32_t helpId, uint32_t captionId,
+                                           std::initializer_list<int> lacking)
+    : CFieldTableCard(kTemplate, view, helpId, captionId, kRangeFields, kRangeIds, lacking,
+                      {kFunctionBinding, kFlowDisplayBinding, kSensorTypeBinding, kDiameterBinding, kDummiesBinding,
+                       kHysteresisBinding, kDopTypeBinding, kExcitationBinding, kCutoffValueBinding,
+                       kCutoffEnableBinding}) {
+  const int enable = AddChoice(&cutoffEnable_, kRadioFlags, kCutoffOn, IdOf(kCutoffEnableBinding));
   Binding(enable).AddControl(kCutoffOff);
 }
 
@@ -175,25 +157,14 @@ void CBaseRangeDetectPage::OnCutoffClicked(int16_t index) {
   if (cutoffEnable_ != index) OnBindingChanged(kCutoffEnableBinding);
 }
 
-void CBaseRangeDetectPage::ExchangeControl(CCardExchange& dx, int controlId) {
-  if (controlId != -1) {
-    ExchangeField(dx, kRangeFields, controlId);
-    return;
-  }
-  CTabCard::ExchangeControl(dx, controlId);
-  ExchangeFields(dx, kRangeFields,
-                 {kFunctionBinding, kFlowDisplayBinding, kSensorTypeBinding, kDiameterBinding, kDummiesBinding,
-                  kHysteresisBinding, kDopTypeBinding, kExcitationBinding, kCutoffValueBinding, kCutoffEnableBinding});
-}
-
 CFenwaRangeDetectPage::CFenwaRangeDetectPage(CKivView* view, uint32_t helpId, uint32_t captionId)
-    : CBaseRangeDetectPage(view, helpId, captionId, Ids{}) {}
+    : CBaseRangeDetectPage(view, helpId, captionId, {}) {}
 
 CGarroxRangeDetectPage::CGarroxRangeDetectPage(CKivView* view, uint32_t helpId, uint32_t captionId)
-    : CBaseRangeDetectPage(view, helpId, captionId, Ids{}) {}
+    : CBaseRangeDetectPage(view, helpId, captionId, {}) {}
 
 CHolvinRangeDetectPage::CHolvinRangeDetectPage(CKivView* view, uint32_t helpId, uint32_t captionId)
-    : CBaseRangeDetectPage(view, helpId, captionId, Ids{.dummies = kNone, .hysteresis = kNone}) {}
+    : CBaseRangeDetectPage(view, helpId, captionId, {kDummiesBinding, kHysteresisBinding}) {}
 
 bool CHolvinRangeDetectPage::OnInitDialog() {
   CBaseRangeDetectPage::OnInitDialog();

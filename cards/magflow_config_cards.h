@@ -7,19 +7,18 @@
 //     units, weight, dropout and width;
 //   - Range/Detector (template 248): range function, hysteresis, flow rate display, DOP
 //     type, low-flow cutoff, excitation current, detector size, sensor type and dummies.
-// Each base class holds the members, the exchange (its -1 order is the write order) and
-// the change handlers; the model classes add the bindings with their ids (705 where the
-// model lacks the setting) and hide the controls they lack.
+// Each base class is a field-table card: its rows with their parameter ids, and its write
+// order; the model classes name the bindings they lack (bound to no parameter) and hide
+// the controls they lack.
 
-#include <array>
 #include <cstdint>
 #include <string>
 
-#include "cards/tab_card.h"
+#include "cards/field_table_card.h"
 
 // ---- DIDO/Alarm ---------------------------------------------------------------------------
 
-class CBaseDidoAlarmPage : public CTabCard {
+class CBaseDidoAlarmPage : public CFieldTableCard {
   Q_OBJECT
 
  public:
@@ -40,31 +39,11 @@ class CBaseDidoAlarmPage : public CTabCard {
   enum : int { kOutputConfigBinding, kInputConfigBinding, kContact1Binding, kContact2Binding, kHigh2Binding,
                kHigh1Binding, kLow1Binding, kLow2Binding, kFailsafeCurrentBinding, kFailsafePulseBinding,
                kDidoConfigBinding, kBindingCount };
-  // The parameter ids of the eleven bindings.
-  struct Ids {
-    uint16_t outputConfig = 485;
-    uint16_t inputConfig = 484;
-    uint16_t contact1 = 476;
-    uint16_t contact2 = 519;
-    uint16_t high2 = 530;
-    uint16_t high1 = 508;
-    uint16_t low1 = 509;
-    uint16_t low2 = 529;
-    uint16_t failsafeCurrent = 505;
-    uint16_t failsafePulse = 504;
-    uint16_t didoConfig = 526;
-  };
 
   bool OnInitDialog() override;
-  void ExchangeControl(CCardExchange& dx, int controlId) override;
-
-  const std::string& Value(int binding) const { return values_.at(static_cast<size_t>(binding)); }
 
  protected:
-  CBaseDidoAlarmPage(CKivView* view, uint32_t helpId, uint32_t captionId, const Ids& ids);
-
- private:
-  std::array<std::string, kBindingCount> values_;
+  CBaseDidoAlarmPage(CKivView* view, uint32_t helpId, uint32_t captionId, std::initializer_list<int> lacking);
 };
 
 class CFenwaDidoAlarmPage : public CBaseDidoAlarmPage {
@@ -82,7 +61,7 @@ class CGarroxDidoAlarmPage : public CBaseDidoAlarmPage {
 
 // ---- Pulse Config -------------------------------------------------------------------------
 
-class CBasePulseConfigPage : public CTabCard {
+class CBasePulseConfigPage : public CFieldTableCard {
   Q_OBJECT
 
  public:
@@ -106,28 +85,11 @@ class CBasePulseConfigPage : public CTabCard {
   };
   enum : int { kCardTypeBinding, kTotalizerBinding, kPresetBinding, kRestartBinding, kPulseUnitsBinding,
                kWeightBinding, kDropoutBinding, kWidthBinding, kWidthValueBinding, kBindingCount };
-  struct Ids {
-    uint16_t cardType = 481;
-    uint16_t totalizer = 483;
-    uint16_t preset = 506;
-    uint16_t restart = 521;
-    uint16_t pulseUnits = 486;
-    uint16_t weight = 487;
-    uint16_t dropout = 489;
-    uint16_t width = 488;
-    uint16_t widthValue = 520;
-  };
 
   bool OnInitDialog() override;
-  void ExchangeControl(CCardExchange& dx, int controlId) override;
-
-  const std::string& Value(int binding) const { return values_.at(static_cast<size_t>(binding)); }
 
  protected:
-  CBasePulseConfigPage(CKivView* view, uint32_t helpId, uint32_t captionId, const Ids& ids);
-
- private:
-  std::array<std::string, kBindingCount> values_;
+  CBasePulseConfigPage(CKivView* view, uint32_t helpId, uint32_t captionId, std::initializer_list<int> lacking);
 };
 
 // The Fenwa meter's pulse card (it has no restart value and no pulse width value).
@@ -146,7 +108,7 @@ class CGarroxPulseConfigPage : public CBasePulseConfigPage {
 
 // ---- Range/Detector ---------------------------------------------------------------------
 
-class CBaseRangeDetectPage : public CTabCard {
+class CBaseRangeDetectPage : public CFieldTableCard {
   Q_OBJECT
 
  public:
@@ -169,32 +131,17 @@ class CBaseRangeDetectPage : public CTabCard {
   };
   enum : int { kFunctionBinding, kFlowDisplayBinding, kSensorTypeBinding, kDiameterBinding, kDummiesBinding,
                kHysteresisBinding, kDopTypeBinding, kExcitationBinding, kCutoffValueBinding, kCutoffEnableBinding };
-  struct Ids {
-    uint16_t function = 482;
-    uint16_t flowDisplay = 480;
-    uint16_t sensorType = 21;
-    uint16_t diameter = 471;
-    uint16_t dummies = 470;
-    uint16_t hysteresis = 507;
-    uint16_t dopType = 479;
-    uint16_t excitation = 493;
-    uint16_t cutoffValue = 511;
-    uint16_t cutoffEnable = 510;
-  };
 
   bool OnInitDialog() override;
-  void ExchangeControl(CCardExchange& dx, int controlId) override;
 
   int16_t CutoffEnable() const { return cutoffEnable_; }
 
  protected:
-  CBaseRangeDetectPage(CKivView* view, uint32_t helpId, uint32_t captionId, const Ids& ids);
+  CBaseRangeDetectPage(CKivView* view, uint32_t helpId, uint32_t captionId, std::initializer_list<int> lacking);
 
  private:
   void OnCutoffClicked(int16_t index);
 
-  // The text members of the bindings before the cut-off choice, by binding.
-  std::array<std::string, kCutoffEnableBinding> texts_;
   int16_t cutoffEnable_ = 2;
 };
 

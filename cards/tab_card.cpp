@@ -22,6 +22,7 @@
 
 #include "cards/card_host.h"
 #include "cards/tab_sheet.h"
+#include "cards/units_popup.h"
 #include "core/dev_obj.h"
 #include "core/exceptions.h"
 #include "core/host.h"
@@ -557,15 +558,8 @@ void CTabCard::ExchangeText(CCardExchange& dx, bool keepState, int index) {
       if (wholeSelected) edit->selectAll();
     }
   }
-  if (dirty) {
-    if (WriteTextBinding(dx, local, binding.ParameterId(), device_)) {
-      *member = local;
-    } else if ((lastWriteResult_ & 0x00FF) != kResultWarning) {
-      dx.Fail(control);
-    }
-  }
-  if (!keepState) binding.Clear(STATUS_DIRTY);
-  binding.Set(STATUS_ARMED);
+  if (dirty && WriteStands(dx, WriteTextBinding(dx, local, binding.ParameterId(), device_), control)) *member = local;
+  CloseExchange(binding, keepState);
 }
 
 bool CTabCard::ExchangeCleanText(CCardExchange& dx, int index) {
@@ -614,15 +608,8 @@ void CTabCard::ExchangeComboText(CCardExchange& dx, bool refill, int index) {
       combo->setCurrentIndex(combo->findText(FromWindows1252(local), Qt::MatchExactly));
     }
   }
-  if (dirty) {
-    if (WriteTextBinding(dx, local, binding.ParameterId(), device_)) {
-      *member = local;
-    } else if ((lastWriteResult_ & 0x00FF) != kResultWarning) {
-      dx.Fail(combo);
-    }
-  }
-  if (!refill) binding.Clear(STATUS_DIRTY);
-  binding.Set(STATUS_ARMED);
+  if (dirty && WriteStands(dx, WriteTextBinding(dx, local, binding.ParameterId(), device_), combo)) *member = local;
+  CloseExchange(binding, refill);
 }
 
 void CTabCard::ExchangeRadio(CCardExchange& dx, bool keepState, int index) {
@@ -643,12 +630,8 @@ void CTabCard::ExchangeRadio(CCardExchange& dx, bool keepState, int index) {
       CheckRadio(group, local);
     }
   }
-  if (dirty && !WriteChoiceBinding(dx, static_cast<int16_t>(local), binding.ParameterId(), device_) &&
-      (lastWriteResult_ & 0x00FF) != kResultWarning) {
-    dx.Fail(first);
-  }
-  if (!keepState) binding.Clear(STATUS_DIRTY);
-  binding.Set(STATUS_ARMED);
+  if (dirty) WriteStands(dx, WriteChoiceBinding(dx, static_cast<int16_t>(local), binding.ParameterId(), device_), first);
+  CloseExchange(binding, keepState);
 }
 
 void CTabCard::ExchangeCheck(CCardExchange& dx, bool keepState, int index) {
@@ -665,10 +648,16 @@ void CTabCard::ExchangeCheck(CCardExchange& dx, bool keepState, int index) {
       box->setChecked(local == 1);
     }
   }
-  if (dirty && !WriteChoiceBinding(dx, static_cast<int16_t>(local), binding.ParameterId(), device_) &&
-      (lastWriteResult_ & 0x00FF) != kResultWarning) {
-    dx.Fail(box);
-  }
+  if (dirty) WriteStands(dx, WriteChoiceBinding(dx, static_cast<int16_t>(local), binding.ParameterId(), device_), box);
+  CloseExchange(binding, keepState);
+}
+
+bool CTabCard::WriteStands(CCardExchange& dx, bool accepted, QWidget* control) {
+  if (!accepted && (lastWriteResult_ & 0x00FF) != kResultWarning) dx.Fail(control);
+  return accepted;
+}
+
+void CTabCard::CloseExchange(CStatus& binding, bool keepState) {
   if (!keepState) binding.Clear(STATUS_DIRTY);
   binding.Set(STATUS_ARMED);
 }
@@ -906,6 +895,14 @@ void CTabCard::HideControls(std::initializer_list<unsigned> controls) {
   }
 }
 
+void CTabCard::EnableControl(unsigned controlId, bool enable) {
+  if (QWidget* control = Control(static_cast<int>(controlId))) control->setEnabled(enable);
+}
+
+void CTabCard::EndSheetWait() {
+  if (sheet_ != nullptr) sheet_->SetWaitState(false);
+}
+
 void CTabCard::SetLabelText(unsigned labelId, const std::string& text) {
   auto* label = Control<QLabel>(static_cast<int>(labelId));
   if (label == nullptr) return;
@@ -951,6 +948,10 @@ void CTabCard::ExchangeField(CCardExchange& dx, FieldTable rows, int controlId) 
 }
 
 void CTabCard::ExchangeFields(CCardExchange& dx, FieldTable rows, std::initializer_list<int> order) {
+  ExchangeFields(dx, rows, std::span<const int>(order.begin(), order.size()));
+}
+
+void CTabCard::ExchangeFields(CCardExchange& dx, FieldTable rows, std::span<const int> order) {
   for (int index : order) {
     const FieldRow& row = rows[static_cast<size_t>(index)];
     switch (row.kind) {
@@ -1069,16 +1070,7 @@ bool CTabCard::ShowEnumMenu(QPoint globalPos, uint16_t parameterId) {
   kiv::MenuBuilder builder([](uint32_t command) { RouteCommand(command); }, library);
   QMenu* popup = builder.BuildPopup(*menu, owner);
   if (popup == nullptr) return false;
-  const int count = std::min(static_cast<int>(texts.size()), kMaxUnitsItems);
-  for (int i = 0; i < count; ++i) {
-    const uint32_t command = kFirstUnitsCommand + static_cast<uint32_t>(i);
-    QAction* action = popup->addAction(FromWindows1252(texts[static_cast<size_t>(i)]));
-    action->setProperty(kiv::MenuBuilder::kCommandProperty, command);
-    action->setData(command);
-    action->setCheckable(true);
-    action->setChecked(texts[static_cast<size_t>(i)] == current);
-    connect(action, &QAction::triggered, popup, [command] { RouteCommand(command); });
-  }
+  cards::AddUnitsItems(*popup, texts, current, [](int, uint32_t command) { RouteCommand(command); });
   GetCardHost().SetChoiceTarget(unitsId, device_, this, nullptr);
   if (unitsMenu_) unitsMenu_->deleteLater();
   unitsMenu_ = popup;

@@ -75,10 +75,8 @@ class CTabCard : public QWidget, public CChoiceCard, public kiv::help::CHelpTarg
   static constexpr uint16_t kCallerTag = 3;
   // Answers of HandleDeviceResult.
   enum DeviceAnswer { kFailed = 0, kAccepted = 1, kRetry = 2 };
-  // The units popup: menu 365 and its command range.
+  // The units popup's menu (its items: cards/units_popup.h).
   static constexpr uint32_t kUnitsMenu = 365;
-  static constexpr uint32_t kFirstUnitsCommand = 32843;
-  static constexpr int kMaxUnitsItems = 60;
   // Help contexts of the card help command.
   static constexpr uint32_t kHelpBase = 0x20000;
   static constexpr uint32_t kHelpCommand = 57670;
@@ -280,6 +278,10 @@ class CTabCard : public QWidget, public CChoiceCard, public kiv::help::CHelpTarg
 
   // Hides the controls the template has (a card's controls its model lacks).
   void HideControls(std::initializer_list<unsigned> controls);
+  // Enables or disables a control the template has.
+  void EnableControl(unsigned controlId, bool enable);
+  // The card's operation has ended: the sheet stops showing the wait state.
+  void EndSheetWait();
   void SetLabelText(unsigned labelId, const std::string& text);
 
   // The helpers of the field-table cards.
@@ -291,9 +293,16 @@ class CTabCard : public QWidget, public CChoiceCard, public kiv::help::CHelpTarg
   void ExchangeField(CCardExchange& dx, FieldTable rows, int controlId);
   // The full exchange of the rows given by binding, in that order (the write order).
   void ExchangeFields(CCardExchange& dx, FieldTable rows, std::initializer_list<int> order);
+  void ExchangeFields(CCardExchange& dx, FieldTable rows, std::span<const int> order);
 
  private:
   int AddBinding(std::unique_ptr<CStatus> binding);
+  // Whether a binding's write was accepted; a refused one (not a mere warning of the
+  // device) fails the exchange at the control.
+  bool WriteStands(CCardExchange& dx, bool accepted, QWidget* control);
+  // The end of a binding's exchange: the dirty mark goes unless kept, and the binding is
+  // armed.
+  static void CloseExchange(CStatus& binding, bool keepState);
   // Puts a member's text into a control the way the card exchange does: only a changed
   // text is set, and a single-line edit then reports the change to its handler (as the
   // edit control does for program-set text); a multi-line edit reports nothing.
@@ -319,4 +328,13 @@ class CTabCard : public QWidget, public CChoiceCard, public kiv::help::CHelpTarg
   QPointer<QMenu> unitsMenu_;
   // The change handlers of the watched text controls.
   std::map<const QWidget*, std::function<void()>> textHandlers_;
+};
+
+// A card layout bound to one PV: the constructor every registered card has, passing the PV
+// on to the layout. Each registered card class derives from it and keeps its own Q_OBJECT,
+// so that it reports its own class name.
+template <class Layout, int kPv>
+class CPvCard : public Layout {
+ public:
+  CPvCard(CKivView* view, uint32_t helpId, uint32_t captionId) : Layout(view, helpId, captionId, kPv) {}
 };

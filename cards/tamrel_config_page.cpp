@@ -25,10 +25,6 @@ CTamrelConfigPage::CTamrelConfigPage(CKivView* view, uint32_t helpId, uint32_t c
   Binding(protection).AddControl(kProtectionDisabled);
 }
 
-void CTamrelConfigPage::EnableControl(unsigned id, bool enable) {
-  if (QWidget* control = Control(static_cast<int>(id))) control->setEnabled(enable);
-}
-
 bool CTamrelConfigPage::OnInitDialog() {
   CTabCard::OnInitDialog();
   // The password may be changed only on a connected transmitter whose protection reads
@@ -112,7 +108,7 @@ void CTamrelConfigPage::OnParamNotify(uint16_t parameterId, uint16_t status) {
     EnableControl(kChangePassword, false);
     EnableControl(kPasswordEdit, false);
   }
-  if (Sheet() != nullptr) Sheet()->SetWaitState(false);
+  EndSheetWait();
 }
 
 void CTamrelConfigPage::ExchangeControl(CCardExchange& dx, int controlId) {

@@ -48,7 +48,6 @@ class CTamrelConfigPage : public CTabCard {
   const std::string& Password() const { return password_; }
 
  private:
-  void EnableControl(unsigned id, bool enable);
   void OnPairClicked(int binding, const int16_t& member, int16_t index);
 
   std::string password_;

@@ -153,8 +153,8 @@ CVelmorInCal::CVelmorInCal(CKivView* view, uint32_t helpId, uint32_t captionId)
 
 bool CVelmorInCal::OnInitDialog() {
   CTabCard::OnInitDialog();
-  EnableButton(kCorrectUrv, false);
-  EnableButton(kCalibrate, false);
+  EnableControl(kCorrectUrv, false);
+  EnableControl(kCalibrate, false);
   for (unsigned hidden : {kResetToPt100, kSendRevPolys}) {
     if (QWidget* control = Control(static_cast<int>(hidden))) control->hide();
   }
@@ -164,14 +164,6 @@ bool CVelmorInCal::OnInitDialog() {
   WatchClick(kReadInput, [this] { OnReadInput(); });
   WatchClick(kCalibrate, [this] { OnCalibrate(); });
   return true;
-}
-
-void CVelmorInCal::EnableButton(unsigned id, bool enable) {
-  if (QWidget* button = Control(static_cast<int>(id))) button->setEnabled(enable);
-}
-
-void CVelmorInCal::EndWait() {
-  if (Sheet() != nullptr) Sheet()->SetWaitState(false);
 }
 
 void CVelmorInCal::ExchangeControl(CCardExchange& dx, int controlId) {
@@ -246,12 +238,12 @@ void CVelmorInCal::OnCalibrate() {
 }
 
 void CVelmorInCal::Complete() {
-  EndWait();
+  EndSheetWait();
   writeStep_ = 0;
   correctsReset_ = false;
-  EnableButton(kCorrectLrv, true);
-  EnableButton(kCorrectUrv, false);
-  EnableButton(kCalibrate, false);
+  EnableControl(kCorrectLrv, true);
+  EnableControl(kCorrectUrv, false);
+  EnableControl(kCalibrate, false);
   Inform(kStrInputCalComplete);
 }
 
@@ -265,39 +257,39 @@ void CVelmorInCal::OnParamNotify(uint16_t parameterId, uint16_t status) {
   switch (parameterId) {
     case 89:
       if (changed && resetPending_) {
-        EndWait();
+        EndSheetWait();
         resetPending_ = false;
         correctsReset_ = true;
-        EnableButton(kCorrectLrv, true);
-        EnableButton(kCorrectUrv, false);
-        EnableButton(kCalibrate, false);
+        EnableControl(kCorrectLrv, true);
+        EnableControl(kCorrectUrv, false);
+        EnableControl(kCalibrate, false);
         Inform(kStrResetComplete);
       }
       break;
     case kPvInput:
       if (!changed) break;
       if (lrvCapturePending_) {
-        EndWait();
+        EndSheetWait();
         lrvCapturePending_ = false;
         readingAtLrv_ = NumberFromText(inputText_);
-        EnableButton(kCorrectLrv, false);
-        EnableButton(kCorrectUrv, true);
+        EnableControl(kCorrectLrv, false);
+        EnableControl(kCorrectUrv, true);
         Inform(kStrLrvComplete);
       } else if (urvCapturePending_) {
-        EndWait();
+        EndSheetWait();
         urvCapturePending_ = false;
         readingAtUrv_ = NumberFromText(inputText_);
-        EnableButton(kCorrectUrv, false);
-        EnableButton(kCalibrate, true);
+        EnableControl(kCorrectUrv, false);
+        EnableControl(kCalibrate, true);
         Inform(kStrUrvComplete);
       } else if (inputReadPending_) {
-        EndWait();
+        EndSheetWait();
         inputReadPending_ = false;
       }
       break;
     case kCoefficientB:
       if (changed && writeStep_ == 1) {
-        EndWait();
+        EndSheetWait();
         writeStep_ = WriteText(kCoefficientA, coefficientA_, 0) ? 2 : 0;
         if (writeStep_ == 2) Complete();
       }
@@ -320,8 +312,8 @@ CVelmorOutCal::CVelmorOutCal(CKivView* view, uint32_t helpId, uint32_t captionId
 
 bool CVelmorOutCal::OnInitDialog() {
   CTabCard::OnInitDialog();
-  EnableButton(kSetHundred, false);
-  EnableButton(kCalibrate, false);
+  EnableControl(kSetHundred, false);
+  EnableControl(kCalibrate, false);
   WatchClick(kSetZero, [this] { OnSetZero(); });
   WatchClick(kSetHundred, [this] { OnSetHundred(); });
   WatchClick(kSetOutputTo, [this] { OnSetOutputTo(); });
@@ -330,14 +322,6 @@ bool CVelmorOutCal::OnInitDialog() {
   WatchClick(kReadPercent, [this] { OnReadPercent(); });
   WatchClick(kClearOutputMode, [this] { OnClearOutputMode(); });
   return true;
-}
-
-void CVelmorOutCal::EnableButton(unsigned id, bool enable) {
-  if (QWidget* button = Control(static_cast<int>(id))) button->setEnabled(enable);
-}
-
-void CVelmorOutCal::EndWait() {
-  if (Sheet() != nullptr) Sheet()->SetWaitState(false);
 }
 
 bool CVelmorOutCal::LinkInOutputMode() const {
@@ -425,8 +409,8 @@ void CVelmorOutCal::OnSetZero() {
   const std::string zero = std::string("0") + Separator() + "0";
   if (!DriveOutput(zero)) return;
   calibrationPoint_ = 1;
-  EnableButton(kCalibrate, true);
-  EnableButton(kSetZero, false);
+  EnableControl(kCalibrate, true);
+  EnableControl(kSetZero, false);
   Inform(kStrEnterZeroReading);
 }
 
@@ -438,8 +422,8 @@ void CVelmorOutCal::OnSetHundred() {
   const std::string hundred = std::string("100") + Separator() + "0";
   if (!DriveOutput(hundred)) return;
   calibrationPoint_ = 2;
-  EnableButton(kCalibrate, true);
-  EnableButton(kSetHundred, false);
+  EnableControl(kCalibrate, true);
+  EnableControl(kSetHundred, false);
   Inform(kStrEnterHundredReading);
 }
 
@@ -496,9 +480,9 @@ void CVelmorOutCal::OnParamNotify(uint16_t parameterId, uint16_t status) {
     if (result == 0 && running) {
       calibrationPoint_ = 0;
       ShowModeText(kStrNormalMode);
-      EnableButton(kSetZero, true);
-      EnableButton(kSetHundred, false);
-      EnableButton(kCalibrate, false);
+      EnableControl(kSetZero, true);
+      EnableControl(kSetHundred, false);
+      EnableControl(kCalibrate, false);
       if (auto* edit = Control<QLineEdit>(static_cast<int>(kOutputValueEdit))) {
         edit->setText(QString(QChar('0')) + QChar(Separator()) + QChar('0'));
       }
@@ -520,32 +504,32 @@ void CVelmorOutCal::OnParamNotify(uint16_t parameterId, uint16_t status) {
         }
       }
       if (changed && readPercentPending_) {
-        EndWait();
+        EndSheetWait();
         readPercentPending_ = false;
       }
       break;
     case kPvOutputCurrent:
       if (changed && readCurrentPending_) {
-        EndWait();
+        EndSheetWait();
         readCurrentPending_ = false;
       }
       break;
     case kCalibrationC0:
       if (changed && c0Pending_) {
-        EndWait();
+        EndSheetWait();
         c0Pending_ = false;
         Inform(kStrZeroComplete);
-        EnableButton(kSetHundred, true);
-        EnableButton(kCalibrate, false);
+        EnableControl(kSetHundred, true);
+        EnableControl(kCalibrate, false);
       }
       break;
     case kCalibrationC100:
       if (changed && c100Pending_) {
-        EndWait();
+        EndSheetWait();
         c100Pending_ = false;
         Inform(kStrHundredComplete);
-        EnableButton(kSetZero, true);
-        EnableButton(kCalibrate, false);
+        EnableControl(kSetZero, true);
+        EnableControl(kCalibrate, false);
       }
       break;
     default: break;

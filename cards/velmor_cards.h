@@ -102,9 +102,7 @@ class CVelmorInCal : public CTabCard {
  private:
   // Starts the read of PV Input from the device (with retry); true when accepted.
   bool StartInputRead();
-  void EndWait();
   void Complete();
-  void EnableButton(unsigned id, bool enable);
 
   std::string lrvText_;
   std::string urvText_;
@@ -184,8 +182,6 @@ class CVelmorOutCal : public CTabCard {
   void ShowModeText(unsigned stringId);
   void NormalizeOutputEdit();
   char Separator() const;
-  void EndWait();
-  void EnableButton(unsigned id, bool enable);
 
   std::string currentText_;
   std::string percentText_;

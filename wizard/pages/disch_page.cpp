@@ -6,23 +6,14 @@
 
 #include "core/number_text.h"
 #include "graph/graph_dispids.h"
+#include "wizard/pages/parameter_ids.h"
 #include "wizard/pages/selection_pages.h"
 #include "wizard/property_tables.h"
 
 using namespace wizard;
+using namespace wizard::parm;
 
 namespace {
-constexpr uint16_t kPipeExpansion = 562;
-constexpr uint16_t kActualPipeDiameter = 564;
-constexpr uint16_t kElementType = 565;
-constexpr uint16_t kElementExpansion = 567;
-constexpr uint16_t kBoreDiameter = 568;
-constexpr uint16_t kFlowingTemperature = 569;
-constexpr uint16_t kReynoldsHigh = 570;
-constexpr uint16_t kReynoldsLow = 572;
-constexpr uint16_t kReynolds1 = 593;
-constexpr uint16_t kReynolds2 = 594;
-constexpr uint16_t kCdExponent = 622;
 
 constexpr ParmBindingRow kRows[] = {
     {CDischPage::kLowEdit, kReynoldsLow, 0, BIND_EDIT},

@@ -9,23 +9,14 @@
 #include "core/number_text.h"
 #include "core/stringx.h"
 #include "framework/text_codec.h"
+#include "wizard/pages/parameter_ids.h"
 #include "wizard/pages/selection_pages.h"
 #include "wizard/property_tables.h"
 
 using namespace wizard;
+using namespace wizard::parm;
 
 namespace {
-constexpr uint16_t kPipeSchedule = 560;
-constexpr uint16_t kPipeMaterial = 561;
-constexpr uint16_t kPipeExpansion = 562;
-constexpr uint16_t kNominalDiameter = 563;
-constexpr uint16_t kActualPipeDiameter = 564;
-constexpr uint16_t kElementType = 565;
-constexpr uint16_t kElementMaterial = 566;
-constexpr uint16_t kElementExpansion = 567;
-constexpr uint16_t kBoreDiameter = 568;
-constexpr uint16_t kFlowingTemperature = 569;
-constexpr uint16_t kFluidStates = 626;
 constexpr unsigned kStrCannotLoad = 163;
 constexpr unsigned kSectionPipeSchedule = 35003;
 constexpr unsigned kStrInch = 32716;

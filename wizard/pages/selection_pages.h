@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "wizard/pages/parameter_ids.h"
 #include "wizard/pages/wiz_base_page.h"
 
 // Template ids of the seventeen pages.
@@ -29,16 +30,6 @@ inline constexpr uint32_t kKUSolutions = 276;
 inline constexpr uint32_t kSolutions = 1544;
 }  // namespace wizard::page
 
-// Parameter ids the pages decide and write by.
-namespace wizard::parm {
-inline constexpr uint16_t kEquationModel = 556;
-inline constexpr uint16_t kFluidState = 557;
-inline constexpr uint16_t kGasFlowType = 558;
-inline constexpr uint16_t kFluid = 559;
-inline constexpr uint16_t kLiquidFlowType = 606;
-inline constexpr uint16_t kAlgorithmType = 615;
-inline constexpr uint16_t kUnitsMode = 624;
-}  // namespace wizard::parm
 
 class CEqModelPage : public CWizBasePage {
   Q_OBJECT

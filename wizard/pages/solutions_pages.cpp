@@ -10,6 +10,7 @@
 #include "core/dev_obj.h"
 #include "core/host.h"
 #include "platform/clock.h"
+#include "wizard/pages/parameter_ids.h"
 #include "wizard/pages/selection_pages.h"
 
 using namespace wizard;
@@ -32,8 +33,6 @@ constexpr uint16_t kEquationType = 448;
 constexpr uint16_t kWizardAbsFailsafe = 613;
 constexpr uint16_t kWizardTempFailsafe = 614;
 constexpr uint16_t kConversionFactor = 616;
-constexpr uint16_t kCdExponent = 622;
-constexpr uint16_t kActualPipeDiameter = 564;
 constexpr int16_t kUnitCodeDegF = 14;
 
 constexpr unsigned kStrKuserNotCalculated = 32811;

@@ -23,6 +23,7 @@
 #include "framework/message_service.h"
 #include "framework/print_support.h"
 #include "cards/card_host.h"
+#include "cards/units_popup.h"
 #include "core/dev_obj.h"
 #include "core/host.h"
 #include "core/number_text.h"
@@ -574,17 +575,8 @@ bool CWizBasePage::ShowOptionMenu(QPoint globalPos, int rowIndex) {
   kiv::MenuBuilder builder({}, library);
   QMenu* popup = builder.BuildPopup(*menu, window());
   if (!popup) return false;
-  const int count = std::min(static_cast<int>(texts.size()), kMaxUnitsItems);
-  for (int i = 0; i < count; ++i) {
-    const uint32_t command = kFirstUnitsCommand + static_cast<uint32_t>(i);
-    QAction* action = popup->addAction(FromWindows1252(texts[static_cast<size_t>(i)]));
-    action->setProperty(kiv::MenuBuilder::kCommandProperty, command);
-    action->setData(command);
-    action->setCheckable(true);
-    action->setChecked(texts[static_cast<size_t>(i)] == current);
-    // The application writes the chosen units and reloads this page's controls.
-    connect(action, &QAction::triggered, popup, [i] { GetCardHost().OnChoice(i); });
-  }
+  // The application writes the chosen units and reloads this page's controls.
+  cards::AddUnitsItems(*popup, texts, current, [](int index, uint32_t) { GetCardHost().OnChoice(index); });
   GetCardHost().SetChoiceTarget(unitsId, device_, nullptr, this);
   if (optionMenu_) optionMenu_->deleteLater();
   optionMenu_ = popup;

@@ -49,10 +49,8 @@ inline constexpr unsigned kButtonFinish = 4;
 // Controls every page may have.
 inline constexpr int kBanner = 1876;
 inline constexpr int kProgressBar = 1940;
-// The units menu and its first command.
+// The units menu (its items: cards/units_popup.h).
 inline constexpr uint32_t kUnitsMenu = 365;
-inline constexpr uint32_t kFirstUnitsCommand = 32843;
-inline constexpr int kMaxUnitsItems = 60;
 
 // Strings the pages compare with or write.
 namespace str {

@@ -12,7 +12,6 @@
 #include <QListWidget>
 #include <QRadioButton>
 #include <QTest>
-#include <cstdio>
 #include <functional>
 #include <memory>
 #include <string>
@@ -22,18 +21,15 @@
 #include "cards/magflow_calibration_cards.h"
 #include "cards/magflow_config_cards.h"
 #include "cards/magflow_service_cards.h"
-#include "core/comm_obj.h"
 #include "core/parameter.h"
 #include "models/magflow/magflow_device.h"
 #include "tests/cards/card_fixture.h"
+#include "tests/cards/sim_online_fixture.h"
 #include "tests/sim/device_image.h"
 #include "tests/sim/interface_box.h"
 #include "tests/sim/magflow_device.h"
 #include "tests/sim/magflow_image_writes.h"
-#include "tests/sim/sim_transport.h"
 #include "tests/support/magflow_document.h"
-#include "tests/support/sim_counting_port.h"
-#include "tests/support/sim_line_watch.h"
 
 namespace kivtest {
 
@@ -69,22 +65,18 @@ inline void FillDocumentValues(CDevObj& doc) {
   SetRawNumber(doc, 522, 1.25);
 }
 
-class MagflowRealTest : public CardTest {
+class MagflowRealTest : public SimOnlineTest<CardTest> {
  protected:
   void SetUp() override {
-    CardTest::SetUp();
+    SimOnlineTest::SetUp();
     // Documents name their device class; loading one needs the class entered.
     RegisterMagflowDeviceClasses();
-    ASSERT_TRUE(watch.Open(sim));
   }
   void TearDown() override {
     view.reset();
     if (app) app->ExitInstance();
     app.reset();
-    CardTest::TearDown();
-    clock.SetSleepHook(nullptr);
-    sim.SetResponder(nullptr);
-    watch.Close();
+    SimOnlineTest::TearDown();
   }
 
   static uint16_t TypeOf(int kind) { return kind == 4 ? 32008 : 32009; }
@@ -139,93 +131,19 @@ class MagflowRealTest : public CardTest {
     if (configure) configure(*image);
     meter = std::make_unique<MagflowDevice>(*image);
     keeper = std::make_unique<MagflowImageWrites>(*image, *meter);
-    box.SetMode(InterfaceBox::Mode::Analog);
-    box.SetVersion(3, 7);
-    keeper->Attach(box, &clock);
-    sim.SetResponder(&box);
+    AttachBox([this](InterfaceBox& b) { keeper->Attach(b, &clock); });
     if (!RestartOnSimulator()) return nullptr;
-    CCommObj* link = app->Link();
-    if (link == nullptr || !link->IsModemConnected()) {
-      ADD_FAILURE() << "the box did not answer";
-      return nullptr;
-    }
-    link->StartSequence(0);
-    short state = SEQUENCE_RUNNING;
-    for (int i = 0; i < 4000 && state == SEQUENCE_RUNNING; ++i) {
-      Tick();
-      state = link->GetSequenceState(false);
-    }
-    if (state != SEQUENCE_DONE || !link->IsDatabaseLoaded()) {
-      ADD_FAILURE() << "upload ended with " << state;
-      return nullptr;
-    }
+    CCommObj* link = UploadThroughBox();
+    if (link == nullptr) return nullptr;
     std::unique_ptr<CDevObj> device;
     if (kind == 4) {
       device = std::make_unique<CDevObjFenwa>(nullptr, link, true);
     } else {
       device = std::make_unique<CDevObjFenwaSV>(nullptr, link, true);
     }
-    CDevObj* raw = device.get();
-    auto* document = new CKivDoc(true);
-    document->SetDevice(std::move(device), TypeOf(kind));
-    app->SetOnlineDocument(true);
-    online = true;
-    // The link's quiet time after the upload holds the first polls back.
-    for (int i = 0; i < 200 && (raw->GetParameter(0)->GetStatusRaw() & PARM_UNREAD) != 0; ++i) {
-      Tick();
-      document->PollDevice();
-    }
-    view = std::make_unique<CKivView>(document);
-    view->resize(900, 600);
-    if (!view->CreateSheet(TypeOf(kind), true)) return nullptr;
-    Poll();
+    if (OpenOnlineDocument(std::move(device), TypeOf(kind)) == nullptr) return nullptr;
     keeper->ClearRequests();
     return Sheet();
-  }
-
-  // Restarts the application with its link on the simulator's terminal (whatever answers
-  // there) and the device sheets installed; false when it did not start.
-  bool RestartOnSimulator() {
-    clock.SetSleepHook([this](uint32_t) { Settle(); });
-    view.reset();
-    if (app) app->ExitInstance();
-    app.reset();
-    Machine().SetString(MachineKey("Options"), "Linkbox", sim.SlavePath());
-    app = std::make_unique<TestApp>();
-    app->makeLink = [this] { return std::make_unique<CCommObj>(std::make_unique<SimCountingPort>(sim)); };
-    if (!app->InitInstance({"kiv", "-Embedding"})) {
-      ADD_FAILURE() << "application did not start";
-      return false;
-    }
-    cards::InstallDeviceSheets();
-    return true;
-  }
-
-  // Lets the simulator answer what it has been sent and the kernel hand its bytes over.
-  void Settle() { watch.Settle(sim); }
-  // One service tick of the link.
-  void Tick() {
-    clock.Advance(165);
-    Settle();
-    if (CCommObj* link = app->Link()) link->ServiceLink();
-  }
-  // Rounds of device polls (online also the link's service and the time between).
-  void Poll(int rounds = 6) {
-    for (int i = 0; i < rounds; ++i) {
-      if (online) Tick();
-      Document()->PollDevice();
-      if (online) Settle();
-    }
-  }
-
-  // Polls until no operation of the sheet is waiting for its notice (bounded), then a few
-  // rounds more.
-  void RunUntilIdle(int limit = 400) {
-    for (int i = 0; i < limit; ++i) {
-      Poll(1);
-      if (i >= 2 && Sheet()->WaitCount() == 0) break;
-    }
-    Poll(3);
   }
 
   // --- Cards ------------------------------------------------------------------------------
@@ -320,12 +238,7 @@ class MagflowRealTest : public CardTest {
     }
   }
 
-  // The device object's values.
-  std::string Value(uint16_t id) {
-    std::string text;
-    EXPECT_EQ(Device()->ReadParameterText(id, text, 0, 3), 0) << "id " << id;
-    return text;
-  }
+  // A parameter's status word in the device object, without the changed flag.
   uint16_t Status(uint16_t id) const { return Device()->GetParameter(id)->GetStatusRaw() & ~PARM_CHANGED; }
 
   // The meter's recorded requests (transmitter bytes: command, sub-address, data), as hex
@@ -336,24 +249,9 @@ class MagflowRealTest : public CardTest {
     keeper->ClearRequests();
     return lines;
   }
-  // Bytes as upper-case hex separated by spaces.
-  static std::string Hex(const Bytes& bytes) {
-    std::string out;
-    char hex[4];
-    for (uint8_t b : bytes) {
-      std::snprintf(hex, sizeof hex, out.empty() ? "%02X" : " %02X", b);
-      out += hex;
-    }
-    return out;
-  }
-
-  SimTransport sim{&clock};
-  InterfaceBox box;
   std::unique_ptr<DeviceImage> image;
   std::unique_ptr<MagflowDevice> meter;
   std::unique_ptr<MagflowImageWrites> keeper;
-  SimLineWatch watch;
-  bool online = false;
 };
 
 }  // namespace kivtest

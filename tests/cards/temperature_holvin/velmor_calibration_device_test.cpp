@@ -113,12 +113,7 @@ class VelmorCalibrationDeviceTest : public MagflowRealTest, public ::testing::Wi
       ADD_FAILURE() << "the link refused the device";
       return nullptr;
     }
-    link->StartSequence(0);
-    short state = SEQUENCE_RUNNING;
-    for (int i = 0; i < 4000 && state == SEQUENCE_RUNNING; ++i) {
-      Tick();
-      state = link->GetSequenceState(false);
-    }
+    const short state = RunSequence(*link);
     link->GetSequenceState(true);
     link->DetachDevice();
     if (state != SEQUENCE_DONE) {
