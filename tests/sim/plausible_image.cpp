@@ -169,7 +169,12 @@ void FillPlausibleImage(int kind, Image& image) {
     case 2: image[49] = 0x00; FillTemperature(image); break;
     case 3: image[49] = 0x06; FillMultivariable(image); break;
     case 4: image[21] = 0xC0; image[49] = 0x01; FillMeter(image); break;
-    case 5: image[21] = 0xC0; image[49] = 0x01; image[18] = 0x77; FillMeter(image); break;
+    case 5:
+      image[21] = 0xC0; image[49] = 0x01; image[18] = 0x77; FillMeter(image);
+      // Its board's digital I/O (hardware 3) allows range function 1 with input
+      // configuration 0 and output configuration 2.
+      image[153] = 0x11; image[154] = 0x02;
+      break;
     case 6: image[21] = 0xC0; image[49] = 0x0D; FillMeter(image); break;
     default: break;
   }

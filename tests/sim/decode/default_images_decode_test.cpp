@@ -8,6 +8,7 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <memory>
 #include <string>
@@ -145,6 +146,19 @@ TEST_P(DefaultImageDecodeTest, ShowsTheConfiguredTransmitter) {
       },
       200);
   for (const auto& [id, expected] : c.values) EXPECT_EQ(text(id), expected) << "id " << id;
+  // A configured transmitter holds no choice its own configuration rules out: the value of
+  // every known choice is one of the texts its list offers (a card's list would show it
+  // blank).
+  for (CParameter* parameter : object->Parameters()) {
+    if (parameter->GetKind() != PARM_CHOICE || parameter->GetStatusRaw() != PARM_VALID) continue;
+    if ((parameter->GetAccess() & PARM_READABLE) == 0) continue;
+    std::vector<std::string> offered;
+    if (parameter->GetChoiceTexts(offered) == 0) continue;
+    const std::string value = text(parameter->GetId());
+    if (value == "?????") continue;  // not read yet: nothing shown
+    EXPECT_NE(std::find(offered.begin(), offered.end(), value), offered.end())
+        << "id " << parameter->GetId() << " (" << parameter->GetName() << ") holds \"" << value << "\"";
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(
