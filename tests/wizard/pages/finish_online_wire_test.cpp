@@ -263,54 +263,63 @@ TEST_F(FinishOnlineTest, CancelledConfirmationAndARefusingMonitorSendNothing) {
   stubborn->refuse = false;
 }
 
-TEST_F(FinishOnlineTest, DynamicCorrectionsNeverSendsAPipeNarrowerThanTheElement) {
+// A new pipe diameter and whether the bore must go first. The transmitter holds an element
+// of 2.5: a new pipe of 2.0 follows the new bore, a new pipe of 3.0 goes first. Each case
+// starts from the transmitter as the fixture makes it (a K(user) factor other than 1, which
+// the Dynamic Corrections subtype resets), so what one Finish wrote cannot change the next.
+struct PipeCase {
+  const char* pipe;
+  bool boreFirst;
+};
+
+class FinishOnlinePipeTest : public FinishOnlineTest, public ::testing::WithParamInterface<PipeCase> {};
+
+TEST_P(FinishOnlinePipeTest, DynamicCorrectionsNeverSendsAPipeNarrowerThanTheElement) {
   Route("Dynamic Corrections", "Gas", "Mass");
-  struct Case {
-    const char* pipe;
-    bool boreFirst;
-  };
-  // The transmitter holds an element of 2.5: a new pipe of 2.0 follows the new bore, a new
-  // pipe of 3.0 goes first.
-  for (const Case& c : {Case{"2.0", true}, Case{"3.0", false}}) {
-    SCOPED_TRACE(c.pipe);
-    auto sheet = RunTo(1544);
-    ASSERT_TRUE(sheet);
-    Set(564, c.pipe);
-    Take();
-    script.messages.clear();
-    script.answers.push_back(mb::kIdOk);
-    doc->SetModifiedFlag(false);
-    ASSERT_TRUE(sheet->PressFinish()) << Messages();
-    EXPECT_EQ(sheet->result(), CWizSheet::kIdWizFinish);
-    EXPECT_EQ(Messages(), kConfirmOnline + std::string("\n"));
-    EXPECT_TRUE(doc->IsModified());
-    const std::vector<Bytes> writes = Writes(Take());
-    const std::string bore = "A1 00 65 " + Hex(Number(1.0));
-    const std::string pipe = "A1 00 64 " + Hex(Number(std::stod(c.pipe)));
-    const std::string first = c.boreFirst ? bore : pipe;
-    const std::string second = c.boreFirst ? pipe : bore;
-    ASSERT_GE(writes.size(), 5u) << Hex(writes);
-    EXPECT_EQ(Hex(writes[3]), first);
-    EXPECT_EQ(Hex(writes[4]), second);
-    // Every transmitter write, in order: Algorithm Type and Subtype (block 1A), the
-    // K(user) factor from the conversion factor of the custom units (1B 02), the diameters,
-    // the expansion coefficients, the default flow pressure and temperature, the damping,
-    // the failsafe switches (block 1A), the Reynolds coefficients and limits, the Cd
-    // exponent, the viscosity limits and coefficients, the isentropic exponent, the design
-    // density, temperature and pressure.
-    const std::vector<std::string> expected = {
-        "B1 1A", "B1 1A", "B1 1B 02", first.substr(0, 8), second.substr(0, 8), "A1 00 66", "A1 00 67",
-        "A1 00 7D", "A1 00 7E", "F1 0F", "B1 1A", "A1 00 68", "A1 00 69", "A1 00 7B", "A1 00 7C",
-        "A1 A0 41", "A1 00 77", "A1 00 78", "A1 00 6D", "A1 00 6E", "A1 00 6F", "A1 00 70", "A1 00 71",
-        "A1 00 73", "A1 00 72", "B1 1B 01", "B1 1B 00"};
-    std::vector<std::string> heads;
-    for (size_t i = 0; i < writes.size(); ++i) heads.push_back(Hex(writes[i]).substr(0, expected[std::min(i, expected.size() - 1)].size()));
-    EXPECT_EQ(heads, expected) << Hex(writes);
-    // The new Algorithm Type (Ideal Gas Mass Flow) with the Dynamic Corrections subtype.
-    EXPECT_EQ(Hex(writes[1]).substr(0, 8), "B1 1A 11");
-    EXPECT_EQ(Hex(writes[2]), "B1 1B 02 " + Hex(Number(1.0)));
-  }
+  const PipeCase& c = GetParam();
+  auto sheet = RunTo(1544);
+  ASSERT_TRUE(sheet);
+  Set(564, c.pipe);
+  Take();
+  script.messages.clear();
+  script.answers.push_back(mb::kIdOk);
+  doc->SetModifiedFlag(false);
+  ASSERT_TRUE(sheet->PressFinish()) << Messages();
+  EXPECT_EQ(sheet->result(), CWizSheet::kIdWizFinish);
+  EXPECT_EQ(Messages(), kConfirmOnline + std::string("\n"));
+  EXPECT_TRUE(doc->IsModified());
+  const std::vector<Bytes> writes = Writes(Take());
+  const std::string bore = "A1 00 65 " + Hex(Number(1.0));
+  const std::string pipe = "A1 00 64 " + Hex(Number(std::stod(c.pipe)));
+  const std::string first = c.boreFirst ? bore : pipe;
+  const std::string second = c.boreFirst ? pipe : bore;
+  ASSERT_GE(writes.size(), 5u) << Hex(writes);
+  EXPECT_EQ(Hex(writes[3]), first);
+  EXPECT_EQ(Hex(writes[4]), second);
+  // Every transmitter write, in order: Algorithm Type and Subtype (block 1A), the
+  // K(user) factor from the conversion factor of the custom units (1B 02), the diameters,
+  // the expansion coefficients, the default flow pressure and temperature, the damping,
+  // the failsafe switches (block 1A), the Reynolds coefficients and limits, the Cd
+  // exponent, the viscosity limits and coefficients, the isentropic exponent, the design
+  // density, temperature and pressure.
+  const std::vector<std::string> expected = {
+      "B1 1A", "B1 1A", "B1 1B 02", first.substr(0, 8), second.substr(0, 8), "A1 00 66", "A1 00 67",
+      "A1 00 7D", "A1 00 7E", "F1 0F", "B1 1A", "A1 00 68", "A1 00 69", "A1 00 7B", "A1 00 7C",
+      "A1 A0 41", "A1 00 77", "A1 00 78", "A1 00 6D", "A1 00 6E", "A1 00 6F", "A1 00 70", "A1 00 71",
+      "A1 00 73", "A1 00 72", "B1 1B 01", "B1 1B 00"};
+  std::vector<std::string> heads;
+  for (size_t i = 0; i < writes.size(); ++i) heads.push_back(Hex(writes[i]).substr(0, expected[std::min(i, expected.size() - 1)].size()));
+  EXPECT_EQ(heads, expected) << Hex(writes);
+  // The new Algorithm Type (Ideal Gas Mass Flow) with the Dynamic Corrections subtype.
+  EXPECT_EQ(Hex(writes[1]).substr(0, 8), "B1 1A 11");
+  EXPECT_EQ(Hex(writes[2]), "B1 1B 02 " + Hex(Number(1.0)));
 }
+
+INSTANTIATE_TEST_SUITE_P(Pipes, FinishOnlinePipeTest,
+                         ::testing::Values(PipeCase{"2.0", true}, PipeCase{"3.0", false}),
+                         [](const ::testing::TestParamInfo<PipeCase>& info) {
+                           return info.param.boreFirst ? std::string("NarrowerPipe") : std::string("WiderPipe");
+                         });
 
 TEST_F(FinishOnlineTest, KUserDownloadSendsTheComputedFactor) {
   Route("Standard", "Steam", "");
