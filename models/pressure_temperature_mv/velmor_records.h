@@ -22,8 +22,8 @@ struct VelmorRecordSpec {
   const char* format;
 };
 
-// The construction every record shares: its id and name from the spec, the live rule, the
-// starting number.
+// The construction every record shares: its id and name from its description row, the live
+// rule, the starting number.
 template <class Base>
 class CVelmorRecord : public CVelmorParm<Base> {
  protected:
