@@ -6,49 +6,10 @@
 
 #include <gtest/gtest.h>
 
-#include <mutex>
-
 #include "tests/models_ptmv/tamrel/tamrel_wire_fixture.h"
-#include "tests/sim/direct_interface.h"
+#include "tests/sim/direct_tessel_target.h"
 
 namespace {
-
-// The direct interface with a transmitter behind it that takes the requests of a Tessel-style
-// download: the program writes each request's first n bytes (n its byte 1) and every such
-// piece is answered "done" ([10][04][00][sum]). The probe gets the interface's answer.
-class DirectDownloadTarget : public SimResponder {
- public:
-  Bytes BytesArrived(const Bytes& bytes, SimOutput&) override {
-    std::lock_guard<std::mutex> lock(mutex_);
-    pending_.insert(pending_.end(), bytes.begin(), bytes.end());
-    Bytes answer;
-    while (pending_.size() >= 2) {
-      const size_t length = pending_[1];
-      if (length < 2) {
-        pending_.erase(pending_.begin());
-        continue;
-      }
-      if (pending_.size() < length) break;
-      const Bytes frame(pending_.begin(), pending_.begin() + static_cast<long>(length));
-      pending_.erase(pending_.begin(), pending_.begin() + static_cast<long>(length));
-      const Bytes reply = frame == DirectInterface::kProbe
-                              ? DirectInterface::kProbeAnswer
-                              : DirectInterface::MakeReply(DirectInterface::kStatusOk, {0x00});
-      if (frame != DirectInterface::kProbe) frames_.push_back(frame);
-      answer.insert(answer.end(), reply.begin(), reply.end());
-    }
-    return answer;
-  }
-  std::vector<Bytes> Frames() const {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return frames_;
-  }
-
- private:
-  mutable std::mutex mutex_;
-  Bytes pending_;
-  std::vector<Bytes> frames_;
-};
 
 class TamrelLinesTest : public TamrelWireFixture {
  protected:
@@ -70,7 +31,7 @@ class TamrelLinesTest : public TamrelWireFixture {
 // ---- Download through the direct interface -----------------------------------------------------
 
 TEST_F(TamrelLinesTest, DirectDownloadEndsWithTheStoreAndNeverSendsTheModeRequest) {
-  DirectDownloadTarget target;
+  DirectTesselTarget target;
   sim.SetResponder(&target);
   MakeLink();
   for (int i = 0; i < 3; ++i) Tick();
