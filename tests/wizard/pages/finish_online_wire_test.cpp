@@ -57,6 +57,8 @@ class FinishOnlineTest : public WizardTest {
   static constexpr double kDevicePipeDiameter = 3.068;
   static constexpr double kDeviceElementDiameter = 2.5;
 
+  FinishOnlineTest() { extra = RouteValues(); }
+
   void SetUp() override {
     WizardTest::SetUp();
     watch = ::open(sim.SlavePath().c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
@@ -155,22 +157,11 @@ class FinishOnlineTest : public WizardTest {
     Set(559, state == "Gas" ? "Steam" : "Water");
     Set(609, "2.0");
   }
-  void EnterValues() {
-    const std::pair<uint16_t, const char*> values[] = {
-        {565, "Orifice Plate"}, {566, "316 SS"}, {560, "Schedule 40"}, {561, "316 SS"}, {563, "2"},
-        {564, "2.067"}, {568, "1"}, {569, "68"}, {567, "0.0000088"}, {562, "0.0000093"}, {616, "1"},
-        {617, "100"}, {618, "14.7"}, {128, "100"}, {129, "50"}, {580, "1"}, {582, "1"}, {584, "60"},
-        {586, "14.7"}, {579, "1.3"}, {610, "Full"}};
-    for (const auto& [id, text] : values) {
-      const std::string now = Text(id);
-      if (device->IsWritable(id) && (now == "?????" || now == "<unreadable>")) Set(id, text);
-    }
-  }
   std::unique_ptr<CWizSheet> RunTo(uint32_t templateId) {
     auto sheet = std::make_unique<CWizSheet>(QStringLiteral("Orlin"), device.get());
     EXPECT_TRUE(sheet->Start()) << Messages();
     for (int i = 0; i < 20 && sheet->ActiveTemplateId() != templateId; ++i) {
-      EnterValues();
+      Enter();
       sheet->ActivePage()->UpdateData(false);
       if (!sheet->PressNext()) break;
     }

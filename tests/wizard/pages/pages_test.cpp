@@ -36,6 +36,7 @@ class RecordingSink : public CStatusSink {
 
 class PagesTest : public WizardTest {
  protected:
+  PagesTest() { extra = RouteValues(); }
   void Route(const std::string& model, const std::string& state, const std::string& flowType) {
     Set(469, "Dyn. Corrections w/Extensions");
     Set(556, model);
@@ -49,18 +50,6 @@ class PagesTest : public WizardTest {
     auto sheet = std::make_unique<CWizSheet>(QStringLiteral("Orlin"), device.get(), nullptr, index);
     EXPECT_TRUE(sheet->Start()) << Messages();
     return sheet;
-  }
-  // Sets every writable, still unknown value a page of the route needs.
-  void Enter() {
-    const std::pair<uint16_t, const char*> values[] = {
-        {565, "Orifice Plate"}, {566, "316 SS"}, {560, "Schedule 40"}, {561, "316 SS"}, {563, "2"},
-        {564, "2.067"}, {568, "1"}, {569, "68"}, {567, "0.0000088"}, {562, "0.0000093"}, {616, "1"},
-        {617, "100"}, {618, "14.7"}, {128, "100"}, {129, "50"}, {580, "1"}, {582, "1"}, {584, "60"},
-        {586, "14.7"}, {579, "1.3"}, {610, "Full"}};
-    for (const auto& [id, text] : values) {
-      const std::string now = Text(id);
-      if (device->IsWritable(id) && (now == "?????" || now == "<unreadable>")) Set(id, text);
-    }
   }
   void RunTo(CWizSheet& sheet, uint32_t templateId) {
     for (int i = 0; i < 20 && sheet.ActiveTemplateId() != templateId; ++i) {

@@ -174,6 +174,13 @@ class WizardTest : public DialogTest {
     Set(609, "1.0");
     Enter();
   }
+  // The values the pages of a Dynamic Corrections route ask for, with the test tables' names.
+  static std::vector<std::pair<uint16_t, std::string>> RouteValues() {
+    return {{565, "Orifice Plate"}, {566, "316 SS"}, {560, "Schedule 40"}, {561, "316 SS"}, {563, "2"},
+            {564, "2.067"}, {568, "1"}, {569, "68"}, {567, "0.0000088"}, {562, "0.0000093"}, {616, "1"},
+            {617, "100"}, {618, "14.7"}, {128, "100"}, {129, "50"}, {580, "1"}, {582, "1"}, {584, "60"},
+            {586, "14.7"}, {579, "1.3"}, {610, "Full"}};
+  }
   // The values of the page's parameters that have become writable, as a user would type them.
   void Enter() {
     for (auto& [id, text] : extra) {
