@@ -19,6 +19,7 @@
 #include "tests/cards/card_fixture.h"
 #include "tests/sim/interface_box.h"
 #include "tests/sim/sim_transport.h"
+#include "tests/support/hex_text.h"
 #include "tests/support/sim_counting_port.h"
 #include "tests/support/sim_line_watch.h"
 
@@ -155,15 +156,7 @@ class SimOnlineTest : public Base {
   }
 
   // Bytes as upper-case hex separated by spaces.
-  static std::string Hex(const Bytes& bytes) {
-    std::string out;
-    char hex[4];
-    for (uint8_t b : bytes) {
-      std::snprintf(hex, sizeof hex, out.empty() ? "%02X" : " %02X", b);
-      out += hex;
-    }
-    return out;
-  }
+  static std::string Hex(const Bytes& bytes) { return HexText(bytes); }
 
   // The device object's cached value text.
   std::string Value(uint16_t id) {

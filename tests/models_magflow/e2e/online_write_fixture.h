@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "tests/models_magflow/e2e/magflow_e2e_fixture.h"
+#include "tests/support/hex_text.h"
 
 class MagflowOnlineWriteTest : public MagflowE2eTest {
  public:
@@ -78,15 +79,7 @@ class MagflowOnlineWriteTest : public MagflowE2eTest {
   // What the meter received since the last call, one hex line per request; emptied.
   Lines Received() {
     Lines lines;
-    for (const auto& request : keeper->Requests()) {
-      std::string line;
-      char hex[4];
-      for (uint8_t b : request) {
-        std::snprintf(hex, sizeof hex, line.empty() ? "%02X" : " %02X", b);
-        line += hex;
-      }
-      lines.push_back(line);
-    }
+    for (const auto& request : keeper->Requests()) lines.push_back(HexText(request));
     keeper->ClearRequests();
     return lines;
   }

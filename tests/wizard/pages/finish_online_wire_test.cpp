@@ -22,6 +22,7 @@
 #include "tests/sim/elvix_device.h"
 #include "tests/sim/interface_box.h"
 #include "tests/sim/sim_transport.h"
+#include "tests/support/hex_text.h"
 #include "tests/support/sim_counting_port.h"
 #include "tests/wizard/pages/wizard_fixture.h"
 #include "wizard/pages/solutions_pages.h"
@@ -196,15 +197,7 @@ class FinishOnlineTest : public WizardTest {
     }
     return writes;
   }
-  static std::string Hex(const Bytes& bytes) {
-    std::string out;
-    char hex[4];
-    for (uint8_t b : bytes) {
-      std::snprintf(hex, sizeof hex, out.empty() ? "%02X" : " %02X", b);
-      out += hex;
-    }
-    return out;
-  }
+  static std::string Hex(const Bytes& bytes) { return HexText(bytes); }
   static std::string Hex(const std::vector<Bytes>& requests) {
     std::string out;
     for (const Bytes& request : requests) out += Hex(request) + "\n";
