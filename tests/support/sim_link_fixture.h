@@ -55,6 +55,15 @@ class SimLinkTest : public ::testing::Test {
     link = std::make_unique<CCommObj>(std::move(owned));
   }
 
+  // Builds the link on the direct interface the responder plays: found present, then given
+  // the ticks the interface needs before it takes requests.
+  void MakeDirectLink(SimResponder& responder) {
+    sim.SetResponder(&responder);
+    MakeLink();
+    ASSERT_TRUE(link->DirectPresent());
+    for (int i = 0; i < 3; ++i) Tick();
+  }
+
   // Forgets what the simulator received so far (the responder's own record stays).
   void ClearReceived() {
     Settle();

@@ -157,10 +157,7 @@ TEST_F(UploadSimTest, TesselBoxKind5UploadIdentifiesFenwaPlus) {
 
 TEST_F(UploadSimTest, DirectInterfaceUploadIdentifiesVelmor) {
   UseDevice(7, 11);
-  sim.SetResponder(direct.get());
-  MakeLink();
-  ASSERT_TRUE(link->DirectPresent());
-  for (int i = 0; i < 3; ++i) Tick();
+  ASSERT_NO_FATAL_FAILURE(MakeDirectLink(*direct));
   ident = std::make_unique<CDevObjGen>(&sink, link.get(), false);
   ASSERT_EQ(Upload(*ident), 0);
   EXPECT_EQ(Text(*ident, 20), "Velmor");

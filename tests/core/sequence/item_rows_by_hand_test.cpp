@@ -109,10 +109,7 @@ TEST_P(HandRowsTest, RowsPlaceTheirDataBytes) {
     }
   }
   if (kind == 7) {
-    sim.SetResponder(hand.get());
-    MakeLink();
-    ASSERT_TRUE(link->DirectPresent());
-    for (int i = 0; i < 3; ++i) Tick();
+    ASSERT_NO_FATAL_FAILURE(MakeDirectLink(*hand));
     ASSERT_EQ(link->AttachDevice(false), 0);
   } else {
     MakeBoxDevice(InterfaceBox::Mode::Analog);

@@ -20,10 +20,7 @@ class SequenceTest : public BoxLinkTest {
 
   // A direct-interface link with a device object attached and the device behind it.
   void MakeDirectDevice() {
-    sim.SetResponder(direct.get());
-    MakeLink();
-    ASSERT_TRUE(link->DirectPresent());
-    for (int i = 0; i < 3; ++i) Tick();
+    ASSERT_NO_FATAL_FAILURE(MakeDirectLink(*direct));
     ASSERT_EQ(link->AttachDevice(false), 0);
   }
 

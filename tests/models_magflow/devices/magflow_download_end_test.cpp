@@ -168,10 +168,7 @@ TEST_P(MagflowDirectEndTest, StatusBitsDecide) {
   // end-of-download request with the status byte chosen.
   target.SetDefaultData({0x00, 0x00, 0x00, 0x00});
   target.SetData({0x00, 0x03, 0x00}, {status});
-  sim.SetResponder(&target);
-  MakeLink();
-  ASSERT_TRUE(link->DirectPresent());
-  for (int i = 0; i < 3; ++i) Tick();
+  ASSERT_NO_FATAL_FAILURE(MakeDirectLink(target));
   CDevObjFenwa doc;
   Fill(doc);
   online = std::make_unique<CDevObjFenwa>(&sink, link.get(), true);

@@ -187,10 +187,7 @@ class ArvoDirectFinalTest : public ArvoDownloadEndTest, public ::testing::WithPa
 TEST_P(ArvoDirectFinalTest, StatusBitsDecide) {
   const auto [status, result] = GetParam();
   target.SetData({0x00, 0x03, 0x00}, {status});
-  sim.SetResponder(&target);
-  MakeLink();
-  ASSERT_TRUE(link->DirectPresent());
-  for (int i = 0; i < 3; ++i) Tick();
+  ASSERT_NO_FATAL_FAILURE(MakeDirectLink(target));
   CatalogueDevObj partial(link.get(), &sink);
   FinalPairDownload* download = partial.Add(new FinalPairDownload(&partial, link.get(), 14));
   ASSERT_EQ(partial.Attach(), 0);

@@ -100,10 +100,7 @@ class ElvixDirectTest : public ElvixDownloadEndTest, public ::testing::WithParam
 TEST_P(ElvixDirectTest, FinalReplyStatusBitsDecide) {
   const auto [status, result] = GetParam();
   target.SetData({0x00, 0x03, 0x00}, {status});
-  sim.SetResponder(&target);
-  MakeLink();
-  ASSERT_TRUE(link->DirectPresent());
-  for (int i = 0; i < 3; ++i) Tick();
+  ASSERT_NO_FATAL_FAILURE(MakeDirectLink(target));
   CDevObjElvix doc;
   FillDocument(doc);
   StartDownload(doc);
