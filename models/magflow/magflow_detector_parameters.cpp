@@ -207,7 +207,7 @@ DeviceResult CParmSpan2Pv1::DecodeFromUpload() {
 
 // ---- URV 2, PV1 ---------------------------------------------------------------------------------
 
-CParmUrv2Pv1::CParmUrv2Pv1() : TMagflowDeviceNumber(magflow_id::kUrv2Pv1, kNameString, 10.0) {}
+CParmUrv2Pv1::CParmUrv2Pv1() : CDeviceNumberWire<CMagflowSecondRangeValue>(magflow_id::kUrv2Pv1, kNameString, 10.0) {}
 
 namespace {
 // The raw Upper Range Limit and the units parameter with a readable choice.

@@ -126,7 +126,7 @@ class CParmSpan2Pv1 : public CMagflowSecondRangeValue {
 
 // URV 2, PV1: the second range's upper value, held like the Upper Range Value as a
 // fraction of the Upper Range Limit; the device keeps the second span.
-class CParmUrv2Pv1 : public TMagflowDeviceNumber<CMagflowSecondRangeValue> {
+class CParmUrv2Pv1 : public CDeviceNumberWire<CMagflowSecondRangeValue> {
  public:
   CParmUrv2Pv1();
 

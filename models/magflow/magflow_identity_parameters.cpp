@@ -193,7 +193,7 @@ DeviceResult CFenwaParmDamping::BuildWriteRequest1() {
 
 CGarroxParmDamping::CGarroxParmDamping(CDevObj* owner, CCommObj* link, uint16_t languageCode,
                                        double initial)
-    : TMagflowDeviceNumber(owner, link, languageCode, initial) {
+    : CDeviceNumberWire<CFenwaParmDamping>(owner, link, languageCode, initial) {
   m_writeStepCount = 6;
 }
 

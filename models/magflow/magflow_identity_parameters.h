@@ -141,7 +141,7 @@ class CFenwaParmDamping : public TMagflowParm<CParmDamping> {
 // The Garrox damping may also be an exact number: the write first announces it (code 7F),
 // sends the seconds, then the nearest code; a device that refuses the number (107) gets
 // the code alone and keeps the step.
-class CGarroxParmDamping : public TMagflowDeviceNumber<CFenwaParmDamping> {
+class CGarroxParmDamping : public CDeviceNumberWire<CFenwaParmDamping> {
  public:
   CGarroxParmDamping(CDevObj* owner, CCommObj* link, uint16_t languageCode, double initial);
   // Image byte 15, or bytes 195-197 when byte 15 holds no step.

@@ -178,21 +178,6 @@ void MagflowNotifyEach(const CParameter& self, std::initializer_list<uint16_t> i
 void PutMagflowNumber(double x, uint8_t* out);
 double GetMagflowNumber(const uint8_t* in);
 
-// A number a class holds in the device's 3-byte form.
-template <class Base>
-class TMagflowDeviceNumber : public Base {
- public:
-  using Base::Base;
-  DeviceResult DecodeNumber(const uint8_t* source, double& out) override {
-    out = GetMagflowNumber(source);
-    return parm_result::kDone;
-  }
-  DeviceResult EncodeNumber(double value, uint8_t* destination) override {
-    PutMagflowNumber(value, destination);
-    return parm_result::kDone;
-  }
-};
-
 // A value a document never brings back: after a load it is unavailable. Defined for the
 // choice group and the plain parameter.
 template <class Base>
