@@ -16,36 +16,17 @@ class MagflowDownloadEndTest : public MagflowDownloadTest {
   void MakeBoxIn(int kind, InterfaceBox::Mode mode) {
     UseDevice(kind, 11);
     meter = std::make_unique<MagflowDevice>(*device);
-    box.SetMode(mode);
-    meter->Attach(box, &clock);
-    MakeBoxLink();
+    PutBehindBox(*meter, mode);
   }
 
   template <class Device>
   void StartDownload(CDevObj& doc) {
-    online.reset();
-    online = std::make_unique<Device>(&sink, link.get(), true);
-    online->CopyFrom(doc);
     meter->ClearRequests();
-    link->downloadActive = true;
-    ASSERT_EQ(online->WriteParameterText(93, "", 0, 3), 0);
-  }
-
-  void PollTick() {
-    clock.Advance(165);
-    Settle();
-    online->Poll();
-    Settle();
-    link->ServiceLink();
+    ASSERT_EQ(StartDownloadAs<Device>(doc), 0);
   }
 
   // Polls until the download reports; its result (-1: it never ended).
-  int Finish() {
-    for (int i = 0; i < 4000 && sink.notices.empty(); ++i) PollTick();
-    if (sink.notices.empty()) return -1;
-    EXPECT_EQ(sink.notices.back().id, 93);
-    return sink.notices.back().status & op_status::kResultMask;
-  }
+  int Finish() { return UntilDownloadEnds(4000); }
 
   // The transmitter requests the box passed on or answered itself.
   std::vector<Bytes> LineRequests() const {
