@@ -88,7 +88,7 @@ void CDevObjVelmor::Build(uint16_t lang) {
   add(new CVelmorParmInputCalibrationB(this, link, lang, kRecordNone));
   add(new CVelmorParmInputCalibrationA(this, link, lang, kRecordNone));
   add(new CVelmorParmPvOutputCurrent(this, link, lang, kNone));
-  add(new CVelmorParmSensorType638(this, link, lang, 255));
+  add(new CVelmorParmSensorType638(this, link, lang, kUnknownValueText));
   add(new CVelmorParmFailsafeRangeLow(this, link, lang, kRecordNone));
   add(new CVelmorParmFailsafeRangeHigh(this, link, lang, kRecordNone));
   add(new CVelmorParmUnderRange(this, link, lang, kRecordNone));
@@ -102,12 +102,12 @@ void CDevObjVelmor::Build(uint16_t lang) {
   add(new CVelmorParmDetailStatus(this, link, lang));
   add(new CVelmorParmGrossStatus(this, link, lang));
   add(new CVelmorParmFailsafeAnalogDirection(this, link, lang, 2));
-  add(new CVelmorParmNotes(this, link, lang, ""));
+  add(new CVelmorParmNotes(this, link, lang, kUnknownValueText));
   add(new CVelmorParmSetOutput(this, link, lang));
   add(new CVelmorParmClearOutput(this, link, lang));
   add(new CVelmorParmResetCorrect(this, link, lang));
   add(new CVelmorParmDownload(this, link, lang));
-  add(new CVelmorParmReference(this, link, lang, ""));
+  add(new CVelmorParmReference(this, link, lang, kUnknownValueText));
   add(new CVelmorParmTagId(this, link, lang, kUnknownValueText));
   add(new CVelmorParmSensorType(this, link, lang, 21));
   add(new CVelmorParmTransmitterType(this, link, lang, 6));

@@ -52,12 +52,9 @@ class CVelmorParmCjtUnits : public CVelmorParm<CParmSvUnits> {
 KIV_VELMOR_IO_NUMBER_MEMBERS(KIV_DECLARE_VELMOR_NUMBER_MEMBER)
 #undef KIV_DECLARE_VELMOR_NUMBER_MEMBER
 
-// The sensor by name; its status follows the choice it is built with (unknown marker 14).
-class CVelmorParmSensorType638 : public CVelmorParm<CParmSensorType638> {
- public:
-  CVelmorParmSensorType638(CDevObj* owner, CCommObj* link, uint16_t languageCode, int16_t initial);
-  static constexpr int16_t kUnknownMarker = 14;
-};
+// The sensor by name, built with its text as the other texts are ("?????": unknown offline,
+// unread online).
+KIV_CONSTRUCTOR_ONLY_PARM(CVelmorParmSensorType638, CVelmorParm<CParmSensorType638>, const std::string&)
 
 // The measured loop current: read-only online, unavailable offline.
 KIV_CONSTRUCTOR_ONLY_PARM(CVelmorParmPvOutputCurrent, CVelmorParm<CParmPvOutputCurrent>, double)

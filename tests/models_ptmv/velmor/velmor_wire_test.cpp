@@ -8,6 +8,8 @@
 #include <filesystem>
 #include <fstream>
 
+#include "core/device_classes.h"
+#include "framework/archive/archive.h"
 #include "tests/models_ptmv/velmor/velmor_fixture.h"
 #include "tests/sim/velmor_device.h"
 #include "tests/support/model_wire_fixture.h"
@@ -173,6 +175,49 @@ TEST_F(VelmorWireTest, DownloadWritesEveryFrameAndAnUploadReadsTheValuesBack) {
   int16_t direction = -1;
   ASSERT_EQ(P(24)->GetChoiceEx(direction, 1), 0);
   EXPECT_EQ(direction, 1);
+}
+
+// A device with a custom sensor ("Custom", code 31): the document saved after the upload and
+// opened again keeps the range limits it holds, and its download sends them in the
+// range-limit frame (request 20).
+TEST_F(VelmorWireTest, CustomSensorDocumentReopensWithItsLimitsAndDownloadsThem) {
+  ASSERT_TRUE(RegisterVelmorDeviceClass());
+  device->SetByte(308, 0x1F);  // "Custom"
+  SetSingle(300, 500.0f);      // URL
+  SetSingle(304, -100.0f);     // LRL
+  ASSERT_EQ(Upload(), 0);
+  ASSERT_DOUBLE_EQ(NumberOf(26), 500.0);
+  ASSERT_DOUBLE_EQ(NumberOf(30), -100.0);
+
+  CArchive saved;
+  saved.WriteObject(online.get());
+  std::unique_ptr<CDevObj> doc;
+  {
+    device_document::ScopedLoadingFormat format({device_document::kTypeVelmor, device_document::kCurrentVersion});
+    CArchive opened(saved.Buffer());
+    LoadDeviceObject(opened, doc);
+  }
+  ASSERT_NE(doc, nullptr);
+  std::string sensor;
+  ASSERT_EQ(doc->GetParameter(638)->GetValueTextEx(sensor, 1), 0);
+  EXPECT_EQ(sensor, "Custom");
+  for (const auto& [id, shown] : {std::pair<uint16_t, const char*>{26, "500.0"}, {30, "-100.0"}}) {
+    std::string text;
+    ASSERT_EQ(doc->GetParameter(id)->GetValueText(text, 0), 0) << id;
+    EXPECT_EQ(text, shown) << id;
+    EXPECT_EQ(doc->GetParameter(id)->GetStatusRaw() & ~PARM_CHANGED, PARM_VALID) << id;
+  }
+
+  velmorSim->ClearWrites();
+  ASSERT_EQ(StartDownload(*doc), 0);
+  ASSERT_EQ(UntilDownloadEnds(), 0);
+  std::vector<Bytes> limits;
+  for (const Bytes& frame : velmorSim->Writes()) {
+    if (frame.size() > 3 && frame[0] == 0x13 && frame[2] == 0x0E) limits.push_back(frame);
+  }
+  // LRL -100.0 (C2 C8 00 00), URL 500.0 (43 FA 00 00).
+  ASSERT_EQ(limits.size(), 1u);
+  EXPECT_EQ(limits[0], (Bytes{0x13, 0x0C, 0x0E, 0xC2, 0xC8, 0x00, 0x00, 0x43, 0xFA, 0x00, 0x00, 0xF4}));
 }
 
 TEST_F(VelmorWireTest, DownloadRefusedByTheDeviceStopsAtTheFirstFrame) {
