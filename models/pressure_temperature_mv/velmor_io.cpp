@@ -2,6 +2,7 @@
 
 #include "models/pressure_temperature_mv/velmor_io.h"
 
+#include "core/exceptions.h"
 #include "core/host.h"
 
 using namespace parm_result;
@@ -71,6 +72,18 @@ CVelmorParmSensorType638::CVelmorParmSensorType638(CDevObj* owner, CCommObj* lin
                                                    uint16_t languageCode, const std::string& initial)
     : CVelmorParm<CParmSensorType638>(owner, link, languageCode) {
   InitText(initial);
+}
+
+DeviceResult CVelmorParmSensorType638::BuildWriteRequest16() {
+  try {
+    return CVelmorParm<CParmSensorType638>::BuildWriteRequest16();
+  } catch (const CDatabaseException& e) {
+    // The sensor file can have gone since it was chosen, or name more segments than it
+    // holds. The write runs in the device object's poll, which must not be left by an
+    // exception: the user is told once, and the write ends here, before its range limits.
+    e.ReportError();
+    return kIncompleteData;
+  }
 }
 
 CVelmorParmPvOutputCurrent::CVelmorParmPvOutputCurrent(CDevObj* owner, CCommObj* link,

@@ -54,7 +54,14 @@ KIV_VELMOR_IO_NUMBER_MEMBERS(KIV_DECLARE_VELMOR_NUMBER_MEMBER)
 
 // The sensor by name, built with its text as the other texts are ("?????": unknown offline,
 // unread online).
-KIV_CONSTRUCTOR_ONLY_PARM(CVelmorParmSensorType638, CVelmorParm<CParmSensorType638>, const std::string&)
+class CVelmorParmSensorType638 : public CVelmorParm<CParmSensorType638> {
+ public:
+  CVelmorParmSensorType638(CDevObj* owner, CCommObj* link, uint16_t languageCode,
+                           const std::string& initial);
+  // The range-limit request, whose limits of a custom sensor come from its file: a file that
+  // cannot be read is reported and ends the write with 111.
+  DeviceResult BuildWriteRequest16() override;
+};
 
 // The measured loop current: read-only online, unavailable offline.
 KIV_CONSTRUCTOR_ONLY_PARM(CVelmorParmPvOutputCurrent, CVelmorParm<CParmPvOutputCurrent>, double)
