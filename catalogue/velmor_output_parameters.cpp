@@ -177,7 +177,9 @@ DeviceResult CParmPvOutputCurrent::DecodeFromUpload() {
     }
     case 3: {
       const ParmOpState state = GetReadState(1);
-      if (state == PARM_OP_DONE || state > 99) m_uploadPhase = 2;
+      // Idle: the read is over and its end was already taken (the device object takes the
+      // end of a read it started itself on the same parameter).
+      if (state == PARM_OP_DONE || state == PARM_OP_IDLE || state > 99) m_uploadPhase = 2;
       return kDone;
     }
     default:

@@ -33,6 +33,20 @@ double RoundedSensorLimit(CParameter& self, CDevObj* owner, bool upper) {
   return rounded > kNoNumberThreshold ? PARM_NO_VALUE : rounded;
 }
 
+// Sets the given Gross Status flags, keeping the ones it holds. A Gross Status that cannot
+// be read (not yet decoded, or unknown) takes them in an empty set: the device reported
+// these conditions, and they are shown whatever was known before.
+void AddGrossStatusFlags(CDevObj* owner, bool nonCritical, bool critical) {
+  CParameter* gross = owner != nullptr ? owner->GetParameter(catalogue_id::kGrossStatus) : nullptr;
+  if (gross == nullptr) return;
+  ParmFlags flags{};
+  const bool known = gross->GetFlagsEx(flags, 1) == kDone;
+  if (!known && !nonCritical && !critical) return;
+  if (nonCritical) flags[gross_status::kNonCritical] = 1;
+  if (critical) flags[gross_status::kCritical] = 1;
+  gross->SetFlagsEx(flags, 1);
+}
+
 }  // namespace
 
 // ---- Tag ID ---------------------------------------------------------------------------------
@@ -345,17 +359,14 @@ bool CVelmorParmPvOutput::TakeDirectValue(double& number, uint8_t& status) {
 }
 
 void CVelmorParmPvOutput::UpdateStatusIndicators(DeviceResult statusByte, double number, int pvIndex) {
-  CParameter* gross = FindParameter(catalogue_id::kGrossStatus);
-  ParmFlags flags{};
-  const bool haveFlags = gross != nullptr && gross->GetFlagsEx(flags, 1) == kDone;
-  if (statusByte & 0x80) {
-    flags[gross_status::kNonCritical] = 1;
-    if (m_link != nullptr) m_link->SetPvAlert(pvIndex);
-  } else if (m_link != nullptr) {
+  const bool alert = (statusByte & 0x80) != 0;
+  AddGrossStatusFlags(m_owner, alert, number > kNoNumberThreshold);
+  if (m_link == nullptr) return;
+  if (alert) {
+    m_link->SetPvAlert(pvIndex);
+  } else {
     m_link->ClearPvAlert(pvIndex);
   }
-  if (number > kNoNumberThreshold) flags[gross_status::kCritical] = 1;
-  if (haveFlags) gross->SetFlagsEx(flags, 1);
 }
 
 DeviceResult CVelmorParmPvOutput::DecodeFromUpload() {
@@ -602,13 +613,7 @@ DeviceResult CVelmorParmSetOutput::ParseWriteReply1() {
   if (DeviceResult check = CheckReplyStatus()) return check;
   SetDeviceStatusBits(m_reply[velmor_frame::kReplyStatus]);
   if (m_link != nullptr) m_link->SetOutputMode(1);
-  if (CParameter* gross = FindParameter(catalogue_id::kGrossStatus)) {
-    ParmFlags flags{};
-    if (gross->GetFlagsEx(flags, 1) == kDone) {
-      flags[gross_status::kNonCritical] = 1;
-      gross->SetFlagsEx(flags, 1);
-    }
-  }
+  AddGrossStatusFlags(m_owner, true, false);
   return kDone;
 }
 

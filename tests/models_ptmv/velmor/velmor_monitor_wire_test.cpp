@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <functional>
 
 #include "tests/models_ptmv/live_wire_fixture.h"
@@ -35,6 +36,32 @@ constexpr uint16_t kCjtUnits = 114;
 constexpr int16_t kDegC = 13;
 constexpr int16_t kDegF = 14;
 
+constexpr uint16_t kPvOutputCurrent = 639;
+const Bytes kPvOutputCurrentRead = {0x0C, 0x05, 0x0C, 0x04, 0x21};
+
+// The live Velmor that also answers the loop-current read (address 12), or records it
+// unanswered while silent.
+class VelmorCurrentDevice : public VelmorLiveDevice {
+ public:
+  using VelmorLiveDevice::VelmorLiveDevice;
+  void SetCurrent(float mA) { current_ = mA; }
+  void SilentCurrent(bool silent) { silentCurrent_ = silent; }
+  size_t CurrentReads() const { return currentReads_; }
+
+ protected:
+  std::vector<uint8_t> AnswerFrame(const std::vector<uint8_t>& frame) override {
+    if (frame != kPvOutputCurrentRead) return VelmorLiveDevice::AnswerFrame(frame);
+    ++currentReads_;
+    if (silentCurrent_) return {};
+    return MakeReply(kStatusOk, Single(current_));
+  }
+
+ private:
+  std::atomic<float> current_{0.0f};
+  std::atomic<bool> silentCurrent_{false};
+  std::atomic<size_t> currentReads_{0};
+};
+
 class VelmorMonitorWireTest : public LiveWireTest<CDevObjVelmor> {
  protected:
   void SetUp() override {
@@ -44,7 +71,7 @@ class VelmorMonitorWireTest : public LiveWireTest<CDevObjVelmor> {
     device->SetByte(59, 0x00);   // thermocouple
     device->SetByte(308, 0x07);  // "ThermocoupleK"
     device->Normalise();
-    velmorSim = std::make_unique<VelmorLiveDevice>(*device, &clock);
+    velmorSim = std::make_unique<VelmorCurrentDevice>(*device, &clock);
     sim.SetResponder(velmorSim.get());
     MakeLink();
     for (int i = 0; i < 3; ++i) Tick();
@@ -76,7 +103,7 @@ class VelmorMonitorWireTest : public LiveWireTest<CDevObjVelmor> {
     }
   }
 
-  std::unique_ptr<VelmorLiveDevice> velmorSim;
+  std::unique_ptr<VelmorCurrentDevice> velmorSim;
 };
 
 // ---- PV Output -------------------------------------------------------------------------------
@@ -190,6 +217,53 @@ TEST_F(VelmorMonitorWireTest, UnansweredPvOutputReadLeavesNoValueAndIsAskedAgain
   ASSERT_TRUE(RunUntil([&] { return Shown(kPvOutput) == 25.0; }, 15000));
   ExpectGapsNear({velmorSim->TicksOf(kPvOutputRead).front(), velmorSim->TicksOf(kPvOutputRead).back()},
                  CDevObj::kPeriodicReadMs);
+}
+
+// The status byte and value that come with a PV Output value set the Gross Status flags also
+// while the Gross Status holds nothing known (not yet decoded, or unknown): the conditions
+// the device reported are shown. A value without either leaves it as it is.
+TEST_F(VelmorMonitorWireTest, PvOutputConditionsReachAGrossStatusThatWasUnknown) {
+  struct Case {
+    uint8_t statusByte;
+    double number;
+    bool nonCritical;
+    bool critical;
+  };
+  const Case cases[] = {{0x90, 25.0, true, false}, {0x10, 1.1e39, false, true}, {0x90, 1.1e39, true, true}};
+  for (const Case& c : cases) {
+    Peek::Status(P(kGrossStatus)) = PARM_UNKNOWN;
+    P(kPvOutput)->UpdateStatusIndicators(c.statusByte, c.number, 1);
+    ASSERT_EQ(P(kGrossStatus)->GetStatusRaw() & ~PARM_CHANGED, PARM_VALID) << int(c.statusByte);
+    EXPECT_EQ(Flags(kGrossStatus)[0], c.nonCritical ? 1 : 0) << int(c.statusByte);
+    EXPECT_EQ(Flags(kGrossStatus)[1], c.critical ? 1 : 0) << int(c.statusByte);
+    EXPECT_EQ(link->IsPvAlert(1), c.nonCritical);
+  }
+  Peek::Status(P(kGrossStatus)) = PARM_UNKNOWN;
+  P(kPvOutput)->UpdateStatusIndicators(0x10, 25.0, 1);
+  EXPECT_EQ(P(kGrossStatus)->GetStatusRaw() & ~PARM_CHANGED, PARM_UNKNOWN);
+}
+
+// ---- PV Output Current -----------------------------------------------------------------------
+
+// As PV Output's monitor: a read of the loop current started by the user just after the
+// monitor's own read was answered, and left unanswered by the device, ends with "no
+// response"; the device object takes that end, and the monitor goes on reading at its period
+// instead of waiting for an end it will never see.
+TEST_F(VelmorMonitorWireTest, PvOutputCurrentMonitorGoesOnAfterAUserReadItDidNotSeeEnd) {
+  velmorSim->SetCurrent(12.0f);
+  ASSERT_EQ(online->SetPeriodicRead(kPvOutputCurrent, true), 0);
+  ASSERT_TRUE(RunUntil([&] { return Shown(kPvOutputCurrent) == 12.0; }));
+  velmorSim->SilentCurrent(true);
+  double read = 0.0;
+  sink.notices.clear();
+  ASSERT_EQ(online->ReadParameterNumber(kPvOutputCurrent, read, 2, kPvOutputCurrent), 0);
+  EXPECT_EQ(UntilNotice(kPvOutputCurrent), 105);
+  EXPECT_EQ(P(kPvOutputCurrent)->GetStatusRaw() & ~PARM_CHANGED, PARM_UNKNOWN);
+
+  velmorSim->SilentCurrent(false);
+  velmorSim->SetCurrent(16.0f);
+  EXPECT_TRUE(RunUntil([&] { return Shown(kPvOutputCurrent) == 16.0; }, 15000));
+  EXPECT_EQ(link->GetState(), 0);
 }
 
 // ---- Detail Status and the output mode -----------------------------------------------------
