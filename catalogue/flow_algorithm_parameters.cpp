@@ -138,36 +138,57 @@ DeviceResult CParmFlowMember::BuildWriteRequest1() {
   uint8_t b = 0;
   if (DeviceResult r = BuildBlock(a, b)) return r;
   FillFrame(m_request, {0x00, 0x05, 0x02, 0xB1, 0x1A, a, b});
+  // The higher members being written that have sent nothing went into this block with their
+  // pending choices: this block's reply ends their writes.
+  for (uint16_t id = static_cast<uint16_t>(m_id + 1); id <= kLastMember; ++id) {
+    auto* member = dynamic_cast<CParmFlowMember*>(FindParameter(id));
+    if (member != nullptr && member->SendsItsOwnBlock()) {
+      member->m_carrier = m_id;
+      if (!member->m_deferred) member->Defer();
+    }
+  }
   return kDone;
 }
 
-void CParmFlowMember::FinishHigherMembers(DeviceResult result) {
+void CParmFlowMember::FinishHigherMembers(DeviceResult result, bool waitingToo) {
   for (uint16_t id = static_cast<uint16_t>(m_id + 1); id <= kLastMember; ++id) {
-    if (CParameter* member = FindParameter(id)) member->FinishWrite(result);
+    auto* member = dynamic_cast<CParmFlowMember*>(FindParameter(id));
+    if (member == nullptr) continue;
+    if (member->m_carrier == m_id || (waitingToo && member->m_deferred && member->m_carrier == kNoCarrier)) {
+      member->FinishWrite(result);
+    }
   }
 }
 
 DeviceResult CParmFlowMember::ParseWriteReply1() {
   const DeviceResult result = FinishChoiceReply(2);
-  FinishHigherMembers(result);
+  FinishHigherMembers(result, false);
   return result;
 }
 
-bool CParmFlowMember::AwaitsBlockReply() const {
-  return m_writeState == PARM_OP_RUNNING && (m_step <= 2 || m_deferred);
+bool CParmFlowMember::SendsItsOwnBlock() const {
+  return m_writeState == PARM_OP_RUNNING && m_carrier == kNoCarrier && (m_step == 1 || m_deferred);
+}
+
+void CParmFlowMember::Defer() {
+  m_deferred = true;
+  if (m_step == 1) m_step = static_cast<uint16_t>(m_step + (m_id == group_id::kSubtype ? 5 : 3));
 }
 
 DeviceResult CParmFlowMember::WriteSend() {
-  if (m_step == 1) m_deferred = false;
+  if (m_step == 1) {
+    m_deferred = false;
+    m_carrier = kNoCarrier;
+  }
   if (m_step == 1 && m_id != group_id::kAlgorithmType) {
     for (uint16_t id = kFirstMember; id < m_id; ++id) {
-      // A lower member past its block reply (the Algorithm Type in its re-read steps) will
-      // finish nobody: this member then sends its own block.
+      // Only a lower member that has sent nothing yet will carry this member's pending
+      // choice in its block. One whose block is already out was built from this member's
+      // old choice: riding on its reply would report a choice written that the device never
+      // got. This member then waits for the link and sends its own block.
       auto* lower = dynamic_cast<CParmFlowMember*>(FindParameter(id));
-      if (lower != nullptr && lower->AwaitsBlockReply()) {
-        // The lower member's block carries this member's pending choice.
-        m_deferred = true;
-        m_step = static_cast<uint16_t>(m_step + (m_id == group_id::kSubtype ? 5 : 3));
+      if (lower != nullptr && lower->SendsItsOwnBlock()) {
+        Defer();
         return 1;
       }
     }
@@ -176,19 +197,26 @@ DeviceResult CParmFlowMember::WriteSend() {
   // A carrier that failed before its request went out leaves no reply to finish the
   // members that wait for it: they end with the same failure.
   if (answer == kDone && m_writeState != PARM_OP_RUNNING && m_writeState != PARM_OP_DONE) {
-    FinishHigherMembers(m_writeState);
+    FinishHigherMembers(m_writeState, true);
   }
   return answer;
 }
 
 DeviceResult CParmFlowMember::WriteReceive() {
   if (IsDeferred()) return 1;
-  return CParameter::WriteReceive();
+  const DeviceResult answer = CParameter::WriteReceive();
+  // A reply that never came (or could not be taken) is never parsed: the members this
+  // block carried end with the same failure.
+  if (m_writeState != PARM_OP_RUNNING && m_writeState != PARM_OP_DONE) {
+    FinishHigherMembers(m_writeState, false);
+  }
+  return answer;
 }
 
 void CParmFlowMember::FinishWrite(DeviceResult code) {
   if (m_writeState != PARM_OP_RUNNING) return;
   m_deferred = false;
+  m_carrier = kNoCarrier;
   CParameter::FinishWrite(code);
 }
 

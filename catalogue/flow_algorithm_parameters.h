@@ -37,34 +37,43 @@ class CParmFlowMember : public CParmChoiceGroup {
  public:
   DeviceResult DecodeChoice(uint8_t byte, int16_t& out) override;
   DeviceResult EncodeChoice(int16_t value, uint8_t* destination) override;
-  // Defers while a lower member is writing (its reply will finish this one).
+  // Defers while a lower member that has sent nothing yet is writing (its block will carry
+  // this one, and its reply finish it); else sends its own block.
   DeviceResult WriteSend() override;
-  // A deferred member only waits.
+  // A deferred member only waits. A reply that does not come ends the carried members too.
   DeviceResult WriteReceive() override;
-  // The block write "00 05 02 B1 1A A B".
+  // The block write "00 05 02 B1 1A A B"; the higher members that have sent nothing ride in it.
   DeviceResult BuildWriteRequest1() override;
-  // Commits the carrying member and finishes every higher member with the result.
+  // Commits the carrying member and finishes the members its block carried with the result.
   DeviceResult ParseWriteReply1() override;
   DeviceResult DecodeFromUpload() override;
   // The carrier's reply: a deferred member stops waiting and commits or takes the failure.
   void FinishWrite(DeviceResult code) override;
-  // True while this member's block write is still to be answered: it is writing and has
-  // not yet had its reply (its own or its carrier's). A member that starts then rides along.
-  bool AwaitsBlockReply() const;
+  // True while this member is writing, has sent nothing, and rides in no other member's
+  // block: it will send a block of its own, which carries the members waiting for it.
+  bool SendsItsOwnBlock() const;
 
  protected:
   explicit CParmFlowMember(const FlowMemberSpec& desc);
   // The block's two bytes with this member's pending choice in its place.
   DeviceResult BuildBlock(uint8_t& a, uint8_t& b);
-  // Ends every higher member that is writing with `result`.
-  void FinishHigherMembers(DeviceResult result);
+  // Ends the higher members this member's block carried with `result`; with waitingToo also
+  // those deferred behind it that no block carries yet.
+  void FinishHigherMembers(DeviceResult result, bool waitingToo);
+  // Sends nothing and waits to be finished (from step 1 on to step 6 for the Subtype, 4 for
+  // the others).
+  void Defer();
   bool IsDeferred() const { return m_deferred; }
   // Choice of another parameter of the owner in mode 1; false when missing or unreadable.
   bool ReadChoice(uint16_t id, int16_t& out) const;
 
+  static constexpr uint16_t kNoCarrier = 0;
+
   const FlowMemberSpec& m_spec;
   // Sent nothing: waits for a lower member's reply to finish it.
   bool m_deferred = false;
+  // The member whose block carries this member's pending choice (kNoCarrier: none yet).
+  uint16_t m_carrier = kNoCarrier;
 };
 
 class CParmAlgorithmType : public CParmFlowMember {

@@ -104,4 +104,26 @@ TEST_F(ElvixFlowGroupTest, MemberWrittenDuringTheAlgorithmReReadSendsItsOwnBlock
   EXPECT_EQ(link->GetState(), 0);
 }
 
+// A member written while the Algorithm Type's block is out and its reply still to come was
+// not in that block: it sends its own once the link is free, and the device gets it.
+TEST_F(ElvixFlowGroupTest, MemberWrittenWhileTheAlgorithmBlockAwaitsItsReplySendsItsOwnBlock) {
+  ASSERT_NO_FATAL_FAILURE(Prepare());
+  ASSERT_EQ(newAlgorithm, 1);  // the image holds algorithm 0
+  ASSERT_EQ(online->WriteParameterChoice(103, newAlgorithm, 0, 103), 0);
+  for (int i = 0; i < 2000 && BlockWrites().empty(); ++i) PollTick();
+  ASSERT_EQ(BlockWrites().size(), 1u);
+  ASSERT_TRUE(sink.notices.empty());
+  ASSERT_NE(link->GetState(), 0);  // the Algorithm Type's reply has not been taken yet
+  ASSERT_EQ(online->WriteParameterChoice(107, 1, 0, 107), 0);
+  ASSERT_EQ(UntilNotice(107, 4000), 0);
+  ASSERT_EQ(UntilNotice(103), 0);
+  const std::vector<Bytes> blocks = BlockWrites();
+  ASSERT_EQ(blocks.size(), 2u);
+  // Algorithm 1 with subtype 0; Abs. Pressure Failsafe (bit 4) on, the rest off.
+  EXPECT_EQ(Bytes(blocks[0].begin(), blocks[0].begin() + 4), (Bytes{0xB1, 0x1A, 0x01, 0x00}));
+  EXPECT_EQ(Bytes(blocks[1].begin(), blocks[1].begin() + 4), (Bytes{0xB1, 0x1A, 0x01, 0x10}));
+  EXPECT_EQ(Choice(107), 1);
+  EXPECT_EQ(link->GetState(), 0);
+}
+
 }  // namespace
