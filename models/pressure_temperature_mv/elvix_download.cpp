@@ -153,7 +153,10 @@ unsigned CElvixParmDownload::GetExpectedSeconds() {
 
 DeviceResult CElvixParmDownload::WriteTick() { return TickSequence(); }
 
-DeviceResult CElvixParmDownload::End(DeviceResult state) { return Finish(state, state == kDone); }
+DeviceResult CElvixParmDownload::End(DeviceResult state) {
+  m_storeRepeats = 0;
+  return Finish(state, state == kDone);
+}
 
 DeviceResult CElvixParmDownload::WriteSend() {
   if (m_link == nullptr) {
@@ -196,9 +199,15 @@ DeviceResult CElvixParmDownload::WriteReceive() {
   if (parsed == kDone) {
     // After reply 60 the step becomes 121, the wait for the box.
     ++m_step;
+    m_storeRepeats = 0;
     return 1;
   }
   if (parsed == kSendAgain && m_step == kStoreReplyStep) {
+    // A transmitter that keeps answering busy (or still storing) would hold the download
+    // here for ever: the store goes out again at most kStoreRepeatLimit times, as the
+    // pressure transmitter's does, and then the download ends as busy.
+    if (m_storeRepeats >= kStoreRepeatLimit) return End(kDeviceBusy);
+    ++m_storeRepeats;
     m_step = kStoreReplyStep - 1;
     return 1;
   }

@@ -36,7 +36,8 @@ class CElvixParmDownload : public CModelDownload<CModelParmRules<CParmDownload>>
   DeviceResult WriteTick() override;
   // Builds and sends request k; 101 from the builder skips the request and its reply.
   DeviceResult WriteSend() override;
-  // Takes and checks reply k; 2 at the store sends the store again.
+  // Takes and checks reply k; 2 at the store sends the store again (at most
+  // kStoreRepeatLimit times).
   DeviceResult WriteReceive() override;
 
   // Request k's frame into the request frame; 0, 101 skip, 120 unreadable, 231 missing.
@@ -54,8 +55,13 @@ class CElvixParmDownload : public CModelDownload<CModelParmRules<CParmDownload>>
   static constexpr DeviceResult kSkip = 101;
   // The store's answer that sends it again.
   static constexpr DeviceResult kSendAgain = 2;
+  // Repeats of the store while the device is busy or still storing; one more such answer
+  // ends the download with 109.
+  static constexpr int kStoreRepeatLimit = 5;
 
  private:
+  int m_storeRepeats = 0;
+
   // Ends the sequence; the change is reported only for a finished download.
   DeviceResult End(DeviceResult state) override;
 };

@@ -3,6 +3,8 @@
 // the store repeated while the device is busy, and the quiet time after the final reply.
 // Time is the fake clock.
 
+#include <algorithm>
+
 #include "tests/models_ptmv/elvix/elvix_download_fixture.h"
 
 namespace {
@@ -84,6 +86,47 @@ TEST_F(ElvixDownloadTest, BusyStoreThroughTheBoxIsSentAgain) {
   const auto stores = std::count(sent.begin(), sent.end(), Bytes{0x91});
   EXPECT_EQ(stores, 3);
 }
+
+// A transmitter that answers the store "still storing", or busy through the box, has it sent
+// again at most five times: a sixth such answer ends the download as busy (109) and nothing
+// more goes out; five leave it to finish.
+struct StoreCase {
+  const char* name;
+  bool busy;  // busy through the box, else "still storing"
+  int times;
+  int result;
+};
+
+void PrintTo(const StoreCase& c, std::ostream* out) { *out << c.name; }
+
+class ElvixStoreRepeatTest : public ElvixDownloadTest, public ::testing::WithParamInterface<StoreCase> {};
+
+TEST_P(ElvixStoreRepeatTest, FiveRepeatsThenTheDownloadEndsAsBusy) {
+  const StoreCase& c = GetParam();
+  MakeBox(InterfaceBox::Mode::Analog);
+  CDevObjElvix doc;
+  FillDocument(doc);
+  if (c.busy) {
+    elvix->StoreStatusTimes(0x50, c.times);  // the transmitter's busy status
+  } else {
+    elvix->StoringTimes(c.times);
+  }
+  EXPECT_EQ(Download(doc), c.result);
+  const std::vector<Bytes> sent = Sent();
+  EXPECT_EQ(std::count(sent.begin(), sent.end(), Bytes{0x91}), 6);
+  EXPECT_EQ(sent.back(), c.result == 0 ? (Bytes{0xB1, 0x0B}) : (Bytes{0x91}));
+  EXPECT_EQ(link->GetState(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Answers, ElvixStoreRepeatTest,
+                         ::testing::Values(StoreCase{"StoringFiveTimes", false, 5, 0},
+                                           StoreCase{"StoringSixTimes", false, 6, 109},
+                                           StoreCase{"StoringForEver", false, 1000, 109},
+                                           StoreCase{"BusyFiveTimes", true, 5, 0},
+                                           StoreCase{"BusySixTimes", true, 6, 109}),
+                         [](const ::testing::TestParamInfo<StoreCase>& info) {
+                           return std::string(info.param.name);
+                         });
 
 TEST_F(ElvixDownloadTest, FinalReplyAsksForQuietTime) {
   struct Case { uint8_t status; bool longWait; bool shortWait; };
