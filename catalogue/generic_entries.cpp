@@ -173,7 +173,11 @@ DeviceResult CGenericRowEntry::BuildRowRequest() {
 DeviceResult CGenericRowEntry::BuildWriteRequest1() { return BuildRowRequest(); }
 
 DeviceResult CGenericRowEntry::ParseWriteReply1() {
-  const DeviceResult check = CheckReplyStatus();
+  DeviceResult check = CheckReplyStatus();
+  // A row whose entries are not all there cannot be taken as written.
+  for (int position = 0; position < 3; ++position) {
+    if (Partner(position) == nullptr) check = kMissingParameter;
+  }
   if (check == kDone) {
     TakePending();
     SetDeviceStatusBits(m_reply[2]);
@@ -732,7 +736,7 @@ DeviceResult CParmConversionFactor::ToDisplay(double internal, double& display) 
 
 DeviceResult CParmConversionFactor::Commit() {
   m_number = m_pendingNumber;
-  m_status = IsNoNumber(m_number) ? PARM_UNKNOWN : PARM_VALID;
+  m_status = PARM_VALID;
   m_writeState = PARM_OP_DONE;
   NotifyChanged();
   return kDone;
@@ -753,9 +757,7 @@ DeviceResult CParmConversionFactor::FormatValueText(std::string& out) {
 }
 
 DeviceResult CParmConversionFactor::ParseValueText(const std::string& text) {
-  double value = ParseNumber(text);
-  if (!IsValidNumber(value)) return kValueRefused;
-  return ToInternal(value, m_pendingNumber);
+  return ParseNumberEntry(*this, text, m_pendingNumber);
 }
 
 bool CParmConversionFactor::IsValidNumber(double& value) {

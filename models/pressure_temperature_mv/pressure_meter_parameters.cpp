@@ -362,7 +362,7 @@ DeviceResult CParmFlowEuValue::ToDisplay(double internal, double& display) {
 DeviceResult CParmFlowEuValue::Commit() {
   m_number = m_pendingNumber;
   m_writeState = PARM_OP_DONE;
-  m_status = IsNoNumber(m_number) ? PARM_UNKNOWN : PARM_VALID;
+  m_status = PARM_VALID;
   NotifyChanged();
   return kDone;
 }
@@ -418,7 +418,7 @@ DeviceResult CParmFlowEuValue::FormatValueText(std::string& out) {
 }
 
 DeviceResult CParmFlowEuValue::ParseValueText(const std::string& text) {
-  return ToInternal(ParseNumber(text), m_pendingNumber);
+  return ParseNumberEntry(*this, text, m_pendingNumber);
 }
 
 bool CParmFlowEuValue::IsValidNumber(double& value) {

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "catalogue/generic_device.h"
+#include "catalogue/generic_entries.h"
 #include "catalogue/range_parameters.h"
 #include "tests/catalogue/catalogue_fixture.h"
 #include "tests/core/devobj/test_dev_obj.h"
@@ -64,6 +65,18 @@ TEST_F(GenericOfflineTest, TypeChangeThatDoesNotFitTheValueIsRefused) {
   EXPECT_EQ(Write(dev, 142, "UInt8"), 103);
   EXPECT_EQ(Text(dev, 142), "UInt16");
   EXPECT_EQ(Write(dev, 142, "Int16"), 0);
+}
+
+// The reply to a row write whose row lacks an entry answers 231, and the entries that went
+// with it end as it does: nothing is taken as written.
+TEST_F(GenericOfflineTest, RowReplyWithAnEntryMissingAnswers231) {
+  CatalogueDevObj dev;
+  CParameter* index = dev.Add(new CParmGenericEntryA(&dev, nullptr, 14, 141));
+  CParameter* type = dev.Add(new CParmGenericEntryB(&dev, nullptr, 14, 142));
+  ASSERT_EQ(type->SetValueText("UInt16", 0), 3);
+  EXPECT_EQ(index->ParseWriteReply1(), 231);  // a good reply, but row 0 has no value entry
+  EXPECT_EQ(type->GetWriteState(0), 231);
+  EXPECT_EQ(index->GetStatusRaw(), PARM_UNKNOWN);
 }
 
 struct ValueCase {
