@@ -88,7 +88,7 @@ void CDevObjVelmor::Build(uint16_t lang) {
   add(new CVelmorParmInputCalibrationB(this, link, lang, kRecordNone));
   add(new CVelmorParmInputCalibrationA(this, link, lang, kRecordNone));
   add(new CVelmorParmPvOutputCurrent(this, link, lang, kNone));
-  add(new CVelmorParmSensorType638(this, link, lang, kUnknownValueText));
+  add(new CVelmorParmSensorType638(this, link, lang, 255));
   add(new CVelmorParmFailsafeRangeLow(this, link, lang, kRecordNone));
   add(new CVelmorParmFailsafeRangeHigh(this, link, lang, kRecordNone));
   add(new CVelmorParmUnderRange(this, link, lang, kRecordNone));
@@ -121,6 +121,18 @@ void CDevObjVelmor::Build(uint16_t lang) {
   add(new CVelmorParmLineFilter(this, link, lang, 2));
   add(new CVelmorParmUpload(this, link, lang));
   add(new CVelmorParmCjtUnits(this, link, lang, 13));
+}
+
+void CDevObjVelmor::Serialize(CArchive& archive) {
+  if (!archive.IsStoring()) {
+    // The range limits are read before the sensor name, and the records read in between
+    // announce themselves to them. A new object's sensor name is a valid empty text, for
+    // which the limits make themselves unknown: a custom sensor's stored limits were lost,
+    // and "Custom", read afterwards, leaves them as they are. Until its own record is read
+    // the sensor name is unknown, which leaves the limits alone.
+    if (CParameter* sensor = GetParameter(group_id::kSensorType638)) sensor->ResetValue();
+  }
+  CTemperatureDevObj::Serialize(archive);
 }
 
 bool RegisterVelmorDeviceClass() { return RegisterDeviceType<CDevObjVelmor>(device_document::kTypeVelmor); }

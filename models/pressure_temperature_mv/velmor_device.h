@@ -24,6 +24,9 @@ class CDevObjVelmor : public CTemperatureDevObj {
   CDevObjVelmor(CStatusSink* sink, uint16_t languageCode, CCommObj* link, bool keep);
   ~CDevObjVelmor() override;
 
+  // Loading: the sensor name (638) is unknown until its record is read.
+  void Serialize(CArchive& archive) override;
+
  private:
   void Build(uint16_t languageCode);
   // Adds at the head of the list and enters the parameter in the table under slot.

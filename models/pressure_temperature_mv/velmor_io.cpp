@@ -63,15 +63,11 @@ CVelmorParmCjtUnits::CVelmorParmCjtUnits(CDevObj* owner, CCommObj* link, uint16_
 KIV_VELMOR_IO_NUMBER_MEMBERS(KIV_DEFINE_VELMOR_NUMBER_MEMBER)
 #undef KIV_DEFINE_VELMOR_NUMBER_MEMBER
 
-// The sensor starts as an unknown text, not as a valid empty one. The range limits make
-// themselves unknown for a valid empty sensor name, and a document is read with the limits'
-// records before this one: the notices of the records in between recalculated the limits
-// against the sensor of a new device and lost the stored limits of a custom sensor, which
-// the "Custom" name read afterwards leaves as they are. An unknown sensor leaves them alone.
 CVelmorParmSensorType638::CVelmorParmSensorType638(CDevObj* owner, CCommObj* link,
-                                                   uint16_t languageCode, const std::string& initial)
+                                                   uint16_t languageCode, int16_t initial)
     : CVelmorParm<CParmSensorType638>(owner, link, languageCode) {
-  InitText(initial);
+  m_choice = initial;
+  SetFirstStatus(initial == kUnknownMarker);
 }
 
 DeviceResult CVelmorParmSensorType638::BuildWriteRequest16() {

@@ -52,12 +52,11 @@ class CVelmorParmCjtUnits : public CVelmorParm<CParmSvUnits> {
 KIV_VELMOR_IO_NUMBER_MEMBERS(KIV_DECLARE_VELMOR_NUMBER_MEMBER)
 #undef KIV_DECLARE_VELMOR_NUMBER_MEMBER
 
-// The sensor by name, built with its text as the other texts are ("?????": unknown offline,
-// unread online).
+// The sensor by name; its status follows the choice it is built with (unknown marker 14).
 class CVelmorParmSensorType638 : public CVelmorParm<CParmSensorType638> {
  public:
-  CVelmorParmSensorType638(CDevObj* owner, CCommObj* link, uint16_t languageCode,
-                           const std::string& initial);
+  CVelmorParmSensorType638(CDevObj* owner, CCommObj* link, uint16_t languageCode, int16_t initial);
+  static constexpr int16_t kUnknownMarker = 14;
   // The range-limit request, whose limits of a custom sensor come from its file: a file that
   // cannot be read is reported and ends the write with 111.
   DeviceResult BuildWriteRequest16() override;

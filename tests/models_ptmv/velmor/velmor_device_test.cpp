@@ -71,7 +71,7 @@ TEST_F(VelmorDeviceTest, InitialStatusesOfflineAndOnline) {
   };
   const Case cases[] = {
       {0, PARM_UNKNOWN, PARM_UNREAD},      {55, PARM_UNKNOWN, PARM_UNREAD},
-      {56, PARM_UNKNOWN, PARM_UNREAD},     {638, PARM_UNKNOWN, PARM_UNREAD},
+      {56, PARM_UNKNOWN, PARM_UNREAD},     {638, PARM_VALID, PARM_UNREAD},
       {21, PARM_UNKNOWN, PARM_UNREAD},     {20, PARM_VALID, PARM_UNREAD},
       {51, PARM_VALID, PARM_UNREAD},       {13, PARM_UNKNOWN, PARM_UNREAD},
       {93, PARM_UNAVAILABLE, PARM_VALID},  {77, PARM_UNAVAILABLE, PARM_VALID},
@@ -81,8 +81,8 @@ TEST_F(VelmorDeviceTest, InitialStatusesOfflineAndOnline) {
       {652, PARM_UNKNOWN, PARM_UNREAD},
   };
   for (const Case& c : cases) EXPECT_EQ(P(c.id)->GetStatusRaw(), c.offline) << c.id;
-  // A new document's texts (Reference, Notes, the sensor name) show as unknown.
-  for (uint16_t id : {55, 56, 638}) {
+  // A new document's Reference and Notes show as unknown.
+  for (uint16_t id : {55, 56}) {
     std::string text;
     ASSERT_EQ(P(id)->GetValueText(text, 0), 0) << id;
     EXPECT_EQ(text, "?????") << id;
