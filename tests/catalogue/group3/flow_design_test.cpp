@@ -97,6 +97,12 @@ TEST_F(FlowTest, CarrierReplyFinishesHigherMembersOnly) {
   compensation->m_writeState = PARM_OP_RUNNING;
   temp->m_writeState = PARM_OP_RUNNING;
   subtype->m_writeState = PARM_OP_RUNNING;
+  // The writes have sent nothing yet: the carrier's block takes the higher one along.
+  temp->m_step = 1;
+  subtype->m_step = 1;
+  ASSERT_EQ(compensation->BuildWriteRequest1(), kDone);
+  EXPECT_EQ(temp->m_step, 4);
+  EXPECT_EQ(subtype->m_step, 1);
   compensation->m_reply.fill(0);
   EXPECT_EQ(compensation->ParseWriteReply1(), kDone);
   EXPECT_EQ(compensation->m_choice, 3);
@@ -107,6 +113,8 @@ TEST_F(FlowTest, CarrierReplyFinishesHigherMembersOnly) {
   // A failing reply ends the higher writers with the same code and changes no value.
   temp->m_writeState = PARM_OP_RUNNING;
   temp->m_pendingChoice = 0;
+  temp->m_step = 1;
+  ASSERT_EQ(compensation->BuildWriteRequest1(), kDone);
   compensation->m_reply[2] = 0x50;
   EXPECT_EQ(compensation->ParseWriteReply1(), kDeviceBusy);
   EXPECT_EQ(temp->m_writeState, kDeviceBusy);
@@ -116,7 +124,9 @@ TEST_F(FlowTest, CarrierReplyFinishesHigherMembersOnly) {
 TEST_F(FlowTest, HigherMemberDefersWhileALowerOneWrites) {
   MakeOnline();
   AddGroup();
+  // The lower writes have sent nothing yet (step 1).
   compensation->m_writeState = PARM_OP_RUNNING;
+  compensation->m_step = 1;
   temp->m_writeState = PARM_OP_RUNNING;
   temp->m_step = 1;
   EXPECT_EQ(temp->WriteSend(), 1);
@@ -125,6 +135,7 @@ TEST_F(FlowTest, HigherMemberDefersWhileALowerOneWrites) {
   subtype->m_writeState = PARM_OP_RUNNING;
   subtype->m_step = 1;
   algorithm->m_writeState = PARM_OP_RUNNING;
+  algorithm->m_step = 1;
   EXPECT_EQ(subtype->WriteSend(), 1);
   EXPECT_EQ(subtype->m_step, 6);
 }
