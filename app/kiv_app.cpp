@@ -21,6 +21,7 @@
 #include "app/app_card_host.h"
 #include "app/compare_hooks.h"
 #include "app/data_setup.h"
+#include "framework/controls/control_registry.h"
 #include "framework/controls/display_controls.h"
 #include "app/device_commands.h"
 #include "app/file_commands.h"
@@ -99,6 +100,7 @@ constexpr unsigned kStrProgramFilesName = 61469;
 constexpr unsigned kStrWindowsName = 61470;
 constexpr unsigned kStrAppTitle = 57344;
 constexpr unsigned kStrProgramFolder = 30994;
+constexpr unsigned kStrInternalError = 61704;
 // The data folder suffixes below the shared documents root, Device to Templates.
 constexpr unsigned kStrSharedFolderFirst = 46427;
 // The folders of the per-user kind, in the order of DataFolder.
@@ -183,6 +185,16 @@ bool CKivApp::InitInstance(const QStringList& arguments) {
   // The hosted controls the dialogs create by class id, the compare windows and the PV
   // monitors of the device documents.
   kiv::display::RegisterPluginControls();
+  // A plug-in missing from the installation is told once, in the log and in a message,
+  // instead of leaving its graph or port silently blank. The message is the framework's
+  // internal-error text with the loader's reason.
+  kiv::controls::ControlRegistry::SetLoadFailureHandler([](const std::string& library, const std::string& why) {
+    CKivApp* app = CKivApp::Instance();
+    if (!app) return;
+    app->AppendLog("Control library " + library + " cannot be loaded: " + why);
+    app->MessageBox(app->LoadString(kStrInternalError) + "\n\n" + why, mb::kOk | mb::kIconError,
+                    kStrInternalError);
+  });
   compare_window::InstallDocumentHooks();
   pv_monitor::InstallViewFactories();
 

@@ -99,6 +99,7 @@ class CExceptionBase : public std::exception {
  protected:
   CExceptionBase() = default;
   explicit CExceptionBase(std::string message) : message_(std::move(message)) {}
+  void AppendToMessage(const std::string& text) { message_.Str() += text; }
 
  private:
   CStringX message_;
@@ -166,4 +167,7 @@ class CDatabaseException : public CExceptionBase {
                      unsigned sectionId, unsigned valueId, long line);
 
   const char* ClassName() const override { return "CDatabaseException"; }
+
+  // Adds a sentence that points the user at the cause (a stray byte in the file, say).
+  void AppendDetail(const std::string& detail) { AppendToMessage(detail); }
 };

@@ -174,12 +174,16 @@ def ammonia():
 # 0.0029 * (10^6)^0.75 = 91.7067.
 STOLZ_R1 = "0.5959+0.0312*beta^2.1-0.1840*beta^8"
 STOLZ_R2 = "91.7067*beta^2.5"
+# The standard takes 0.0390 for the coefficient 0.0900 L1 of b^4/(1-b^4) when L1 >= 0.4333
+# (flange taps: D <= 58.6 mm). The expression grammar has no min(); min(a, b) is written as
+# (a + b - ((a - b)^2)^0.5) / 2.
+FLANGE_L1_TERM = "(0.0900*(1/pipe)+0.0390-((0.0900*(1/pipe)-0.0390)^2)^0.5)/2"
 
 ELEMENTS = [
     # name, exponent, R1, R2, pitot, source
     ("Orifice Flange Taps", "0.75",
-     STOLZ_R1 + "+0.0900*(1/pipe)*beta^4/(1-beta^4)-0.0337*(1/pipe)*beta^3", STOLZ_R2, "No",
-     "ISO 5167-1:1991 orifice, flange taps (L1 = L2 = 1 in / D)"),
+     STOLZ_R1 + "+" + FLANGE_L1_TERM + "*beta^4/(1-beta^4)-0.0337*(1/pipe)*beta^3", STOLZ_R2, "No",
+     "ISO 5167-1:1991 orifice, flange taps (L1 = L2 = 1 in / D), valid for D >= 50 mm"),
     ("Orifice Corner Taps", "0.75", STOLZ_R1, STOLZ_R2, "No",
      "ISO 5167-1:1991 orifice, corner taps (L1 = L2 = 0)"),
     ("Orifice Radius Taps", "0.75",

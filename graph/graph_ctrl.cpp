@@ -6,6 +6,7 @@
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QDir>
+#include <QFile>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
@@ -19,6 +20,7 @@
 #include <new>
 
 #include "graph/draw_bitmap.h"
+#include "platform/system.h"
 
 namespace kiv::graph {
 
@@ -944,10 +946,9 @@ void CGraphCtrl::OnLButtonUp() { tracking_ = false; }
 
 void CGraphCtrl::OnKeyDown(int key) {
   if (key != Qt::Key_F1) return;
-  // The help file lives next to the program, as the program's own help does.
-  const QString folder = QCoreApplication::instance()
-                             ? QCoreApplication::applicationDirPath()
-                             : QDir::currentPath();
+  // The help file lives in the program folder with the program's other shipped files (the
+  // build's program folder, or share/kiv/ of an installation).
+  const QString folder = QFile::decodeName(ProgramFolder().c_str());
   QDesktopServices::openUrl(QUrl::fromLocalFile(QDir(folder).filePath("Graph.html")));
 }
 

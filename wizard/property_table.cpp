@@ -117,6 +117,38 @@ std::string FindFileNoCase(const std::string& directory, const std::string& file
   return directory + *std::min_element(matches.begin(), matches.end());
 }
 
+// Where a table file holds a byte that splits fields without being meant to (anything that
+// is neither a table character nor a TAB or line break before the end of the data): a
+// sentence naming its line and value for the load error, or "" for a clean file.
+std::string StrayByteDetail(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return std::string();
+  long line = 1;
+  unsigned char block[4096];
+  std::string detail;
+  for (;;) {
+    const ssize_t got = ::read(fd, block, sizeof block);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) break;
+    for (ssize_t i = 0; i < got && detail.empty(); ++i) {
+      const unsigned char c = block[i];
+      if (c == CTableReader::kEndOfData) {
+        ::close(fd);
+        return detail;
+      }
+      if (c == '\n') ++line;
+      if (CTableReader::IsFieldCharacter(c) || c == '\t' || c == '\r' || c == '\n') continue;
+      static const char kHex[] = "0123456789ABCDEF";
+      detail = std::string(". Line ") + std::to_string(line) + " holds the byte 0x" + kHex[c >> 4] +
+               kHex[c & 15] +
+               ", which a table does not read as text: save the file as Windows-1252 (ANSI) text";
+    }
+    if (!detail.empty()) break;
+  }
+  ::close(fd);
+  return detail;
+}
+
 // Parser states of the table grammar.
 // Where the section reader stands: before the first section, among a section's column
 // headers, or among its values.
@@ -312,15 +344,23 @@ uint16_t CDatabase::Load(const std::string& tableName) {
   if (!m_reader->Open(CTableReader::OpenMode::kReadOnly, false)) {
     throw CDatabaseException(this, tableName);
   }
-  ReadTable(*m_reader);
-  m_reader->Close();
-  // A file that could not be read to its end would be judged on a part of its data.
-  if (m_reader->ReadFailed()) {
-    ResetContents();
-    throw CDatabaseException(this, tableName);
+  try {
+    ReadTable(*m_reader);
+    m_reader->Close();
+    // A file that could not be read to its end would be judged on a part of its data.
+    if (m_reader->ReadFailed()) {
+      ResetContents();
+      throw CDatabaseException(this, tableName);
+    }
+    m_fileName = tableName;
+    return Validate();
+  } catch (CDatabaseException& e) {
+    m_reader->Close();
+    // A header typed as "kg/m³" in a UTF-8 editor is split at the byte 0xC2, and the check
+    // that then fails speaks of units; the stray byte is what the user has to change.
+    e.AppendDetail(StrayByteDetail(path));
+    throw;
   }
-  m_fileName = tableName;
-  return Validate();
 }
 
 void CDatabase::ReadTable(CTableReader& reader) {

@@ -4,11 +4,15 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
+#include <cstring>
 #include <map>
 #include <mutex>
+#include <set>
 
 namespace kiv::controls {
 namespace {
@@ -24,6 +28,8 @@ struct State {
   std::mutex mutex;
   std::map<std::string, std::string> libraries;  // folded class id -> library name
   std::map<std::string, void*> handles;          // library name -> dlopen handle (never closed)
+  std::set<std::string> failuresReported;        // libraries whose load failure was told
+  ControlRegistry::LoadFailureHandler onLoadFailure;
 };
 
 State& Registry() {
@@ -33,16 +39,25 @@ State& Registry() {
 
 // Candidate paths for a library name: a path is taken as it is; a bare name is looked for
 // next to the program, then in the build tree's plug-in folders, then on the loader path.
+// Only a program inside the build tree looks there: an installed program must find its
+// plug-ins in its own installation, and would otherwise work only while the tree it was
+// built in still exists.
 std::vector<std::string> Candidates(const std::string& library) {
   if (library.find('/') != std::string::npos) return {library};
   std::vector<std::string> paths;
+  QString programFolder;
   if (QCoreApplication::instance()) {
-    paths.push_back(QDir(QCoreApplication::applicationDirPath()).filePath(
-                        QString::fromStdString(library)).toStdString());
+    programFolder = QCoreApplication::applicationDirPath();
+    paths.push_back(QFile::encodeName(QDir(programFolder).filePath(QString::fromStdString(library)))
+                        .toStdString());
   }
 #ifdef KIV_BINARY_DIR
-  for (const char* folder : {"graph", "linkbox"}) {
-    paths.push_back(std::string(KIV_BINARY_DIR) + "/" + folder + "/" + library);
+  const QString buildTree = QDir::cleanPath(QFile::decodeName(KIV_BINARY_DIR));
+  const QString program = QDir::cleanPath(programFolder);
+  if (program == buildTree || program.startsWith(buildTree + QLatin1Char('/'))) {
+    for (const char* folder : {"graph", "linkbox"}) {
+      paths.push_back(std::string(KIV_BINARY_DIR) + "/" + folder + "/" + library);
+    }
   }
 #endif
   paths.push_back(library);
@@ -55,6 +70,13 @@ void ControlRegistry::Register(const std::string& clsid, const std::string& libr
   State& state = Registry();
   std::lock_guard<std::mutex> lock(state.mutex);
   state.libraries[Folded(clsid)] = library;
+}
+
+void ControlRegistry::SetLoadFailureHandler(LoadFailureHandler handler) {
+  State& state = Registry();
+  std::lock_guard<std::mutex> lock(state.mutex);
+  state.onLoadFailure = std::move(handler);
+  state.failuresReported.clear();
 }
 
 std::string ControlRegistry::LibraryFor(const std::string& clsid) {
@@ -74,6 +96,8 @@ std::unique_ptr<Control> ControlRegistry::Create(const std::string& clsid, QWidg
   if (library.empty()) return fail("No control is registered for class " + clsid + ".");
 
   void* handle = nullptr;
+  LoadFailureHandler report;
+  std::string reportWhy;
   {
     State& state = Registry();
     std::lock_guard<std::mutex> lock(state.mutex);
@@ -83,15 +107,27 @@ std::unique_ptr<Control> ControlRegistry::Create(const std::string& clsid, QWidg
     } else {
       std::string lastError;
       for (const std::string& path : Candidates(library)) {
-        if (path.find('/') != std::string::npos && !QFileInfo::exists(QString::fromStdString(path)))
+        if (path.find('/') != std::string::npos && !QFileInfo::exists(QFile::decodeName(path.c_str())))
           continue;
         handle = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
         if (handle) break;
         if (const char* why = ::dlerror()) lastError = why;
       }
-      if (!handle) return fail("The control library " + library + " cannot be loaded. " + lastError);
-      state.handles[library] = handle;
+      // A library registered by a path that does not exist was never tried.
+      if (!handle && lastError.empty()) lastError = library + ": " + std::strerror(ENOENT);
+      reportWhy = lastError;
+      if (!handle) {
+        if (state.failuresReported.insert(library).second) report = state.onLoadFailure;
+      } else {
+        state.handles[library] = handle;
+      }
     }
+  }
+  if (!handle) {
+    // Told outside the lock: the handler shows a message box, whose event loop may create
+    // further controls.
+    if (report) report(library, reportWhy);
+    return fail("The control library " + library + " cannot be loaded. " + reportWhy);
   }
   auto create = reinterpret_cast<KivCreateControlFn>(::dlsym(handle, "KivCreateControl"));
   if (!create) return fail("The control library " + library + " does not make controls.");

@@ -118,6 +118,15 @@ TEST_F(KindsTest, DamagedFluidTables) {
       {"a curve without rows takes the next property: field as its third header",
        "32\t1.79\r\n100\t0.68\r\n212\t0.28\r\n", "",
        "CFluidDatabase: Error in record 'bad', section 'Liquid Viscosity', line 1.0"},
+      // Units typed in a UTF-8 editor: the first byte of "³" or "°" splits the field, and the
+      // message points at that byte.
+      {"density unit in UTF-8", "Density: lb/ft3", "Density: lb/ft\xC2\xB3",
+       "CFluidDatabase: Error in record 'bad' accessing value 'Xy Units' in section 'Liquid Density'. Line 11 "
+       "holds the byte 0xC2, which a table does not read as text: save the file as Windows-1252 (ANSI) text"},
+      {"temperature unit in UTF-8", "Temperature: F\tDensity", "Temperature: \xC2\xB0" "F\tDensity",
+       "CFluidDatabase: Error in record 'bad' accessing value 'Xy Units' in section 'Liquid Density'. Line 11 "
+       "holds the byte 0xC2, which a table does not read as text: save the file as Windows-1252 (ANSI) text"},
+      {"the Windows-1252 superscript three passes", "Density: lb/ft3", "Density: lb/ft\xB3", ""},
       {"molecular weight ignored when not molar", "18.015", "0.5", ""},
       {"molecular weight label ignored when not molar", "Molecular Weight\t", "Mass\t", ""},
   });

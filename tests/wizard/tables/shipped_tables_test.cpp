@@ -94,6 +94,7 @@ TEST_F(ShippedTablesTest, ElementEquationsEvaluateToTheStandardsFormulas) {
     double r2;
     bool pitot;
   } elements[] = {
+      // At 4.026 in the flange taps' L1 = 1 / 4.026 = 0.2484 stays below 0.4333: 0.0900 L1.
       {"Orifice Flange Taps", 0.75, stolz + 0.0900 / pipe * taps - 0.0337 / pipe * std::pow(b, 3), stolzReynolds,
        false},
       {"Orifice Corner Taps", 0.75, stolz, stolzReynolds, false},
@@ -132,6 +133,40 @@ TEST_F(ShippedTablesTest, ElementEquationsEvaluateToTheStandardsFormulas) {
   }
 }
 
+// The flange-tap orifice's R1 against figures worked out by hand from the 1991 equation
+// C = 0.5959 + 0.0312 b^2.1 - 0.1840 b^8 + 0.0900 L1 b^4/(1-b^4) - 0.0337 L2 b^3 (+ the
+// Reynolds term, which is R2), with L1 = L2 = 1 in / D and the coefficient of b^4/(1-b^4)
+// taken as 0.0390 once L1 >= 0.4333 (D <= 58.6 mm).
+TEST_F(ShippedTablesTest, FlangeTapsCapTheirTapTermAtSmallPipes) {
+  const struct {
+    double pipe;
+    double beta;
+    double r1;
+  } cases[] = {
+      // 1 in schedule 40: L1 = 0.95329, capped. b = 0.7: b^2.1 = 0.47283094, b^8 = 0.05764801,
+      // b^4/(1-b^4) = 0.2401/0.7599 = 0.31596263, b^3 = 0.343.
+      // 0.5959 + 0.01475233 - 0.01060723 + 0.0390 * 0.31596263 - 0.0337 * 0.95329 * 0.343
+      {1.049, 0.7, 0.60134847},
+      // 2 in schedule 40: L1 = 0.48379, capped. b = 0.75: b^2.1 = 0.54654843,
+      // b^8 = 0.10011292, b^4/(1-b^4) = 0.46285714, b^3 = 0.421875.
+      {2.067, 0.75, 0.60570479},
+      // 8 in schedule 40: L1 = 0.12530, not capped: 0.0900 * 0.12530 = 0.01127678.
+      {7.981, 0.7, 0.60215981},
+  };
+  CElemDatabase table;
+  ASSERT_NO_THROW(table.Load("Orifice Flange Taps"));
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.pipe);
+    CStringX r1;
+    table.GetR1Text(r1);
+    r1.Replace("pipe", FormatDouble(c.pipe, 14));
+    r1.Replace("bore", FormatDouble(c.pipe * c.beta, 14));
+    r1.Replace("beta", FormatDouble(c.beta, 14));
+    ASSERT_TRUE(r1.IsValidExpression());
+    EXPECT_NEAR(r1.Evaluate(), c.r1, 5e-8);
+  }
+}
+
 TEST_F(ShippedTablesTest, MaterialsAndSchedulesAnswerTheirValues) {
   CMatDatabase steel;
   ASSERT_NO_THROW(steel.Load("316 SS"));
@@ -147,13 +182,41 @@ TEST_F(ShippedTablesTest, MaterialsAndSchedulesAnswerTheirValues) {
   schedule.GetNumberPair(table_strings::kPipeSchedule, 0, nominal, inside);
   EXPECT_EQ(nominal, 0.5);
   EXPECT_EQ(inside, 0.622);
-  // Nominal sizes ascend, and every inside diameter lies below its nominal outside one.
+  // Nominal sizes ascend: the wizard's pipe list keeps the file's order.
   double previous = 0;
   for (uint16_t row = 0; row < rows; ++row) {
     schedule.GetNumberPair(table_strings::kPipeSchedule, row, nominal, inside);
     EXPECT_GT(nominal, previous);
-    EXPECT_LT(inside, nominal + 1);
     previous = nominal;
+  }
+}
+
+// Inside diameters of the pipe standards' own tables (outside diameter less two walls), in
+// inches, for the sizes a flow meter is most often fitted to.
+TEST_F(ShippedTablesTest, SchedulesGiveTheStandardsInsideDiameters) {
+  const struct {
+    const char* schedule;
+    double nominal;
+    double inside;
+  } rows[] = {
+      {"Schedule 40", 1, 1.049},   {"Schedule 40", 2, 2.067},  {"Schedule 40", 4, 4.026},
+      {"Schedule 40", 12, 11.938}, {"Schedule 80", 2, 1.939},  {"Schedule 80", 4, 3.826},
+      {"Schedule 160", 2, 1.687},  {"Schedule 160", 4, 3.438}, {"Schedule 10S", 2, 2.157},
+      {"Schedule 10S", 4, 4.260},
+  };
+  for (const auto& expected : rows) {
+    SCOPED_TRACE(std::string(expected.schedule) + " " + std::to_string(expected.nominal));
+    CPipeDatabase schedule;
+    ASSERT_NO_THROW(schedule.Load(expected.schedule));
+    bool found = false;
+    for (uint16_t row = 0; row < schedule.GetRowCount(table_strings::kPipeSchedule); ++row) {
+      double nominal = 0, inside = 0;
+      schedule.GetNumberPair(table_strings::kPipeSchedule, row, nominal, inside);
+      if (nominal != expected.nominal) continue;
+      found = true;
+      EXPECT_EQ(inside, expected.inside);
+    }
+    EXPECT_TRUE(found);
   }
 }
 
