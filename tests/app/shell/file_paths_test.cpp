@@ -94,6 +94,7 @@ TEST_F(FilePathsTest, SavedFilesOpenAgainByEveryRouteAndAfterARestart) {
     EXPECT_EQ(document->GetPathName(), path);
     EXPECT_EQ(document->GetTitle(), c.tag + " (Arvo) - " + c.titleName);
     EXPECT_EQ(WindowOf(document)->windowTitle(), QString::fromStdString(c.tag + " (Arvo) - " + c.name));
+    ASSERT_FALSE(app->RecentFiles().Files().empty());
     EXPECT_EQ(app->RecentFiles().Files().front(), path);
     CloseAll();
   }
@@ -120,6 +121,7 @@ TEST_F(FilePathsTest, SavedFilesOpenAgainByEveryRouteAndAfterARestart) {
       ASSERT_EQ(documents.size(), 1u);
       EXPECT_EQ(documents[0]->GetPathName(), InFolder(c.name));
       EXPECT_EQ(TagOf(documents[0]), c.tag);
+      ASSERT_FALSE(app->RecentFiles().Files().empty());
       EXPECT_EQ(app->RecentFiles().Files().front(), InFolder(c.name));
       CloseAll();
     }
@@ -264,6 +266,7 @@ TEST_F(FilePathsTest, OpeningAnOpenFileBringsItsWindowToTheFront) {
     EXPECT_EQ(shown->GetSummaryText(), "edited, not saved");
     EXPECT_TRUE(shown->IsModified());
     if (c.path == path) {
+      ASSERT_FALSE(app->RecentFiles().Files().empty());
       EXPECT_EQ(app->RecentFiles().Files().front(), path);
     }
     for (CKivDoc* document : device_window::Documents(Area())) {
