@@ -75,6 +75,14 @@ class FilePathsTest : public ShellTest {
     }
     QCoreApplication::processEvents();  // a drop is handled once the event loop runs
   }
+  // Answers the next review dialog: notes the file name it shows, then presses the button.
+  void PressInReview(int fileNameLabel, int button, QString& shows) {
+    script->steps.push_back([fileNameLabel, button, &shows](QDialog& dialog) {
+      auto& review = static_cast<CImportExportDlg&>(dialog);
+      shows = review.Control<QLabel>(fileNameLabel)->text();
+      review.OnButton(button);
+    });
+  }
   void CloseAll() {
     app->CloseAllDocuments();
     ASSERT_TRUE(ProcessUntil([this] { return WindowCount() == 0; }));
@@ -139,11 +147,7 @@ TEST_F(FilePathsTest, ExportAndImportInTheFolder) {
     const std::string path = InFolder(name + ".txt");
     ChooseFile(InFolder(name));  // ".txt" is added to a name without one
     QString exportShows;
-    script->steps.push_back([&exportShows](QDialog& dialog) {
-      auto& review = static_cast<CExportDlg&>(dialog);
-      exportShows = review.Control<QLabel>(CExportDlg::kFileName)->text();
-      review.OnButton(CExportDlg::kExport);
-    });
+    PressInReview(CExportDlg::kFileName, CExportDlg::kExport, exportShows);
     app->OnCommand(file_commands::kCmdExport);
     EXPECT_EQ(script->messages.back().text, "Export Completed.....");
     EXPECT_EQ(exportShows, QString::fromStdString(path));
@@ -151,11 +155,7 @@ TEST_F(FilePathsTest, ExportAndImportInTheFolder) {
 
     ChooseFile(path);
     QString importShows;
-    script->steps.push_back([&importShows](QDialog& dialog) {
-      auto& review = static_cast<CImportDlg&>(dialog);
-      importShows = review.Control<QLabel>(CImportDlg::kFileName)->text();
-      review.OnButton(CImportDlg::kImport);
-    });
+    PressInReview(CImportDlg::kFileName, CImportDlg::kImport, importShows);
     app->OnCommand(file_commands::kCmdImportNew);
     EXPECT_EQ(script->messages.back().text, "Import Completed.....");
     EXPECT_EQ(importShows, QString::fromStdString(path));
