@@ -14,6 +14,7 @@
 #include "app/import_export.h"
 #include "app/journal_view.h"
 #include "framework/recent_file_list.h"
+#include "framework/text_codec.h"
 #include "tests/app/shell/shell_fixture.h"
 
 namespace kivtest {
@@ -185,6 +186,21 @@ TEST_F(FilePathsTest, CompareToAFileInTheFolder) {
     ASSERT_NE(results, nullptr);
     EXPECT_EQ(results->m_strDestination, expected[i]);
     CloseAll();
+  }
+}
+
+// Delete removes the chosen file; the question names it as Windows-1252 text.
+TEST_F(FilePathsTest, DeleteRemovesTheChosenFile) {
+  for (const NameCase& c : kNames) {
+    SCOPED_TRACE(c.name);
+    script->messages.clear();
+    std::ofstream(InFolder(c.name)) << "x";
+    ChooseFile(InFolder(c.name));
+    script->answers = {mb::kIdYes};
+    app->OnCommand(file_commands::kCmdDelete);
+    EXPECT_EQ(script->MessageTexts(),
+              std::vector<QString>{FromWindows1252("Are you sure you want to delete " + c.titleName + "?")});
+    EXPECT_TRUE(FolderContents().empty());
   }
 }
 
