@@ -11,6 +11,7 @@
 
 #include "app/app_messages.h"
 #include "app/compare.h"
+#include "app/file_paths.h"
 #include "framework/generic_dialog.h"
 #include "app/import_export.h"
 #include "app/journal_view.h"
@@ -70,6 +71,23 @@ ChoiceTarget& Choice() {
   return target;
 }
 
+// The window whose document was read from (or last saved to) that file; nullptr.
+QMdiSubWindow* WindowShowing(QMdiArea* area, const std::string& path) {
+  if (area == nullptr) return nullptr;
+  for (QMdiSubWindow* frame : area->subWindowList()) {
+    std::string shown;
+    if (const CKivDoc* document = device_window::DocumentOf(frame)) {
+      shown = document->GetPathName();
+    } else if (const CKivViewChangeJournal* journal = journal_window::ViewOf(frame)) {
+      shown = journal->GetDocument()->GetPathName();
+    } else if (const CKivViewCompare* compare = compare_window::ViewOf(frame)) {
+      shown = compare->GetDocument()->GetPathName();
+    }
+    if (!shown.empty() && file_path::SameFile(shown, path)) return frame;
+  }
+  return nullptr;
+}
+
 // The Open dialog for one existing file, with that title and filter.
 file_dialog::Result ChooseExistingFile(CKivApp& app, unsigned titleId, unsigned filterId) {
   file_dialog::Options options;
@@ -112,8 +130,8 @@ Result Run(QWidget* parent, const Options& options) {
                                   : (options.mustExist ? QFileDialog::ExistingFile : QFileDialog::AnyFile));
   const QStringList filters = NameFilters(options.filter);
   if (!filters.isEmpty()) dialog.setNameFilters(filters);
-  if (!options.folder.empty()) dialog.setDirectory(FromWindows1252(options.folder));
-  if (!options.proposedName.empty()) dialog.selectFile(FromWindows1252(options.proposedName));
+  if (!options.folder.empty()) dialog.setDirectory(file_path::ToQString(options.folder));
+  if (!options.proposedName.isEmpty()) dialog.selectFile(options.proposedName);
   const int code = kiv::MessageService::RunModal(dialog);
   if (code == kiv::MessageService::kNotShown) {
     result.shown = false;
@@ -121,7 +139,7 @@ Result Run(QWidget* parent, const Options& options) {
   }
   if (code != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return result;
   result.ok = true;
-  result.path = ToWindows1252(dialog.selectedFiles().front());
+  result.path = file_path::FromQString(dialog.selectedFiles().front());
   const int index = filters.indexOf(dialog.selectedNameFilter());
   result.filterIndex = index >= 0 ? index + 1 : 1;
   return result;
@@ -212,7 +230,12 @@ void OnFileNew(CKivApp& app) {
 
 bool OpenDocumentFile(CKivApp& app, const std::string& path) {
   bool opened = false;
-  if (EndsWithNoCase(path, ".jrl")) {
+  // A second document of the same file would be edited apart from the first, and each
+  // Save would overwrite the other's changes.
+  if (QMdiSubWindow* shown = WindowShowing(Area(app), path)) {
+    app.MainFrame()->BringChildToTop(shown);
+    opened = true;
+  } else if (EndsWithNoCase(path, ".jrl")) {
     opened = journal_window::OpenFile(Area(app), path) != nullptr;
   } else if (EndsWithNoCase(path, ".cmp")) {
     opened = compare_window::OpenFile(Area(app), path) != nullptr;
@@ -252,7 +275,7 @@ void OnFileOpen(CKivApp& app) {
 void OnFileDelete(CKivApp& app) {
   const file_dialog::Result chosen = ChooseExistingFile(app, kStrDeleteTitle, kStrDeleteFilter);
   if (!chosen.ok) return;
-  const std::string name = FileNameOf(chosen.path);
+  const std::string name = file_path::Text(FileNameOf(chosen.path));
   if (Host().MessageBox(FormatText(String(kStrConfirmDelete), name), mb::kYesNo | mb::kIconQuestion,
                         kStrConfirmDelete) != mb::kIdYes) {
     return;

@@ -23,7 +23,7 @@ namespace file_dialog {
 struct Result {
   bool ok = false;
   bool shown = true;    // false: the dialog could not be shown
-  std::string path;     // the chosen file (Windows-1252 bytes)
+  std::string path;     // the chosen file (the file system's bytes)
   int filterIndex = 1;  // 1-based index of the chosen filter
 };
 struct Options {
@@ -31,8 +31,8 @@ struct Options {
   bool mustExist = false;    // the file must exist (open mode)
   QString title;
   std::string filter;        // the filter text of the Language library
-  std::string folder;        // initial folder; empty: the current one
-  std::string proposedName;  // the name proposed
+  std::string folder;        // initial folder (the file system's bytes); empty: the current one
+  QString proposedName;      // the name proposed
 };
 Result Run(QWidget* parent, const Options& options);
 // The filter text as Qt name filters.
@@ -62,7 +62,9 @@ void OnChangeJournal(CKivApp& app);
 void OnExport(CKivApp& app);
 void RunImport(CKivApp& app, bool newDocument);
 // Opens a file by its extension: journals (.jrl) in a journal window, compare results
-// (.cmp) in a compare window, anything else as a device document. False when it could not be opened.
+// (.cmp) in a compare window, anything else as a device document. A file that a window
+// shows already is not read again: that window comes to the front. The file enters the
+// recent-file list. False when it could not be opened.
 bool OpenDocumentFile(CKivApp& app, const std::string& path);
 
 // The choice popup: what a card or dialog stores before it shows menu 365.

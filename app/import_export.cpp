@@ -9,6 +9,7 @@
 
 #include "app/app_messages.h"
 #include "app/file_commands.h"
+#include "app/file_paths.h"
 #include "app/kiv_app.h"
 #include "app/kiv_doc.h"
 #include "app/kiv_view.h"
@@ -51,6 +52,11 @@ QWidget* MainWindow() {
 
 void SetText(CTemplateDialog& dialog, int id, const std::string& text) {
   if (auto* label = dialog.Control<QLabel>(id)) label->setText(FromWindows1252(text));
+}
+
+// A path as the file system names it.
+void SetPath(CTemplateDialog& dialog, int id, const std::string& path) {
+  if (auto* label = dialog.Control<QLabel>(id)) label->setText(file_path::ToQString(path));
 }
 
 // An existing file this user may write, or a new name in a folder this user may write.
@@ -217,7 +223,7 @@ bool CExportDlg::OnInitDialog() {
     text_ = import_export::BuildExportText(*document->Device(), Str(document->DeviceType()));
   }
   Host().EndWaitCursor();
-  SetText(*this, kFileName, path_);
+  SetPath(*this, kFileName, path_);
   const int rows = text_.empty() ? 0 : FillReviewList(kList, text_);
   SetText(*this, kDeviceType, typeText_);
   EnableButton(*this, kExport, rows > 0 && writable);
@@ -238,7 +244,7 @@ void CExportDlg::OnExport() {
   if (text_.empty()) return;
   std::string error;
   if (!WriteFileAtomically(path_, std::string_view(text_).substr(0, text_.size() - 1), &error)) {
-    Message(FromWindows1252(Str(doc_res::kStrSaveFailed) + "\n\n" + path_ + ": " + error),
+    Message(FromWindows1252(Str(doc_res::kStrSaveFailed) + "\n\n" + file_path::Text(path_ + ": " + error)),
             mb::kOk | mb::kIconExclamation, doc_res::kStrSaveFailed);
     return;
   }
@@ -253,7 +259,7 @@ bool CImportDlg::OnInitDialog() {
   std::string bytes;
   ReadWholeFile(path_, bytes);
   Host().BeginWaitCursor();
-  SetText(*this, kFileName, path_);
+  SetPath(*this, kFileName, path_);
   const int rows = FillReviewList(kList, bytes);
   SetText(*this, kDeviceType, typeText_);
   EnableButton(*this, kImport, rows > 0);

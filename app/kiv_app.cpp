@@ -25,6 +25,7 @@
 #include "framework/controls/display_controls.h"
 #include "app/device_commands.h"
 #include "app/file_commands.h"
+#include "app/file_paths.h"
 #include "app/kiv_view.h"
 #include "app/journal.h"
 #include "app/kiv_doc.h"
@@ -931,7 +932,7 @@ void CKivApp::OnOpenRecentFile(uint32_t command) {
 }
 
 void CKivApp::OnDropFiles(const QStringList& paths) {
-  for (const QString& path : paths) file_commands::OpenDocumentFile(*this, ToWindows1252(path));
+  for (const QString& path : paths) file_commands::OpenDocumentFile(*this, file_path::FromQString(path));
 }
 
 void CKivApp::OnAbout() {

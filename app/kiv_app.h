@@ -182,7 +182,7 @@ class CKivApp : public QObject, public KivHost {
 
   // --- Recent files ------------------------------------------------------------------
   // The File menu's four recent files, read at start-up and written at exit in the
-  // per-user profile's "Recent File List".
+  // per-user profile's "Recent File List". A path is kept as the file system names it.
   kiv::RecentFileList& RecentFiles() { return recentFiles_; }
   void AddToRecentFileList(const std::string& path) { recentFiles_.Add(path); }
   void LoadRecentFileList();
@@ -190,7 +190,8 @@ class CKivApp : public QObject, public KivHost {
   // A recent-file command (57616..57619): opens that file; an entry that cannot be
   // opened leaves the list.
   void OnOpenRecentFile(uint32_t command);
-  // Opens files dropped on the main window, one after the other.
+  // Opens files dropped on the main window, one after the other (a file a window shows
+  // already brings that window to the front).
   void OnDropFiles(const QStringList& paths);
 
   // --- Commands of the application ---------------------------------------------------

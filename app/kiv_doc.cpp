@@ -8,6 +8,7 @@
 #include <map>
 
 #include "app/file_commands.h"
+#include "app/file_paths.h"
 #include "framework/generic_dialog.h"
 #include "app/kiv_app.h"
 #include "app/kiv_view.h"
@@ -192,18 +193,18 @@ bool CKivDoc::OnOpenDocument(const std::string& path) {
   std::string reason;
   std::string bytes;
   if (!ReadWholeFile(path, bytes, &reason)) {
-    ShowMessage(String(doc_res::kStrOpenFailed) + "\n\n" + path + ": " + reason, mb::kOk | mb::kIconExclamation,
-                doc_res::kStrOpenFailed);
+    ShowMessage(String(doc_res::kStrOpenFailed) + "\n\n" + file_path::Text(path + ": " + reason),
+                mb::kOk | mb::kIconExclamation, doc_res::kStrOpenFailed);
     return false;
   }
   if (!LoadFile(path, &reason)) {
-    ShowMessage(String(doc_res::kStrBadFormat) + "\n\n" + path + ": " + reason, mb::kOk | mb::kIconExclamation,
-                doc_res::kStrBadFormat);
+    ShowMessage(String(doc_res::kStrBadFormat) + "\n\n" + file_path::Text(path + ": " + reason),
+                mb::kOk | mb::kIconExclamation, doc_res::kStrBadFormat);
     return false;
   }
   pathName_ = path;
   modified_ = false;
-  SetTitle(FileNameOf(path));
+  SetTitleFromPath(path);
   return true;
 }
 
@@ -221,8 +222,8 @@ bool CKivDoc::OnSaveDocument(const std::string& path) {
   } catch (const CCompoundFileException& exception) {
     reason = exception.what();
   }
-  ShowMessage(String(doc_res::kStrSaveFailed) + "\n\n" + path + ": " + reason, mb::kOk | mb::kIconExclamation,
-              doc_res::kStrSaveFailed);
+  ShowMessage(String(doc_res::kStrSaveFailed) + "\n\n" + file_path::Text(path + ": " + reason),
+              mb::kOk | mb::kIconExclamation, doc_res::kStrSaveFailed);
   return false;
 }
 
@@ -256,8 +257,13 @@ bool CKivDoc::OnFileSaveAs() {
 bool CKivDoc::DoSave(const std::string& path, bool replace) {
   std::string fullPath = path;
   if (fullPath.empty()) {
-    std::string proposed = GetPlainTitle();
-    if (!proposed.empty() && proposed.find('.') == std::string::npos) proposed += "." + String(doc_res::kStrKivExt);
+    // The plain title as the window shows it: a file name with characters that
+    // Windows-1252 lacks is proposed as it is, not with '?' in their place.
+    const qsizetype separator = shownTitle_.lastIndexOf(QStringLiteral(" -"));
+    QString proposed = separator < 0 ? shownTitle_ : shownTitle_.mid(separator + 2);
+    if (!proposed.isEmpty() && !proposed.contains(QLatin1Char('.'))) {
+      proposed += QLatin1Char('.') + FromWindows1252(String(doc_res::kStrKivExt));
+    }
     file_dialog::Options options;
     options.save = true;
     options.filter = String(doc_res::kStrSaveFilter);
@@ -273,14 +279,16 @@ bool CKivDoc::DoSave(const std::string& path, bool replace) {
       const int index = chosen.filterIndex >= 1 && chosen.filterIndex <= 5 ? chosen.filterIndex - 1 : 0;
       fullPath += "." + String(kExtensions[index]);
     }
-    if (std::filesystem::exists(fullPath)) {
+    // A name the file system refuses (too long) is no existing file; the save reports it.
+    std::error_code notThere;
+    if (std::filesystem::exists(fullPath, notThere)) {
       if (!IsProcessElevated() && IsProtectedLocation(fullPath)) {
         ShowMessage(String(doc_res::kStrNoPermission), mb::kOk | mb::kIconExclamation, doc_res::kStrNoPermission);
         return false;
       }
       std::string prompt = String(doc_res::kStrReplace);
       const size_t at = prompt.find("%s");
-      if (at != std::string::npos) prompt.replace(at, 2, fullPath);
+      if (at != std::string::npos) prompt.replace(at, 2, file_path::Text(fullPath));
       if (Host().MessageBox(prompt, mb::kOkCancel | mb::kIconExclamation, doc_res::kStrReplace) != mb::kIdOk) {
         return false;
       }
@@ -296,7 +304,7 @@ bool CKivDoc::DoSave(const std::string& path, bool replace) {
   if (!saved) return false;
   if (replace && !online_) {
     pathName_ = fullPath;
-    SetTitle(FileNameOf(fullPath));
+    SetTitleFromPath(fullPath);
     if (CKivApp* app = CKivApp::Instance()) app->AddToRecentFileList(fullPath);
   }
   return true;
@@ -343,7 +351,8 @@ bool CKivDoc::SaveModified() {
   }
   if (!modified_) return true;
 
-  std::string name = !pathName_.empty() ? pathName_ : !title_.empty() ? title_ : String(doc_res::kStrUntitled);
+  std::string name =
+      !pathName_.empty() ? file_path::Text(pathName_) : !title_.empty() ? title_ : String(doc_res::kStrUntitled);
   const unsigned promptId = online_ ? doc_res::kStrSaveOnline : doc_res::kStrAskToSave;
   const int answer = Host().MessageBox(FormatText(String(promptId), name), mb::kYesNoCancel | mb::kIconExclamation,
                                        doc_res::kStrAskToSave);
@@ -502,15 +511,41 @@ std::string CKivDoc::GetPlainTitle() const {
 
 void CKivDoc::SetTitle(const std::string& name) {
   titleName_ = name;
-  const std::string namePart = online_ ? String(doc_res::kStrOnline) : name;
+  shownName_ = FromWindows1252(name);
+  UpdateTitle();
+}
+
+void CKivDoc::SetTitleFromPath(const std::string& path) {
+  const std::string name = FileNameOf(path);
+  titleName_ = file_path::Text(name);
+  shownName_ = file_path::ToQString(name);
+  UpdateTitle();
+}
+
+void CKivDoc::UpdateTitle() {
+  const std::string namePart = online_ ? String(doc_res::kStrOnline) : titleName_;
+  const QString shownNamePart = online_ ? FromWindows1252(namePart) : shownName_;
   std::string tag;
   std::string type;
   if (GetTagAndType(tag, type)) {
-    title_ = FormatText(String(doc_res::kStrTitle), FormatText(String(doc_res::kStrTagAndType), tag, type), namePart);
+    const std::string format = String(doc_res::kStrTitle);
+    const std::string tagAndType = FormatText(String(doc_res::kStrTagAndType), tag, type);
+    title_ = FormatText(format, tagAndType, namePart);
+    // The same text with the name as shown: the format's pieces around each %2.
+    shownTitle_.clear();
+    for (size_t from = 0;;) {
+      const size_t at = format.find("%2", from);
+      shownTitle_ += FromWindows1252(FormatText(format.substr(from, at == std::string::npos ? at : at - from),
+                                                tagAndType, std::string()));
+      if (at == std::string::npos) break;
+      shownTitle_ += shownNamePart;
+      from = at + 2;
+    }
   } else {
     title_ = namePart;
+    shownTitle_ = shownNamePart;
   }
-  emit titleChanged(FromWindows1252(title_));
+  emit titleChanged(shownTitle_);
 }
 
 std::string CKivDoc::String(unsigned id) const { return Host().LoadString(id); }
@@ -594,7 +629,9 @@ void CKivDoc::OnCompareToFile() {
 
   {
     CKivDoc other(false);
-    if (other.OnOpenDocument(chosen.path) && other.Device() != nullptr) CompareWith(*other.Device(), chosen.path);
+    if (other.OnOpenDocument(chosen.path) && other.Device() != nullptr) {
+      CompareWith(*other.Device(), file_path::Text(chosen.path));
+    }
     other.DeleteContents();
   }
   if (!tempPath.empty()) ::unlink(tempPath.c_str());

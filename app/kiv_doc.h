@@ -204,9 +204,14 @@ class CKivDoc : public QObject {
   // The framework's title: "ONLINE" for the online document, else the name; prefixed
   // with tag and type once the sheet can tell them.
   void SetTitle(const std::string& name);
+  // The title with the file name of a path (the file system's bytes) as the name.
+  void SetTitleFromPath(const std::string& path);
   // Sets the title again from the last name (after the sheet changed).
-  void UpdateTitle() { SetTitle(titleName_); }
+  void UpdateTitle();
   const std::string& GetTitle() const { return title_; }
+  // The title as the window shows it: the same text, except that a file name keeps the
+  // characters that Windows-1252 lacks (GetTitle shows them as '?').
+  const QString& ShownTitle() const { return shownTitle_; }
   const std::string& GetPathName() const { return pathName_; }
   void SetPathName(const std::string& path) { pathName_ = path; }
   bool IsModified() const { return modified_; }
@@ -261,6 +266,8 @@ class CKivDoc : public QObject {
   bool modified_ = false;
   std::string title_;
   std::string titleName_;
+  QString shownTitle_;
+  QString shownName_;
   std::string pathName_;
   // Kept from the file read: the item list after the device object, and the whole
   // compound file for its other entries.

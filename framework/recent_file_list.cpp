@@ -1,11 +1,12 @@
 #include "framework/recent_file_list.h"
 
 #include <QAction>
+#include <QByteArray>
+#include <QFile>
 #include <QMenu>
 #include <algorithm>
 
 #include "framework/menu_builder.h"
-#include "framework/text_codec.h"
 
 namespace kiv {
 namespace {
@@ -73,7 +74,8 @@ QString RecentFileList::DisplayName(const QString& path) {
 
 QString RecentFileList::MenuText(int index) const {
   if (index < 0 || static_cast<size_t>(index) >= files_.size()) return {};
-  QString shown = DisplayName(FromWindows1252(files_[static_cast<size_t>(index)]));
+  const std::string& path = files_[static_cast<size_t>(index)];
+  QString shown = DisplayName(QFile::decodeName(QByteArray(path.data(), static_cast<qsizetype>(path.size()))));
   // A '&' in a path would be taken for a mnemonic.
   shown.replace(QLatin1Char('&'), QStringLiteral("&&"));
   return QStringLiteral("&%1 %2").arg(index + 1).arg(shown);

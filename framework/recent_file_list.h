@@ -28,7 +28,7 @@ class RecentFileList {
   explicit RecentFileList(int size = 4);
 
   int Size() const { return size_; }
-  // The paths (Windows-1252 bytes), newest first.
+  // The paths (the file system's bytes, kept so in the settings), newest first.
   const std::vector<std::string>& Files() const { return files_; }
   // Puts the path first; an entry of the same path moves up, the oldest drops out.
   void Add(const std::string& path);

@@ -5,9 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QFileDialog>
 #include <QMdiArea>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -67,6 +69,18 @@ class DocumentTest : public AppTest {
   }
 
   std::string Path(const std::string& name) const { return (root / name).string(); }
+
+  // Answers the next file dialog with that path; before (optional) runs just before OK.
+  void ChooseFile(const std::string& path, std::function<void()> before = {}) {
+    script->steps.push_back([path, before](QDialog& dialog) {
+      auto& files = static_cast<QFileDialog&>(dialog);
+      const std::filesystem::path chosen(path);
+      files.setDirectory(QString::fromStdString(chosen.parent_path().string()));
+      files.selectFile(QString::fromStdString(chosen.filename().string()));
+      if (before) before();
+      dialog.done(QDialog::Accepted);
+    });
+  }
 
   static std::string Contents(const std::string& path) {
     const CCompoundFile file = CCompoundFile::Load(path);

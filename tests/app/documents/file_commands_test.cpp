@@ -19,17 +19,6 @@ class FileCommandsTest : public ValuesTest {
     file_commands::ClearChoiceTarget();
     ValuesTest::TearDown();
   }
-  // Answers the next file dialog with that path; before (optional) runs just before OK.
-  void ChooseFile(const std::string& path, std::function<void()> before = {}) {
-    script->steps.push_back([path, before](QDialog& dialog) {
-      auto& files = static_cast<QFileDialog&>(dialog);
-      const std::filesystem::path chosen(path);
-      files.setDirectory(QString::fromStdString(chosen.parent_path().string()));
-      files.selectFile(QString::fromStdString(chosen.filename().string()));
-      if (before) before();
-      dialog.done(QDialog::Accepted);
-    });
-  }
   // Files whose names start with "KIV" in the shared documents root.
   std::vector<std::string> TemporaryFiles() const {
     std::vector<std::string> names;

@@ -121,12 +121,21 @@ TEST_F(FrameCommandsTest, RecentFilesInTheFileMenu) {
   EXPECT_EQ(entry2->text(), QStringLiteral("&2 %1").arg(QString::fromStdString(first)));
   EXPECT_EQ(entry2->statusTip(), QStringLiteral("Open this document"));
 
-  // The second entry opens the first file again (a second window) and moves it up.
+  // The second entry names the file of a window that is open already: no second document
+  // of that file is made, its window comes to the front, and the entry moves up.
+  ASSERT_EQ(device_window::DocumentOf(Area()->currentSubWindow())->GetPathName(), second);
   entry2->trigger();
-  ASSERT_TRUE(ProcessUntil([this] { return WindowCount() == 3; }));
+  QCoreApplication::processEvents();
+  EXPECT_EQ(WindowCount(), 2);
+  EXPECT_EQ(device_window::DocumentOf(Area()->currentSubWindow())->GetPathName(), first);
   EXPECT_EQ(app->RecentFiles().Files().front(), first);
 
-  // A file that has gone: the reason is shown and the entry leaves the list.
+  // A file that has gone (its window closed): the reason is shown and the entry leaves
+  // the list.
+  for (CKivDoc* document : device_window::Documents(Area())) {
+    if (document->GetPathName() == second) device_window::Close(document);
+  }
+  ASSERT_TRUE(ProcessUntil([this] { return WindowCount() == 1; }));
   std::filesystem::remove(second);
   EXPECT_TRUE(app->OnCommand(kiv::RecentFileList::kFirstCommand + 1));
   EXPECT_EQ(app->RecentFiles().Files(), std::vector<std::string>{first});
@@ -307,22 +316,15 @@ TEST_F(FrameCommandsTest, EditMenuFollowsTheFocusedField) {
 TEST_F(FrameCommandsTest, DroppedFilesOpen) {
   const std::string first = DeviceFile("one.kiv", "PT-1");
   const std::string second = DeviceFile("two.kiv", "PT-2");
-  QMimeData data;
-  data.setUrls({QUrl::fromLocalFile(QString::fromStdString(first)), QUrl::fromLocalFile(QString::fromStdString(second)),
-                QUrl(QStringLiteral("https://example.com/x.kiv"))});
-  const QPoint at = Frame()->rect().center();
-  QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-  QCoreApplication::sendEvent(Frame(), &enter);
-  EXPECT_TRUE(enter.isAccepted());
-  QDropEvent drop(QPointF(at), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-  QCoreApplication::sendEvent(Frame(), &drop);
+  DropFiles({QUrl::fromLocalFile(QString::fromStdString(first)), QUrl::fromLocalFile(QString::fromStdString(second)),
+             QUrl(QStringLiteral("https://example.com/x.kiv"))});
   ASSERT_TRUE(ProcessUntil([this] { return WindowCount() == 2; }));
   EXPECT_EQ(app->RecentFiles().Files(), (std::vector<std::string>{second, first}));
 
   // Nothing local: the drag is refused.
   QMimeData remote;
   remote.setUrls({QUrl(QStringLiteral("https://example.com/x.kiv"))});
-  QDragEnterEvent refused(at, Qt::CopyAction, &remote, Qt::LeftButton, Qt::NoModifier);
+  QDragEnterEvent refused(Frame()->rect().center(), Qt::CopyAction, &remote, Qt::LeftButton, Qt::NoModifier);
   refused.ignore();
   QCoreApplication::sendEvent(Frame(), &refused);
   EXPECT_FALSE(refused.isAccepted());

@@ -2,10 +2,13 @@
 // What the shell tests share: the document fixture with device windows in the real main
 // frame, a device whose changes are not yet in non-volatile memory, and helpers to find
 // windows, menus and actions.
+#include <QDropEvent>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMimeData>
+#include <QUrl>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -57,6 +60,18 @@ class ShellTest : public ValuesTest {
     QStringList titles;
     for (QAction* action : Frame()->menuBar()->actions()) titles << action->text();
     return titles;
+  }
+
+  // Drops the files on the main window as a file manager does.
+  void DropFiles(const QList<QUrl>& urls) {
+    QMimeData data;
+    data.setUrls(urls);
+    const QPoint at = Frame()->rect().center();
+    QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(Frame(), &enter);
+    EXPECT_TRUE(enter.isAccepted());
+    QDropEvent drop(QPointF(at), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(Frame(), &drop);
   }
 
   std::string Touch(const std::string& name) {

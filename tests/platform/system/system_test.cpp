@@ -162,8 +162,9 @@ TEST(System, AtomicWriteReplacesAndKeepsPermissions) {
 TEST(System, AtomicWriteReportsTheErrorNumberOfTheFailedStep) {
   TempFolder folder;
   { FILE* f = fopen((folder / "plain").c_str(), "w"); ASSERT_NE(f, nullptr); fclose(f); }
-  // A name that still fits, but leaves no room for the suffix of the file beside it.
-  const std::string longName(250, 'n');
+  // A name of 255 bytes is the longest the file system takes: it is replaced like any
+  // other; one byte more is refused.
+  const std::string longName(255, 'n');
   { FILE* f = fopen((folder / longName).c_str(), "w"); ASSERT_NE(f, nullptr); fputs("old", f); fclose(f); }
   struct Case {
     std::string path;
@@ -174,7 +175,8 @@ TEST(System, AtomicWriteReportsTheErrorNumberOfTheFailedStep) {
       {folder / "new.bin", true, 0},
       {folder / "missing/file.bin", false, ENOENT},
       {folder / "plain/file.bin", false, ENOTDIR},
-      {folder / longName, false, ENAMETOOLONG},
+      {folder / longName, true, 0},
+      {folder / (longName + "n"), false, ENAMETOOLONG},
   };
   for (const Case& c : cases) {
     int errorNumber = -1;
@@ -185,5 +187,9 @@ TEST(System, AtomicWriteReportsTheErrorNumberOfTheFailedStep) {
   }
   std::string read;
   ASSERT_TRUE(ReadWholeFile(folder / longName, read));
-  EXPECT_EQ(read, "old");
+  EXPECT_EQ(read, "bytes");
+  // Nothing is left beside the targets.
+  size_t entries = 0;
+  for (const auto& entry : fs::directory_iterator(folder.path())) entries += entry.exists();
+  EXPECT_EQ(entries, 3u);  // plain, new.bin and the long name
 }
