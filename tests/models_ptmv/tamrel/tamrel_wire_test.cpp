@@ -68,12 +68,12 @@ TEST_F(TamrelWireTest, UploadDecodesEveryDeviceValueFromTheKind2Image) {
   device->SetByte(48, 0x01);  // 50 Hz
   device->SetByte(15, 0x89);  // 1.5 s
   device->SetByte(64, 'g');   // non-latching
-  // Byte 21 with the range code 0x2F: the range limits are in bytes 50-52 (upper, 500.0)
-  // and 56-58 (lower, -200.0) as 3-byte numbers.
+  // Byte 21 with the range code 0x2F: the range limits are in bytes 50-52 (the upper one,
+  // 500.0) and 56-58 (the lower one as a fraction of the upper, -0.5) as 3-byte numbers.
   device->SetByte(21, 0xEF);
   for (unsigned i = 0; i < 3; ++i) {
     device->SetByte(50 + i, Bytes{0x49, 0xFA, 0x00}[i]);
-    device->SetByte(56 + i, Bytes{0xC8, 0xC8, 0x00}[i]);
+    device->SetByte(56 + i, Bytes{0xC0, 0x80, 0x00}[i]);
   }
   device->SetByte(79, 0x01);  // Pellix
   device->SetByte(78, 0x00);
@@ -100,7 +100,7 @@ TEST_F(TamrelWireTest, UploadDecodesEveryDeviceValueFromTheKind2Image) {
   EXPECT_EQ(P(26)->GetStatusRaw(), PARM_VALID);
   EXPECT_EQ(P(30)->GetStatusRaw(), PARM_VALID);
   EXPECT_EQ(NumberOf(26), 500.0);
-  EXPECT_EQ(NumberOf(30), -200.0);
+  EXPECT_EQ(NumberOf(30), -250.0);
   // A kind-2 image has byte 78, so High and Low PV are not available.
   EXPECT_EQ(P(99)->GetStatusRaw() & PARM_UNAVAILABLE, PARM_UNAVAILABLE);
   EXPECT_EQ(P(35)->GetName(), "Process Temp");
@@ -114,7 +114,7 @@ TEST_F(TamrelWireTest, UploadLeavesTheRangeLimitsUnknownForSensorsThatDoNotCarry
     image.SetByte(21, 0xE0);
     for (unsigned i = 0; i < 3; ++i) {
       image.SetByte(50 + i, Bytes{0x49, 0xFA, 0x00}[i]);
-      image.SetByte(56 + i, Bytes{0xC8, 0xC8, 0x00}[i]);
+      image.SetByte(56 + i, Bytes{0xC0, 0x80, 0x00}[i]);
     }
     image.Normalise();
   });
