@@ -34,15 +34,22 @@ if [ -f tests/fuzz/CMakeLists.txt ]; then
   cmake --build build-fuzz -j "$jobs"
   .ci/check-deps build-fuzz
   # Each target starts from its seeds in tests/fuzz/corpus/<name>; what it finds new goes
-  # to a scratch folder, so the committed seeds stay as they are.
+  # to a scratch folder, so the committed seeds stay as they are. One line per target gives
+  # the count of inputs it ran; a target that fails shows the end of its log.
   for target in build-fuzz/fuzz_*; do
     [ -x "$target" ] || continue
     name=$(basename "$target")
     seeds="tests/fuzz/corpus/${name#fuzz_}"
     found=$(mktemp -d)
-    echo "Fuzzing $name for ${KIV_FUZZ_SECONDS:-20} s"
-    "$target" -max_total_time="${KIV_FUZZ_SECONDS:-20}" -print_final_stats=0 "$found" \
-      $( [ -d "$seeds" ] && echo "$seeds" ) 2>&1 | tail -n 3
-    rm -rf "$found"
+    log="$found.log"
+    if ! "$target" -max_total_time="${KIV_FUZZ_SECONDS:-20}" -print_final_stats=1 "$found" \
+        $( [ -d "$seeds" ] && echo "$seeds" ) > "$log" 2>&1; then
+      tail -n 40 "$log"
+      rm -rf "$found" "$log"
+      exit 1
+    fi
+    runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log")
+    echo "Fuzzed $name for ${KIV_FUZZ_SECONDS:-20} s: ${runs:-?} inputs"
+    rm -rf "$found" "$log"
   done
 fi

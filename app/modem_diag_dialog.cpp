@@ -11,6 +11,10 @@
 namespace {
 
 constexpr unsigned kStrAnalog = 59143;
+// The dialog names the Tessel modes with the status bar's own strings, so Tessel 4-byte
+// reads "TESSEL4BYTE" here too, in capitals, not "Tessel4BYTE": the string table holds one
+// text per mode, and the dialog and the status bar showing the same mode in two spellings
+// would look like two different modes.
 constexpr unsigned kStrTessel4 = 59144;
 constexpr unsigned kStrTessel6 = 59145;
 constexpr unsigned kStrUnknown = 32053;

@@ -145,6 +145,11 @@ CParmCdExponent622::CParmCdExponent622()
     : CWizardHeldChoice({kCdExponent622, 36006, kCdExponentTexts, {0, 1}, {},
                          Availability::kCdExponent622, false}) {}
 
+// Units Mode is held like the flow wizard's other inputs, kept on the PC only: wizard flag 1
+// (the view and the import mark it as a wizard value) and compare flag 0 (its compare row
+// is set apart from the rows of values the transmitter holds), though the parameter tables
+// of the multivariable model give it the defaults of a transmitter value. A value that is
+// never sent must not look like one the transmitter holds. Not listed.
 CParmUnitsMode624::CParmUnitsMode624()
     : CWizardHeldChoice({kUnitsMode624, 33048, 34016, {0, 1},
                          {kNormalFlowrate, kEngUnitsPv4Flow}, Availability::kAlways, false}) {}
@@ -190,6 +195,8 @@ DeviceResult CParmFluidStates::ParseValueText(const std::string& text) {
 }
 bool CParmFluidStates::IsValidText(std::string& text) { return CParameter::IsValidText(text); }
 
+// Held on the PC as Units Mode above: compare flag 0 and, unlike the model's parameter
+// tables, wizard flag 1, for the same reason. Listed.
 CParmViscosityDensityLimitsTemperatureUnits::CParmViscosityDensityLimitsTemperatureUnits()
     : CWizardHeldChoice({kLimitsTemperatureUnits, 32356, unit_index::kTextBase,
                          {unit_index::kDegC, unit_index::kDegF, unit_index::kKelvin,

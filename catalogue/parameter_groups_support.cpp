@@ -62,6 +62,13 @@ void PutCount(double x, uint8_t* out) {
   for (int i = 0; i < 4; ++i) out[i] = static_cast<uint8_t>(word >> (24 - 8 * i));
 }
 
+// The output calibration count is read as a signed 32-bit number, although the device
+// documents its field as an unsigned count. A new count is the current one moved by the
+// measured error (4098.36 counts per mA), so a trim can take it below zero, and PutCount
+// above sends such a count as its two's complement. Reading it back as unsigned would show
+// the count just written as a number above four thousand million; read as signed, what is
+// read is what was written, and every count a device really holds (far below 2^31) reads
+// the same either way.
 double GetCount(const uint8_t* in) {
   uint32_t word = 0;
   for (int i = 0; i < 4; ++i) word = word << 8 | in[i];

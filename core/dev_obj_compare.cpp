@@ -82,7 +82,10 @@ bool CDevObj::CompareDevices(CDevObj& other, std::vector<uint16_t>& ids) {
         }
         ids.push_back(id);
       } else if (hereValid || thereValid) {
-        // A value on one side only.
+        // A value on one side only is a difference like any other: it is listed, and it
+        // makes the verdict "different". The verdict is always "nothing listed", so that the
+        // compare view never says the two are the same while it shows rows that differ (a
+        // value known on one side and unknown on the other is not the same configuration).
         ids.push_back(id);
       }
     } else if (here != nullptr) {

@@ -261,9 +261,13 @@ bool CParameter::EncodeBcd(double x, uint8_t* out, int digits) {
   }
   const bool negative = x < 0;
   double v = std::trunc(std::fabs(x));
-  // A negative number keeps one digit less, since the sign takes the top nibble; one that
-  // needs more digits is held at the largest magnitude that fits rather than losing its
-  // leading digit.
+  // A negative number keeps one digit less, since the sign takes the top nibble. One that
+  // needs more digits is held at the largest magnitude that fits (-1234 in four digits goes
+  // out as F9 99, -999) rather than having its leading digit overwritten by the sign (F2 34,
+  // which the device reads as -234): the clamped value is the nearest the field can hold and
+  // keeps the sign and size the user meant, where the overwritten one is an unrelated
+  // number. A positive number has the whole field and loses its excess leading digits as
+  // before; only the negative overflow is clamped.
   if (negative) {
     const double largest = std::pow(10.0, 2 * count - 1) - 1;
     if (v > largest) v = largest;

@@ -43,7 +43,10 @@ bool IsWhiteSpace(char c) {
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
-bool IsExponentLetter(char c) { return c == 'e' || c == 'E' || c == 'd' || c == 'D'; }
+// Only "e" and "E" make an exponent in an expression: "2d3" is the number 2 followed by a
+// character no token starts with, so not an expression (the decimal conversion of a number
+// text still reads a "d" exponent, see core/number_text.h).
+bool IsExponentLetter(char c) { return c == 'e' || c == 'E'; }
 
 bool IsBinaryOperator(const std::string& token) {
   return token.size() == 1 && (token[0] == '+' || token[0] == '-' || token[0] == '*' ||
@@ -81,8 +84,10 @@ bool ParseExpression(CStringX& text, std::vector<CStringX>* out) {
     if (token.empty()) return false;  // a character no token starts with
     if (operandExpected && token == "-") {
       // A minus where an operand belongs makes a negative number of the next token.
+      // The number must start with a digit: "-.5" and "-,5" are refused, as "." and ","
+      // are characters of the operator set.
       const std::string number = text.TakeToken().Str();
-      if (!IsNumberToken(number)) return false;
+      if (!IsNumberToken(number) || !IsDigit(number[0])) return false;
       emit("-" + number);
       operandExpected = false;
       afterOperator = false;

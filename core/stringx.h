@@ -6,9 +6,11 @@
 //
 // Expression grammar (blanks, tabs, CR and LF between tokens are ignored):
 //   expression := operand { operator operand }
-//   operand    := number | "-" number | "(" expression ")" | "+" operand (not after an operator)
+//   operand    := number | "-" number starting with a digit | "(" expression ")"
+//                 | "+" operand (not after an operator)
 //   operator   := "+" | "-" | "*" | "/" | "^"
-//   number     := the syntax of core/number_text.h, where "," is a decimal point as well as "."
+//   number     := the syntax of core/number_text.h, where "," is a decimal point as well as
+//                 "." and only "e" or "E" starts an exponent
 // "*" and "/" bind tighter than "+" and "-", "^" tighter than both; every operator, "^"
 // included, groups from the left (2^3^2 is 64). A minus in front of a number where an
 // operand is expected makes a negative number (-2^2 is 4); a minus in front of "(" is not

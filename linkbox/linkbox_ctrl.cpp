@@ -223,6 +223,11 @@ bool CLinkboxCtrl::Connect() {
     params->window = this;
     return params;
   };
+  // The reader and the writer run at the process's normal priority, not the highest. On
+  // Linux a raised priority means a real-time policy, which an ordinary user may not set
+  // (the start would fail for want of privilege), and the threads need none: each sleeps
+  // in the kernel until bytes arrive, a write is asked for or the release is signalled, and
+  // the serial driver buffers the line meanwhile.
   // Answers 0 or the errno of a thread that could not be started.
   auto start = [&](std::thread& thread, int which, CPortBuffer& buffer,
                    int (*proc)(std::unique_ptr<PortThreadParams>)) {

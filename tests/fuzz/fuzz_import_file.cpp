@@ -28,19 +28,43 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   std::exit(0);
 }
 
+namespace {
+
+// One device object of each model for the whole process, with an untouched twin: before each
+// input the object takes the twin's values again, which is much cheaper than building it.
+struct KeptDevice {
+  std::unique_ptr<CDevObj> device;
+  std::unique_ptr<CDevObj> pristine;
+};
+
+CDevObj* FreshDevice(size_t model) {
+  static kivfuzz::NullSink sink;
+  static KeptDevice kept[kivfuzz::kDeviceTypeCount];
+  KeptDevice& k = kept[model];
+  if (!k.device) {
+    k.device = kivfuzz::NewDevice(kivfuzz::kDeviceTypes[model], &sink);
+    k.pristine = kivfuzz::NewDevice(kivfuzz::kDeviceTypes[model], &sink);
+    if (!k.device || !k.pristine) return nullptr;
+  } else {
+    k.device->CopyValuesFrom(*k.pristine);
+  }
+  return k.device.get();
+}
+
+}  // namespace
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 1 || size > 64 * 1024) return 0;
   kivfuzz::Setup();
-  const uint16_t type = kivfuzz::kDeviceTypes[data[0] % kivfuzz::kDeviceTypeCount];
+  const size_t model = data[0] % kivfuzz::kDeviceTypeCount;
   const std::string bytes(reinterpret_cast<const char*>(data + 1), size - 1);
 
   std::string typeName;
   std::vector<ReviewRow> rows;
   import_export::ReadReviewRows(bytes, typeName, rows);
 
-  kivfuzz::NullSink sink;
-  std::unique_ptr<CDevObj> device = kivfuzz::NewDevice(type, &sink);
-  if (!device) return 0;
+  CDevObj* device = FreshDevice(model);
+  if (device == nullptr) return 0;
   bool wizardValue = false;
   import_export::ImportValues(*device, bytes, wizardValue);
   // What the import left must still export.

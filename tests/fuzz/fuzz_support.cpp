@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <string>
+#include <unordered_map>
 
 #include "app/kiv_doc.h"
 #include "core/dev_obj.h"
@@ -31,7 +33,15 @@ HostStub& Setup() {
     }
     kiv::LanguageLibrary::SetCurrent(library);
     auto* stub = new HostStub;
-    stub->stringSource = [library](unsigned id) { return library->LoadString(id); };
+    // The string table does not change while the process runs: each text is fetched from
+    // the library once. The device classes ask for their names over and over (a generic
+    // device's row names at every lookup by name), and the fuzzer runs them by the million.
+    auto* texts = new std::unordered_map<unsigned, std::string>;
+    stub->stringSource = [library, texts](unsigned id) {
+      auto it = texts->find(id);
+      if (it == texts->end()) it = texts->emplace(id, library->LoadString(id)).first;
+      return it->second;
+    };
     SetHost(stub);
     RegisterDeviceModels();
     return stub;

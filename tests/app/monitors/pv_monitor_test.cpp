@@ -9,6 +9,7 @@
 #include <QPointer>
 
 #include "app/pv_monitor.h"
+#include "framework/language_library.h"
 #include "framework/menu_builder.h"
 #include "tests/app/monitors/monitor_fixture.h"
 
@@ -344,16 +345,61 @@ TEST_F(PvMonitorTest, SingleMonitorOptionsOfferPv1OnlyWithoutSerialPort) {
   EXPECT_EQ(device.Period(kPvInput[0]), 0);
 }
 
-TEST_F(PvMonitorTest, ContextMenuOffersTheMonitorCommandsAndPaintingRuns) {
-  describer.kinds[0] = 4;
+TEST_F(PvMonitorTest, ContextMenuOffersTheMonitorCommands) {
   CMultiPvMonitorDialog* monitor = OpenMulti(1);
   QMenu* menu = monitor->BuildContextMenu();
   ASSERT_NE(menu, nullptr);
   EXPECT_NE(kiv::MenuBuilder::FindAction(menu, 32809), nullptr);  // Options...
   EXPECT_NE(kiv::MenuBuilder::FindAction(menu, 57607), nullptr);  // Print
-  QImage image(monitor->size(), QImage::Format_RGB32);
-  monitor->render(&image);
-  EXPECT_EQ(monitor->Kinds()[0], 4);
+}
+
+// The picture of each channel's kind is drawn centred 12 pixels above the top of its percent
+// gauge; a channel of kind 0 has none.
+TEST_F(PvMonitorTest, PaintingDrawsEachChannelsKindPictureAboveItsGauge) {
+  describer.kinds[0] = 4;  // picture 259
+  describer.kinds[1] = 5;  // picture 260
+  CMultiPvMonitorDialog* monitor = OpenMulti(2);
+  ASSERT_EQ(monitor->Kinds()[0], 4);
+  const kiv::LanguageLibrary* library = kiv::LanguageLibrary::Current();
+  ASSERT_NE(library, nullptr);
+  // Paints on a background no picture has, so that nothing drawn is taken for a picture.
+  auto render = [&] {
+    QImage image(monitor->size(), QImage::Format_ARGB32);
+    image.fill(QColor(1, 2, 3));
+    monitor->render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+    return image;
+  };
+  const QImage image = render();
+  struct Case {
+    int channel;
+    uint32_t picture;
+  };
+  for (const Case& c : {Case{0, 259}, Case{1, 260}}) {
+    SCOPED_TRACE(c.channel);
+    const QImage picture = library->Bitmap(c.picture).convertToFormat(QImage::Format_ARGB32);
+    ASSERT_FALSE(picture.isNull());
+    const QRect gauge = monitor->Control(kPercentGauge[c.channel])->geometry();
+    const QPoint corner(gauge.center().x() - picture.width() / 2, gauge.top() - 12 - picture.height() / 2);
+    int opaque = 0;
+    int same = 0;
+    for (int y = 0; y < picture.height(); ++y) {
+      for (int x = 0; x < picture.width(); ++x) {
+        if (qAlpha(picture.pixel(x, y)) != 255) continue;
+        ++opaque;
+        if (image.pixel(corner + QPoint(x, y)) == picture.pixel(x, y)) ++same;
+      }
+    }
+    ASSERT_GT(opaque, 0);
+    EXPECT_EQ(same, opaque);
+  }
+  // Kind 0: the picture above the first gauge is gone at the next refresh.
+  describer.kinds[0] = 0;
+  describer.kinds[1] = 0;
+  monitor->OnTimer();
+  const QImage without = render();
+  const QRect gauge0 = monitor->Control(kPercentGauge[0])->geometry();
+  const QPoint centre0(gauge0.center().x(), gauge0.top() - 12);
+  EXPECT_NE(without.pixel(centre0), image.pixel(centre0));
 }
 
 TEST_F(PvMonitorTest, KindBitmapsFollowTheKindCodes) {

@@ -91,9 +91,12 @@ TEST_F(FlowTest, CarrierReplyFinishesHigherMembersOnly) {
   compensation->m_pendingChoice = 3;
   temp->m_pendingChoice = 1;
   subtype->m_pendingChoice = 1;
-  for (auto* p : std::vector<CParmFlowMember*>{compensation, temp, subtype}) {
-    static_cast<CParameter*>(p)->GetId();
-  }
+  // Higher and lower are by id: Subtype 104 is below the carrier, Compensation Mode 105, and
+  // Process Temp. Failsafe 108 above it.
+  EXPECT_EQ(subtype->GetId(), 104);
+  EXPECT_EQ(compensation->GetId(), 105);
+  EXPECT_EQ(temp->GetId(), 108);
+  // The carrier's good reply: the block the device took, status 0.
   compensation->m_writeState = PARM_OP_RUNNING;
   temp->m_writeState = PARM_OP_RUNNING;
   subtype->m_writeState = PARM_OP_RUNNING;

@@ -6,6 +6,7 @@
 #include "catalogue/velmor_output_parameters.h"
 #include "framework/archive/archive.h"
 #include "tests/catalogue/group3/group3_helpers.h"
+#include "tests/sim/direct_interface.h"
 
 using namespace parm_result;
 
@@ -137,19 +138,39 @@ TEST_F(SelectionTest, CommunicationModeRequestsAndDirectReply3) {
 }
 
 TEST_F(SelectionTest, CommunicationModeChangeWithoutTheBoxEndsAfterRequest1) {
-  MakeOnline();
+  // On the direct interface: every request after the probe is recorded and answered good.
+  MakeDirectLink();
+  std::vector<Bytes> requests;
+  port->SetOnWrite([&](const Bytes& bytes) {
+    if (bytes == DirectInterface::kProbe) {
+      port->QueueInput(DirectInterface::kProbeAnswer);
+      return;
+    }
+    requests.push_back(bytes);
+    port->QueueInput(DirectInterface::MakeReply(DirectInterface::kStatusOk, {0x00}));
+  });
+  dev = std::make_unique<CatalogueDevObj>(link.get());
+  link->Database().loaded = true;
   auto* mode = Add<CParmCommunicationMode>();
+  mode->m_choice = 0;
   Partner(23, 0, 0);
-  Partner(50, 0, 0);
+  Partner(50, 1, 0x01);
   Partner(25, 0, 0);
-  ASSERT_EQ(link->AttachDevice(false), 1);  // nothing answers on this link
-  // Reply handling alone: after a good reply 1 the write ends without request 2.
-  mode->m_pendingChoice = 1;
-  mode->m_writeState = PARM_OP_RUNNING;
-  mode->m_step = 2;
-  mode->m_reply.fill(0);
-  EXPECT_EQ(mode->ParseWriteReply1(), kDone);
+  dev->Attach();
+  ASSERT_EQ(dev->WriteParameterChoice(101, 1, 0, 101), 0);
+  for (int i = 0; i < 40 && mode->m_writeState == PARM_OP_RUNNING; ++i) {
+    clock.Advance(165);
+    dev->Poll();
+    link->ServiceLink();
+  }
+  // One request, the mode block with Tessel (0x04) and PV Type 1 (0x01), and no store or
+  // final block after it: without the box nothing has to follow the device's mode. The
+  // direct interface sends the frame's first byte-1 bytes.
+  ASSERT_EQ(requests.size(), 1u);
+  EXPECT_EQ(requests[0], (Bytes{0x00, 0x08, 0x02, 0xB1, 0x04, 0x05, 0xFF, 0xFF}));
+  EXPECT_EQ(mode->m_writeState, PARM_OP_DONE);
   EXPECT_EQ(mode->m_choice, 1);
+  EXPECT_EQ(link->GetState(), LINK_FREE);
 }
 
 TEST_F(SelectionTest, ExternalColdJunctionLimitsAndFrame) {

@@ -141,7 +141,7 @@ TEST_F(SensorWriteTest, StandardConfigurationChoosesTheGain) {
   sensor->m_pendingText = "ThermocoupleB";
   ASSERT_EQ(sensor->BuildWriteRequest2(), kDone);
   EXPECT_EQ(gain->m_choice, 32);
-  EXPECT_EQ(Frame(sensor->m_request, 6), (Bytes{17, 6, 26, 0x80 | 0x20 | 4, 40, Sum(sensor->m_request, 6)}));
+  EXPECT_EQ(Frame(sensor->m_request, 6), (Bytes{17, 6, 26, 0x80 | 0x20 | 4, 40, 0xFD}));
   ASSERT_EQ(sensor->BuildWriteRequest16(), kDone);
   Bytes expected{19, 12, 14};
   for (uint8_t b : Single(0)) expected.push_back(b);
@@ -176,10 +176,10 @@ TEST_F(SensorWriteTest, NumberRequestsCarryTheirParametersAndMissingOnesStop) {
   Partner(9, 0, 0, 3.0);
   ASSERT_EQ(sensor->BuildWriteRequest1(), kDone);
   EXPECT_EQ(Frame(sensor->m_request, 12),
-            (Bytes{17, 12, 0, 2, 0xEE, 0xEE, 0xEE, 3, 0xEE, 0xEE, 0xEE, Sum(sensor->m_request, 12)}));
+            (Bytes{17, 12, 0, 2, 0xEE, 0xEE, 0xEE, 3, 0xEE, 0xEE, 0xEE, 0xB6}));
   for (uint16_t id = 645; id <= 679; ++id) Partner(id, 0, 0, id - 600);
   ASSERT_EQ(sensor->BuildWriteRequest4(), kDone);
-  EXPECT_EQ(Frame(sensor->m_request, 8), (Bytes{18, 8, 96, 45, 0xEE, 0xEE, 0xEE, Sum(sensor->m_request, 8)}));
+  EXPECT_EQ(Frame(sensor->m_request, 8), (Bytes{18, 8, 96, 45, 0xEE, 0xEE, 0xEE, 0x71}));
   ASSERT_EQ(sensor->BuildWriteRequest10(), kDone);
   EXPECT_EQ(Frame(sensor->m_request, 4), (Bytes{18, 8, 120, 51}));
   ASSERT_EQ(sensor->BuildWriteRequest12(), kDone);
@@ -196,7 +196,7 @@ TEST_F(SensorWriteTest, InputGainWriteSendsTheCurrentSensorCode) {
   sensor->m_valueText = "ThermocoupleK";
   gain->m_pendingChoice = 64;
   ASSERT_EQ(gain->BuildWriteRequest1(), kDone);
-  EXPECT_EQ(Frame(gain->m_request, 6), (Bytes{17, 6, 26, 0x80 | 0x20 | 7, 48, Sum(gain->m_request, 6)}));
+  EXPECT_EQ(Frame(gain->m_request, 6), (Bytes{17, 6, 26, 0x80 | 0x20 | 7, 48, 0x08}));
   sensor->m_status = PARM_UNKNOWN;
   EXPECT_EQ(gain->BuildWriteRequest1(), kIncompleteData);
 }
@@ -278,7 +278,7 @@ TEST_F(VelmorTest, OutputCalibrationCountsAndFrame) {
   c100->m_pendingNumber = 70000.9;
   ASSERT_EQ(c100->BuildWriteRequest1(), kDone);
   EXPECT_EQ(Frame(c100->m_request, 12), (Bytes{21, 12, 0, 0x00, 0x00, 0x25, 0x76, 0x00, 0x01, 0x11, 0x70,
-                                                Sum(c100->m_request, 12)}));
+                                                0x3E}));  // 318 = 0x13E, its low byte
   EXPECT_EQ(c0->ParseValueText("4.1  "), kDone);
   EXPECT_EQ(c0->m_pendingText, "4.1");
   std::string text;

@@ -141,7 +141,8 @@ TEST(CStringXTakeToken, CutsOneTokenOffTheText) {
       {"2e3-1", "2e3", "-1"},        // the sign after the exponent digits is an operator
       {"1.5e2+1", "1.5e2", "+1"},
       {"1e+5*2", "1e+5", "*2"},
-      {"2D-3", "2D-3", ""},
+      {"2D-3", "2", "D-3"},          // "d" and "D" are no exponent letters here
+      {"2e-3", "2e-3", ""},
       {"1.5,2+1", "1.5,2", "+1"},    // malformed: reads as its leading number
       {",5+1", ",5", "+1"},
       {"1e5e3", "1e5e3", ""},        // one number token, however malformed
@@ -182,8 +183,9 @@ TEST(CStringXExpressions, ValidityAndValue) {
       {"2e3-1", true, 1999.0},         // the exponent ends at its digits
       {"1.5e2+1", true, 151.0},
       {"2e-3*1000", true, 2.0},
-      {"2D3", true, 2000.0},           // D is an exponent letter like E
-      {"2d-3", true, 0.002},
+      {"2D3", false, 0.0},             // "D" is no exponent letter: no token starts with it
+      {"2d-3", false, 0.0},
+      {"2E3", true, 2000.0},
       {"1E+", true, 1.0},              // an exponent without digits reads as none
       {"1,5", true, 1.5},              // a decimal comma
       {"1,5+2.5", true, 4.0},
@@ -202,7 +204,11 @@ TEST(CStringXExpressions, ValidityAndValue) {
       {"2*+3", false, 0.0},
       {"2--3", true, 5.0},
       {"--3", false, 0.0},
-      {"-.5", true, -0.5},
+      {"-.5", false, 0.0},             // after a leading minus the number starts with a digit
+      {"-,5", false, 0.0},
+      {"-0.5", true, -0.5},
+      {"2*-.5", false, 0.0},
+      {".5-1", true, -0.5},            // a number may start with "." where no minus leads it
       {"-2^2", true, 4.0},             // a minus before a number makes a negative number
       {"2^-1", true, 0.5},
       {"8/2/2", true, 2.0},

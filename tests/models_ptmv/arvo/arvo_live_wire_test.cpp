@@ -398,4 +398,57 @@ TEST_F(ArvoLiveWireTest, BusyStoreDuringAModeChangeIsSentAgain) {
   EXPECT_EQ(link->GetState(), 0);
 }
 
+// ---- Set LRV and Set Span: the range the reply carries ---------------------------------------
+
+// The reply to Set LRV and Set Span carries the transmitter's new lower range value and span
+// (fractions of the upper range limit) as 3-byte numbers: through the box in analog mode
+// after four other bytes (reply bytes 7-9 and 10-12), otherwise at once (reply bytes 3-5 and
+// 6-8). The LRV is stored and the URV set to LRV + span.
+struct RangeReplyCase {
+  const char* name;
+  uint16_t id;
+  Bytes request;
+  Mode mode;
+  Bytes data;  // the transmitter's reply data after its status byte
+};
+
+void PrintTo(const RangeReplyCase& c, std::ostream* out) { *out << c.name; }
+
+class ArvoRangeReplyTest : public ArvoLiveWireTest, public ::testing::WithParamInterface<RangeReplyCase> {};
+
+// -0.5 is C0 80 00 and 1.0 is 41 80 00 in the transmitter's 3-byte numbers; 111.0 is
+// 47 DE 00 and stands in the place the other layout reads.
+const Bytes kAnalogData = {0x47, 0xDE, 0x00, 0x00, 0xC0, 0x80, 0x00, 0x41, 0x80, 0x00};
+const Bytes kTesselData = {0xC0, 0x80, 0x00, 0x41, 0x80, 0x00, 0x47, 0xDE, 0x00, 0x00};
+
+TEST_P(ArvoRangeReplyTest, ReplyGivesTheNewLowerAndUpperRangeValues) {
+  const RangeReplyCase& c = GetParam();
+  MakeBox(c.mode);
+  Poke::Choice(P(kUnits), 0);  // inH2O @ 39F
+  Poke::Number(P(kUpperRangeLimit), 400.0);
+  Poke::Number(P(1), 0.0);
+  Poke::Number(P(9), 0.25);
+  box.SetTransmitterReply(c.request, Reply(0x00, c.data));
+  ASSERT_EQ(online->WriteParameterCommand(c.id, 0, 0, c.id), 0);
+  ASSERT_EQ(UntilNotice(c.id), 0);
+  double lrv = 0.0;
+  double urv = 0.0;
+  double span = 0.0;
+  ASSERT_EQ(P(1)->GetNumberEx(lrv, 3), 0);
+  ASSERT_EQ(P(9)->GetNumberEx(urv, 3), 0);
+  ASSERT_EQ(P(5)->GetNumberEx(span, 3), 0);
+  EXPECT_EQ(lrv, -0.5);
+  EXPECT_EQ(urv, 0.5);
+  // The Span follows the new range values: -200 to 200 inH2O.
+  EXPECT_EQ(span, 400.0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ArvoRangeReplyTest,
+    ::testing::Values(RangeReplyCase{"SetLrvAnalog", 57, {0x14}, Mode::Analog, kAnalogData},
+                      RangeReplyCase{"SetSpanAnalog", 61, {0x24}, Mode::Analog, kAnalogData},
+                      RangeReplyCase{"SetLrvTessel", 57, {0x14}, Mode::Tessel6, kTesselData},
+                      RangeReplyCase{"SetSpanTessel", 61, {0x24}, Mode::Tessel4, kTesselData}),
+    [](const ::testing::TestParamInfo<RangeReplyCase>& info) { return std::string(info.param.name); });
+
 }  // namespace

@@ -1,11 +1,13 @@
 // The Elvix commands (ids 57-92) and input commands (118-125) through the simulated
 // transmitter: each one written through the device object sends exactly its request, and
 // the per-PV variants reach their own PV's sub-address. The rows are the request bytes after
-// the frame head (00, count, reply length), written out by hand.
+// the frame head (00, count, reply length), written out by hand; the head is checked in the
+// request the parameter built, as the box does not carry its reply length.
 
 #include <gtest/gtest.h>
 
 #include "tests/models_ptmv/elvix/elvix_wire_fixture.h"
+#include "tests/models_ptmv/velmor/velmor_fixture.h"
 
 namespace {
 
@@ -101,6 +103,13 @@ TEST_F(ElvixCommandFramesTest, EachCommandSendsItsOwnRequest) {
     ASSERT_EQ(UntilNotice(row.id), 0);
     const std::vector<Bytes> sent = elvix->Requests();
     ASSERT_EQ(sent.size(), 1u);
+    // The frame head after its lead byte (which the link turns into the box command): the
+    // count of the bytes after it, and byte 2, the reply length, which the box does not
+    // carry: 8 for Set LRV and Set Span (their reply holds the new range), else 2.
+    const ParmFrame& frame = Peek::Request(P(row.id));
+    const uint8_t replyLength = row.id >= 57 && row.id <= 64 ? 8 : 2;
+    EXPECT_EQ(Bytes(frame.begin() + 1, frame.begin() + 3),
+              (Bytes{static_cast<uint8_t>(sent[0].size() + 1), replyLength}));
     if (row.write == Write::kNumber) {
       const Bytes expected = row.withNumber ? Join({row.request, Number(row.value / 100.0)}) : row.request;
       if (row.withNumber) {

@@ -68,6 +68,13 @@ TEST_F(TamrelWireTest, UploadDecodesEveryDeviceValueFromTheKind2Image) {
   device->SetByte(48, 0x01);  // 50 Hz
   device->SetByte(15, 0x89);  // 1.5 s
   device->SetByte(64, 'g');   // non-latching
+  // Byte 21 with the range code 0x2F: the range limits are in bytes 50-52 (the upper one,
+  // 500.0) and 56-58 (the lower one as a fraction of the upper, -0.5) as 3-byte numbers.
+  device->SetByte(21, 0xEF);
+  for (unsigned i = 0; i < 3; ++i) {
+    device->SetByte(50 + i, Bytes{0x49, 0xFA, 0x00}[i]);
+    device->SetByte(56 + i, Bytes{0xC0, 0x80, 0x00}[i]);
+  }
   device->SetByte(79, 0x01);  // Pellix
   device->SetByte(78, 0x00);
   device->SetByte(74, 0xFF);
@@ -89,14 +96,34 @@ TEST_F(TamrelWireTest, UploadDecodesEveryDeviceValueFromTheKind2Image) {
   std::string tag;
   EXPECT_EQ(P(0)->GetValueTextEx(tag, 1), 0);
   EXPECT_EQ(tag, "TT-301");
-  // The range limits follow the range code of byte 21.
-  const bool carried = (device->Byte(21) & 0x2F) == 0x2F;
-  EXPECT_EQ(P(26)->GetStatusRaw(), carried ? PARM_VALID : PARM_UNKNOWN);
+  // The range limits as the range code of byte 21 says: from the image.
+  EXPECT_EQ(P(26)->GetStatusRaw(), PARM_VALID);
+  EXPECT_EQ(P(30)->GetStatusRaw(), PARM_VALID);
+  EXPECT_EQ(NumberOf(26), 500.0);
+  EXPECT_EQ(NumberOf(30), -250.0);
   // A kind-2 image has byte 78, so High and Low PV are not available.
   EXPECT_EQ(P(99)->GetStatusRaw() & PARM_UNAVAILABLE, PARM_UNAVAILABLE);
   EXPECT_EQ(P(35)->GetName(), "Process Temp");
   EXPECT_EQ(P(43)->GetName(), "External CJT");
   EXPECT_EQ(P(46)->GetStatusRaw(), PARM_VALID);
+}
+
+TEST_F(TamrelWireTest, UploadLeavesTheRangeLimitsUnknownForSensorsThatDoNotCarryThem) {
+  // Range code 0x20 (not 0x2F): the numbers in bytes 50-52 and 56-58 are not range limits.
+  MakeTamrelBox(InterfaceBox::Mode::Analog, [](DeviceImage& image) {
+    image.SetByte(21, 0xE0);
+    for (unsigned i = 0; i < 3; ++i) {
+      image.SetByte(50 + i, Bytes{0x49, 0xFA, 0x00}[i]);
+      image.SetByte(56 + i, Bytes{0xC0, 0x80, 0x00}[i]);
+    }
+    image.Normalise();
+  });
+  ASSERT_EQ(Upload(), 0);
+  for (uint16_t id : {26, 30}) {
+    EXPECT_EQ(P(id)->GetStatusRaw(), PARM_UNKNOWN) << id;
+    double x = 0.0;
+    EXPECT_NE(P(id)->GetNumberEx(x, 1), 0) << id;
+  }
 }
 
 // ---- Download ------------------------------------------------------------------------------

@@ -18,8 +18,17 @@ TEST_F(VelmorDeviceTest, HoldsNinetyNineParametersInReverseConstructionOrder) {
   // so after CJT Units (114) in list order.
   std::vector<uint16_t> ids;
   for (CParameter* p : list) ids.push_back(p->GetId());
-  const std::vector<uint16_t> head = {114, 94, 98, 96, 51, 26, 30, 1, 5, 9, 20, 21, 0, 55, 93};
-  EXPECT_EQ(std::vector<uint16_t>(ids.begin(), ids.begin() + 15), head);
+  // The whole list: the order of the parameter records in a Velmor file. The second Clear
+  // Output (slot 680) reports id 81.
+  const std::vector<uint16_t> order = {
+      114, 94,  98,  96,  51,  26,  30,  1,   5,   9,   20,  21,  0,   55,  93,  89,  81,
+      77,  56,  24,  46,  45,  43,  39,  35,  19,  18,  13,  634, 635, 636, 637, 638, 639,
+      642, 643, 644, 645, 646, 647, 648, 649, 650, 651, 652, 653, 654, 655, 656, 657, 658,
+      659, 660, 661, 662, 663, 664, 665, 666, 667, 668, 669, 670, 671, 672, 673, 674, 675,
+      676, 677, 678, 679, 640, 641, 81,  681, 682, 684, 683, 685, 687, 686, 688, 690, 689,
+      691, 693, 692, 694, 696, 695, 697, 699, 698, 700, 701, 702, 703, 704};
+  ASSERT_EQ(order.size(), 99u);
+  EXPECT_EQ(ids, order);
 }
 
 TEST_F(VelmorDeviceTest, AnswersItsOwnIdsAndNoneOfThePressureOnes) {

@@ -126,6 +126,53 @@ TEST_F(VelmorFramesTest, RangeLimitsFollowTheSensorName) {
   EXPECT_EQ(P(26)->GetStatusRaw(), PARM_UNKNOWN);
 }
 
+// The range values may go from the sensor's lower to its upper limit, each computed from the
+// sensor afresh and shown in the display units with five significant digits; the span from
+// 1 % of the limits' distance up to all of it.
+TEST_F(VelmorFramesTest, RangeValueAndSpanLimitsFollowTheSensorInDisplayUnits) {
+  struct Case {
+    int16_t unit;
+    double lrl;  // display units, five digits
+    double url;
+    double spanLow;
+    double spanHigh;
+  };
+  // ThermocoupleK: -200 to 1370 degrees Celsius. Kelvin has the offset 273.14844.
+  const Case cases[] = {{13, -200.0, 1370.0, 15.7, 1570.0},
+                        {14, -328.0, 2498.0, 28.26, 2826.0},
+                        {15, 73.148, 1643.1, 15.7, 1570.0}};
+  SetText(638, "ThermocoupleK");
+  SetChoice(21, 0);  // thermocouple
+  // Stale limits: the range values compute theirs afresh, the span takes these.
+  SetNumber(26, 1370.0);
+  SetNumber(30, -200.0);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.unit);
+    SetChoice(51, c.unit);
+    for (uint16_t id : {1, 9}) {
+      std::vector<double> limits;
+      ASSERT_EQ(P(id)->GetLimits(limits), 2) << id;
+      EXPECT_DOUBLE_EQ(limits[0], c.lrl) << id;
+      EXPECT_DOUBLE_EQ(limits[1], c.url) << id;
+    }
+    std::vector<double> span;
+    ASSERT_EQ(P(5)->GetLimits(span), 2);
+    EXPECT_NEAR(span[0], c.spanLow, 1e-9);
+    EXPECT_NEAR(span[1], c.spanHigh, 1e-9);
+  }
+  // A sensor without limits, and a missing Lower Range Limit value: no limits.
+  SetText(638, "");
+  std::vector<double> limits;
+  P(9)->GetLimits(limits);
+  ASSERT_EQ(limits.size(), 2u);
+  EXPECT_GE(limits[1], 1e38);
+  Peek::Status(P(30)) = PARM_UNKNOWN;
+  std::vector<double> span;
+  P(5)->GetLimits(span);
+  ASSERT_EQ(span.size(), 2u);
+  EXPECT_GE(span[1], 1e38);
+}
+
 TEST_F(VelmorFramesTest, UnitsFollowTheSensorClass) {
   struct Case {
     int16_t sensorClass;
@@ -294,6 +341,38 @@ TEST_F(VelmorDownloadTest, RefusedReplyStopsTheDownload) {
   ASSERT_TRUE(TickUntilNotice());
   EXPECT_EQ(sink.notices[0].status & 0xFF, 105);
   EXPECT_EQ(frames.size(), 1u);
+}
+
+// ---- Clear Output ----------------------------------------------------------------------------
+
+class VelmorClearOutputTest : public VelmorFixture {
+ protected:
+  void SetUp() override {
+    VelmorFixture::SetUp();
+    MakeOnline();
+  }
+};
+
+// Clear Output's good reply takes the link out of output mode; a failed one leaves it there.
+TEST_F(VelmorClearOutputTest, GoodReplyLeavesOutputModeAndAFailedOneDoesNot) {
+  struct Case {
+    uint8_t replyLead;
+    int result;
+    bool stillHeld;
+  };
+  for (const Case& c : {Case{0x20, 105, true}, Case{0x10, 0, false}}) {
+    SCOPED_TRACE(c.result);
+    link->SetOutputMode(1);
+    frames.clear();
+    sink.notices.clear();
+    replyLead = c.replyLead;
+    ASSERT_EQ(velmor->WriteParameterCommand(81, 0, 0, 81), 0);
+    ASSERT_TRUE(TickUntilNotice());
+    EXPECT_EQ(sink.notices[0].status & 0xFF, c.result);
+    ASSERT_EQ(frames.size(), 1u);
+    EXPECT_EQ(frames[0], (Bytes{0x18, 0x04, 0x04, 0x20}));
+    EXPECT_EQ(link->IsOutputMode(1), c.stillHeld);
+  }
 }
 
 }  // namespace

@@ -254,6 +254,8 @@ TEST_F(FinishOnlineTest, CancelledConfirmationAndARefusingMonitorSendNothing) {
 struct PipeCase {
   const char* pipe;
   bool boreFirst;
+  const char* cdExponent;  // CD Exponent (622) as the user leaves it
+  const char* cdByte;      // its code in the Cd Exponent (621) write: 00 for 0.75, 01 for 0.5
 };
 
 class FinishOnlinePipeTest : public FinishOnlineTest, public ::testing::WithParamInterface<PipeCase> {};
@@ -264,6 +266,7 @@ TEST_P(FinishOnlinePipeTest, DynamicCorrectionsNeverSendsAPipeNarrowerThanTheEle
   auto sheet = RunTo(1544);
   ASSERT_TRUE(sheet);
   Set(564, c.pipe);
+  Set(622, c.cdExponent);
   Take();
   script.messages.clear();
   script.answers.push_back(mb::kIdOk);
@@ -297,10 +300,13 @@ TEST_P(FinishOnlinePipeTest, DynamicCorrectionsNeverSendsAPipeNarrowerThanTheEle
   // The new Algorithm Type (Ideal Gas Mass Flow) with the Dynamic Corrections subtype.
   EXPECT_EQ(Hex(writes[1]).substr(0, 8), "B1 1A 11");
   EXPECT_EQ(Hex(writes[2]), "B1 1B 02 " + Hex(Number(1.0)));
+  // The Cd Exponent goes to the transmitter with the code of the CD Exponent chosen.
+  ASSERT_GT(writes.size(), 15u);
+  EXPECT_EQ(Hex(writes[15]), std::string("A1 A0 41 ") + c.cdByte);
 }
 
 INSTANTIATE_TEST_SUITE_P(Pipes, FinishOnlinePipeTest,
-                         ::testing::Values(PipeCase{"2.0", true}, PipeCase{"3.0", false}),
+                         ::testing::Values(PipeCase{"2.0", true, "0.5", "01"}, PipeCase{"3.0", false, "0.75", "00"}),
                          [](const ::testing::TestParamInfo<PipeCase>& info) {
                            return info.param.boreFirst ? std::string("NarrowerPipe") : std::string("WiderPipe");
                          });

@@ -174,6 +174,32 @@ TEST_F(PagesTest, OutOfRangeValueIsRefusedWithTheLimits) {
   EXPECT_TRUE(page->Control(1768)->hasFocus() || QApplication::focusWidget() == nullptr);
 }
 
+// The density variables page: a value its binding refuses keeps the page on Next, with the
+// binding's message; Back leads to the viscosity fit page (1542) without a check, also with
+// a refused value in an edit.
+TEST_F(PagesTest, DensityVariablesRefuseAValueOnNextAndGoBackToTheViscosityFit) {
+  Route("Dynamic Corrections", "Gas", "Mass");
+  Enter();
+  auto sheet = Open(12);
+  ASSERT_EQ(sheet->ActiveTemplateId(), 1547u);
+  auto* page = sheet->ActivePage();
+  page->UpdateData(false);
+  std::vector<double> limits;
+  ASSERT_EQ(device->GetParameterLimits(579, limits), 0);
+  ASSERT_EQ(limits.size(), 2u);
+  script.messages.clear();
+  TypeInto(page, 1603, QStringLiteral("-1e30"));
+  EXPECT_FALSE(sheet->PressNext());
+  EXPECT_EQ(sheet->ActiveTemplateId(), 1547u);
+  ASSERT_EQ(script.messages.size(), 1u) << Messages();
+  EXPECT_EQ(script.messages[0].text.toStdString(),
+            "Isentropic Exponent: Out of range - value must be between " + FormatDouble(limits[0], 4) +
+                " and " + FormatDouble(limits[1], 4) + ".");
+  EXPECT_TRUE(sheet->PressBack());
+  EXPECT_EQ(sheet->ActiveTemplateId(), 1542u);
+  EXPECT_EQ(script.messages.size(), 1u) << Messages();
+}
+
 TEST_F(PagesTest, UnitsLabelsShowTheUnitsParameter) {
   Route("Standard", "Gas", "Mass");
   auto sheet = Open(13);
