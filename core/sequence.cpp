@@ -37,6 +37,8 @@ constexpr uint8_t kReplyKindSecondStream = 5;
 constexpr uint8_t kReplyKindOrdinary = 6;
 // The stream's bytes follow this many reply-buffer bytes.
 constexpr int kStreamOffset = 34;
+// Image bytes a stream can carry: its index is one byte, and FF marks the stream's end.
+constexpr unsigned kStreamReach = 0xFF;
 
 constexpr short kNoResponse = 105;
 constexpr short kInvalidResponse = 106;
@@ -198,7 +200,12 @@ void CCommObj::RetryOrFail(short check, int sendStep, bool retryAll) {
 
 void CCommObj::MarkTesselImage(int kind) {
   for (const device_kinds::Span& span : device_kinds::TesselMarks(kind, sequenceMode_ == 3)) {
-    for (unsigned n = span.first; n <= span.last; ++n) database_.Mark(n);
+    // The lists name a few bytes beyond the stream's reach (259-261 of the magnetic-flow
+    // kinds with a totaliser, 271-279 of the multivariable kind in its algorithm-type
+    // re-read): a stream index is one byte, so the stream never carries them and they hold
+    // 0. Marked present, their parameters would show that 0 as the device's value; they
+    // stay absent instead, and those parameters show no value.
+    for (unsigned n = span.first; n <= span.last && n < kStreamReach; ++n) database_.Mark(n);
   }
 }
 
