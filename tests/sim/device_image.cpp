@@ -79,6 +79,22 @@ void DeviceImage::SetByte(unsigned n, uint8_t value) {
   image_[n % 512] = value;
 }
 
+void DeviceImage::MatchBoxMode(InterfaceBox::Mode mode) {
+  constexpr unsigned kModes = 32;
+  constexpr uint8_t kTessel = 0x04;
+  constexpr uint8_t kSixBytes = 0x10;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    uint8_t& modes = image_[kModes];
+    switch (mode) {
+      case InterfaceBox::Mode::Analog: modes &= static_cast<uint8_t>(~kTessel); break;
+      case InterfaceBox::Mode::Tessel4: modes = static_cast<uint8_t>((modes | kTessel) & ~kSixBytes); break;
+      case InterfaceBox::Mode::Tessel6: modes |= kTessel | kSixBytes; break;
+    }
+  }
+  Normalise();
+}
+
 void DeviceImage::SetExtendedType(uint8_t type) {
   std::lock_guard<std::mutex> lock(mutex_);
   extendedType_ = type;

@@ -33,6 +33,9 @@
 
 namespace {
 
+// Stream messages between two value messages of a box in a digital mode.
+constexpr int kStreamMessagesPerValue = 8;
+
 struct Options {
   bool box = false;
   bool direct = false;
@@ -127,7 +130,11 @@ int main(int argc, char** argv) {
     InterfaceBox box;
     if (options.box) {
       image = MakeImage(options.kind, options.seed);
+      image->MatchBoxMode(options.mode);
       box.SetMode(options.mode);
+      // A box in a digital mode sends a process value now and then while it forwards the
+      // database.
+      if (options.mode != InterfaceBox::Mode::Analog) box.ValuesBetweenStreamMessages(kStreamMessagesPerValue);
       device.Attach(options.kind, *image, box);
     } else if (options.direct) {
       image = MakeImage(7, options.seed);
