@@ -366,10 +366,24 @@ void CCommObj::RunSequenceModem() {
     sequenceStep_ = kStepBoxResync;
     savedStep_ = kStepBoxStatus;
   };
+  // A box command that failed. Where the box's answer did not come within the command's
+  // collection rounds (a box, or a machine, that is slow for a moment), the command is
+  // asked again on the next tick, at most three times, instead of failing the whole
+  // upload on one late answer; the late answer is dropped before the command goes out
+  // again. Any other failure ends the sequence.
+  auto failed = [this](short result) {
+    if ((result == link_code::kBoxNoResponse || result == box::kNoGoodResponse) &&
+        retryCount_ < kMaxRetries) {
+      ++retryCount_;
+      return;
+    }
+    retryCount_ = 0;
+    sequenceStep_ = kStepFailed;
+  };
   switch (sequenceStep_) {
     case kStepBoxStatus:
-      if (QueryModemStatus() != 0) {
-        sequenceStep_ = kStepFailed;
+      if (const short result = QueryModemStatus(); result != 0) {
+        failed(result);
       } else if (abandoned_) {
         again();
       } else {
@@ -377,8 +391,8 @@ void CCommObj::RunSequenceModem() {
       }
       return;
     case kStepBoxMode:
-      if (QueryModemMode() != 0) {
-        sequenceStep_ = kStepFailed;
+      if (const short result = QueryModemMode(); result != 0) {
+        failed(result);
         return;
       }
       // The mode the box now reports decides how the database blocks come.
@@ -394,8 +408,8 @@ void CCommObj::RunSequenceModem() {
       }
       return;
     case kStepBoxTessel:
-      if (SendModemControl(1) != 0) {
-        sequenceStep_ = kStepFailed;
+      if (const short result = SendModemControl(1); result != 0) {
+        failed(result);
       } else if (abandoned_) {
         again();
       } else {
@@ -405,8 +419,8 @@ void CCommObj::RunSequenceModem() {
       }
       return;
     case kStepBoxResync:
-      if (SendModemControl(2) != 0) {
-        sequenceStep_ = kStepFailed;
+      if (const short result = SendModemControl(2); result != 0) {
+        failed(result);
         return;
       }
       abandoned_ = false;

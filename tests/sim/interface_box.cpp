@@ -107,10 +107,13 @@ InterfaceBox::Bytes InterfaceBox::BytesArrived(const Bytes& bytes, SimOutput& li
     }
     if (garbage_.Take()) now.insert(now.end(), garbageBytes_.begin(), garbageBytes_.end());
     if (truncated_.Take() && truncatedLength_ < answer.size()) answer.resize(truncatedLength_);
-    if (transmitterDelayMs_ > 0 && frame[0] == kTransmitterCommand) {
+    const uint32_t delay = late_.Take() ? lateMs_
+                           : frame[0] == kTransmitterCommand ? transmitterDelayMs_
+                                                             : 0;
+    if (delay > 0) {
       if (!now.empty()) line.Send(now);
       now.clear();
-      line.SendAfter(transmitterDelayMs_, answer);
+      line.SendAfter(delay, answer);
     } else {
       now.insert(now.end(), answer.begin(), answer.end());
     }
@@ -382,6 +385,12 @@ void InterfaceBox::LateTransmitterReplies(uint32_t delayMs) {
   transmitterDelayMs_ = delayMs;
 }
 
+void InterfaceBox::LateAnswers(uint32_t delayMs, int times) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  lateMs_ = delayMs;
+  late_.times = times;
+}
+
 void InterfaceBox::ClearFaults() {
   std::lock_guard<std::mutex> lock(mutex_);
   silent_ = false;
@@ -389,7 +398,7 @@ void InterfaceBox::ClearFaults() {
   loseIndex_.reset();
   repeatIndex_.reset();
   for (Fault* fault : {&wrongXor_, &wrongEcho_, &busy_, &statusFault_, &unknownCommand_, &garbage_,
-                       &unsolicited_, &insteadOf_, &truncated_}) {
+                       &unsolicited_, &insteadOf_, &truncated_, &late_}) {
     fault->times = 0;
   }
 }

@@ -100,6 +100,9 @@ class InterfaceBox : public SimResponder {
   // Answers to transmitter requests (command 1) go out delayMs after the request, as over a
   // real loop; 0: at once.
   void LateTransmitterReplies(uint32_t delayMs);
+  // The next `times` answers of any kind go out delayMs late (a box, or a simulator, that
+  // the machine keeps waiting).
+  void LateAnswers(uint32_t delayMs, int times = 1);
   void ClearFaults();
 
   // --- What happened ---------------------------------------------------------------------
@@ -148,7 +151,7 @@ class InterfaceBox : public SimResponder {
 
   bool silent_ = false;
   Fault wrongXor_, wrongEcho_, busy_, statusFault_, unknownCommand_, garbage_, unsolicited_,
-      insteadOf_, truncated_;
+      insteadOf_, truncated_, late_;
   uint8_t faultStatus_ = 0;
   uint8_t faultData0_ = 0;
   Bytes garbageBytes_;
@@ -156,6 +159,7 @@ class InterfaceBox : public SimResponder {
   int insteadCount_ = 0;
   size_t truncatedLength_ = 0;
   uint32_t transmitterDelayMs_ = 0;
+  uint32_t lateMs_ = 0;
 
   std::vector<Bytes> frames_;
   std::vector<Bytes> mismatches_;
