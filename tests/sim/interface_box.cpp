@@ -118,9 +118,8 @@ InterfaceBox::Bytes InterfaceBox::BytesArrived(const Bytes& bytes, SimOutput& li
       now.insert(now.end(), answer.begin(), answer.end());
     }
     if (!pacedStream_.empty()) {
-      // The stream follows the answer.
-      if (!now.empty()) line.Send(now);
-      now.clear();
+      // The stream follows the answer (what goes out at once leaves before anything
+      // scheduled).
       SendPaced(pacedStream_, line);
       pacedStream_.clear();
     }
