@@ -6,6 +6,10 @@
 //                                            tessel6) with a kind-N device (1 to 6) behind it
 //   kiv-sim --direct [--seed S]              the direct interface with a kind-7 device
 //
+// A box in a digital mode forwards the database as a box on its loop does, one message at a
+// time with gaps and now and then a process value between them; the image's communication
+// bytes name the box's mode.
+//
 // The device answers the identification sequence from the database image of a configured
 // transmitter of its kind (a random image when a seed is given), and the writes its model
 // accepts (tag, scratch pad, range, damping and the other configuration writes) change that

@@ -43,6 +43,14 @@ class LoadedMachine : public SequenceTest {
     return gaps;
   }
 
+  // A fresh magnetic-flow meter for a round, nothing left of the last round's faults and
+  // record.
+  void NewRound(uint32_t seed) {
+    UseDevice(4, 800 + seed);
+    box.ClearFaults();
+    sim.ClearReceived();
+  }
+
   // Runs the upload with the ticks; the final state.
   short RunLate(const std::vector<uint32_t>& gaps) {
     link->StartSequence(0);
@@ -61,9 +69,7 @@ class LoadedMachine : public SequenceTest {
 TEST_F(LoadedMachine, UploadWithLateTicksAndLateBoxAnswersCompletesWithoutProbing) {
   for (uint32_t seed : {1u, 2u, 3u, 4u}) {
     SCOPED_TRACE(seed);
-    UseDevice(4, 800 + seed);
-    box.ClearFaults();
-    sim.ClearReceived();
+    NewRound(seed);
     MakeBoxDevice(InterfaceBox::Mode::Analog);
     const auto gaps = LateTicks(6000, seed);
     for (size_t i = 0; i < 10; ++i) Tick(gaps[i]);
@@ -84,9 +90,7 @@ TEST_F(LoadedMachine, UploadWithLateTicksAndLateBoxAnswersCompletesWithoutProbin
 TEST_F(LoadedMachine, StarvedBoxAtStartIsFoundAgainAndNotProbedDuringTheUpload) {
   for (uint32_t seed : {5u, 6u, 7u, 8u}) {
     SCOPED_TRACE(seed);
-    UseDevice(4, 800 + seed);
-    box.ClearFaults();
-    sim.ClearReceived();
+    NewRound(seed);
     box.SetMode(InterfaceBox::Mode::Analog);
     device->Attach(box, &clock);
     box.LateAnswers(300, 1 + static_cast<int>(seed % 3));
