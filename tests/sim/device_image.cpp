@@ -79,10 +79,14 @@ void DeviceImage::SetByte(unsigned n, uint8_t value) {
   image_[n % 512] = value;
 }
 
+namespace {
+// Image byte 32: bit 2 Tessel communication, bit 4 six-byte messages.
+constexpr unsigned kModes = 32;
+constexpr uint8_t kTessel = 0x04;
+constexpr uint8_t kSixBytes = 0x10;
+}  // namespace
+
 void DeviceImage::MatchBoxMode(InterfaceBox::Mode mode) {
-  constexpr unsigned kModes = 32;
-  constexpr uint8_t kTessel = 0x04;
-  constexpr uint8_t kSixBytes = 0x10;
   {
     std::lock_guard<std::mutex> lock(mutex_);
     uint8_t& modes = image_[kModes];
@@ -93,6 +97,13 @@ void DeviceImage::MatchBoxMode(InterfaceBox::Mode mode) {
     }
   }
   Normalise();
+}
+
+InterfaceBox::Mode DeviceImage::BoxMode() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  const uint8_t modes = image_[kModes];
+  if ((modes & kTessel) == 0) return InterfaceBox::Mode::Analog;
+  return (modes & kSixBytes) != 0 ? InterfaceBox::Mode::Tessel6 : InterfaceBox::Mode::Tessel4;
 }
 
 void DeviceImage::SetExtendedType(uint8_t type) {

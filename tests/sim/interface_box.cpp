@@ -229,6 +229,11 @@ InterfaceBox::Bytes InterfaceBox::Answer(const Bytes& frame) {
         }
         answer = reply ? MakeResponse(command, kStatusOk, *reply)
                        : MakeResponse(command, kStatusTransmitter, {2});
+        // The device took its new communication mode: the box follows it.
+        if (reply && !reply->empty() && ((*reply)[0] & 0x70) == 0 && deviceMode_ &&
+            request == Bytes{0xB1, 0x0B}) {
+          mode_ = deviceMode_();
+        }
         break;
       }
       default: answer = MakeResponse(command, 12, {}); break;
@@ -301,6 +306,11 @@ void InterfaceBox::SetTransmitter(std::function<std::optional<Bytes>(const Bytes
 void InterfaceBox::SetStream(std::function<Bytes(const Bytes&)> stream) {
   std::lock_guard<std::mutex> lock(mutex_);
   stream_ = std::move(stream);
+}
+
+void InterfaceBox::FollowDeviceMode(std::function<Mode()> deviceMode) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  deviceMode_ = std::move(deviceMode);
 }
 
 void InterfaceBox::PaceStream(std::vector<uint32_t> gapsMs) {

@@ -62,6 +62,9 @@ class InterfaceBox : public SimResponder {
   // followed by a stream of value messages: the callback gives those messages (already
   // framed) for a request, or nothing when the request is no stream request.
   void SetStream(std::function<Bytes(const Bytes&)> stream);
+  // The device's own communication mode: once the device has answered the request that
+  // ends a change of its mode (B1 0B), the box works in the mode this gives.
+  void FollowDeviceMode(std::function<Mode()> deviceMode);
 
   // --- The database stream in the digital modes -------------------------------------------
   // Each stream message goes out the next gap of the pattern after the one before (the
@@ -139,6 +142,7 @@ class InterfaceBox : public SimResponder {
   std::map<Bytes, Bytes> transmitterReplies_;
   std::function<std::optional<Bytes>(const Bytes&)> transmitter_;
   std::function<Bytes(const Bytes&)> stream_;
+  std::function<Mode()> deviceMode_;
   std::vector<uint32_t> streamGapsMs_;
   int valuesEvery_ = 0;
   std::optional<uint8_t> loseIndex_;

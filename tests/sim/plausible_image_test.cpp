@@ -107,4 +107,39 @@ TEST(PlausibleImageTest, CommunicationBytesFollowTheBoxMode) {
   }
 }
 
+// A download that changes the device's communication mode writes the new modes byte, then
+// asks B1 0B; once the device has answered it, the box reports the device's mode.
+TEST(PlausibleImageTest, BoxTakesTheModeTheDeviceWasGiven) {
+  struct Case {
+    InterfaceBox::Mode before;
+    uint8_t written;       // image byte 32 as the download wrote it
+    uint8_t finalStatus;   // the device's status in its answer to B1 0B
+    uint8_t reported;      // box command 5 afterwards
+  };
+  const Case cases[] = {
+      {InterfaceBox::Mode::Tessel6, 0x00, 0x00, 1}, {InterfaceBox::Mode::Analog, 0x04, 0x00, 2},
+      {InterfaceBox::Mode::Analog, 0x14, 0x00, 3},  {InterfaceBox::Mode::Tessel4, 0x00, 0x20, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE("byte 32 written " + std::to_string(c.written));
+    DeviceImage image(1);
+    image.MatchBoxMode(c.before);
+    InterfaceBox box;
+    box.SetMode(c.before);
+    box.FollowDeviceMode([&image] { return image.BoxMode(); });
+    box.SetTransmitterReply({0xB1, 0x0B}, {c.finalStatus, 0x00, c.finalStatus});
+    image.SetByte(32, c.written);
+    class NoLine : public SimOutput {
+     public:
+      void Send(const Bytes&) override {}
+      void SendAfter(uint32_t, const Bytes&) override {}
+      void SendSplit(const Bytes&, size_t, uint32_t) override {}
+      uint32_t Now() const override { return 0; }
+    } line;
+    // [01][03][B1 0B][XOR B1^0B][XOR of the frame]
+    box.BytesArrived({0x01, 0x03, 0xB1, 0x0B, 0xBA, 0x02}, line);
+    EXPECT_EQ(box.BytesArrived({0x05, 0x00, 0x05}, line), (Bytes{0x05, 0x00, 0x01, c.reported, static_cast<uint8_t>(0x04 ^ c.reported)}));
+  }
+}
+
 }  // namespace
