@@ -171,15 +171,7 @@ TEST_F(SequenceTest, FailedTesselStreamLeavesLaterRepliesToTheOrdinaryReader) {
   MakeBoxLink();
   ASSERT_EQ(RunToEnd(), SEQUENCE_FAILED);
   link->GetSequenceState(true);
-  ASSERT_EQ(SendRequest({0x42, 0x03, 0x07, 0xB0, 0x04, 0x00}), 0);
-  for (int i = 0; i < 40 && link->GetState() != LINK_REPLY_READY; ++i) Tick();
-  ASSERT_EQ(link->GetState(), LINK_REPLY_READY);
-  uint8_t out[256] = {};
-  ASSERT_EQ(link->Receive(out), 0);
-  link->SetBusy(0);
-  // Status, count, the transmitter's bytes, the XOR.
-  const Bytes response = InterfaceBox::MakeResponse(0x01, 0x00, reply);
-  EXPECT_EQ(Bytes(out, out + response.size() - 1), Bytes(response.begin() + 1, response.end()));
+  ExpectConfigurationRead(reply);
 }
 
 // --- Pacing, retries and failures -------------------------------------------------------

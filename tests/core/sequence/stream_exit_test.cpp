@@ -26,8 +26,7 @@ struct ExitCase {
   const char* name;
 };
 
-// The request a parameter sends afterwards (Tessel Configuration), and the device's reply.
-const Bytes kRead = {0x42, 0x03, 0x07, 0xB0, 0x04, 0x00};
+// The device's reply to the parameter's read afterwards (Tessel Configuration).
 const Bytes kReadReply = {0x00, 0x11, 0x22, 0x33, 0x44, 0x55, 0x66};
 
 Bytes StreamMessage(uint8_t index, uint8_t value) {
@@ -136,15 +135,7 @@ TEST_P(StreamExit, ALaterReadGetsItsReply) {
   ASSERT_EQ(link->GetState(), LINK_FREE) << c.name;
 
   // A parameter's read afterwards gets its reply.
-  ASSERT_EQ(SendRequest(kRead), 0);
-  for (int i = 0; i < 40 && link->GetState() != LINK_REPLY_READY; ++i) Tick();
-  ASSERT_EQ(link->GetState(), LINK_REPLY_READY);
-  uint8_t out[256] = {};
-  ASSERT_EQ(link->Receive(out), 0);
-  link->SetBusy(0);
-  // Status, count, the transmitter's bytes, the XOR.
-  const Bytes response = InterfaceBox::MakeResponse(0x01, 0x00, kReadReply);
-  EXPECT_EQ(Bytes(out, out + response.size() - 1), Bytes(response.begin() + 1, response.end()));
+  ExpectConfigurationRead(kReadReply);
 }
 
 INSTANTIATE_TEST_SUITE_P(
