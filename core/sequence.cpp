@@ -37,6 +37,8 @@ constexpr uint8_t kReplyKindSecondStream = 5;
 constexpr uint8_t kReplyKindOrdinary = 6;
 // The stream's bytes follow this many reply-buffer bytes.
 constexpr int kStreamOffset = 34;
+// Image bytes a stream can carry: its index is one byte, and FF marks the stream's end.
+constexpr unsigned kStreamReach = 0xFF;
 
 constexpr short kNoResponse = 105;
 constexpr short kInvalidResponse = 106;
@@ -198,7 +200,11 @@ void CCommObj::RetryOrFail(short check, int sendStep, bool retryAll) {
 
 void CCommObj::MarkTesselImage(int kind) {
   for (const device_kinds::Span& span : device_kinds::TesselMarks(kind, sequenceMode_ == 3)) {
-    for (unsigned n = span.first; n <= span.last; ++n) database_.Mark(n);
+    // The lists name a few bytes beyond the stream's reach (259-261, the pulse width of
+    // kinds 5 and 6; 271-279 of kind 3 in its algorithm-type re-read): a stream index is
+    // one byte, so the stream never carries them and they hold 0. Marked present, their parameters would show that 0 as the device's value; they
+    // stay absent instead, and those parameters show no value.
+    for (unsigned n = span.first; n <= span.last && n < kStreamReach; ++n) database_.Mark(n);
   }
 }
 
@@ -359,10 +365,24 @@ void CCommObj::RunSequenceModem() {
     sequenceStep_ = kStepBoxResync;
     savedStep_ = kStepBoxStatus;
   };
+  // A box command that failed. Where the box's answer did not come within the command's
+  // collection rounds (a box, or a machine, that is slow for a moment), the command is
+  // asked again on the next tick, at most three times, instead of failing the whole
+  // upload on one late answer; the late answer is dropped before the command goes out
+  // again. Any other failure ends the sequence.
+  auto failed = [this](short result) {
+    if ((result == link_code::kBoxNoResponse || result == box::kNoGoodResponse) &&
+        retryCount_ < kMaxRetries) {
+      ++retryCount_;
+      return;
+    }
+    retryCount_ = 0;
+    sequenceStep_ = kStepFailed;
+  };
   switch (sequenceStep_) {
     case kStepBoxStatus:
-      if (QueryModemStatus() != 0) {
-        sequenceStep_ = kStepFailed;
+      if (const short result = QueryModemStatus(); result != 0) {
+        failed(result);
       } else if (abandoned_) {
         again();
       } else {
@@ -370,8 +390,8 @@ void CCommObj::RunSequenceModem() {
       }
       return;
     case kStepBoxMode:
-      if (QueryModemMode() != 0) {
-        sequenceStep_ = kStepFailed;
+      if (const short result = QueryModemMode(); result != 0) {
+        failed(result);
         return;
       }
       // The mode the box now reports decides how the database blocks come.
@@ -387,8 +407,8 @@ void CCommObj::RunSequenceModem() {
       }
       return;
     case kStepBoxTessel:
-      if (SendModemControl(1) != 0) {
-        sequenceStep_ = kStepFailed;
+      if (const short result = SendModemControl(1); result != 0) {
+        failed(result);
       } else if (abandoned_) {
         again();
       } else {
@@ -398,8 +418,8 @@ void CCommObj::RunSequenceModem() {
       }
       return;
     case kStepBoxResync:
-      if (SendModemControl(2) != 0) {
-        sequenceStep_ = kStepFailed;
+      if (const short result = SendModemControl(2); result != 0) {
+        failed(result);
         return;
       }
       abandoned_ = false;

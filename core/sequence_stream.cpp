@@ -61,7 +61,11 @@ short CCommObj::ReadStream(int rounds) {
   const short traced = TraceModemRead(rawBuffer_, 19, count, true);
   if (traced != link_code::kDone) return traced;
 
-  // The stream ended without a complete database: no data is handed on.
+  // The stream ended without a complete database: no data is handed on, and the sequence
+  // resynchronises (the upload then ends as aborted). Wherever the stream is given up below
+  // this way, the collector was once meant to hand on what it had with the message just
+  // read; that passed a database with holes (zeros where items were lost) for a complete
+  // image, so nothing is handed on instead.
   auto giveUp = [this] {
     collected_ = 0;
     return link_code::kDone;
@@ -74,7 +78,8 @@ short CCommObj::ReadStream(int rounds) {
     if (index == 0xFF) {
       if (streamStarted_) {
         ++streamReceived_;
-        // An end mark before every item came: items were lost on the way.
+        // An end mark before every item came: items were lost on the way (given up, see
+        // above).
         if (streamReceived_ != streamTotal_ - 1) return giveUp();
         streamComplete_ = true;
       }
@@ -103,13 +108,17 @@ short CCommObj::ReadStream(int rounds) {
     return streamReads_ < kStreamStartLimit ? link_code::kStreamIncomplete : giveUp();
   }
   if (message && rawBuffer_[2] == 4) {
-    // A process value between stream messages does not end the stream.
+    // A process value between stream messages. It was once meant to end a started stream
+    // at once; but the box sends values whenever it has one, so that would hand on half a
+    // database: the stream goes on within the same read limit as its own messages.
     lastUnsolicitedTick_ = Now();
     if (streamStarted_) return streamReads_ <= kStreamReadLimit ? link_code::kStreamIncomplete : giveUp();
     return streamReads_ < kValueMessageLimit ? link_code::kStreamIncomplete : giveUp();
   }
   // Nothing, or bytes that are no stream message (the box's answer to the request itself):
-  // the stream may still come while the line was quiet for less than 700 ms.
+  // the stream may still come while the line was quiet for less than 700 ms. (A started
+  // stream was once given up at the first such read after its 20th; but the box sends its
+  // messages with gaps, so reads that find nothing are ordinary throughout a stream.)
   if (streamReads_ <= kStreamReadLimit && TicksSince(lastUnsolicitedTick_, Now()) < kStreamQuietMs) {
     return link_code::kStreamIncomplete;
   }

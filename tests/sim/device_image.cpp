@@ -79,6 +79,33 @@ void DeviceImage::SetByte(unsigned n, uint8_t value) {
   image_[n % 512] = value;
 }
 
+namespace {
+// Image byte 32: bit 2 Tessel communication, bit 4 six-byte messages.
+constexpr unsigned kModes = 32;
+constexpr uint8_t kTessel = 0x04;
+constexpr uint8_t kSixBytes = 0x10;
+}  // namespace
+
+void DeviceImage::MatchBoxMode(InterfaceBox::Mode mode) {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    uint8_t& modes = image_[kModes];
+    switch (mode) {
+      case InterfaceBox::Mode::Analog: modes &= static_cast<uint8_t>(~kTessel); break;
+      case InterfaceBox::Mode::Tessel4: modes = static_cast<uint8_t>((modes | kTessel) & ~kSixBytes); break;
+      case InterfaceBox::Mode::Tessel6: modes |= kTessel | kSixBytes; break;
+    }
+  }
+  Normalise();
+}
+
+InterfaceBox::Mode DeviceImage::BoxMode() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  const uint8_t modes = image_[kModes];
+  if ((modes & kTessel) == 0) return InterfaceBox::Mode::Analog;
+  return (modes & kSixBytes) != 0 ? InterfaceBox::Mode::Tessel6 : InterfaceBox::Mode::Tessel4;
+}
+
 void DeviceImage::SetExtendedType(uint8_t type) {
   std::lock_guard<std::mutex> lock(mutex_);
   extendedType_ = type;

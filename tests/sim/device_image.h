@@ -37,6 +37,11 @@ class DeviceImage {
   int Kind() const { return kind_; }
   uint8_t Byte(unsigned n) const;
   void SetByte(unsigned n, uint8_t value);
+  // Sets the communication bytes (image byte 32: bit 2 Tessel communication, bit 4 six-byte
+  // messages) to the mode the box in front of the device plays.
+  void MatchBoxMode(InterfaceBox::Mode mode);
+  // The box mode the communication bytes name.
+  InterfaceBox::Mode BoxMode() const;
   // Kind 1: the answer to the extended device type request.
   void SetExtendedType(uint8_t type);
   // Applies every row's answer to the image until it no longer changes.

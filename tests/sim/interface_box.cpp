@@ -1,5 +1,8 @@
 #include "tests/sim/interface_box.h"
 
+#include <algorithm>
+#include <iterator>
+
 namespace {
 
 constexpr uint8_t kTransmitterCommand = 1;
@@ -11,6 +14,16 @@ constexpr uint8_t kUnknownCommand = 9;
 constexpr size_t kMaxRequestData = 64;
 // Value bytes a value message carries in the test's place when none are given.
 constexpr uint8_t kFillerValue = 0x5A;
+// The selector of the value messages the box sends between stream messages: PV 1.
+constexpr uint8_t kPv1Selector = 0x04;
+// Gaps between stream messages: the box asks its loop for one item after the other, and an
+// item takes from under half to about one and a half service ticks of the program (165 ms).
+constexpr uint32_t kLoopGapsMs[] = {70, 240, 130, 190};
+// A byte at 9600 baud (start, 8 data and stop bits) takes about a millisecond on the line.
+constexpr uint32_t kByteMs = 1;
+// Where a message's stream index and value lie: [00][00][06][d0 d1 d2 d3 index value][XOR].
+constexpr size_t kIndexAt = 7;
+constexpr size_t kStreamMessageLength = 10;
 
 bool IsBoxCommand(uint8_t byte) {
   return byte == 1 || byte == 3 || byte == 4 || byte == 5 || byte == 7 || byte == 8 || byte == 10;
@@ -42,7 +55,11 @@ InterfaceBox::Bytes InterfaceBox::MakeUnsolicited(const Bytes& data) {
   return MakeResponse(0, 0, data);
 }
 
-InterfaceBox::InterfaceBox() = default;
+InterfaceBox::InterfaceBox() : streamGapsMs_(LoopGapsMs()) {}
+
+std::vector<uint32_t> InterfaceBox::LoopGapsMs() {
+  return std::vector<uint32_t>(std::begin(kLoopGapsMs), std::end(kLoopGapsMs));
+}
 
 InterfaceBox::Bytes InterfaceBox::ValueMessage(uint8_t first, const Bytes& value) const {
   const size_t size = mode_ == Mode::Tessel6 ? 6 : 4;
@@ -72,10 +89,11 @@ InterfaceBox::Bytes InterfaceBox::BytesArrived(const Bytes& bytes, SimOutput& li
       continue;
     }
     frames_.push_back(frame);
+    framesTaken_->fetch_add(1);
     if (silent_) continue;
     if (insteadOf_.Take()) {
       for (int i = 0; i < insteadCount_; ++i) {
-        Bytes message = ValueMessage(0x04, {});
+        Bytes message = ValueMessage(kPv1Selector, {});
         now.insert(now.end(), message.begin(), message.end());
       }
       continue;
@@ -83,21 +101,80 @@ InterfaceBox::Bytes InterfaceBox::BytesArrived(const Bytes& bytes, SimOutput& li
     Bytes answer = Answer(frame);
     if (unsolicited_.Take()) {
       for (int i = 0; i < unsolicitedCount_; ++i) {
-        Bytes message = ValueMessage(0x04, {});
+        Bytes message = ValueMessage(kPv1Selector, {});
         now.insert(now.end(), message.begin(), message.end());
       }
     }
     if (garbage_.Take()) now.insert(now.end(), garbageBytes_.begin(), garbageBytes_.end());
     if (truncated_.Take() && truncatedLength_ < answer.size()) answer.resize(truncatedLength_);
-    if (transmitterDelayMs_ > 0 && frame[0] == kTransmitterCommand) {
+    const uint32_t delay = late_.Take() ? lateMs_
+                           : frame[0] == kTransmitterCommand ? transmitterDelayMs_
+                                                             : 0;
+    if (delay > 0) {
       if (!now.empty()) line.Send(now);
       now.clear();
-      line.SendAfter(transmitterDelayMs_, answer);
-      continue;
+      line.SendAfter(delay, answer);
+    } else {
+      now.insert(now.end(), answer.begin(), answer.end());
     }
-    now.insert(now.end(), answer.begin(), answer.end());
+    if (!pacedStream_.empty()) {
+      // The stream follows the answer (what goes out at once leaves before anything
+      // scheduled).
+      SendPaced(pacedStream_, line);
+      pacedStream_.clear();
+    }
   }
   return now;
+}
+
+std::vector<InterfaceBox::Bytes> InterfaceBox::StreamMessages(const Bytes& stream) {
+  std::vector<Bytes> messages;
+  for (size_t at = 0; at + 3 <= stream.size();) {
+    const size_t length = std::min<size_t>(stream[at + 2] + 4u, stream.size() - at);
+    Bytes message(stream.begin() + static_cast<long>(at),
+                  stream.begin() + static_cast<long>(at + length));
+    at += length;
+    const bool indexed = message.size() == kStreamMessageLength;
+    if (indexed && loseIndex_ == message[kIndexAt]) {
+      loseIndex_.reset();
+      continue;
+    }
+    const int copies = indexed && repeatIndex_ == message[kIndexAt] ? 2 : 1;
+    if (copies == 2) repeatIndex_.reset();
+    for (int i = 0; i < copies; ++i) messages.push_back(message);
+  }
+  if (valuesEvery_ <= 0) return messages;
+  std::vector<Bytes> withValues;
+  for (size_t i = 0; i < messages.size(); ++i) {
+    withValues.push_back(messages[i]);
+    if ((i + 1) % static_cast<size_t>(valuesEvery_) != 0 || i + 1 == messages.size()) continue;
+    Bytes value = ValueMessage(kPv1Selector, {});
+    if (mode_ == Mode::Tessel6 && messages[i].size() == kStreamMessageLength) {
+      Bytes data(value.begin() + 3, value.end() - 1);
+      data[4] = messages[i][kIndexAt];
+      data[5] = messages[i][kIndexAt + 1];
+      value = MakeUnsolicited(data);
+    }
+    withValues.push_back(value);
+  }
+  return withValues;
+}
+
+void InterfaceBox::SendPaced(const std::vector<Bytes>& messages, SimOutput& line) {
+  // The stream goes on only while the host sends nothing else.
+  const uint64_t taken = framesTaken_->load();
+  auto wanted = [counter = framesTaken_, taken] { return counter->load() == taken; };
+  uint32_t at = 0;
+  for (size_t i = 0; i < messages.size(); ++i) {
+    at += streamGapsMs_[i % streamGapsMs_.size()];
+    // The bytes of a message come over the line one after the other: a read may find its
+    // first half only.
+    const Bytes& message = messages[i];
+    const size_t half = message.size() / 2;
+    line.SendAfterWhile(at, Bytes(message.begin(), message.begin() + static_cast<long>(half)), wanted);
+    line.SendAfterWhile(at + static_cast<uint32_t>(half) * kByteMs,
+                        Bytes(message.begin() + static_cast<long>(half), message.end()), wanted);
+  }
 }
 
 InterfaceBox::Bytes InterfaceBox::Answer(const Bytes& frame) {
@@ -132,10 +209,15 @@ InterfaceBox::Bytes InterfaceBox::Answer(const Bytes& frame) {
         }
         transmitterRequests_.push_back(request);
         if (stream_ && mode_ != Mode::Analog) {
-          Bytes messages = stream_(request);
-          if (!messages.empty()) {
+          const Bytes stream = stream_(request);
+          if (!stream.empty()) {
             answer = MakeResponse(command, kStatusOk, {});
-            answer.insert(answer.end(), messages.begin(), messages.end());
+            std::vector<Bytes> messages = StreamMessages(stream);
+            if (streamGapsMs_.empty()) {
+              for (const Bytes& message : messages) answer.insert(answer.end(), message.begin(), message.end());
+            } else {
+              pacedStream_ = std::move(messages);
+            }
             break;
           }
         }
@@ -147,6 +229,11 @@ InterfaceBox::Bytes InterfaceBox::Answer(const Bytes& frame) {
         }
         answer = reply ? MakeResponse(command, kStatusOk, *reply)
                        : MakeResponse(command, kStatusTransmitter, {2});
+        // The device took its new communication mode: the box follows it.
+        if (reply && !reply->empty() && ((*reply)[0] & 0x70) == 0 && deviceMode_ &&
+            request == Bytes{0xB1, 0x0B}) {
+          mode_ = deviceMode_();
+        }
         break;
       }
       default: answer = MakeResponse(command, 12, {}); break;
@@ -221,6 +308,31 @@ void InterfaceBox::SetStream(std::function<Bytes(const Bytes&)> stream) {
   stream_ = std::move(stream);
 }
 
+void InterfaceBox::FollowDeviceMode(std::function<Mode()> deviceMode) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  deviceMode_ = std::move(deviceMode);
+}
+
+void InterfaceBox::PaceStream(std::vector<uint32_t> gapsMs) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  streamGapsMs_ = std::move(gapsMs);
+}
+
+void InterfaceBox::ValuesBetweenStreamMessages(int every) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  valuesEvery_ = every;
+}
+
+void InterfaceBox::LoseStreamMessage(uint8_t index) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  loseIndex_ = index;
+}
+
+void InterfaceBox::RepeatStreamMessage(uint8_t index) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  repeatIndex_ = index;
+}
+
 void InterfaceBox::Silent(bool silent) {
   std::lock_guard<std::mutex> lock(mutex_);
   silent_ = silent;
@@ -282,12 +394,20 @@ void InterfaceBox::LateTransmitterReplies(uint32_t delayMs) {
   transmitterDelayMs_ = delayMs;
 }
 
+void InterfaceBox::LateAnswers(uint32_t delayMs, int times) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  lateMs_ = delayMs;
+  late_.times = times;
+}
+
 void InterfaceBox::ClearFaults() {
   std::lock_guard<std::mutex> lock(mutex_);
   silent_ = false;
   transmitterDelayMs_ = 0;
+  loseIndex_.reset();
+  repeatIndex_.reset();
   for (Fault* fault : {&wrongXor_, &wrongEcho_, &busy_, &statusFault_, &unknownCommand_, &garbage_,
-                       &unsolicited_, &insteadOf_, &truncated_}) {
+                       &unsolicited_, &insteadOf_, &truncated_, &late_}) {
     fault->times = 0;
   }
 }

@@ -5,12 +5,15 @@
 // [echo][status][m][m data][XOR]. Box commands 3, 4, 5, 7, 8 and 10 are answered from the
 // box's own state; command 1 carries a transmitter request (its bytes plus their XOR),
 // answered from a table or a callback, or with "no response from the transmitter". In the
-// digital modes the box also sends value messages unasked. Named faults make a test read
+// digital modes the box also sends value messages unasked, and forwards a database stream
+// one message at a time, as its loop delivers the items. Named faults make a test read
 // like the technician's story: a box that is busy three times, then answers.
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <vector>
@@ -59,6 +62,28 @@ class InterfaceBox : public SimResponder {
   // followed by a stream of value messages: the callback gives those messages (already
   // framed) for a request, or nothing when the request is no stream request.
   void SetStream(std::function<Bytes(const Bytes&)> stream);
+  // The device's own communication mode: once the device has answered the request that
+  // ends a change of its mode (B1 0B), the box works in the mode this gives.
+  void FollowDeviceMode(std::function<Mode()> deviceMode);
+
+  // --- The database stream in the digital modes -------------------------------------------
+  // Each stream message goes out the next gap of the pattern after the one before (the
+  // pattern repeats), its bytes spread over the time the 9600-baud line takes for them. The
+  // default pattern averages about one message per service tick of the program, some gaps
+  // shorter and some longer, so that a read finds none, one or two messages; an empty
+  // pattern sends the whole stream at once, behind the answer.
+  void PaceStream(std::vector<uint32_t> gapsMs);
+  // The default pattern.
+  static std::vector<uint32_t> LoopGapsMs();
+  // A value message goes out after every `every` stream messages (0: none). In the 4-byte
+  // mode it is a 4-data-byte message; in the 6-byte mode every message the box sends
+  // carries a database index and value behind the process value, and a value message
+  // between stream messages carries those of the stream message before it.
+  void ValuesBetweenStreamMessages(int every);
+  // The message of this index is lost on the way in the next stream that has one.
+  void LoseStreamMessage(uint8_t index);
+  // The message of this index comes twice in a row in the next stream that has one.
+  void RepeatStreamMessage(uint8_t index);
 
   // --- Named faults (each applies to the next `times` answers; kAlways: until cleared) ----
   void Silent(bool silent);                       // frames recorded, never answered
@@ -78,6 +103,9 @@ class InterfaceBox : public SimResponder {
   // Answers to transmitter requests (command 1) go out delayMs after the request, as over a
   // real loop; 0: at once.
   void LateTransmitterReplies(uint32_t delayMs);
+  // The next `times` answers of any kind go out delayMs late (a box, or a simulator, that
+  // the machine keeps waiting).
+  void LateAnswers(uint32_t delayMs, int times = 1);
   void ClearFaults();
 
   // --- What happened ---------------------------------------------------------------------
@@ -100,6 +128,10 @@ class InterfaceBox : public SimResponder {
   };
   Bytes Answer(const Bytes& frame);
   Bytes ValueMessage(uint8_t first, const Bytes& value) const;
+  // The stream's messages as the box sends them: losses, repeats and value messages applied.
+  std::vector<Bytes> StreamMessages(const Bytes& stream);
+  // Puts the messages on the line one after another, each after the next gap.
+  void SendPaced(const std::vector<Bytes>& messages, SimOutput& line);
 
   mutable std::mutex mutex_;
   Bytes pending_;
@@ -110,10 +142,20 @@ class InterfaceBox : public SimResponder {
   std::map<Bytes, Bytes> transmitterReplies_;
   std::function<std::optional<Bytes>(const Bytes&)> transmitter_;
   std::function<Bytes(const Bytes&)> stream_;
+  std::function<Mode()> deviceMode_;
+  std::vector<uint32_t> streamGapsMs_;
+  int valuesEvery_ = 0;
+  std::optional<uint8_t> loseIndex_;
+  std::optional<uint8_t> repeatIndex_;
+  // The paced stream of the request just answered, sent once the answer is on its way.
+  std::vector<Bytes> pacedStream_;
+  // Counts the frames the box took in: a stream still being sent when the host sends
+  // another frame is dropped (the box serves one request at a time).
+  std::shared_ptr<std::atomic<uint64_t>> framesTaken_ = std::make_shared<std::atomic<uint64_t>>(0);
 
   bool silent_ = false;
   Fault wrongXor_, wrongEcho_, busy_, statusFault_, unknownCommand_, garbage_, unsolicited_,
-      insteadOf_, truncated_;
+      insteadOf_, truncated_, late_;
   uint8_t faultStatus_ = 0;
   uint8_t faultData0_ = 0;
   Bytes garbageBytes_;
@@ -121,6 +163,7 @@ class InterfaceBox : public SimResponder {
   int insteadCount_ = 0;
   size_t truncatedLength_ = 0;
   uint32_t transmitterDelayMs_ = 0;
+  uint32_t lateMs_ = 0;
 
   std::vector<Bytes> frames_;
   std::vector<Bytes> mismatches_;

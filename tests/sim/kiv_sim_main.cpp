@@ -6,6 +6,10 @@
 //                                            tessel6) with a kind-N device (1 to 6) behind it
 //   kiv-sim --direct [--seed S]              the direct interface with a kind-7 device
 //
+// A box in a digital mode forwards the database as a box on its loop does, one message at a
+// time with gaps and now and then a process value between them; the image's communication
+// bytes name the box's mode, and the box takes the mode a download gives the device.
+//
 // The device answers the identification sequence from the database image of a configured
 // transmitter of its kind (a random image when a seed is given), and the writes its model
 // accepts (tag, scratch pad, range, damping and the other configuration writes) change that
@@ -32,6 +36,9 @@
 #include "tests/sim/velmor_device.h"
 
 namespace {
+
+// Stream messages between two value messages of a box in a digital mode.
+constexpr int kStreamMessagesPerValue = 8;
 
 struct Options {
   bool box = false;
@@ -127,7 +134,12 @@ int main(int argc, char** argv) {
     InterfaceBox box;
     if (options.box) {
       image = MakeImage(options.kind, options.seed);
+      image->MatchBoxMode(options.mode);
       box.SetMode(options.mode);
+      box.FollowDeviceMode([&image] { return image->BoxMode(); });
+      // A box in a digital mode sends a process value now and then while it forwards the
+      // database.
+      if (options.mode != InterfaceBox::Mode::Analog) box.ValuesBetweenStreamMessages(kStreamMessagesPerValue);
       device.Attach(options.kind, *image, box);
     } else if (options.direct) {
       image = MakeImage(7, options.seed);

@@ -46,7 +46,9 @@ TEST(PlausibleImageTest, EveryKindAnswersItsTagAndIdentification) {
     ASSERT_GE(first.size(), 19u);
     EXPECT_EQ(std::string(first.begin() + 11, first.begin() + 19), tag);
     EXPECT_EQ(first[0] & 0xC0, c.byte21Mask);
-    if (c.subCode >= 0) EXPECT_EQ(image.Byte(device_kinds::kIdentity49) & 0x0F, c.subCode);
+    if (c.subCode >= 0) {
+      EXPECT_EQ(image.Byte(device_kinds::kIdentity49) & 0x0F, c.subCode);
+    }
     EXPECT_EQ(image.Byte(device_kinds::kIdentity18) == 0x77, c.kind == 5);
     // The transmitter reports no fault.
     EXPECT_EQ(image.Byte(254) & 0x70, 0);
@@ -75,6 +77,68 @@ TEST(PlausibleImageTest, DefaultImageIsFixedAndSeedGivesRandomOnes) {
     EXPECT_TRUE(SameImage(DeviceImage(kind, 17), DeviceImage(kind, 17)));
     EXPECT_FALSE(SameImage(DeviceImage(kind), DeviceImage(kind, 17)));
     EXPECT_FALSE(SameImage(DeviceImage(kind, 17), DeviceImage(kind, 18)));
+  }
+}
+
+// The configuration item (B0 04) answers the communication mode the box plays: byte 0 bit 2
+// "Tessel", bit 4 "6 Byte"; the other bits stay as they were.
+TEST(PlausibleImageTest, CommunicationBytesFollowTheBoxMode) {
+  struct Case {
+    uint8_t before;
+    InterfaceBox::Mode mode;
+    uint8_t after;
+  };
+  const Case cases[] = {
+      {0x00, InterfaceBox::Mode::Tessel6, 0x14}, {0x00, InterfaceBox::Mode::Tessel4, 0x04},
+      {0x14, InterfaceBox::Mode::Tessel4, 0x04}, {0x14, InterfaceBox::Mode::Analog, 0x10},
+      {0x41, InterfaceBox::Mode::Tessel6, 0x55}, {0x45, InterfaceBox::Mode::Analog, 0x41},
+  };
+  for (int kind = 1; kind <= 6; ++kind) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE("kind " + std::to_string(kind) + ", byte 32 was " + std::to_string(c.before));
+      DeviceImage image(kind);
+      image.SetByte(32, c.before);
+      image.MatchBoxMode(c.mode);
+      const Bytes config = image.DataFor({0xB0, 0x04});
+      ASSERT_FALSE(config.empty());
+      EXPECT_EQ(config[0], c.after);
+      EXPECT_EQ(image.Byte(32), c.after);
+    }
+  }
+}
+
+// A download that changes the device's communication mode writes the new modes byte, then
+// asks B1 0B; once the device has answered it, the box reports the device's mode.
+TEST(PlausibleImageTest, BoxTakesTheModeTheDeviceWasGiven) {
+  struct Case {
+    InterfaceBox::Mode before;
+    uint8_t written;       // image byte 32 as the download wrote it
+    uint8_t finalStatus;   // the device's status in its answer to B1 0B
+    uint8_t reported;      // box command 5 afterwards
+  };
+  const Case cases[] = {
+      {InterfaceBox::Mode::Tessel6, 0x00, 0x00, 1}, {InterfaceBox::Mode::Analog, 0x04, 0x00, 2},
+      {InterfaceBox::Mode::Analog, 0x14, 0x00, 3},  {InterfaceBox::Mode::Tessel4, 0x00, 0x20, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE("byte 32 written " + std::to_string(c.written));
+    DeviceImage image(1);
+    image.MatchBoxMode(c.before);
+    InterfaceBox box;
+    box.SetMode(c.before);
+    box.FollowDeviceMode([&image] { return image.BoxMode(); });
+    box.SetTransmitterReply({0xB1, 0x0B}, {c.finalStatus, 0x00, c.finalStatus});
+    image.SetByte(32, c.written);
+    class NoLine : public SimOutput {
+     public:
+      void Send(const Bytes&) override {}
+      void SendAfter(uint32_t, const Bytes&) override {}
+      void SendSplit(const Bytes&, size_t, uint32_t) override {}
+      uint32_t Now() const override { return 0; }
+    } line;
+    // [01][03][B1 0B][XOR B1^0B][XOR of the frame]
+    box.BytesArrived({0x01, 0x03, 0xB1, 0x0B, 0xBA, 0x02}, line);
+    EXPECT_EQ(box.BytesArrived({0x05, 0x00, 0x05}, line), (Bytes{0x05, 0x00, 0x01, c.reported, static_cast<uint8_t>(0x04 ^ c.reported)}));
   }
 }
 

@@ -134,7 +134,17 @@ void SimTransport::SendAfter(uint32_t delayMs, const std::vector<uint8_t>& bytes
   if (bytes.empty()) return;
   {
     std::lock_guard<std::mutex> lock(mutex_);
-    scheduled_.push_back(Scheduled{Now(), delayMs, bytes});
+    scheduled_.push_back(Scheduled{Now(), delayMs, bytes, {}});
+  }
+  Wake();
+}
+
+void SimTransport::SendAfterWhile(uint32_t delayMs, const std::vector<uint8_t>& bytes,
+                                  std::function<bool()> wanted) {
+  if (bytes.empty()) return;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    scheduled_.push_back(Scheduled{Now(), delayMs, bytes, std::move(wanted)});
   }
   Wake();
 }
@@ -155,6 +165,8 @@ bool SimTransport::SendDue() {
   {
     std::lock_guard<std::mutex> lock(mutex_);
     uint32_t now = Now();
+    // Sends no longer wanted go at once, wherever they stand.
+    std::erase_if(scheduled_, [](const Scheduled& s) { return s.wanted && !s.wanted(); });
     // Keep the order in which the sends were asked for: a later send never overtakes an
     // earlier one that is not due yet.
     size_t i = 0;
@@ -289,9 +301,12 @@ bool SimTransport::SettledOnce() {
   if (::ioctl(master_, FIONREAD, &unread) != 0) unread = 0;
   std::lock_guard<std::mutex> lock(mutex_);
   if (busy_ || unread > 0) return false;
-  // Delayed sends go out in order, so only the first one can be due.
+  // Delayed sends go out in order, so only the first one can be due; one no longer wanted
+  // is waiting to be dropped.
   if (scheduled_.empty()) return true;
-  return TicksSince(scheduled_.front().start, Now()) < scheduled_.front().delay;
+  const Scheduled& first = scheduled_.front();
+  if (first.wanted && !first.wanted()) return false;
+  return TicksSince(first.start, Now()) < first.delay;
 }
 
 bool SimTransport::WaitIdle(std::chrono::milliseconds timeout) {

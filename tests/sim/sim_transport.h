@@ -9,6 +9,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -31,6 +32,14 @@ class SimOutput {
   virtual void Send(const std::vector<uint8_t>& bytes) = 0;
   // Sends the bytes once delayMs have passed on the simulator's clock.
   virtual void SendAfter(uint32_t delayMs, const std::vector<uint8_t>& bytes) = 0;
+  // Like SendAfter, but the bytes go out only if `wanted` still answers true then; once it
+  // answers false they are dropped, and later sends no longer wait behind them. (A box
+  // drops what it still had to send when the host asks for something else.)
+  virtual void SendAfterWhile(uint32_t delayMs, const std::vector<uint8_t>& bytes,
+                              std::function<bool()> wanted) {
+    (void)wanted;
+    SendAfter(delayMs, bytes);
+  }
   // Sends the first firstLength bytes now and the rest gapMs later (a reply in two pieces).
   virtual void SendSplit(const std::vector<uint8_t>& bytes, size_t firstLength,
                          uint32_t gapMs) = 0;
@@ -73,6 +82,8 @@ class SimTransport : public SimOutput {
   // SimOutput.
   void Send(const std::vector<uint8_t>& bytes) override;
   void SendAfter(uint32_t delayMs, const std::vector<uint8_t>& bytes) override;
+  void SendAfterWhile(uint32_t delayMs, const std::vector<uint8_t>& bytes,
+                      std::function<bool()> wanted) override;
   void SendSplit(const std::vector<uint8_t>& bytes, size_t firstLength, uint32_t gapMs) override;
   uint32_t Now() const override;
 
@@ -100,6 +111,7 @@ class SimTransport : public SimOutput {
     uint32_t start = 0;
     uint32_t delay = 0;
     std::vector<uint8_t> bytes;
+    std::function<bool()> wanted;  // empty: always wanted
   };
 
   void Run();

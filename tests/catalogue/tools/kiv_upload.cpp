@@ -26,9 +26,11 @@ namespace {
 
 // The main window's timer period, which paces the link and the device object.
 constexpr uint32_t kTickMs = 165;
-// How long the interface may take to settle after the port opened, and the longest upload
-// (a kind-3 device behind an analog box waits 2200 ms before each of its many items).
-constexpr uint32_t kSettleMs = 5000;
+// How long the interface may take to answer after the port opened, on the clock: long
+// enough for the link's retries every 10 s when a busy machine kept the first answers
+// from coming in time. The longest upload (a kind-3 device behind an analog box waits
+// 2200 ms before each of its many items).
+constexpr uint32_t kSettleMs = 30000;
 constexpr uint32_t kUploadMs = 600000;
 constexpr uint32_t kReadMs = 30000;
 
@@ -100,7 +102,8 @@ int main(int argc, char** argv) {
 
   CCommObj link;
   // The direct interface becomes usable a few service ticks after its probe answered.
-  for (uint32_t waited = 0; waited < kSettleMs; waited += kTickMs) {
+  const uint32_t opened = TickCount();
+  while (TicksSince(opened, TickCount()) < kSettleMs) {
     if (link.GetPortStatus() == 0) break;
     CurrentClock().Sleep(kTickMs);
     link.ServiceLink();

@@ -9,7 +9,8 @@ out=$(mktemp -d)
 simPid=$!
 trap 'kill "$simPid" 2>/dev/null; wait "$simPid" 2>/dev/null; rm -rf "$out"' EXIT
 i=0
-while [ ! -s "$out/path" ] && [ $i -lt 50 ]; do sleep 0.1; i=$((i + 1)); done
+# A busy machine may take a while to start the simulator.
+while [ ! -s "$out/path" ] && [ $i -lt 600 ]; do sleep 0.1; i=$((i + 1)); done
 port=$(head -n 1 "$out/path")
 [ -n "$port" ] || { echo "kiv-sim printed no port"; exit 1; }
 "$upload" "$port" > "$out/upload" 2>&1

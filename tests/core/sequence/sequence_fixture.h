@@ -86,6 +86,20 @@ class SequenceTest : public BoxLinkTest {
     return *device;
   }
 
+  // A parameter's read of the Tessel Configuration (B0 04) after the sequence: sent, its
+  // reply waited for (bounded) and checked against the device's reply data: the box
+  // response without its command byte (status, count, the transmitter's bytes, the XOR).
+  void ExpectConfigurationRead(const Bytes& reply) {
+    ASSERT_EQ(SendRequest({0x42, 0x03, 0x07, 0xB0, 0x04, 0x00}), 0);
+    for (int i = 0; i < 40 && link->GetState() != LINK_REPLY_READY; ++i) Tick();
+    ASSERT_EQ(link->GetState(), LINK_REPLY_READY);
+    uint8_t out[256] = {};
+    ASSERT_EQ(link->Receive(out), 0);
+    link->SetBusy(0);
+    const Bytes response = InterfaceBox::MakeResponse(0x01, 0x00, reply);
+    EXPECT_EQ(Bytes(out, out + response.size() - 1), Bytes(response.begin() + 1, response.end()));
+  }
+
   void TearDown() override {
     BoxLinkTest::TearDown();
     box.SetTransmitter(nullptr);

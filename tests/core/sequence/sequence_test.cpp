@@ -111,7 +111,9 @@ TEST_P(TesselUpload, StreamFillsTheImageAndTheListStartsAtItsTesselStep) {
   std::set<int> written = Range(1, DeviceImage::kStreamLastIndex);
   std::set<int> marked;
   for (const auto& span : device_kinds::TesselMarks(c.kind, false)) {
-    for (int n = span.first; n <= span.last; ++n) marked.insert(n);
+    // Bytes beyond the stream's one-byte index (259-261 of kinds 5 and 6) are never carried
+    // and stay absent.
+    for (int n = span.first; n <= span.last && n < 255; ++n) marked.insert(n);
   }
   Written(rows, &written, &marked);
   for (int n : written) {
@@ -169,15 +171,7 @@ TEST_F(SequenceTest, FailedTesselStreamLeavesLaterRepliesToTheOrdinaryReader) {
   MakeBoxLink();
   ASSERT_EQ(RunToEnd(), SEQUENCE_FAILED);
   link->GetSequenceState(true);
-  ASSERT_EQ(SendRequest({0x42, 0x03, 0x07, 0xB0, 0x04, 0x00}), 0);
-  for (int i = 0; i < 40 && link->GetState() != LINK_REPLY_READY; ++i) Tick();
-  ASSERT_EQ(link->GetState(), LINK_REPLY_READY);
-  uint8_t out[256] = {};
-  ASSERT_EQ(link->Receive(out), 0);
-  link->SetBusy(0);
-  // Status, count, the transmitter's bytes, the XOR.
-  const Bytes response = InterfaceBox::MakeResponse(0x01, 0x00, reply);
-  EXPECT_EQ(Bytes(out, out + response.size() - 1), Bytes(response.begin() + 1, response.end()));
+  ExpectConfigurationRead(reply);
 }
 
 // --- Pacing, retries and failures -------------------------------------------------------
