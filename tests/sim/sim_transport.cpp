@@ -181,7 +181,13 @@ bool SimTransport::SendDue() {
     if (!due.empty()) busy_ = true;
   }
   if (due.empty()) return waiting;
-  for (const auto& bytes : due) Send(bytes);
+  // Sends that fall due together go out in one write. The kernel hands each write on a
+  // pseudo-terminal to the other side on its own, a moment later: written one by one, a
+  // read could find the first and not yet the second, as no line delivers bytes sent at
+  // the same instant.
+  std::vector<uint8_t> together;
+  for (const auto& bytes : due) together.insert(together.end(), bytes.begin(), bytes.end());
+  Send(together);
   std::lock_guard<std::mutex> lock(mutex_);
   busy_ = false;
   changed_.notify_all();
