@@ -151,7 +151,12 @@ class TemplateDownloadTest : public CommandsTest, public ::testing::WithParamInt
       case 2: AttachToBox<TamrelDevice>(tamrel); break;
       case 3: AttachToBox<ElvixDevice>(elvix); break;
       case 4:
-      case 5: AttachToBox<MagflowDevice>(magflow); break;
+      case 5:
+        // A meter with neither pulse output nor totaliser (the function bytes the download
+        // reads back): a template has no pulse or preset values to send.
+        AttachToBox<MagflowDevice>(magflow);
+        magflow->SetFunctionBlock(0x40, 0x20, 0x00);
+        break;
       default:
         velmor = std::make_unique<VelmorDevice>(*device);
         sim.SetResponder(velmor.get());
@@ -247,7 +252,9 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(TemplateCase{"Arvo", 32004, 1, 0x07, "150", "150.0"},
                       TemplateCase{"Brevalt Pressure Transmitter", 32011, 1, 16, "150", "150.0"},
                       TemplateCase{"Tamrel", 32005, 2, 0, "300", "300.0"},
-                      TemplateCase{"Velmor", 32010, 7, 0, "300", "300.0"}),
+                      TemplateCase{"Velmor", 32010, 7, 0, "300", "300.0"},
+                      TemplateCase{"FENWA 3000", 32008, 4, 0, "6", "6.0"},
+                      TemplateCase{"FENWA Plus", 32009, 5, 0, "6", "6.0"}),
     [](const ::testing::TestParamInfo<TemplateCase>& info) {
       std::string name;
       for (const char* p = info.param.file; *p != '\0'; ++p) {
