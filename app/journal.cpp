@@ -226,8 +226,8 @@ void CChangeJournal::WriteFile() {
     return;
   }
   // Every entry is written when it is made: a journal that cannot be written (a full disk,
-  // a file removed) is told once, not at every operation; the flag is set before the box,
-  // which lets the main window's timer run polls that add entries meanwhile.
+  // a file removed) is told once, not at every operation. The flag is set before the box
+  // is shown, since the main window's timer goes on polling, and adding entries, under it.
   if (m_writeFailureShown) return;
   m_writeFailureShown = true;
   Report(failure, m_strPath);
