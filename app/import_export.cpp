@@ -152,7 +152,7 @@ std::vector<ReviewRow> ImportPass(CDevObj& device, const std::string& bytes, boo
     if (lineEnded) continue;
     std::string value;
     if (!reader.NextToken(value, lineEnded)) break;
-    if (device.WriteParameterText(id, value, 0, kCallerTag) != 0) {
+    if (device.WriteParameterTextByName(name, value, 0, kCallerTag, id) != 0) {
       const bool readOnly = device.IsReadable(id) && !device.IsWritable(id);
       refused.emplace_back((readOnly ? "Read Only ->" : "Not Imported ->") + name, value);
     } else if (device.IsWizardValue(id)) {

@@ -14,6 +14,8 @@
 #include <QString>
 
 #include "app/kiv_app.h"
+#include "catalogue/identity_parameters.h"
+#include "core/comm_obj.h"
 #include "core/host.h"
 #include "core/parameter.h"
 #include "framework/text_codec.h"
@@ -45,6 +47,27 @@ std::string CachedValueText(CParameter* parameter) {
   std::string text;
   if (parameter != nullptr) parameter->GetValueText(text, 0);
   return text;
+}
+
+// Tag ID decoded from the database image of a link, as a model's device object decodes it.
+class CImageTagId : public CParmTagId {
+ public:
+  explicit CImageTagId(CCommObj* link) {
+    AttachTo(nullptr, link, static_cast<uint16_t>(Host().LanguageCode()));
+    m_status = PARM_UNREAD;
+  }
+  // Leaves nothing in the link's value cache.
+  ~CImageTagId() override { m_noPush = true; }
+};
+
+// The tag of the device whose image the upload parameter's link holds; tag unchanged when
+// no image has been loaded.
+void UploadedTag(CParameter* upload, std::string& tag) {
+  CCommObj* link = upload != nullptr ? upload->GetLink() : nullptr;
+  if (link == nullptr || !link->IsDatabaseLoaded()) return;
+  CImageTagId decoded(link);
+  decoded.DecodeFromUpload();
+  decoded.GetValueText(tag, 0);
 }
 
 // The message for a failure: the resource text with %1 the path of the journal file.
@@ -176,27 +199,38 @@ bool CChangeJournal::Load() {
 }
 
 CChangeJournal::~CChangeJournal() {
-  if (!m_strPath.empty() && GetCount() != m_nSavedCount) Save();
+  if (!m_strPath.empty() && GetCount() != m_nSavedCount) {
+    if (auto marker = CCJournalEntry::CreateNow()) {
+      marker->m_strAction = journal_text::kEndMarker;
+      m_entries.push_back(std::move(marker));
+    }
+    WriteFile();
+  }
   m_entries.clear();
 }
 
-void CChangeJournal::Save() {
-  if (auto marker = CCJournalEntry::CreateNow()) {
-    marker->m_strAction = journal_text::kEndMarker;
-    m_entries.push_back(std::move(marker));
-  }
+void CChangeJournal::WriteFile() {
   std::string bytes;
+  unsigned failure = 0;
   try {
     bytes = StoreBytes();
-  } catch (const CArchiveException& failure) {
-    Report(MessageForArchiveError(failure, false), m_strPath);
-    return;
+    const journal_file::FileError error = journal_file::ReplaceExisting(m_strPath, bytes);
+    if (error != journal_file::FileError::kNone) failure = MessageForFileError(error, false);
+  } catch (const CArchiveException& error) {
+    failure = MessageForArchiveError(error, false);
   } catch (const std::bad_alloc&) {
-    Report(journal_msg::kSaveFailed, m_strPath);
+    failure = journal_msg::kSaveFailed;
+  }
+  if (failure == 0) {
+    m_writeFailureShown = false;
     return;
   }
-  const journal_file::FileError error = journal_file::ReplaceExisting(m_strPath, bytes);
-  if (error != journal_file::FileError::kNone) Report(MessageForFileError(error, false), m_strPath);
+  // Every entry is written when it is made: a journal that cannot be written (a full disk,
+  // a file removed) is told once, not at every operation. The flag is set before the box
+  // is shown, since the main window's timer goes on polling, and adding entries, under it.
+  if (m_writeFailureShown) return;
+  m_writeFailureShown = true;
+  Report(failure, m_strPath);
 }
 
 bool CChangeJournal::IsJournaled(int kind, uint16_t id, uint16_t flags) {
@@ -220,6 +254,11 @@ uint16_t CChangeJournal::AddEntry(const JournalOperation& operation, uint16_t st
   // The device object hands the parameter as it is; its text getters are not const.
   CParameter* parameter = const_cast<CParameter*>(operation.parameter);
   if (operation.parameterId == kTagId) m_strTag = CachedValueText(parameter);
+  // An Upload reads whichever device is connected now: its entry, and the entries after it,
+  // carry that device's tag (from the image just read) rather than the tag of the device
+  // before it, which no Tag ID operation of the upload would replace. A failed upload read
+  // no device; the tag stays.
+  if (operation.parameterId == kUpload && (status & 0xFFu) == 0) UploadedTag(parameter, m_strTag);
   if (!IsJournaled(operation, m_suppress)) return 0;
   if ((status & kStatusChanged) == 0) return 0;
 
@@ -247,6 +286,10 @@ uint16_t CChangeJournal::AddEntry(const JournalOperation& operation, uint16_t st
   }
   entry->m_strTag = m_strTag;
   m_entries.push_back(std::move(entry));
+  // Written at once, whole and atomically (ReplaceExisting): kept until exit, the entries
+  // of a run would all be lost with a crash or a power cut. The start marker of the run
+  // goes with its first entry; a run that adds nothing still leaves the file untouched.
+  WriteFile();
   return 0;
 }
 

@@ -9,9 +9,11 @@
 // holding the 32-bit time and seven length-prefixed texts.
 //
 // CChangeJournal with a path is the application's live journal: it loads or creates the
-// file when it is made and writes it back, with an end marker, when it is destroyed and
-// something was added. Without a path (the default constructor) it is the holder of an
-// archived journal that a journal document reads; it never writes a file.
+// file when it is made, rewrites it (whole, replaced at once) with every entry it adds, so
+// that a crash or a power cut loses nothing already recorded, and writes it once more
+// with an end marker when it is destroyed and something was added. Without a path (the
+// default constructor) it is the holder of an archived journal that a journal document
+// reads; it never writes a file.
 
 #include <cstdint>
 #include <memory>
@@ -104,8 +106,10 @@ class CChangeJournal : public CObject {
   CChangeJournal(const CChangeJournal&) = delete;
   CChangeJournal& operator=(const CChangeJournal&) = delete;
 
-  // Records a finished operation. 51 when the journal is disabled or no entry could be
-  // made, otherwise 0 (whether or not an entry was added).
+  // Records a finished operation and writes the file with the new entry (and, with the
+  // first entry of the run, the start marker). 51 when the journal is disabled or no entry
+  // could be made, otherwise 0 (whether or not an entry was added, and whether or not the
+  // file could be written).
   uint16_t AddEntry(const JournalOperation& operation, uint16_t status);
   void SetSuppressFlags(uint16_t flags) { m_suppress = flags; }
   uint16_t GetSuppressFlags() const { return m_suppress; }
@@ -139,13 +143,16 @@ class CChangeJournal : public CObject {
   // Reads the file into the entries (creating it when missing). False when the file
   // could be neither opened nor created, so that not even a start marker is made.
   bool Load();
-  void Save();
+  // Replaces the file's content by all entries. A failure is reported once until a write
+  // succeeds again (the entries stay, and the next write tries again).
+  void WriteFile();
 
   std::vector<std::unique_ptr<CCJournalEntry>> m_entries;
   std::string m_strPath;
   std::string m_strTag;
   uint16_t m_suppress = 0;
   uint32_t m_nSavedCount = 0;
+  bool m_writeFailureShown = false;
 };
 
 // File access of the journal, with errors classed as the journal's messages class them.

@@ -154,6 +154,14 @@ class CDevObj : public CObject {
   // Answer of a write whose parameter threw: "failed" marked as failed at once.
   static constexpr DeviceResult kStartThrew = 100 | op_status::kChanged;
 
+  // The value text written (WriteParameterText) to the parameter whose display name is
+  // `name`: the first such parameter in list order, and when it refuses the value, the next
+  // one of that name, until one takes it. id: the parameter that took the value, or the
+  // first of that name when all refused. 51 when no parameter has that name; otherwise the
+  // answer of the write that took the value, or of the first when all refused.
+  DeviceResult WriteParameterTextByName(const std::string& name, const std::string& value,
+                                        uint16_t modeWord, uint16_t callerTag, uint16_t& id);
+
   // ---- Direct queries (51 when the device has no parameter with that id) ---------------
   // The first parameter in list order whose display name equals name exactly.
   int FindParameterId(const std::string& name, uint16_t& id) const;

@@ -3,6 +3,7 @@
 // text of a failed operation.
 
 #include <exception>
+#include <vector>
 
 #include "core/dev_obj.h"
 #include "core/exceptions.h"
@@ -161,6 +162,32 @@ DeviceResult CDevObj::WriteParameterCommand(uint16_t id, int32_t argument, uint1
                             return p.SetCommand(argument, mode);
                           });
   });
+}
+
+DeviceResult CDevObj::WriteParameterTextByName(const std::string& name, const std::string& value,
+                                               uint16_t modeWord, uint16_t callerTag, uint16_t& id) {
+  // Two parameters of a device may share a display name (the Velmor's sensor class, 21,
+  // and its sensor name, 638, are both "Sensor Type"), and a text file names a parameter
+  // only by its display name. Taking always the first of the name, as the name lookup
+  // does, would hand it the other's value, which it refuses, and leave the other unset:
+  // a device's own export would not come back whole. So a refused value goes on to the
+  // next parameter of that name; the file format stays as it is.
+  std::vector<uint16_t> ids;
+  for (CParameter* parameter : m_parameters) {
+    if (parameter->GetName() == name) ids.push_back(parameter->GetId());
+  }
+  if (ids.empty()) return kNoSuchParameter;
+  id = ids.front();
+  DeviceResult first = 0;
+  for (size_t i = 0; i < ids.size(); ++i) {
+    const DeviceResult result = WriteParameterText(ids[i], value, modeWord, callerTag);
+    if (result == 0) {
+      id = ids[i];
+      return result;
+    }
+    if (i == 0) first = result;
+  }
+  return first;
 }
 
 // ---------------------------------------------------------------------------------------

@@ -1,8 +1,14 @@
 // Writes the maker templates of the shipped data set: for each device type of the program
-// (the generic device has templates of its own kind), a device document holding a new
-// offline device object of that type with its default values, saved as "<type name>.MDT"
-// in the folder given on the command line. Run at build time; a template made by the
-// program's own classes always opens in the program that ships it.
+// (the generic device has templates of its own kind), a device document holding an offline
+// device object of that type set to the maker's factory configuration, saved as
+// "<type name>.MDT" in the folder given on the command line. Run at build time; a template
+// made by the program's own classes always opens in the program that ships it.
+//
+// The factory configuration is what a technician starts from: sensor, units, range inside
+// the sensor's limits, damping, failsafe, line filter (where the model has one) and the
+// communication settings; the tag stays blank. Every value goes through the device
+// object's text write, so the model's own checks and conversions apply; a value the model
+// refuses fails the tool (and the build), so that no template ships half set.
 //
 // Usage: kiv_make_templates <output folder>
 
@@ -11,6 +17,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "app/kiv_doc.h"
 #include "core/dev_obj.h"
@@ -49,6 +56,95 @@ class TemplateHost : public KivHost {
   const kiv::LanguageLibrary& library_;
 };
 
+// One value of a factory configuration: the parameter and its value text as the model
+// shows it (Windows-1252).
+struct FactoryValue {
+  uint16_t id;
+  const char* text;
+};
+
+// The factory configuration of each device type, in the order it is set: the sensor first
+// (it gives the range limits), then the units (which convert the limits), the limits where
+// the model takes them from the document, the range, and the rest.
+// The magnetic-flow meters: a QAX detector of 50 mm at 250 mA, water, 0 to 5 of 7.07 m3/h.
+std::vector<FactoryValue> MagflowSettings() {
+  return {{21, "QAX"},           {471, "50.0"},          {493, "250"},          {135, "Volume Flow"},
+          {51, "m\xB3/h"},        {1, "0"},               {9, "5"},              {13, "5.0"},
+          {517, "1.0"},          {505, "Burnout High"},  {507, "5.0"},          {510, "On"},
+          {511, "1.0"},          {23, "Burnout High"},   {25, "4 Byte"},        {50, "Single Range"},
+          {101, "Analog"}};
+}
+
+std::vector<FactoryValue> Settings(uint16_t type) {
+  switch (type) {
+    case 32004:  // Arvo: differential pressure, 0 to 100 of 400 inH2O.
+      return {{21, "DP"},          {51, "inH2O @ 39F"},   {26, "400"},          {30, "-400"},
+              {1, "0"},            {9, "100"},            {13, "1.0"},          {17, "Linear"},
+              {24, "UpScale"},     {23, "Burnout High"},  {50, "Single Range"}, {101, "Analog"},
+              {25, "4 Byte"},      {136, "No Meter electronics installed"}};
+    case 32005:  // Tamrel: Pt100 (DIN) RTD, 0 to 200 of -200 to 850 degrees Celsius.
+      return {{633, "Sorvane"},  {21, "RTD - PT100D"}, {51, "\xB0" "C"},    {26, "850"},
+              {30, "-200"},      {1, "0"},             {9, "200"},          {13, "1.5"},
+              {24, "UpScale"},   {23, "Burnout High"}, {98, "60 Hz"},       {97, "Linear"},
+              {96, "Enabled"},   {95, "Internal"},     {102, "25"},         {50, "Single Range"},
+              {101, "Analog"},   {25, "4 Byte"}};
+    case 32006:  // Elvix: DP 0 to 100 of 400 inH2O, AP 0 to 1000 of 2000 psia, Pt100 0 to 200 degC.
+      return {{469, "Q310"},       {619, "Absolute Pressure"}, {50, "PV1- PV3"},   {21, "RTD - PT100D"},
+              {51, "inH2O @ 39F"}, {52, "psia"},               {53, "\xB0" "C"},   {26, "400"},
+              {30, "-400"},        {27, "2000"},               {31, "0"},           {28, "850"},
+              {32, "-200"},        {1, "0"},                   {9, "100"},          {2, "0"},
+              {10, "1000"},        {3, "0"},                   {11, "200"},         {13, "1.0"},
+              {14, "1.0"},         {15, "0.7"},                {17, "Linear"},      {24, "UpScale"},
+              {98, "60 Hz"},       {96, "Enabled"},            {95, "Internal"},    {97, "Linear"},
+              {102, "25"},         {135, "Volume Flow"},       {107, "OFF"},        {108, "OFF"},
+              {116, "PV1 (DP)"},   {101, "Analog"}};
+    case 32008:  // Fenwa 3000: QAX detector of 50 mm, 0 to 5 of 7.07 m3/h.
+      return MagflowSettings();
+    case 32009: {  // Fenwa Plus: the same detector and range.
+      std::vector<FactoryValue> values = MagflowSettings();
+      values.push_back({522, "1.0"});
+      return values;
+    }
+    case 32010:  // Velmor: Pt100 (DIN) RTD, 0 to 200 of -200 to 850 degrees Celsius.
+      return {{681, "Type R"},  {682, "standard"}, {21, "rtd"},      {638, "RTDPT100D"},
+              {51, "\xB0" "C"}, {1, "0"},          {9, "200"},      {13, "2"},
+              {24, "UpScale"},  {636, "106.25"},   {637, "-2.5"},   {98, "60 Hz"},
+              {96, "Enabled"}};
+    case 32011:  // Brevalt: gauge pressure, 0 to 100 of 300 psi.
+      return {{21, "GP"},       {51, "psi"},          {26, "300"},          {30, "-14.7"},
+              {1, "0"},         {9, "100"},             {13, "1.0"},          {17, "Linear"},
+              {24, "UpScale"},  {23, "Burnout High"}, {50, "Single Range"}, {101, "Analog"},
+              {25, "4 Byte"},   {136, "Display not detected"}};
+    default:
+      return {};
+  }
+}
+
+// The settings of the type, then the tag: blank (a download writes eight blanks).
+std::vector<FactoryValue> FactoryConfiguration(uint16_t type) {
+  std::vector<FactoryValue> values = Settings(type);
+  values.push_back({0, ""});
+  return values;
+}
+
+// Sets the factory configuration; throws naming the first value the model refuses.
+void SetFactoryConfiguration(CDevObj& device, uint16_t type) {
+  // Set and committed at once (mode 1), checked as the model checks a technician's value.
+  constexpr uint16_t kSetNow = 1;
+  constexpr uint16_t kCallerTag = 3;
+  for (const FactoryValue& value : FactoryConfiguration(type)) {
+    const DeviceResult result = device.WriteParameterText(value.id, value.text, kSetNow, kCallerTag);
+    for (int i = 0; i < 3; ++i) device.Poll();
+    uint16_t status = 0;
+    if (result != 0 || device.GetParameterStatus(value.id, status) != 0 ||
+        !CDevObj::IsValueValid(device.GetParameter(value.id))) {
+      throw CArchiveException(CArchiveException::kGeneric, "parameter " + std::to_string(value.id) +
+                                                               " refused \"" + value.text + "\" (" +
+                                                               std::to_string(result) + ")");
+    }
+  }
+}
+
 }  // namespace
 
 int main(int argc, char* argv[]) {
@@ -80,6 +176,7 @@ int main(int argc, char* argv[]) {
       if (!device) throw CArchiveException(CArchiveException::kGeneric, "no device class");
       // The device object settles its computed values on its first polls.
       for (int i = 0; i < 3; ++i) device->Poll();
+      SetFactoryConfiguration(*device, code);
       document.SetDevice(std::move(device), code);
       document.SetSummaryText(name);
       CCompoundFile file;

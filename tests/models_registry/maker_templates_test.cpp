@@ -1,23 +1,57 @@
 // The maker templates the build makes for the shipped data set: one for each device type
 // but the generic device, each a device file of its type with the type name as its
-// description, and with the values a new document of that type starts with.
+// description, holding the maker's factory configuration (a sensor, its range limits and
+// a range inside them, damping, failsafe; the tag blank). A technician starts from one with
+// File > New, changes the range and downloads it to the transmitter: the range edit is
+// taken and the download runs to its end without a refusal (against the simulator).
 
 #include <gtest/gtest.h>
 
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <filesystem>
 #include <memory>
 #include <set>
 #include <string>
 
+#include "app/file_commands.h"
 #include "app/kiv_doc.h"
+#include "app/kiv_view.h"
+#include "app/main_frame.h"
+#include "app/template_chooser.h"
+#include "core/comm_obj.h"
 #include "core/dev_obj.h"
+#include "core/parameter.h"
 #include "models/registry/device_models.h"
-#include "tests/app/app_fixture.h"
+#include "tests/app/commands/commands_fixture.h"
+#include "tests/sim/arvo_device.h"
+#include "tests/sim/device_image.h"
+#include "tests/sim/elvix_device.h"
+#include "tests/sim/interface_box.h"
+#include "tests/sim/magflow_device.h"
+#include "tests/sim/sim_transport.h"
+#include "tests/sim/tamrel_device.h"
+#include "tests/sim/velmor_device.h"
+#include "tests/support/sim_counting_port.h"
+#include "tests/support/sim_line_watch.h"
 
 namespace kivtest {
 namespace {
 
 namespace fs = std::filesystem;
+
+std::string TemplateFolder() { return std::string(KIV_PROGRAM_DIR) + "data/Templates"; }
+
+// The parameters every factory configuration sets (the tag stays blank): the range and
+// its limits, and the damping.
+constexpr uint16_t kTag = 0;
+constexpr uint16_t kLrv = 1;
+constexpr uint16_t kUrv = 9;
+constexpr uint16_t kDamping = 13;
+constexpr uint16_t kUrl = 26;
+constexpr uint16_t kLrl = 30;
+
+bool Valid(CDevObj& device, uint16_t id) { return CDevObj::IsValueValid(device.GetParameter(id)); }
 
 class MakerTemplatesTest : public AppTest {
  protected:
@@ -34,9 +68,9 @@ class MakerTemplatesTest : public AppTest {
   std::unique_ptr<TestApp> app;
 };
 
-TEST_F(MakerTemplatesTest, OneTemplatePerDeviceTypeWithItsDefaultValues) {
+TEST_F(MakerTemplatesTest, OneTemplatePerDeviceTypeWithItsFactoryConfiguration) {
   std::set<uint16_t> types;
-  for (const auto& entry : fs::directory_iterator(std::string(KIV_PROGRAM_DIR) + "data/Templates")) {
+  for (const auto& entry : fs::directory_iterator(TemplateFolder())) {
     if (entry.path().extension() != ".MDT") continue;
     const std::string name = entry.path().stem().string();
     SCOPED_TRACE(name);
@@ -47,13 +81,187 @@ TEST_F(MakerTemplatesTest, OneTemplatePerDeviceTypeWithItsDefaultValues) {
     EXPECT_EQ(app->LoadString(shipped.DeviceType()), name);
     EXPECT_EQ(shipped.GetSummaryText(), name);
     types.insert(shipped.DeviceType());
-
-    CKivDoc fresh(false);
-    ASSERT_EQ(fresh.CreateDevice(nullptr, name), shipped.DeviceType());
-    EXPECT_TRUE(shipped.Device()->HasSameValues(*fresh.Device()));
+    CDevObj& device = *shipped.Device();
+    for (uint16_t id : {kLrv, kUrv, kDamping, kUrl, kLrl}) EXPECT_TRUE(Valid(device, id)) << id;
+    std::string tag = "x";
+    EXPECT_EQ(device.ReadParameterText(kTag, tag, 0, 3), 0);
+    EXPECT_EQ(tag, "");
+    double lrv = 0, urv = 0, lrl = 0, url = 0;
+    ASSERT_EQ(device.GetParameter(kLrv)->GetNumberEx(lrv, 1), 0);
+    ASSERT_EQ(device.GetParameter(kUrv)->GetNumberEx(urv, 1), 0);
+    ASSERT_EQ(device.GetParameter(kLrl)->GetNumberEx(lrl, 1), 0);
+    ASSERT_EQ(device.GetParameter(kUrl)->GetNumberEx(url, 1), 0);
+    EXPECT_LE(lrl, lrv);
+    EXPECT_LT(lrv, urv);
+    EXPECT_LE(urv, url);
   }
   EXPECT_EQ(types, (std::set<uint16_t>{32004, 32005, 32006, 32008, 32009, 32010, 32011}));
 }
+
+// A template, the transmitter of its type and the new upper range value a technician types.
+struct TemplateCase {
+  const char* file;  // without ".MDT"
+  uint16_t type;
+  int kind;          // the transmitter's kind (7: behind the direct interface)
+  uint8_t extendedType;
+  const char* urv;
+  const char* urvShown;
+};
+
+class TemplateDownloadTest : public CommandsTest, public ::testing::WithParamInterface<TemplateCase> {
+ protected:
+  void SetUp() override {
+    CommandsTest::SetUp();
+    ASSERT_TRUE(RegisterDeviceModels());
+    Machine().SetString(MachineKey("Options"), "Linkbox", sim.SlavePath());
+    ASSERT_TRUE(watch.Open(sim));
+    clock.SetSleepHook([this](uint32_t) { Settle(); });
+    app.makeLink = [this] { return std::make_unique<CCommObj>(std::make_unique<SimCountingPort>(sim)); };
+  }
+  void TearDown() override {
+    if (app.IsStarted()) {
+      for (CKivDoc* document : device_window::Documents(app.MainFrame()->MdiArea())) {
+        device_window::Close(document);
+      }
+      app.ExitInstance();
+    }
+    clock.SetSleepHook(nullptr);
+    sim.SetResponder(nullptr);
+    box.SetTransmitter(nullptr);
+    box.SetStream(nullptr);
+    watch.Close();
+    CommandsTest::TearDown();
+  }
+  void Settle() { watch.Settle(sim); }
+  void BeforeTick() override { Settle(); }
+
+  // The transmitter of the kind, configured (tests/sim/plausible_image.h), on its line;
+  // then the application with its own device windows.
+  void StartWithTransmitter(const TemplateCase& c) {
+    device = std::make_unique<DeviceImage>(c.kind);
+    if (c.kind == 1) device->SetExtendedType(c.extendedType);
+    if (c.kind == 4 || c.kind == 5) {
+      // A meter with neither pulse output nor totaliser (function bytes 152 and 153): the
+      // template has no pulse or preset values to send.
+      device->SetByte(152, 0x40);
+      device->SetByte(153, 0x20);
+    }
+    switch (c.kind) {
+      case 1: AttachToBox<ArvoDevice>(arvo); break;
+      case 2: AttachToBox<TamrelDevice>(tamrel); break;
+      case 3: AttachToBox<ElvixDevice>(elvix); break;
+      case 4:
+      case 5:
+        // A meter with neither pulse output nor totaliser (the function bytes the download
+        // reads back): a template has no pulse or preset values to send.
+        AttachToBox<MagflowDevice>(magflow);
+        magflow->SetFunctionBlock(0x40, 0x20, 0x00);
+        break;
+      default:
+        velmor = std::make_unique<VelmorDevice>(*device);
+        sim.SetResponder(velmor.get());
+        break;
+    }
+    ASSERT_TRUE(app.InitInstance({"kiv", "-Embedding"}));
+    if (c.kind == 7) {
+      ASSERT_TRUE(MainTicksUntil([this] { return app.Link()->GetPortStatus() == 0; }, 20));
+    } else {
+      ASSERT_TRUE(app.Link()->IsModemConnected());
+    }
+  }
+  template <class Transmitter>
+  void AttachToBox(std::unique_ptr<Transmitter>& transmitter) {
+    transmitter = std::make_unique<Transmitter>(*device);
+    box.SetMode(InterfaceBox::Mode::Analog);
+    transmitter->Attach(box, &clock);
+    sim.SetResponder(&box);
+  }
+
+  // File > New with the maker template chosen on the first page.
+  CKivDoc* NewFromTemplate(const std::string& file) {
+    app.settings.defaultTemplate = TemplateFolder();
+    script.steps.push_back([file](QDialog& dialog) {
+      auto& chooser = static_cast<CAddTemplateSheet&>(dialog);
+      chooser.SetActivePage(0);
+      chooser.Page(0)->OnFileNameTyped(QString::fromStdString(file));
+      chooser.OnOK();
+    });
+    file_commands::OnCommand(app, file_commands::kCmdNew);
+    const std::vector<CKivDoc*> documents = device_window::Documents(app.MainFrame()->MdiArea());
+    return documents.size() == 1 ? documents[0] : nullptr;
+  }
+  CKivView* ViewOf(CKivDoc* document) const {
+    for (QMdiSubWindow* frame : app.MainFrame()->MdiArea()->subWindowList()) {
+      if (device_window::DocumentOf(frame) == document) return device_window::ViewOf(frame);
+    }
+    return nullptr;
+  }
+
+  SimTransport sim{&clock};
+  InterfaceBox box;
+  SimLineWatch watch;
+  std::unique_ptr<DeviceImage> device;
+  std::unique_ptr<ArvoDevice> arvo;
+  std::unique_ptr<TamrelDevice> tamrel;
+  std::unique_ptr<ElvixDevice> elvix;
+  std::unique_ptr<MagflowDevice> magflow;
+  std::unique_ptr<VelmorDevice> velmor;
+};
+
+TEST_P(TemplateDownloadTest, NewFromTemplateTakesARangeEditAndDownloads) {
+  const TemplateCase& c = GetParam();
+  StartWithTransmitter(c);
+  // Download without the confirming upload: the simulated transmitter's sensor need not
+  // be the template's.
+  app.settings.downloadConfirm = 0;
+  CKivDoc* document = NewFromTemplate(c.file);
+  ASSERT_NE(document, nullptr);
+  ASSERT_NE(document->Device(), nullptr);
+  ASSERT_EQ(document->DeviceType(), c.type);
+  EXPECT_TRUE(document->IsModified());
+
+  // The range edit, as a card writes it.
+  CDevObj& values = *document->Device();
+  ASSERT_EQ(values.WriteParameterText(kUrv, c.urv, 0, 3), 0);
+  ASSERT_TRUE(MainTicksUntil([&] { return values.GetParameter(kUrv)->GetWriteState(0) != PARM_OP_RUNNING; }, 40));
+  std::string urv;
+  ASSERT_EQ(values.ReadParameterText(kUrv, urv, 0, 3), 0);
+  EXPECT_EQ(urv, c.urvShown);
+
+  // Download: the confirmation, then the download dialog to its end.
+  int result = -1;
+  script.messages.clear();
+  script.steps.push_back([&](QDialog& d) {
+    auto* dialog = dynamic_cast<CCommProgressDialog*>(&d);
+    ASSERT_NE(dialog, nullptr);
+    Drive(*dialog);
+    result = dialog->result();
+  });
+  CKivView* view = ViewOf(document);
+  ASSERT_NE(view, nullptr);
+  view->OnCommand(CKivView::kCmdDownload);
+  EXPECT_EQ(result, dlg::kIdOk);
+  for (const auto& message : script.messages) {
+    const bool question = (message.style & mb::kYesNo) == mb::kYesNo || message.helpId == 31066u;
+    EXPECT_TRUE(question) << message.text.toStdString();
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Templates, TemplateDownloadTest,
+    ::testing::Values(TemplateCase{"Arvo", 32004, 1, 0x07, "150", "150.0"},
+                      TemplateCase{"Brevalt Pressure Transmitter", 32011, 1, 16, "150", "150.0"},
+                      TemplateCase{"Tamrel", 32005, 2, 0, "300", "300.0"},
+                      TemplateCase{"Velmor", 32010, 7, 0, "300", "300.0"},
+                      TemplateCase{"FENWA 3000", 32008, 4, 0, "6", "6.0"},
+                      TemplateCase{"FENWA Plus", 32009, 5, 0, "6", "6.0"}),
+    [](const ::testing::TestParamInfo<TemplateCase>& info) {
+      std::string name;
+      for (const char* p = info.param.file; *p != '\0'; ++p) {
+        if (std::isalnum(static_cast<unsigned char>(*p))) name += *p;
+      }
+      return name;
+    });
 
 }  // namespace
 }  // namespace kivtest

@@ -11,6 +11,7 @@
 #include <atomic>
 #include <chrono>
 
+#include "app/journal.h"
 #include "core/comm_obj.h"
 #include "platform/serial_posix.h"
 #include "tests/app/commands/commands_fixture.h"
@@ -234,6 +235,61 @@ TEST_F(UploadSimTest, TagIdAgainReadsTheTagAgain) {
   EXPECT_EQ(tagReads, 2);
   EXPECT_TRUE(documents.created.empty());
   EXPECT_EQ(app.IdentificationDevice(), nullptr);
+}
+
+// The change journal of an Upload: its entry carries the tag of the device just uploaded,
+// not the tag the journal saw last (here read from the transmitter that was connected
+// before).
+TEST_F(UploadSimTest, UploadIsJournaledUnderTheTagOfTheDeviceJustUploaded) {
+  StartWithBox(3, InterfaceBox::Mode::Tessel4, "FT-204  ");
+  app.settings.userName = "Tech";
+  app.settings.journal = 1;
+  app.CKivApp::OpenLiveJournal();  // the application's own, not the dialog tests' stand-in
+  CChangeJournal* journal = app.GetJournal(false);
+  ASSERT_NE(journal, nullptr);
+  ASSERT_TRUE(journal->IsEnabled());
+  script.steps.push_back([&](QDialog& d) {
+    auto& dialog = dynamic_cast<CViewTagDialog&>(d);
+    ASSERT_TRUE(MainTicksUntil([&] { return dialog.Stopped(); }, 400));
+    Press(d, dlg::kIdCancel);
+  });
+  app.OnCommand(device_commands::kCmdTagId);
+  ASSERT_EQ(journal->GetTag(), "FT-204");
+  // Another transmitter on the line, uploaded.
+  for (unsigned i = 0; i < 8; ++i) device->SetByte(1 + i, static_cast<uint8_t>("PT-101  "[i]));
+  script.steps.push_back(DriveStep());
+  app.OnCommand(device_commands::kCmdUpload);
+  ASSERT_EQ(documents.created, (std::vector<RecordedDocuments::Created>{{"Elvix", true}}));
+  ASSERT_EQ(journal->GetCount(), 2u);
+  const CCJournalEntry* upload = journal->GetEntry(1);
+  EXPECT_EQ(upload->m_strAction, "Upload");
+  EXPECT_EQ(upload->m_strResult, "OK");
+  EXPECT_EQ(upload->m_strTag, "PT-101");
+  EXPECT_EQ(journal->GetTag(), "PT-101");
+}
+
+// A failed Upload read no device: its entry keeps the tag the journal had.
+TEST_F(UploadSimTest, FailedUploadIsJournaledUnderTheTagBefore) {
+  StartWithBox(3, InterfaceBox::Mode::Tessel4, "FT-204  ");
+  app.settings.userName = "Tech";
+  app.settings.journal = 1;
+  app.CKivApp::OpenLiveJournal();  // the application's own, not the dialog tests' stand-in
+  CChangeJournal* journal = app.GetJournal(false);
+  ASSERT_NE(journal, nullptr);
+  script.steps.push_back([&](QDialog& d) {
+    auto& dialog = dynamic_cast<CViewTagDialog&>(d);
+    ASSERT_TRUE(MainTicksUntil([&] { return dialog.Stopped(); }, 400));
+    Press(d, dlg::kIdCancel);
+  });
+  app.OnCommand(device_commands::kCmdTagId);
+  box.SetTransmitter([](const std::vector<uint8_t>&) { return std::nullopt; });
+  script.steps.push_back(DriveStep());
+  app.OnCommand(device_commands::kCmdUpload);
+  ASSERT_TRUE(documents.created.empty());
+  ASSERT_EQ(journal->GetCount(), 2u);
+  EXPECT_EQ(journal->GetEntry(1)->m_strAction, "Upload");
+  EXPECT_NE(journal->GetEntry(1)->m_strResult, "OK");
+  EXPECT_EQ(journal->GetEntry(1)->m_strTag, "FT-204");
 }
 
 TEST_F(UploadSimTest, FailedTagReadLeavesOnlyTagIdEnabled) {

@@ -1,7 +1,9 @@
 // The journal file: the hand-built fixture read and written back byte for byte, round
 // trips, string and count escapes, damaged files, and the live journal's open, add and
 // save cycle on disk.
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "tests/app/journal/journal_fixture.h"
@@ -222,6 +224,68 @@ TEST_F(JournalTest, OneWriteOnAFileOfNEntriesWritesNPlusThree) {
   EXPECT_EQ(back.GetEntry(6)->m_strAction, "[End Journal]");
   EXPECT_EQ(back.GetEntry(6)->m_strUser, "Tech");
   EXPECT_TRUE(app->shown.empty());
+}
+
+// Each entry is on disk as soon as it is made: a program killed after a write (no exit,
+// no end marker) leaves the loaded entries, the start marker and the write in the file.
+TEST_F(JournalTest, EntryIsOnDiskWhenTheProgramIsKilledAfterIt) {
+  const std::string fixture = FixtureBytes();
+  WriteBytes(JournalPath(), fixture);
+  int ready[2];
+  ASSERT_EQ(::pipe(ready), 0);
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    // The program: opens its live journal, journals one write, says so and waits to be
+    // killed. The journal is never destroyed.
+    ::close(ready[0]);
+    NamedParameter lrv(12, "Lower Range Value", "0.0", "-12.5");
+    auto* journal = new CChangeJournal(JournalPath().string(), 0);
+    const char done = journal->AddEntry(Operation(1, lrv, 0x1800), 0x1800) == 0 ? 'w' : 'x';
+    if (::write(ready[1], &done, 1) != 1) ::_exit(1);
+    for (;;) ::pause();
+  }
+  ::close(ready[1]);
+  char done = 0;
+  const ssize_t got = ::read(ready[0], &done, 1);
+  ::close(ready[0]);
+  ::kill(child, SIGKILL);
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_EQ(got, 1);
+  EXPECT_EQ(done, 'w');
+  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+  // Six entries: the four loaded, then the start marker and the write, written out here by
+  // hand (time 0x66669980, user "Tech").
+  const std::string start = Bytes({0x01, 0x80, 0x80, 0x99, 0x66, 0x66, 4, 'T', 'e', 'c', 'h', 0, 0, 15, '[', 'S',
+                                   't', 'a', 'r', 't', ' ', 'J', 'o', 'u', 'r', 'n', 'a', 'l', ']', 0, 0, 0});
+  const std::string write = Bytes({0x01, 0x80, 0x80, 0x99, 0x66, 0x66, 4, 'T', 'e', 'c', 'h', 0, 0, 5, 'W',
+                                   'r', 'i', 't', 'e', 17, 'L', 'o', 'w', 'e', 'r', ' ', 'R', 'a', 'n', 'g', 'e',
+                                   ' ', 'V', 'a', 'l', 'u', 'e', 5, '-', '1', '2', '.', '5', 2, 'O', 'K'});
+  EXPECT_EQ(ReadBytes(JournalPath()), Bytes({0x06, 0x00}) + fixture.substr(2) + start + write);
+  // Only the journal file is in the folder: no temporary file was left behind.
+  int files = 0;
+  for ([[maybe_unused]] const auto& item : std::filesystem::directory_iterator(deviceFolder)) ++files;
+  EXPECT_EQ(files, 1);
+}
+
+// A journal that can no longer be written is told once, not at every entry; the entries
+// stay in memory and go into the file with the next write that succeeds.
+TEST_F(JournalTest, WriteFailureIsToldOnceAndTheNextWriteCatchesUp) {
+  NamedParameter notes(60, "Notes", "hello");
+  CChangeJournal journal(JournalPath().string(), 0);
+  std::filesystem::remove(JournalPath());
+  journal.AddEntry(Operation(0, notes, 0x0800), 0x0800);
+  journal.AddEntry(Operation(0, notes, 0x0800), 0x0800);
+  ASSERT_EQ(app->shown.size(), 1u);
+  EXPECT_EQ(app->shown[0].helpId, journal_msg::kCannotFind);
+  EXPECT_FALSE(std::filesystem::exists(JournalPath()));
+  WriteBytes(JournalPath(), Bytes({0, 0}));
+  journal.AddEntry(Operation(0, notes, 0x0800), 0x0800);
+  EXPECT_EQ(app->shown.size(), 1u);
+  CChangeJournal back;
+  back.LoadBytes(ReadBytes(JournalPath()));
+  EXPECT_EQ(back.GetCount(), 4u);
 }
 
 TEST_F(JournalTest, SaveKeepsTheFileModeAndLeavesNoTemporaryFile) {

@@ -1,0 +1,121 @@
+// A Velmor prepared offline, exported by the program's Export command and imported by
+// "into a new device...": the new document holds what the exported one held, its range
+// too. The Velmor has two parameters named "Sensor Type" (the sensor class, 21, and the
+// sensor name, 638); the file names parameters by their display names.
+
+#include <gtest/gtest.h>
+
+#include <QDialog>
+#include <QFileDialog>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/file_commands.h"
+#include "app/import_export.h"
+#include "app/kiv_doc.h"
+#include "app/kiv_view.h"
+#include "app/main_frame.h"
+#include "core/dev_obj.h"
+#include "framework/message_service.h"
+#include "models/registry/device_models.h"
+#include "tests/app/app_fixture.h"
+
+namespace kivtest {
+namespace {
+
+constexpr uint16_t kVelmor = 32010;
+
+class VelmorImportTest : public AppTest {
+ protected:
+  void SetUp() override {
+    AppTest::SetUp();
+    ASSERT_TRUE(RegisterDeviceModels());
+    app = Start();
+    script = std::make_unique<kiv::MessageService::Script>();
+  }
+  void TearDown() override {
+    script.reset();
+    if (app) {
+      for (CKivDoc* document : device_window::Documents(Area())) {
+        document->SetModifiedFlag(false);
+        device_window::Close(document);
+      }
+      app->ExitInstance();
+    }
+    app.reset();
+    AppTest::TearDown();
+  }
+  QMdiArea* Area() const { return app->MainFrame()->MdiArea(); }
+
+  // The file dialog answered with that file of the test folder.
+  void ChooseFile(const std::string& name) {
+    const std::string dir = root.string();
+    script->steps.push_back([dir, name](QDialog& dialog) {
+      auto& files = static_cast<QFileDialog&>(dialog);
+      files.setDirectory(QString::fromStdString(dir));
+      files.selectFile(QString::fromStdString(name));
+      dialog.done(QDialog::Accepted);
+    });
+  }
+  // The review dialog's button pressed.
+  void Press(int button) {
+    script->steps.push_back([=](QDialog& dialog) { static_cast<CImportExportDlg&>(dialog).OnButton(button); });
+  }
+
+  std::unique_ptr<TestApp> app;
+  std::unique_ptr<kiv::MessageService::Script> script;
+};
+
+TEST_F(VelmorImportTest, OwnExportComesBackWholeIntoANewDocument) {
+  auto document = std::make_unique<CKivDoc>(false);
+  document->SetDevice(CKivDoc::NewDevice(kVelmor, &document->StatusSink(), 14, nullptr, false), kVelmor);
+  CDevObj& source = *document->Device();
+  // A Pt100 RTD ranged -50 to 150, set as a technician sets it on the cards.
+  const std::pair<uint16_t, const char*> values[] = {
+      {21, "rtd"}, {638, "RTDPT100D"}, {1, "-50"}, {9, "150"}, {13, "2"}, {98, "50 Hz"}, {96, "Enabled"}};
+  for (const auto& [id, value] : values) {
+    ASSERT_EQ(source.WriteParameterText(id, value, 0, 3), 0) << id;
+    for (int i = 0; i < 3; ++i) source.Poll();
+  }
+  ASSERT_NE(device_window::Open(Area(), std::move(document)), nullptr);
+  const std::string exported = import_export::BuildExportText(source, "Velmor");
+  ASSERT_NE(exported.find("Sensor Type\tRTDPT100D\r\n"), std::string::npos) << exported;
+  ASSERT_NE(exported.find("Lower Range Value\t-50.0\r\n"), std::string::npos) << exported;
+  ASSERT_NE(exported.find("Upper Range Value\t150.0\r\n"), std::string::npos) << exported;
+
+  ChooseFile("velmor.txt");
+  Press(CExportDlg::kExport);
+  file_commands::OnExport(*app);
+  ASSERT_EQ(script->MessageTexts().back().toStdString(), "Export Completed.....");
+
+  // The import lists what it could not write (the read-only values, and the values the
+  // source did not know) and stays open until Cancel.
+  ChooseFile("velmor.txt");
+  std::vector<std::string> refused;
+  script->steps.push_back([&](QDialog& dialog) {
+    auto& review = static_cast<CImportDlg&>(dialog);
+    review.OnButton(CImportDlg::kImport);
+    refused = review.ListRows(CImportDlg::kList);
+    review.OnButton(dlg::kIdCancel);
+  });
+  file_commands::RunImport(*app, true);
+  ASSERT_FALSE(refused.empty());
+  for (const std::string& row : refused) {
+    SCOPED_TRACE(row);
+    const bool readOnly = row.rfind("Read Only ->", 0) == 0;
+    const bool unknown = row.size() > 6 && row.compare(row.size() - 6, 6, "\t?????") == 0;
+    EXPECT_TRUE(readOnly || unknown);
+  }
+  const std::vector<CKivDoc*> documents = device_window::Documents(Area());
+  ASSERT_EQ(documents.size(), 2u);
+  CKivDoc* imported = documents.back();
+  ASSERT_EQ(imported->DeviceType(), kVelmor);
+  EXPECT_EQ(import_export::BuildExportText(*imported->Device(), "Velmor"), exported);
+  std::string sensor;
+  EXPECT_EQ(imported->Device()->ReadParameterText(638, sensor, 0, 3), 0);
+  EXPECT_EQ(sensor, "RTDPT100D");
+}
+
+}  // namespace
+}  // namespace kivtest
