@@ -178,7 +178,6 @@ CParmPresetValue::CParmPresetValue()
   m_unitsParameterId = id::kSvUnits;
   m_doubleRecord = true;
   m_rule = kWithCard;
-  m_maxTextLength = 20;
 }
 
 void CParmPresetValue::UseModelFormat(bool tenDigits) {

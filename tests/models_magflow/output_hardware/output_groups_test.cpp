@@ -479,6 +479,24 @@ TEST_F(OutputGroupsTest, PresetValueDigitsAndTexts) {
   EXPECT_EQ(text, "?????");
 }
 
+// Preset Value and Restart Value take at most 12 characters, as every other number: a
+// sign and ten digits fit.
+TEST_F(OutputGroupsTest, PresetAndRestartValueTextsTakeTwelveCharacters) {
+  CDevObj* d = dev.get();
+  std::unique_ptr<CParameter> values[] = {
+      std::make_unique<CFenwaParmPresetValue>(d, nullptr, 14, 0.0),
+      std::make_unique<CGarroxParmPresetValue>(d, nullptr, 14, 0.0),
+      std::make_unique<CHolvinParmPresetValue>(d, nullptr, 14, 0.0),
+      std::make_unique<CGarroxParmRestartValue>(d, nullptr, 14, 0.0),
+      std::make_unique<CHolvinParmRestartValue>(d, nullptr, 14, 0.0),
+  };
+  for (const auto& p : values) {
+    uint16_t length = 0;
+    EXPECT_EQ(p->GetMaxTextLength(length), 0) << p->GetId();
+    EXPECT_EQ(length, 12) << p->GetId();
+  }
+}
+
 TEST_F(OutputGroupsTest, HolvinRegisterGroups) {
   Add(new Open<CHolvinParmDensityCompensationTemp1>(dev.get(), nullptr, 14, 10.0));
   auto* t2 = Add(new Open<CHolvinParmDensityCompensationTemp2>(dev.get(), nullptr, 14, 20.0));
