@@ -43,6 +43,7 @@ KIV_MAGFLOW_ROW_CLASS(CParmPulseDropoutPercentage, CMagflowNumber, magflow_id::k
 class CParmPulseOutput : public CMagflowNumber {
  public:
   CParmPulseOutput();
+  // A write without a link ends with 230 and commits nothing.
   DeviceResult Commit() override;
   DeviceResult BuildReadRequest1() override;
   // 0, 108 and 110 deliver the output and Active Range; others leave it unknown.
@@ -53,6 +54,7 @@ class CParmPulseOutput : public CMagflowNumber {
 class CParmActiveRange : public CMagflowChoice {
  public:
   CParmActiveRange();
+  // As Pulse Output's.
   DeviceResult Commit() override;
   DeviceResult FormatValueText(std::string& out) override;
   DeviceResult ParseValueText(const std::string& text) override;
