@@ -3,6 +3,7 @@
 // Time is the fake clock.
 
 #include "tests/models_magflow/devices/magflow_download_fixture.h"
+#include "tests/support/hex_text.h"
 
 namespace {
 
@@ -102,5 +103,60 @@ TEST_F(MagflowDownloadTest, HolvinSecondPvFramesOnlyWhenBlock4ShowsIt) {
     SetUp();
   }
 }
+
+// ---- The functions block (pair 10) ---------------------------------------------------------
+
+// A totalizer or contact function goes out as "not installed" or "not used" (code 0) only
+// when the meter is known to lack the board that carries it (Card Type, or the Garrox's and
+// Holvin's Hardware DIDO Config, reading "Not Installed"); a function the document does not
+// know stops the download with 111 before the block is sent.
+struct FunctionsCase {
+  const char* name;
+  int kind;
+  std::vector<std::pair<uint16_t, int16_t>> set;  // raw choices
+  std::vector<uint16_t> unknown;
+  int result;
+  Bytes block;  // the functions block sent (command, sub-address, data); empty: none
+};
+
+class MagflowFunctionsBlockTest : public MagflowDownloadTest, public ::testing::WithParamInterface<FunctionsCase> {};
+
+TEST_P(MagflowFunctionsBlockTest, UnknownStopsAbsentGoesOutAsZero) {
+  const FunctionsCase& c = GetParam();
+  MakeBox(c.kind);
+  // A meter without a card reads back neither the pulse block nor the preset.
+  for (const auto& [which, choice] : c.set) {
+    if (which == 481 && choice == 0) meter->SetFunctionBlock(0x40, 0x10, 0x00);
+  }
+  const int result = DownloadAs(c.kind, [&c](CDevObj& doc) {
+    for (const auto& [which, choice] : c.set) ASSERT_EQ(doc.GetParameter(which)->SetChoiceEx(choice, 3), 0);
+    for (uint16_t which : c.unknown) doc.GetParameter(which)->ResetValue();
+  });
+  EXPECT_EQ(result, c.result);
+  EXPECT_EQ(Sent(0xB1, 0x23), c.block);
+  // The block read before it is the last request.
+  if (c.result != 0) EXPECT_EQ(Heads().back(), (Bytes{0xB0, static_cast<uint8_t>(c.kind == 4 ? 0x23 : 0x3B)}));
+  EXPECT_EQ(link->GetState(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, MagflowFunctionsBlockTest,
+    ::testing::Values(
+        // Display only | open collector | 03; range 0 | totalizer B; input 1 | output 2.
+        FunctionsCase{"FenwaSendsItsContactFunctions", 4, {{484, 1}, {485, 2}}, {}, 0,
+                      {0xB1, 0x23, 0x4B, 0x02, 0x12, 0x00}},
+        FunctionsCase{"FenwaUnknownTotalizer", 4, {}, {483}, 111, {}},
+        FunctionsCase{"FenwaUnknownInputFunction", 4, {}, {484}, 111, {}},
+        FunctionsCase{"FenwaUnknownOutputFunction", 4, {}, {485}, 111, {}},
+        // Without a card the totalizer is not installed, known or not.
+        FunctionsCase{"FenwaNoCardTotalizerZero", 4, {{481, 0}, {484, 1}, {485, 1}}, {483}, 0,
+                      {0xB1, 0x23, 0x43, 0x00, 0x11, 0x00}},
+        FunctionsCase{"GarroxUnknownOutputFunction", 5, {}, {485}, 111, {}},
+        FunctionsCase{"GarroxUnknownHardware", 5, {}, {526}, 111, {}},
+        // DIDO hardware "Not Installed": no contact functions, known or not.
+        FunctionsCase{"GarroxNoHardwareFunctionsZero", 5, {{485, 1}, {526, 0}}, {484}, 0,
+                      {0xB1, 0x23, 0x4B, 0x02, 0x00, 0x00}},
+        FunctionsCase{"HolvinUnknownInputFunction", 6, {}, {484}, 111, {}}),
+    [](const ::testing::TestParamInfo<FunctionsCase>& info) { return std::string(info.param.name); });
 
 }  // namespace

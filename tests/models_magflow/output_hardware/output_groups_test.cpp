@@ -243,7 +243,8 @@ TEST_F(OutputGroupsTest, ContactType2WithUnreadableContactType1) {
 }
 
 // A failsafe write rewrites the contact bits the meter holds when a contact type cannot be
-// read (never available on a Fenwa meter): a normally-closed contact stays normally closed.
+// read (unavailable while the contact output has no function or no hardware): a
+// normally-closed contact stays normally closed.
 struct KeptContactCase {
   const char* name;
   bool garrox;
