@@ -159,4 +159,72 @@ INSTANTIATE_TEST_SUITE_P(
         FunctionsCase{"HolvinUnknownInputFunction", 6, {}, {484}, 111, {}}),
     [](const ::testing::TestParamInfo<FunctionsCase>& info) { return std::string(info.param.name); });
 
+// ---- Read-backs and skipped pairs -----------------------------------------------------------
+
+// A block read-back the meter refuses ends the download with 112: nothing more is sent.
+struct ReadBackCase {
+  const char* name;
+  int kind;
+  uint8_t sub;
+};
+
+class MagflowReadBackTest : public MagflowDownloadTest, public ::testing::WithParamInterface<ReadBackCase> {};
+
+TEST_P(MagflowReadBackTest, RefusedReadBackEndsWith112) {
+  const ReadBackCase& c = GetParam();
+  constexpr uint8_t kWriteProtected = 0x60;
+  MakeBox(c.kind);
+  meter->RefuseWith(0xB0, c.sub, kWriteProtected);
+  EXPECT_EQ(DownloadAs(c.kind, [](CDevObj&) {}), 112);
+  EXPECT_EQ(Heads().back(), (Bytes{0xB0, c.sub}));
+  EXPECT_EQ(link->GetState(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Blocks, MagflowReadBackTest,
+                         ::testing::Values(ReadBackCase{"FenwaFunctions", 4, 0x23},
+                                           ReadBackCase{"GarroxFunctions", 5, 0x23},
+                                           ReadBackCase{"GarroxModes", 5, 0x3B},
+                                           ReadBackCase{"HolvinModes", 6, 0x3B},
+                                           ReadBackCase{"HolvinSecondPv", 6, 0x04}),
+                         [](const ::testing::TestParamInfo<ReadBackCase>& info) { return std::string(info.param.name); });
+
+// A damping, scratch pad or second-PV value the document does not know leaves its pair out;
+// the download goes on to its end.
+struct SkippedCase {
+  const char* name;
+  int kind;
+  uint16_t unknown;
+  std::vector<Bytes> leftOut;  // command and sub-address of the requests not sent
+};
+
+class MagflowSkippedPairTest : public MagflowDownloadTest, public ::testing::WithParamInterface<SkippedCase> {};
+
+TEST_P(MagflowSkippedPairTest, UnknownValueLeavesItsPairOut) {
+  const SkippedCase& c = GetParam();
+  MakeBox(c.kind);
+  EXPECT_EQ(DownloadAs(c.kind, [&c](CDevObj& doc) { doc.GetParameter(c.unknown)->ResetValue(); }), 0);
+  const std::vector<Bytes> sent = meter->Requests();
+  for (const Bytes& head : c.leftOut) {
+    EXPECT_EQ(std::count_if(sent.begin(), sent.end(),
+                            [&head](const Bytes& r) {
+                              return r.size() >= head.size() && std::equal(head.begin(), head.end(), r.begin());
+                            }),
+              0)
+        << HexText(head);
+  }
+  const std::vector<Bytes> heads = Heads();
+  EXPECT_EQ(std::count(heads.begin(), heads.end(), (Bytes{0xB1, 0x23})), 1);
+  EXPECT_EQ(heads.back(), (Bytes{0xB1, 0x0B}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Values, MagflowSkippedPairTest,
+    ::testing::Values(
+        SkippedCase{"FenwaDamping", 4, 13, {{0x31}}},
+        SkippedCase{"GarroxScratchPad", 5, 34, {{0xB1, 0x06}, {0xB1, 0x07}, {0xB1, 0x08}, {0xB1, 0x09}}},
+        SkippedCase{"HolvinLowerRangeValuePv2", 6, 2, {{0xF1, 0x05}}},
+        SkippedCase{"HolvinDampingPv2", 6, 14, {{0xF1, 0x0D}}},
+        SkippedCase{"HolvinUnitsPv2", 6, 52, {{0xF1, 0x4D}}}),
+    [](const ::testing::TestParamInfo<SkippedCase>& info) { return std::string(info.param.name); });
+
 }  // namespace
