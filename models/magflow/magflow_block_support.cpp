@@ -94,7 +94,7 @@ DeviceResult TakeRangeLimitReadBack(CParameter& self, const ParmFrame& reply) {
 
 template <class Base>
 DeviceResult TMagflowTableParm<Base>::Recalc() {
-  if (m_rule.id == 0) return kDone;
+  if (m_rule.id == 0) return m_rule.accepted != 0 ? this->MakeAvailable() : kDone;
   return AvailabilityHolds(*this, m_rule) ? this->MakeAvailable() : this->MakeUnavailable();
 }
 

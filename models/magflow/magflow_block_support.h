@@ -96,10 +96,13 @@ struct CodePair {
 // A parameter exists while the deciding parameter reads (GetChoiceEx mode 1) a choice whose
 // bit is set in `accepted`; a missing or unreadable deciding parameter makes it unavailable.
 struct AvailabilityRule {
-  uint16_t id = 0;  // 0: always available (no rule)
-  uint32_t accepted = 0;
+  uint16_t id = 0;        // 0: no deciding parameter
+  uint32_t accepted = 0;  // with id 0: 0 leaves the status alone, else always available
 };
 constexpr uint32_t kAnyButZero = ~1u;
+// No deciding parameter, and made available at every step (a value a document stored as
+// unavailable comes back with it).
+constexpr AvailabilityRule kAlwaysAvailable{0, ~0u};
 constexpr uint32_t ChoiceBit(int value) { return 1u << value; }
 bool AvailabilityHolds(const CParameter& self, const AvailabilityRule& rule);
 
@@ -136,7 +139,7 @@ class TMagflowTableParm : public Base {
  public:
   using Base::Base;
 
-  // Available while the rule holds; no rule: unchanged.
+  // Available while the rule holds; no rule: unchanged, or available (kAlwaysAvailable).
   DeviceResult Recalc() override;
   void NotifyChanged() override;
   void Serialize(CArchive& archive) override;

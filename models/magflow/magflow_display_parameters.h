@@ -156,9 +156,12 @@ KIV_MAGFLOW_CHOICE_MODEL(CHolvinParmRangeFunction, CParmRangeFunction, m_hardwar
 KIV_MAGFLOW_CHOICE_MODEL(CFenwaParmTotalizerFunction, CParmTotalizerFunction)
 KIV_MAGFLOW_CHOICE_MODEL(CGarroxParmTotalizerFunction, CParmTotalizerFunction, m_hardwareRules = true)
 KIV_MAGFLOW_SAME_MODEL(CHolvinParmTotalizerFunction, CGarroxParmTotalizerFunction)
-KIV_MAGFLOW_CHOICE_MODEL(CFenwaParmDigitalInputConfiguration, CParmDigitalInputConfiguration)
+// The Fenwa has no Hardware DIDO Config: its contact functions are always available (see
+// CFenwaParmHighAlarm1Limit).
+KIV_MAGFLOW_CHOICE_MODEL(CFenwaParmDigitalInputConfiguration, CParmDigitalInputConfiguration, m_rule = kAlwaysAvailable)
 KIV_MAGFLOW_CHOICE_MODEL(CGarroxParmDigitalInputConfiguration, CParmDigitalInputConfiguration, UseHardwareRules())
 KIV_MAGFLOW_SAME_MODEL(CHolvinParmDigitalInputConfiguration, CGarroxParmDigitalInputConfiguration)
-KIV_MAGFLOW_CHOICE_MODEL(CFenwaParmDigitalOutputConfiguration, CParmDigitalOutputConfiguration)
+KIV_MAGFLOW_CHOICE_MODEL(CFenwaParmDigitalOutputConfiguration, CParmDigitalOutputConfiguration,
+                         m_rule = kAlwaysAvailable)
 KIV_MAGFLOW_CHOICE_MODEL(CGarroxParmDigitalOutputConfiguration, CParmDigitalOutputConfiguration, UseHardwareRules())
 KIV_MAGFLOW_SAME_MODEL(CHolvinParmDigitalOutputConfiguration, CGarroxParmDigitalOutputConfiguration)

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "catalogue/parameter_groups_support.h"
@@ -101,8 +102,7 @@ class Frame {
     return *this;
   }
   // One byte: the coded numbers ORed with the choice codes.
-  Frame& Coded(std::initializer_list<uint16_t> numbers, std::initializer_list<uint16_t> codes = {},
-               bool zeroWhenUnreadable = false) {
+  Frame& Coded(std::initializer_list<uint16_t> numbers, std::initializer_list<uint16_t> codes = {}) {
     uint8_t byte = 0;
     for (uint16_t which : numbers) {
       CParameter* p = Find(which);
@@ -111,7 +111,7 @@ class Frame {
       if (p != nullptr) {
         if (p->GetNumberEx(x, 3) == kDone) {
           p->EncodeCodedNumber(x, &code);
-        } else if (!zeroWhenUnreadable && !AbsentHardware(which, p)) {
+        } else if (!AbsentHardware(which, p)) {
           Read(false);
         }
       }
@@ -129,10 +129,13 @@ class Frame {
     for (int i = 0; i < count; ++i) frame_[at_++] = bytes[i];
     return *this;
   }
-  // These parameters go out as code 0 while they are unavailable (the meter lacks the board
-  // that carries them), instead of stopping the download as unreadable.
-  Frame& ZeroWhenUnavailable(std::initializer_list<uint16_t> ids) {
-    zeroWhenUnavailable_.insert(zeroWhenUnavailable_.end(), ids.begin(), ids.end());
+  // These parameters go out as code 0 while the meter lacks the board that carries them:
+  // they are unavailable and `board` reads (mode 1) as 0 ("Not Installed"). Unavailable or
+  // unknown for any other reason (the board itself unknown, a value the document does not
+  // know) they stop the download as unreadable: "not installed" or "not used" goes out only
+  // for what the meter is known not to have.
+  Frame& ZeroWithout(uint16_t board, std::initializer_list<uint16_t> ids) {
+    for (uint16_t which : ids) boardOf_.push_back({which, board});
     return *this;
   }
   DeviceResult Done() {
@@ -147,8 +150,11 @@ class Frame {
     return p;
   }
   bool AbsentHardware(uint16_t which, CParameter* p) {
-    return (p->GetStatus(0) & PARM_UNAVAILABLE) &&
-           std::find(zeroWhenUnavailable_.begin(), zeroWhenUnavailable_.end(), which) != zeroWhenUnavailable_.end();
+    if (!(p->GetStatus(0) & PARM_UNAVAILABLE)) return false;
+    const auto entry =
+        std::find_if(boardOf_.begin(), boardOf_.end(), [which](const auto& e) { return e.first == which; });
+    int16_t board = 0;
+    return entry != boardOf_.end() && MagflowPartnerChoice(self_, entry->second, 1, board) == kDone && board == 0;
   }
   bool Read(bool ok) {
     if (!ok && result_ == kDone) result_ = unreadable_;
@@ -170,7 +176,7 @@ class Frame {
   const CParameter& self_;
   ParmFrame& out_;
   ParmFrame frame_{};
-  std::vector<uint16_t> zeroWhenUnavailable_;
+  std::vector<std::pair<uint16_t, uint16_t>> boardOf_;  // (parameter, the board it needs)
   DeviceResult unreadable_;
   size_t at_ = 0;
   DeviceResult result_ = kDone;
@@ -281,11 +287,13 @@ DeviceResult CFenwaParmDownload::BuildPair(Pair pair) {
       return kDone;
     case Pair::kFunctions:
       return Frame(*this, m_request, kIncompleteData, {0x00, 0x07, 0x02, 0xB1, 0x23})
+          // Without an output card the totalizer goes out as "X: Not Installed"; a Garrox or
+          // Holvin without digital I/O hardware sends its contact functions as "X: Not Used".
+          .ZeroWithout(id::kCardType, {id::kTotalizerFunction})
+          .ZeroWithout(id::kHardwareDidoConfig, {id::kDigitalInputConfiguration, id::kDigitalOutputConfiguration})
           .Codes({id::kDopType, id::kCardType}, {}, 0x03)
-          // A totalizer or contact function the meter's boards do not offer is unavailable
-          // and goes out as code 0 (not installed, not used).
-          .Codes({id::kRangeFunction}, {id::kTotalizerFunction})
-          .Codes({}, {id::kDigitalInputConfiguration, id::kDigitalOutputConfiguration})
+          .Codes({id::kRangeFunction, id::kTotalizerFunction})
+          .Codes({id::kDigitalInputConfiguration, id::kDigitalOutputConfiguration})
           .Byte(0x00)
           .Done();
     case Pair::kDetector:
@@ -313,28 +321,29 @@ DeviceResult CFenwaParmDownload::BuildPair(Pair pair) {
           .Byte(0x00)
           .Done();
     case Pair::kFailsafe:
-      // Without a pulse card the pulse output's failsafe is unavailable and goes out as 0.
+      // Without a pulse card the pulse output's failsafe goes out as 0.
       if (fenwa) {
         return Frame(*this, m_request, kIncompleteData, {0x00, 0x05, 0x02, 0xB1, 0x27})
-            .ZeroWhenUnavailable({id::kFailsafeOutputPulse})
+            .ZeroWithout(id::kCardType, {id::kFailsafeOutputPulse})
             .Codes({id::kFailsafeOutputPulse, id::kFailsafeOutputCurrent}, {id::kContactType1})
             .Byte(0x00)
             .Done();
       }
       return Frame(*this, m_request, kIncompleteData, {0x00, 0x05, 0x02, 0xB1, 0x27})
-          .ZeroWhenUnavailable({id::kFailsafeOutputPulse})
+          .ZeroWithout(id::kCardType, {id::kFailsafeOutputPulse})
           .Codes({id::kFailsafeOutputPulse, id::kFailsafeOutputCurrent}, {id::kContactType1, id::kContactType2})
           .Byte(0x00)
           .Done();
     case Pair::kDisplay:
-      // The Fenwa meter has no alarm hardware: its alarm limits are never available and go
-      // out as 0. A Garrox or Holvin without digital I/O hardware has them unavailable too.
+      // The Fenwa sends its own alarm limits (always available there, see
+      // CFenwaParmHighAlarm1Limit); a Garrox or Holvin without digital I/O hardware has none
+      // and sends 0.
       return Frame(*this, m_request, kIncompleteData, {0x00, 0x08, 0x02, 0xB1, 0x26})
-          .ZeroWhenUnavailable({id::kHighAlarm1Limit, id::kLowAlarm1Limit})
+          .ZeroWithout(id::kHardwareDidoConfig, {id::kHighAlarm1Limit, id::kLowAlarm1Limit})
           .Codes({id::kFlowRateDisplay})
           .Coded({id::kRangeHysteresis})
-          .Coded({id::kHighAlarm1Limit}, {}, fenwa)
-          .Coded({id::kLowAlarm1Limit}, {}, fenwa)
+          .Coded({id::kHighAlarm1Limit})
+          .Coded({id::kLowAlarm1Limit})
           .Coded({id::kLowFlowCutoffValue}, {id::kLowFlowCutoffEnable})
           .Done();
     case Pair::kPulse: {

@@ -46,7 +46,6 @@ CParmRestartValue::CParmRestartValue()
   m_unitsParameterId = id::kSvUnits;
   m_doubleRecord = true;
   m_rule = kWithCard;
-  m_maxTextLength = 20;
   m_group = OwnValueGroup({0x00, 0x09, 0x02, 0xB1, 0x32}, id::kRestartValue, GroupSlot::kNumber);
 }
 

@@ -74,8 +74,17 @@ CParmPulseOutput::CParmPulseOutput()
   m_listedFlag = false;
 }
 
-// The fixed output exists only while the device holds it: nothing to commit offline.
-DeviceResult CParmPulseOutput::Commit() { return CParameter::Commit(); }
+namespace {
+// The fixed pulse output exists only in the meter: a write without a link (a document that
+// was saved online keeps the output's value and status) commits nothing and ends at once
+// with 230, instead of staying in progress and refusing every later write with 102.
+DeviceResult EndOfflineWrite(ParmOpState& writeState) {
+  if (writeState == PARM_OP_RUNNING) writeState = kOffline;
+  return kDone;
+}
+}  // namespace
+
+DeviceResult CParmPulseOutput::Commit() { return EndOfflineWrite(m_writeState); }
 
 DeviceResult CParmPulseOutput::BuildReadRequest1() {
   FillFrame(m_request, {0x00, 0x03, 0x07, 0xB0, 0x2D});
@@ -109,7 +118,7 @@ CParmActiveRange::CParmActiveRange()
   m_listedFlag = false;
 }
 
-DeviceResult CParmActiveRange::Commit() { return CParameter::Commit(); }
+DeviceResult CParmActiveRange::Commit() { return EndOfflineWrite(m_writeState); }
 DeviceResult CParmActiveRange::FormatValueText(std::string& out) { return CParameter::FormatValueText(out); }
 DeviceResult CParmActiveRange::ParseValueText(const std::string&) { return kNotListed; }
 bool CParmActiveRange::IsValidText(std::string&) { return false; }
@@ -178,7 +187,6 @@ CParmPresetValue::CParmPresetValue()
   m_unitsParameterId = id::kSvUnits;
   m_doubleRecord = true;
   m_rule = kWithCard;
-  m_maxTextLength = 20;
 }
 
 void CParmPresetValue::UseModelFormat(bool tenDigits) {

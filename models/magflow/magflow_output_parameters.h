@@ -43,6 +43,7 @@ KIV_MAGFLOW_ROW_CLASS(CParmPulseDropoutPercentage, CMagflowNumber, magflow_id::k
 class CParmPulseOutput : public CMagflowNumber {
  public:
   CParmPulseOutput();
+  // A write without a link ends with 230 and commits nothing.
   DeviceResult Commit() override;
   DeviceResult BuildReadRequest1() override;
   // 0, 108 and 110 deliver the output and Active Range; others leave it unknown.
@@ -53,6 +54,7 @@ class CParmPulseOutput : public CMagflowNumber {
 class CParmActiveRange : public CMagflowChoice {
  public:
   CParmActiveRange();
+  // As Pulse Output's.
   DeviceResult Commit() override;
   DeviceResult FormatValueText(std::string& out) override;
   DeviceResult ParseValueText(const std::string& text) override;
@@ -308,11 +310,20 @@ KIV_MAGFLOW_SAME_MODEL(CHolvinParmPresetValue, CGarroxParmPresetValue)
 KIV_MAGFLOW_NUMBER_MODEL(CFenwaParmRangeHysteresis, CParmRangeHysteresis, m_upperLimit = 20.0)
 KIV_MAGFLOW_SAME_MODEL(CGarroxParmRangeHysteresis, CFenwaParmRangeHysteresis)
 KIV_MAGFLOW_SAME_MODEL(CHolvinParmRangeHysteresis, CGarroxParmRangeHysteresis)
-KIV_MAGFLOW_NUMBER_MODEL(CFenwaParmHighAlarm1Limit, CParmHighAlarm1Limit)
+// The Fenwa's first alarm limits, and with them its contact functions (484, 485): the
+// catalogue ties them to the Hardware DIDO Config (526), the setting of the Garrox and Holvin
+// digital I/O board. The Fenwa has no such setting; its contact input, contact output and
+// alarm limits (-125 to 125 %) belong to the meter itself. Tied to a setting the Fenwa
+// lacks they would never exist there: every write of the flow-display block (Flow Rate
+// Display, Range Hysteresis, the low-flow cutoff) would end unsent with 111, and a download
+// would overwrite the meter's contact functions and alarm limits with "X: Not Used" and
+// 0 %. So on the Fenwa they are always available: decoded from the upload, loaded from
+// documents, sent in the flow-display block and the download like the other settings.
+KIV_MAGFLOW_NUMBER_MODEL(CFenwaParmHighAlarm1Limit, CParmHighAlarm1Limit, m_rule = kAlwaysAvailable)
 KIV_MAGFLOW_NUMBER_MODEL(CGarroxParmHighAlarm1Limit, CParmHighAlarm1Limit, m_lowerLimit = -115.0, m_upperLimit = 115.0)
 KIV_MAGFLOW_NUMBER_MODEL(CHolvinParmHighAlarm1Limit, CParmHighAlarm1Limit, m_lowerLimit = -115.0, m_upperLimit = 115.0,
                          m_group = FlowDisplayGroup(false))
-KIV_MAGFLOW_NUMBER_MODEL(CFenwaParmLowAlarm1Limit, CParmLowAlarm1Limit)
+KIV_MAGFLOW_NUMBER_MODEL(CFenwaParmLowAlarm1Limit, CParmLowAlarm1Limit, m_rule = kAlwaysAvailable)
 KIV_MAGFLOW_NUMBER_MODEL(CGarroxParmLowAlarm1Limit, CParmLowAlarm1Limit, m_lowerLimit = -115.0, m_upperLimit = 115.0)
 KIV_MAGFLOW_NUMBER_MODEL(CHolvinParmLowAlarm1Limit, CParmLowAlarm1Limit, m_lowerLimit = -115.0, m_upperLimit = 115.0,
                          m_group = FlowDisplayGroup(false))

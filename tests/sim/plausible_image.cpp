@@ -168,7 +168,12 @@ void FillPlausibleImage(int kind, Image& image) {
     case 1: image[21] = 0x00; break;  // Arvo: upper range limit code 0 (400), failsafe upscale
     case 2: image[49] = 0x00; FillTemperature(image); break;
     case 3: image[49] = 0x06; FillMultivariable(image); break;
-    case 4: image[21] = 0xC0; image[49] = 0x01; FillMeter(image); break;
+    case 4:
+      image[21] = 0xC0; image[49] = 0x01; FillMeter(image);
+      // The Fenwa's own contacts with range function 2: input configuration 3 (the external
+      // range input), output configuration 1.
+      image[154] = 0x31;
+      break;
     case 5:
       image[21] = 0xC0; image[49] = 0x01; image[18] = 0x77; FillMeter(image);
       // Its board's digital I/O (hardware 3) allows range function 1 with input

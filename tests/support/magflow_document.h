@@ -35,11 +35,8 @@ inline void FillMagflowDocument(CDevObj& doc) {
   choose(479, 1);  // display only
   choose(481, 1);  // open collector
   choose(483, 2);
-  // The DIDO configurations exist only with a hardware DIDO Config (not on a Fenwa).
-  if (doc.GetParameter(526) != nullptr) {
-    choose(484, 2);
-    choose(485, 1);
-  }
+  choose(484, 2);  // "2: Ext. Auto-Zero"
+  choose(485, 1);  // "1: Alarm Error"
   choose(471, 8);  // 100 mm
   choose(135, 0);  // volume flow
   choose(51, 2);   // l/h

@@ -129,31 +129,55 @@ TEST_P(FlowKindTest, RangeDetectorShowsTheMeterAndSendsTheDetectorBlock) {
   EXPECT_EQ(Value(493), "260.0");
 }
 
+// Flow Rate Display is written with the rest of the flow-display block: the meter's
+// hysteresis, alarm limits and cutoff (flow, 12 %, +100 %, -10 %, off at 5 %).
+TEST_P(FlowKindTest, RangeDetectorSendsFlowRateDisplayInTheFlowDisplayBlock) {
+  ASSERT_NE(OpenOnline(GetParam(), DodoBoard), nullptr);
+  auto* card = Activate<CBaseRangeDetectPage>();
+  ASSERT_NE(card, nullptr);
+  TakeRequests();
+  Choose(card, 1374, "Total");
+  Accept();
+  EXPECT_EQ(TakeRequests(), (V{"B1 26 02 12 64 F6 85"}));
+  EXPECT_EQ(image->Byte(179), 0x02);
+  EXPECT_EQ(Value(480), "Total");
+  EXPECT_EQ(Sheet()->WaitCount(), 0);
+}
+
 // ---- DIDO/Alarm -------------------------------------------------------------------------
 
-TEST_F(MagflowRealTest, FenwaDidoAlarmLeavesOnlyTheFailsafeListsUsable) {
+TEST_F(MagflowRealTest, FenwaDidoAlarmShowsItsOwnContactsAndAlarmLimits) {
   ASSERT_NE(OpenOnline(4, DodoBoard), nullptr);
   auto* card = Activate<CBaseDidoAlarmPage>();
   ASSERT_NE(card, nullptr);
-  // Without a hardware DIDO configuration the Fenwa's digital configurations, contact type
-  // and alarm limits are not available: shown but not usable.
-  for (unsigned id : {1521u, 1522u, 1407u, 1600u, 1569u}) {
+  // The Fenwa has no hardware DIDO configuration: its contact functions, contact type and
+  // first alarm limits are its own, shown and usable; the second contact and alarm pair and
+  // the hardware group are hidden.
+  for (unsigned id : {1521u, 1522u, 1407u, 1600u, 1569u, 1552u, 1553u}) {
     EXPECT_TRUE(Visible(card, id)) << id;
-    EXPECT_FALSE(Enabled(card, id)) << id;
+    EXPECT_TRUE(Enabled(card, id)) << id;
   }
   for (unsigned id : {1517u, 1551u, 1410u, 1559u}) EXPECT_FALSE(Visible(card, id)) << id;
-  EXPECT_TRUE(Enabled(card, 1552));
-  EXPECT_TRUE(Enabled(card, 1553));
+  EXPECT_EQ(ComboText(card, 1521), "1: Alarm Error");
+  EXPECT_EQ(ComboText(card, 1407), "Normally Closed");
+  EXPECT_EQ(EditText(card, 1600), "100.0");
+  EXPECT_EQ(EditText(card, 1569), "-10.0");
   EXPECT_EQ(ComboItems(card, 1552), (V{"Burnout High", "Burnout Low", "Hold", "Last Known Good"}));
   EXPECT_EQ(ComboText(card, 1552), "Burnout Low");
   EXPECT_EQ(ComboText(card, 1553), "Stop");
   TakeRequests();
+  Type(card, 1600, "120");
+  Accept();
+  // The flow-display block: flow, 12 %, 120 % (78), -10 % (F6), cutoff off at 5 %.
+  EXPECT_EQ(TakeRequests(), (V{"B1 26 01 12 78 F6 85"}));
+  EXPECT_EQ(image->Byte(181), 0x78);
+  EXPECT_EQ(Value(508), "120.0");
   Choose(card, 1553, "Hold");
   Accept();
-  // Pulse "Hold" and current "Burnout Low"; the unavailable contact type keeps the meter's
-  // normally-closed bits (failsafe byte 01: bits 4-5 clear) instead of turning it open.
+  // Pulse "Hold" and current "Burnout Low"; contact 1 normally closed (bits 4-5 clear).
   EXPECT_EQ(TakeRequests(), (V{"B1 27 05 00"}));
   EXPECT_EQ(Value(504), "Hold");
+  EXPECT_EQ(Messages().size(), 2u) << ::testing::PrintToString(Messages());
 }
 
 TEST_F(MagflowRealTest, GarroxDidoAlarmShowsTheDodoBoardAndSendsTheContactBlock) {

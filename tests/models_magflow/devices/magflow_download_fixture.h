@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 
 #include "models/magflow/magflow_device.h"
 #include "models/magflow/magflow_download.h"
@@ -55,6 +56,31 @@ class MagflowDownloadTest : public ModelWireTest {
     meter->ClearRequests();
     EXPECT_EQ(StartDownloadAs<Device>(doc), 0);
     return UntilDownloadEnds(maxTicks);
+  }
+
+  // Downloads a filled document of the kind (4 Fenwa, 5 Garrox, 6 Holvin), which `change`
+  // alters first, to the meter of MakeBox; the result.
+  int DownloadAs(int kind, const std::function<void(CDevObj&)>& change) {
+    switch (kind) {
+      case 4: return DownloadChanged<CDevObjFenwa>(change);
+      case 5: return DownloadChanged<CDevObjFenwaSV>(change);
+      default: return DownloadChanged<CDevObjFenwaMV>(change);
+    }
+  }
+  template <class Device>
+  int DownloadChanged(const std::function<void(CDevObj&)>& change) {
+    Device doc;
+    Fill(doc);
+    change(doc);
+    return Download(doc);
+  }
+
+  // The request the meter received with this command and sub-address (empty: none).
+  Bytes Sent(uint8_t command, uint8_t sub) const {
+    for (const Bytes& r : meter->Requests()) {
+      if (r.size() >= 2 && r[0] == command && r[1] == sub) return r;
+    }
+    return {};
   }
 
   // Command and sub-address of each request.

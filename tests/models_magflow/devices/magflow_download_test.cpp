@@ -3,6 +3,7 @@
 // Time is the fake clock.
 
 #include "tests/models_magflow/devices/magflow_download_fixture.h"
+#include "tests/support/hex_text.h"
 
 namespace {
 
@@ -102,5 +103,128 @@ TEST_F(MagflowDownloadTest, HolvinSecondPvFramesOnlyWhenBlock4ShowsIt) {
     SetUp();
   }
 }
+
+// ---- The functions block (pair 10) ---------------------------------------------------------
+
+// A totalizer or contact function goes out as "not installed" or "not used" (code 0) only
+// when the meter is known to lack the board that carries it (Card Type, or the Garrox's and
+// Holvin's Hardware DIDO Config, reading "Not Installed"); a function the document does not
+// know stops the download with 111 before the block is sent.
+struct FunctionsCase {
+  const char* name;
+  int kind;
+  std::vector<std::pair<uint16_t, int16_t>> set;  // raw choices
+  std::vector<uint16_t> unknown;
+  int result;
+  Bytes block;  // the functions block sent (command, sub-address, data); empty: none
+};
+
+class MagflowFunctionsBlockTest : public MagflowDownloadTest, public ::testing::WithParamInterface<FunctionsCase> {};
+
+TEST_P(MagflowFunctionsBlockTest, UnknownStopsAbsentGoesOutAsZero) {
+  const FunctionsCase& c = GetParam();
+  MakeBox(c.kind);
+  // A meter without a card reads back neither the pulse block nor the preset.
+  for (const auto& [which, choice] : c.set) {
+    if (which == 481 && choice == 0) meter->SetFunctionBlock(0x40, 0x10, 0x00);
+  }
+  const int result = DownloadAs(c.kind, [&c](CDevObj& doc) {
+    for (const auto& [which, choice] : c.set) ASSERT_EQ(doc.GetParameter(which)->SetChoiceEx(choice, 3), 0);
+    for (uint16_t which : c.unknown) doc.GetParameter(which)->ResetValue();
+  });
+  EXPECT_EQ(result, c.result);
+  EXPECT_EQ(Sent(0xB1, 0x23), c.block);
+  // The block read before it is the last request.
+  if (c.result != 0) EXPECT_EQ(Heads().back(), (Bytes{0xB0, static_cast<uint8_t>(c.kind == 4 ? 0x23 : 0x3B)}));
+  EXPECT_EQ(link->GetState(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, MagflowFunctionsBlockTest,
+    ::testing::Values(
+        // Display only | open collector | 03; range 0 | totalizer B; input 1 | output 2.
+        FunctionsCase{"FenwaSendsItsContactFunctions", 4, {{484, 1}, {485, 2}}, {}, 0,
+                      {0xB1, 0x23, 0x4B, 0x02, 0x12, 0x00}},
+        FunctionsCase{"FenwaUnknownTotalizer", 4, {}, {483}, 111, {}},
+        FunctionsCase{"FenwaUnknownInputFunction", 4, {}, {484}, 111, {}},
+        FunctionsCase{"FenwaUnknownOutputFunction", 4, {}, {485}, 111, {}},
+        // Without a card the totalizer is not installed, known or not.
+        FunctionsCase{"FenwaNoCardTotalizerZero", 4, {{481, 0}, {484, 1}, {485, 1}}, {483}, 0,
+                      {0xB1, 0x23, 0x43, 0x00, 0x11, 0x00}},
+        FunctionsCase{"GarroxUnknownOutputFunction", 5, {}, {485}, 111, {}},
+        FunctionsCase{"GarroxUnknownHardware", 5, {}, {526}, 111, {}},
+        // DIDO hardware "Not Installed": no contact functions, known or not.
+        FunctionsCase{"GarroxNoHardwareFunctionsZero", 5, {{485, 1}, {526, 0}}, {484}, 0,
+                      {0xB1, 0x23, 0x4B, 0x02, 0x00, 0x00}},
+        FunctionsCase{"HolvinUnknownInputFunction", 6, {}, {484}, 111, {}}),
+    [](const ::testing::TestParamInfo<FunctionsCase>& info) { return std::string(info.param.name); });
+
+// ---- Read-backs and skipped pairs -----------------------------------------------------------
+
+// A block read-back the meter refuses ends the download with 112: nothing more is sent.
+struct ReadBackCase {
+  const char* name;
+  int kind;
+  uint8_t sub;
+};
+
+class MagflowReadBackTest : public MagflowDownloadTest, public ::testing::WithParamInterface<ReadBackCase> {};
+
+TEST_P(MagflowReadBackTest, RefusedReadBackEndsWith112) {
+  const ReadBackCase& c = GetParam();
+  constexpr uint8_t kWriteProtected = 0x60;
+  MakeBox(c.kind);
+  meter->RefuseWith(0xB0, c.sub, kWriteProtected);
+  EXPECT_EQ(DownloadAs(c.kind, [](CDevObj&) {}), 112);
+  EXPECT_EQ(Heads().back(), (Bytes{0xB0, c.sub}));
+  EXPECT_EQ(link->GetState(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Blocks, MagflowReadBackTest,
+                         ::testing::Values(ReadBackCase{"FenwaFunctions", 4, 0x23},
+                                           ReadBackCase{"GarroxFunctions", 5, 0x23},
+                                           ReadBackCase{"GarroxModes", 5, 0x3B},
+                                           ReadBackCase{"HolvinModes", 6, 0x3B},
+                                           ReadBackCase{"HolvinSecondPv", 6, 0x04}),
+                         [](const ::testing::TestParamInfo<ReadBackCase>& info) { return std::string(info.param.name); });
+
+// A damping, scratch pad or second-PV value the document does not know leaves its pair out;
+// the download goes on to its end.
+struct SkippedCase {
+  const char* name;
+  int kind;
+  uint16_t unknown;
+  std::vector<Bytes> leftOut;  // command and sub-address of the requests not sent
+};
+
+class MagflowSkippedPairTest : public MagflowDownloadTest, public ::testing::WithParamInterface<SkippedCase> {};
+
+TEST_P(MagflowSkippedPairTest, UnknownValueLeavesItsPairOut) {
+  const SkippedCase& c = GetParam();
+  MakeBox(c.kind);
+  EXPECT_EQ(DownloadAs(c.kind, [&c](CDevObj& doc) { doc.GetParameter(c.unknown)->ResetValue(); }), 0);
+  const std::vector<Bytes> sent = meter->Requests();
+  for (const Bytes& head : c.leftOut) {
+    EXPECT_EQ(std::count_if(sent.begin(), sent.end(),
+                            [&head](const Bytes& r) {
+                              return r.size() >= head.size() && std::equal(head.begin(), head.end(), r.begin());
+                            }),
+              0)
+        << HexText(head);
+  }
+  const std::vector<Bytes> heads = Heads();
+  EXPECT_EQ(std::count(heads.begin(), heads.end(), (Bytes{0xB1, 0x23})), 1);
+  EXPECT_EQ(heads.back(), (Bytes{0xB1, 0x0B}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Values, MagflowSkippedPairTest,
+    ::testing::Values(
+        SkippedCase{"FenwaDamping", 4, 13, {{0x31}}},
+        SkippedCase{"GarroxScratchPad", 5, 34, {{0xB1, 0x06}, {0xB1, 0x07}, {0xB1, 0x08}, {0xB1, 0x09}}},
+        SkippedCase{"HolvinLowerRangeValuePv2", 6, 2, {{0xF1, 0x05}}},
+        SkippedCase{"HolvinDampingPv2", 6, 14, {{0xF1, 0x0D}}},
+        SkippedCase{"HolvinUnitsPv2", 6, 52, {{0xF1, 0x4D}}}),
+    [](const ::testing::TestParamInfo<SkippedCase>& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -74,11 +74,10 @@ class MagflowFullDownloadTest : public MagflowE2eTest {
     };
   }
   // Pairs 10-13: card and functions, detector, units and spans, units.
-  // The DIDO configurations are never available on a Fenwa (no hardware DIDO Config), so
-  // its download sends them as code 0.
-  static std::vector<Bytes> CommonBlocks(uint8_t sensorByte, uint8_t didoByte) {
+  static std::vector<Bytes> CommonBlocks(uint8_t sensorByte) {
     return {
-        {0xB1, 0x23, 0x4B, 0x02, didoByte, 0x00},          // display only | open collector | 03; B; DI/DO
+        // Display only | open collector | 03; range 0 | totalizer B; DI 2 | DO 1.
+        {0xB1, 0x23, 0x4B, 0x02, 0x21, 0x00},
         {0xB1, 0x25, 0x48, 0xFA, 0x00, sensorByte, 0x08},  // 250 mA; sensor; 100 mm
         // Volume, index 2; span 0.75; the second span: with a single range the second upper
         // range value is not available and the upper range value stands in for it.
@@ -90,7 +89,7 @@ class MagflowFullDownloadTest : public MagflowE2eTest {
 
   // What an upload after the download shows.
   template <class Device>
-  void ExpectReUploaded(uint8_t functionsByte, bool dido = true) {
+  void ExpectReUploaded(uint8_t functionsByte) {
     ASSERT_NO_FATAL_FAILURE(Upload());
     Build<Device>();
     EXPECT_EQ(Text(0), "FT-1");
@@ -104,13 +103,13 @@ class MagflowFullDownloadTest : public MagflowE2eTest {
     EXPECT_EQ(Choice(479), 1);
     EXPECT_EQ(Choice(481), 1);
     EXPECT_EQ(Choice(483), 2);
-    if (dido) {
-      EXPECT_EQ(Choice(484), 2);
-      EXPECT_EQ(Choice(485), 1);
-    }
+    EXPECT_EQ(Choice(484), 2);
+    EXPECT_EQ(Choice(485), 1);
     EXPECT_EQ(Choice(505), 3);
     EXPECT_EQ(Choice(480), 1);
     EXPECT_DOUBLE_EQ(Raw(507), 12.0);
+    EXPECT_DOUBLE_EQ(Raw(508), 100.0);
+    EXPECT_DOUBLE_EQ(Raw(509), -10.0);
     EXPECT_DOUBLE_EQ(Raw(511), 5.0);
     EXPECT_EQ(Choice(510), 1);
     EXPECT_EQ(Choice(486), 85);
@@ -122,7 +121,9 @@ class MagflowFullDownloadTest : public MagflowE2eTest {
 
   // A meter without a pulse card (block 23 shows neither the pulse block nor the preset)
   // and, where the model has it, without digital I/O hardware; the document says the same.
-  // The pulse failsafe and the first alarm limits are then unavailable and go out as 0.
+  // The totalizer and the pulse failsafe then go out as 0; so do the contact functions and
+  // the first alarm limits of a Garrox or Holvin, while a Fenwa (whose contacts and alarm
+  // limits are its own) sends the document's.
   template <class Device>
   void DownloadWithoutPulseCardOrDigitalIo(int kind, uint32_t seed) {
     MakeDownloadMeter(kind, seed);
@@ -143,14 +144,19 @@ class MagflowFullDownloadTest : public MagflowE2eTest {
       }
       return Bytes{};
     };
+    const bool fenwa = kind == 4;
+    const Bytes functions = block(0x23);
+    ASSERT_EQ(functions.size(), 6u);
+    EXPECT_EQ(functions[3], 0x00) << "range 0, totalizer not installed";
+    EXPECT_EQ(functions[4], fenwa ? 0x21 : 0x00) << "contact functions";
     const Bytes failsafe = block(0x27);
     ASSERT_EQ(failsafe.size(), 4u);
     EXPECT_EQ(failsafe[2] & 0x0C, 0x00) << "pulse failsafe";
     EXPECT_EQ(failsafe[2] & 0x03, 0x03) << "current failsafe";
     const Bytes display = block(0x26);
     ASSERT_EQ(display.size(), 7u);
-    EXPECT_EQ(display[4], 0x00) << "high alarm 1";
-    EXPECT_EQ(display[5], 0x00) << "low alarm 1";
+    EXPECT_EQ(display[4], fenwa ? 0x64 : 0x00) << "high alarm 1";
+    EXPECT_EQ(display[5], fenwa ? 0xF6 : 0x00) << "low alarm 1";
     EXPECT_TRUE(block(0x24).empty()) << "no pulse block";
     EXPECT_EQ(sent.back(), (Bytes{0xB1, 0x0B}));
   }
@@ -162,12 +168,12 @@ TEST_F(MagflowFullDownloadTest, FenwaRequestsAreItsRequestListAndAReUploadShowsT
   Fill(doc);
   ASSERT_EQ(Download(doc), 0);
   std::vector<Bytes> expected = CommonHead();
-  Append(expected, CommonBlocks(0x00, 0x00));
+  Append(expected, CommonBlocks(0x00));
   Append(expected, {
                        {0xB1, 0x2F, 0x41, 0x80, 0x00, 0x00},  // specific gravity 1
                        {0xB1, 0x27, 0x0F, 0x00},              // LKG | closed | LKG
-                       // Flow, 12 %, the alarm limits (not available on a Fenwa: code 0), off | 5.
-                       {0xB1, 0x26, 0x01, 0x12, 0x00, 0x00, 0x85},
+                       // Flow, 12 %, the alarm limits 100 % and -10 %, off | 5.
+                       {0xB1, 0x26, 0x01, 0x12, 0x64, 0xF6, 0x85},
                        {0xB1, 0x24, 0x0F, 0x41, 0xC0, 0x00, 0x03, 0x05},
                        {0xB1, 0x20, 0x12, 0x34, 0x56, 0x00},        // preset 123456
                        {0xB1, 0x04, 0x01, 0xFF, 0xFF, 0xFF, 0xFF},  // single range, analog
@@ -176,7 +182,7 @@ TEST_F(MagflowFullDownloadTest, FenwaRequestsAreItsRequestListAndAReUploadShowsT
                    });
   EXPECT_EQ(keeper->Requests(), expected);
   EXPECT_EQ(link->GetState(), 0);
-  ExpectReUploaded<CDevObjFenwa>(0x4B, false);
+  ExpectReUploaded<CDevObjFenwa>(0x4B);
   EXPECT_EQ(Choice(21), 0);
   EXPECT_EQ(Choice(50), 1);
 }
@@ -188,7 +194,7 @@ TEST_F(MagflowFullDownloadTest, GarroxRequestsAreItsRequestListAndAReUploadShows
   ASSERT_EQ(Download(doc), 0);
   std::vector<Bytes> expected = CommonHead();
   expected.push_back({0xB0, 0x3B});
-  Append(expected, CommonBlocks(0x00, 0x21));
+  Append(expected, CommonBlocks(0x00));
   const std::vector<Bytes> sent = keeper->Requests();
   Append(expected, {
                        {0xB1, 0x2F, 0x41, 0x80, 0x00, 0x00},
@@ -219,7 +225,7 @@ TEST_F(MagflowFullDownloadTest, HolvinRequestsAreItsRequestListAndAReUploadShows
   ASSERT_EQ(Download(doc), 0);
   std::vector<Bytes> expected = CommonHead();
   expected.push_back({0xB0, 0x3B});
-  Append(expected, CommonBlocks(0x07, 0x21));
+  Append(expected, CommonBlocks(0x07));
   const std::vector<Bytes> sent = keeper->Requests();
   Append(expected, {
                        {0xB1, 0x27, 0x0F, 0x00},

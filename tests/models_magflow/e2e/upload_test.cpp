@@ -108,14 +108,10 @@ TEST_P(MagflowUploadTest, DecodedValuesFollowTheImageBytes) {
   ExpectChoice(481, functions, 1, "Open Collector");
   ExpectChoice(483, functions, 1, "A: Normal Add");
   ExpectChoice(482, functions, holvin ? 0 : 2);
-  if (fenwa) {
-    // The DIDO configurations follow the hardware DIDO Config, which a Fenwa lacks.
-    EXPECT_EQ(Status(484), PARM_UNAVAILABLE);
-    EXPECT_EQ(Status(485), PARM_UNAVAILABLE);
-  } else {
-    ExpectChoice(484, functions, device->Byte(154) >> 4);
-    ExpectChoice(485, functions, device->Byte(154) & 0x0F);
-  }
+  // The contact functions: the Fenwa's own (it has no hardware DIDO Config), the DODO
+  // board's on the Garrox and Holvin.
+  ExpectChoice(484, functions, device->Byte(154) >> 4);
+  ExpectChoice(485, functions, device->Byte(154) & 0x0F);
 
   // Pulse block 158-163 (the card is open collector, so the pulse settings are available).
   ExpectChoice(486, Present(158), 85);
@@ -128,21 +124,20 @@ TEST_P(MagflowUploadTest, DecodedValuesFollowTheImageBytes) {
   ExpectNumber(507, Present(180), Bcd2(device->Byte(180)));
   ExpectChoice(510, Present(183), 1);
   ExpectNumber(511, Present(183), Bcd2(device->Byte(183) & 0x7F));
-  if (fenwa) {
-    // Without hardware DIDO Config the alarm limits are not available on a Fenwa.
-    EXPECT_EQ(Status(508), PARM_UNAVAILABLE);
-    EXPECT_EQ(Status(509), PARM_UNAVAILABLE);
-  } else {
+  // The first alarm limits: the Fenwa's own, the DODO board's on the Garrox and Holvin.
+  if (!fenwa) {
     ASSERT_TRUE(Present(115));
     ExpectChoice(526, true, 3, "DODO");
-    ExpectNumber(508, Present(181), static_cast<int8_t>(device->Byte(181)));
-    ExpectNumber(509, Present(182), static_cast<int8_t>(device->Byte(182)));
   }
+  ExpectNumber(508, Present(181), static_cast<int8_t>(device->Byte(181)));
+  ExpectNumber(509, Present(182), static_cast<int8_t>(device->Byte(182)));
 
   // Contact and failsafe byte 184: bits 4-5 clear is "Normally Closed".
   const bool contacts = Present(184);
   ExpectChoice(505, contacts, device->Byte(184) & 0x03);
-  if (!fenwa) ExpectChoice(476, contacts, 1, "Normally Closed");
+  // Contact Type 1 exists while the contact output has a function (the Fenwa) or the board
+  // has a contact output (the Garrox and Holvin DODO board).
+  ExpectChoice(476, contacts, 1, "Normally Closed");
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, MagflowUploadTest,

@@ -243,7 +243,8 @@ TEST_F(OutputGroupsTest, ContactType2WithUnreadableContactType1) {
 }
 
 // A failsafe write rewrites the contact bits the meter holds when a contact type cannot be
-// read (never available on a Fenwa meter): a normally-closed contact stays normally closed.
+// read (unavailable while the contact output has no function or no hardware): a
+// normally-closed contact stays normally closed.
 struct KeptContactCase {
   const char* name;
   bool garrox;
@@ -477,6 +478,24 @@ TEST_F(OutputGroupsTest, PresetValueDigitsAndTexts) {
   std::string text;
   fenwa.FormatValueText(text);
   EXPECT_EQ(text, "?????");
+}
+
+// Preset Value and Restart Value take at most 12 characters, as every other number: a
+// sign and ten digits fit.
+TEST_F(OutputGroupsTest, PresetAndRestartValueTextsTakeTwelveCharacters) {
+  CDevObj* d = dev.get();
+  std::unique_ptr<CParameter> values[] = {
+      std::make_unique<CFenwaParmPresetValue>(d, nullptr, 14, 0.0),
+      std::make_unique<CGarroxParmPresetValue>(d, nullptr, 14, 0.0),
+      std::make_unique<CHolvinParmPresetValue>(d, nullptr, 14, 0.0),
+      std::make_unique<CGarroxParmRestartValue>(d, nullptr, 14, 0.0),
+      std::make_unique<CHolvinParmRestartValue>(d, nullptr, 14, 0.0),
+  };
+  for (const auto& p : values) {
+    uint16_t length = 0;
+    EXPECT_EQ(p->GetMaxTextLength(length), 0) << p->GetId();
+    EXPECT_EQ(length, 12) << p->GetId();
+  }
 }
 
 TEST_F(OutputGroupsTest, HolvinRegisterGroups) {
