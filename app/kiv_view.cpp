@@ -181,6 +181,7 @@ bool CKivView::CreateSheet(uint16_t deviceType, bool online) {
   QWidget* widget = sheet_->Widget();
   widget->resize(widget->sizeHint());
   setWidget(widget);
+  widget->installEventFilter(this);
   widget->show();
   sheet_->CreateButtons(deviceType == kTypeElvix);
   FitFrameToSheet();
@@ -226,6 +227,13 @@ bool CKivView::event(QEvent* event) {
 bool CKivView::viewportEvent(QEvent* event) {
   if (event->type() == QEvent::Paint) OnPrepareDC();
   return QScrollArea::viewportEvent(event);
+}
+
+bool CKivView::eventFilter(QObject* watched, QEvent* event) {
+  // The sheet's drawing is the view's too: in a window fitted to its sheet the sheet covers
+  // all of the viewport, which then is never painted itself.
+  if (event->type() == QEvent::Paint && sheet_ && watched == sheet_->Widget()) OnPrepareDC();
+  return QScrollArea::eventFilter(watched, event);
 }
 
 void CKivView::OnDeviceNotify(uint16_t parameterId, uint16_t status, uint16_t callerTag) {
