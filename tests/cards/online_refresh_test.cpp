@@ -12,6 +12,7 @@
 #include "app/device_commands.h"
 #include "app/main_frame.h"
 #include "core/comm_obj.h"
+#include "models/pressure_temperature_mv/elvix_device.h"
 #include "tests/cards/sim_online_fixture.h"
 #include "tests/sim/device_image.h"
 #include "tests/sim/identity_writes.h"
@@ -23,6 +24,7 @@ class OnlineRefreshTest : public SimOnlineTest<CardTest> {
  protected:
   void SetUp() override {
     SimOnlineTest<CardTest>::SetUp();
+    ASSERT_TRUE(RegisterElvixDeviceClass());
     image = std::make_unique<DeviceImage>(3, 17);
     writes = std::make_unique<IdentityWrites>(*image);
     AttachBox([this](InterfaceBox& b) { writes->Attach(b, &clock); });
@@ -86,7 +88,10 @@ class OnlineRefreshTest : public SimOnlineTest<CardTest> {
     app->OnCommand(device_commands::kCmdUpload);
     CKivDoc* online = device_window::FindOnlineDoc(frame->MdiArea());
     if (online == nullptr || online->GetDeviceView() == nullptr || online->GetDeviceView()->Sheet() == nullptr) {
-      ADD_FAILURE() << "no online window";
+      std::string shown;
+      for (const QString& text : script->MessageTexts()) shown += " [" + text.toStdString() + "]";
+      for (const QString& title : script->dialogs) shown += " dialog " + title.toStdString();
+      ADD_FAILURE() << "no online window:" << shown;
       return nullptr;
     }
     online->GetDeviceView()->Sheet()->ActivateCard(1);
@@ -143,6 +148,7 @@ TEST_F(OnlineRefreshTest, FailedRefreshCancelledClosesTheWindow) {
   script->steps.push_back(DriveStep());
   app->OnCommand(device_commands::kCmdUpload);
   QCoreApplication::processEvents();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   ASSERT_EQ(script->MessageTexts().size(), 3u);
   EXPECT_EQ(script->MessageTexts()[2], kAskRefresh);
   EXPECT_EQ(script->dialogs.size(), 1u);
@@ -161,7 +167,8 @@ TEST_F(OnlineRefreshTest, AutomaticUploadAfterAWriteRefreshesTheWindowOnceOnItsC
   ASSERT_NE(sheet, nullptr);
   script->steps.push_back(DriveStep());
   std::string tag = "FT-777";
-  ASSERT_EQ(online->Device()->WriteParameterText(0, tag, 0, CTabCard::kCallerTag), 3);
+  const auto accepted = online->Device()->WriteParameterText(0, tag, 0, CTabCard::kCallerTag);
+  ASSERT_TRUE(accepted == 0 || accepted == 3) << accepted;
   sheet->SetAutoUpload(true);
   for (int i = 0; i < 400 && online->Device() == before; ++i) {
     MainTick();

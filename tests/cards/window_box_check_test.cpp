@@ -68,8 +68,13 @@ TEST_F(WindowBoxCheckTest, DrawingAFittedDeviceWindowAllowsTheBoxChecksAgain) {
   EXPECT_FALSE(link->boxChecksEnabled);
   EXPECT_EQ(CommandsDuring(20), std::vector<uint8_t>{});
 
-  // The window is drawn again: the checks are allowed, and the box is asked again.
-  window->repaint();
+  // The window is minimised and restored, so drawn again: the checks are allowed, and the
+  // box is asked again.
+  window->showMinimized();
+  QCoreApplication::processEvents();
+  ASSERT_FALSE(link->boxChecksEnabled);
+  window->showNormal();
+  QCoreApplication::processEvents();
   EXPECT_TRUE(link->boxChecksEnabled);
   EXPECT_NE(CommandsDuring(20), std::vector<uint8_t>{});
 }
