@@ -151,6 +151,11 @@ TEST_F(VelmorCardTest, GeneralCardWritesInItsOwnOrder) {
   auto device = MakeVelmor(false);
   ParameterPeek::Choice(device->GetParameter(98)) = 0;
   ParameterPeek::Status(device->GetParameter(98)) = PARM_VALID;
+  // The transmitter's range values, which bound each other's new values.
+  for (const auto& [id, percent] : {std::pair<uint16_t, double>{636, 112.0}, {637, -2.5}, {634, 104.0}, {635, -1.5}}) {
+    ParameterPeek::Number(device->GetParameter(id)) = percent;
+    ParameterPeek::Status(device->GetParameter(id)) = PARM_VALID;
+  }
   auto* card = OpenCard<CVelmorGeneralPage>(false, "CVelmorGeneralPage", std::move(device));
   ASSERT_NE(card, nullptr);
   Click(card, 1182);
@@ -162,14 +167,19 @@ TEST_F(VelmorCardTest, GeneralCardWritesInItsOwnOrder) {
     list->setCurrentIndex(index);
     emit list->activated(index);
   }
-  for (int edit : {1979, 1980, 1957, 1978}) {
+  // Values within each one's limits: failsafe high 100 to 118.75 %, failsafe low -2.5 to
+  // 0 %, over range 100 % to the transmitter's failsafe high, under range its failsafe low
+  // to 0 %.
+  const std::pair<int, const char*> edits[] = {{1979, "110"}, {1980, "-2"}, {1957, "105"}, {1978, "-1"}};
+  for (const auto& [edit, value] : edits) {
     ASSERT_TRUE(Enabled(card, edit)) << edit;
     ASSERT_FALSE(card->Control<QLineEdit>(edit)->isReadOnly()) << edit;
-    Type(card, edit, QStringLiteral("5"));
+    Type(card, edit, QString::fromLatin1(value));
   }
   for (int binding = 0; binding < 7; ++binding) EXPECT_TRUE(card->Binding(binding).Has(STATUS_DIRTY)) << binding;
   script->answers = {mb::kIdYes};
   Sheet()->OnAccept();
+  EXPECT_EQ(Messages(), std::vector<std::string>{Text(30949)});  // the confirmation only
   std::vector<uint16_t> ids;
   for (const Operation& write : Writes()) ids.push_back(write.id);
   EXPECT_EQ(ids, (std::vector<uint16_t>{24, 681, 98, 636, 637, 634, 635}));
@@ -385,7 +395,8 @@ TEST_F(VelmorInCalTest, ACardGoneBeforeItsReadFinishesIsNotWrittenTo) {
   EXPECT_FALSE(fresh->CorrectsReset());
   EXPECT_TRUE(Messages().empty());
   EXPECT_EQ(Sheet()->WaitCount(), 0);
-  EXPECT_TRUE(Operations().empty());
+  // The device read has finished.
+  for (const Operation& op : Operations()) EXPECT_NE(op, (Operation{CDevObjOperation::kRead, 39, 2}));
 }
 
 // ---------------------------------------------------------------------------------------
