@@ -24,8 +24,8 @@ void CollectActions(QMenu* menu, std::vector<QAction*>& out) {
   }
 }
 
-// Walks the menu bar as shown: each item has a text, and hovering it puts a prompt in the
-// status bar.
+// Walks the menu bar as shown: each item but the debugging aid has a text, and hovering any
+// item puts a prompt in the status bar.
 void ExpectPrompts(CMainFrame* frame, const char* which) {
   // The popups fill in their run-time items (tip of the day, window list, recent files).
   for (QAction* top : frame->menuBar()->actions()) {
@@ -39,7 +39,8 @@ void ExpectPrompts(CMainFrame* frame, const char* which) {
   ASSERT_GT(actions.size(), 20u) << which;
   for (QAction* action : actions) {
     const uint32_t command = action->property(kiv::MenuBuilder::kCommandProperty).toUInt();
-    EXPECT_FALSE(action->text().trimmed().isEmpty()) << which << " command " << command;
+    // The debugging aid alone has no text.
+    EXPECT_EQ(action->text().trimmed().isEmpty(), command == 32794) << which << " command " << command;
     frame->statusBar()->clearMessage();
     action->showStatusText(frame);
     EXPECT_FALSE(frame->statusBar()->currentMessage().isEmpty())
