@@ -181,7 +181,6 @@ bool CKivView::CreateSheet(uint16_t deviceType, bool online) {
   QWidget* widget = sheet_->Widget();
   widget->resize(widget->sizeHint());
   setWidget(widget);
-  widget->installEventFilter(this);
   widget->show();
   sheet_->CreateButtons(deviceType == kTypeElvix);
   FitFrameToSheet();
@@ -231,7 +230,8 @@ bool CKivView::viewportEvent(QEvent* event) {
 
 bool CKivView::eventFilter(QObject* watched, QEvent* event) {
   // The sheet's drawing is the view's too: in a window fitted to its sheet the sheet covers
-  // all of the viewport, which then is never painted itself.
+  // all of the viewport, which then is never painted itself. (The scroll area watches the
+  // widget it holds.)
   if (event->type() == QEvent::Paint && sheet_ && watched == sheet_->Widget()) OnPrepareDC();
   return QScrollArea::eventFilter(watched, event);
 }

@@ -18,7 +18,7 @@ class WindowBoxCheckTest : public SimOnlineTest<CardTest> {
   void TearDown() override {
     if (app && app->MainFrame() != nullptr) {
       for (QMdiSubWindow* open : app->MainFrame()->MdiArea()->subWindowList()) {
-        device_window::Close(device_window::DocumentOf(open));
+        if (CKivDoc* document = device_window::DocumentOf(open)) device_window::Close(document);
       }
     }
     QCoreApplication::processEvents();
@@ -68,12 +68,15 @@ TEST_F(WindowBoxCheckTest, DrawingAFittedDeviceWindowAllowsTheBoxChecksAgain) {
   EXPECT_FALSE(link->boxChecksEnabled);
   EXPECT_EQ(CommandsDuring(20), std::vector<uint8_t>{});
 
-  // The window is minimised and restored, so drawn again: the checks are allowed, and the
-  // box is asked again.
-  window->showMinimized();
+  // Another window covers the device window and goes again: the device window is drawn
+  // again where it was covered, the sheet's part, not the view's own.
+  auto* cover = new QWidget;
+  QMdiSubWindow* covering = frame->MdiArea()->addSubWindow(cover);
+  covering->setGeometry(window->geometry());
+  covering->show();
   QCoreApplication::processEvents();
   ASSERT_FALSE(link->boxChecksEnabled);
-  window->showNormal();
+  covering->close();
   QCoreApplication::processEvents();
   EXPECT_TRUE(link->boxChecksEnabled);
   EXPECT_NE(CommandsDuring(20), std::vector<uint8_t>{});
