@@ -370,6 +370,17 @@ std::map<QString, int> VisibleLabels(QWidget* widget) {
   return labels;
 }
 
+// Grabs the window with its frame and title bar from the screen into the gallery.
+void GrabFramed(QWidget* window, const QString& name) {
+  QScreen* screen = window->screen() ? window->screen() : QGuiApplication::primaryScreen();
+  ASSERT_NE(screen, nullptr);
+  const QRect framed = window->frameGeometry();
+  const QPixmap picture = screen->grabWindow(0, framed.x(), framed.y(), framed.width(), framed.height());
+  ASSERT_FALSE(picture.isNull()) << name.toStdString();
+  const QString path = QDir(GalleryDir()).filePath(name + QStringLiteral(".png"));
+  EXPECT_TRUE(picture.save(path)) << path.toStdString();
+}
+
 TEST_F(DisplayTest, GenericCardShowsItsColumnHeadings) {
   SmallScreen();
   CKivDoc* document = device_window::CreateDocument(Area(), "GENERIC", false);
@@ -402,9 +413,11 @@ TEST_F(DisplayTest, ExportDialogsShowTheirTexts) {
     fileTitle = files.windowTitle();
     files.show();
     WaitShown(&files);
-    Grab(&files, QStringLiteral("texts_export_file_dialog"));
+    GrabFramed(&files, QStringLiteral("texts_export_file_dialog"));
+    files.hide();
     auto& chooser = static_cast<QFileDialog&>(files);
-    chooser.selectFile(target);
+    chooser.setDirectory(QString::fromStdString(root.string()));
+    chooser.selectFile(QStringLiteral("export.txt"));
     files.done(QDialog::Accepted);
   });
   QString fileName;
@@ -418,7 +431,7 @@ TEST_F(DisplayTest, ExportDialogsShowTheirTexts) {
     fileName = review.Control<QLabel>(CExportDlg::kFileName)->text();
     deviceType = review.Control<QLabel>(CExportDlg::kDeviceType)->text();
     rows = review.ListRows(CExportDlg::kList).size();
-    Grab(&review, QStringLiteral("texts_export_review"));
+    GrabFramed(&review, QStringLiteral("texts_export_review"));
     review.OnButton(dlg::kIdCancel);
   });
   file_commands::OnExport(*app);
