@@ -443,21 +443,6 @@ TEST_F(FrameCardTest, EveryModelsCardsHaveTheirHelpIds) {
   }
 }
 
-// A sheet that builds the cards no model's sheet builds, by their class names and with no
-// help ids of its own: each takes its own.
-class ByNameSheet : public CDeviceSheetBase {
- public:
-  static std::vector<CardSlotSpec> Table(const std::vector<const char*>& names) {
-    std::vector<CardSlotSpec> table;
-    for (const char* name : names) table.push_back({name, 0, 0, CardGroup::kNone, false, false, 0});
-    return table;
-  }
-  ByNameSheet(uint16_t type, CKivView* view, bool online, const std::vector<const char*>& names)
-      : CDeviceSheetBase(type, view, 0, online, Table(names), 0, {}) {
-    AddCards();
-  }
-};
-
 TEST_F(FrameCardTest, CardsThatNoSheetBuildsTakeTheirOwnHelpIds) {
   const std::vector<CardHelpRow> rows = {{"CHolvinIout2CalPage", 290},
                                          {"CHolvinCurCalPage", 337},
