@@ -381,9 +381,9 @@ TEST_F(VelmorInCalTest, ACardGoneBeforeItsReadFinishesIsNotWrittenTo) {
   ASSERT_EQ(Operations().back(), (Operation{CDevObjOperation::kRead, 39, 2}));
   script->messages.clear();
   // The sheet (and the card with it) goes while the read runs; the read then finishes and
-  // its notice reaches the new sheet. The value goes into the device object, not into the
-  // card that is gone (the sanitizer reports a write into freed memory), and the new card,
-  // which asked for nothing, captures nothing.
+  // its notice reaches the new sheet, whose card, which asked for nothing, captures nothing.
+  // (That the transmitter's reply writes into no card that is gone is tested against the
+  // simulated Velmor, velmor_calibration_device_test.cpp.)
   ASSERT_TRUE(view->CreateSheet(kVelmor, true));
   auto* fresh = dynamic_cast<CVelmorInCal*>(DeviceSheet()->Card("CVelmorInCal"));
   ASSERT_NE(fresh, nullptr);
