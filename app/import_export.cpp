@@ -27,8 +27,12 @@ constexpr unsigned kStrWizardImported = 30916;
 constexpr unsigned kStrNotImportedPrompt = 30917;
 constexpr unsigned kStrNoDeviceKeyword = 30918;
 constexpr unsigned kStrImportTitle = 34576;
-// The export's file dialog is one for saving, titled so.
-constexpr char kExportTitle[] = "Enter File Name to which to Export...";
+// The export's file dialog is one for saving (it names the file to be written), with the
+// library's export title.
+constexpr unsigned kStrExportTitle = 34577;
+// The import review's answer when no document took the values: neither completed nor
+// cancelled, so the command shows nothing after it.
+constexpr int kNotImported = 2;
 constexpr unsigned kStrExportFilter = 34578;
 constexpr unsigned kStrImportFilter = 34579;
 constexpr uint16_t kCallerTag = 3;
@@ -297,8 +301,10 @@ void CImportDlg::OnImport() {
     target = device_window::FindDeviceDoc(Area());
   }
   if (target == nullptr || target->Device() == nullptr) {
+    // No document took the values (a type the program does not know has been reported
+    // already): nothing was imported, so the command reports no completion.
     Host().EndWaitCursor();
-    EndDialog(kCompleted);
+    EndDialog(kNotImported);
     return;
   }
   bool wizardValue = false;
@@ -325,7 +331,7 @@ void CExportCommand::RunExport() {
   // dialog's Export.
   file_dialog::Options options;
   options.save = true;
-  options.title = QString::fromLatin1(kExportTitle);
+  options.title = FromWindows1252(Str(kStrExportTitle));
   options.filter = Str(kStrExportFilter);
   options.folder = SharedDocumentsRoot() + "/Corvane/Kivora";
   const file_dialog::Result chosen = file_dialog::Run(MainWindow(), options);

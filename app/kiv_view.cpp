@@ -228,6 +228,14 @@ bool CKivView::viewportEvent(QEvent* event) {
   return QScrollArea::viewportEvent(event);
 }
 
+bool CKivView::eventFilter(QObject* watched, QEvent* event) {
+  // The sheet's drawing is the view's too: in a window fitted to its sheet the sheet covers
+  // all of the viewport, which then is never painted itself. (The scroll area watches the
+  // widget it holds.)
+  if (event->type() == QEvent::Paint && sheet_ && watched == sheet_->Widget()) OnPrepareDC();
+  return QScrollArea::eventFilter(watched, event);
+}
+
 void CKivView::OnDeviceNotify(uint16_t parameterId, uint16_t status, uint16_t callerTag) {
   if (callerTag == kTagMultiMonitor) {
     if (multiMonitor_ != nullptr) multiMonitor_->OnDeviceNotify(parameterId, status);

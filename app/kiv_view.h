@@ -201,6 +201,7 @@ class CKivView : public QScrollArea {
  protected:
   bool event(QEvent* event) override;
   bool viewportEvent(QEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   // Sizes the MDI child to the sheet, within the MDI area.

@@ -212,7 +212,7 @@ void RegisterStandardCards() {
   RegisterCardWithOwnHelpId<CHolvinCurCalPage>("CHolvinCurCalPage", 337);
   RegisterCard<CFenwaInputCalPage>("CFenwaInputCalPage");
   RegisterCard<CGarroxInputCalPage>("CGarroxInputCalPage");
-  RegisterCard<CHolvinInputCalPage>("CHolvinInputCalPage");
+  RegisterCardWithOwnHelpId<CHolvinInputCalPage>("CHolvinInputCalPage", 255);
   RegisterCard<CFenwaDigCheckPage>("CFenwaDigCheckPage");
   RegisterCard<CGarroxDigCheckPage>("CGarroxDigCheckPage");
   RegisterCardWithOwnHelpId<CHolvinDigCheckPage>("CHolvinDigCheckPage", 334);

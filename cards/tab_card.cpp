@@ -1017,12 +1017,13 @@ bool CTabCard::PreTranslateMessage(QObject* target, QEvent* event) {
   auto* widget = qobject_cast<QWidget*>(target);
   switch (event->type()) {
     case QEvent::ContextMenu: {
-      // The right button over a value opens its units menu instead of the control's own
-      // menu; a disabled control's click arrives at the card itself.
+      // The right button over a value's control opens its units menu instead of the
+      // control's own menu. A disabled control takes no click: the click is the card's, and
+      // goes on to the sheet, whose menu opens.
       auto* menuEvent = static_cast<QContextMenuEvent*>(event);
-      if (menuEvent->reason() != QContextMenuEvent::Mouse || widget == nullptr) return false;
-      if (widget == this) widget = childAt(menuEvent->pos());
-      return widget != nullptr && UnitsMenuAt(widget, menuEvent->globalPos());
+      if (menuEvent->reason() != QContextMenuEvent::Mouse || widget == nullptr || widget == this) return false;
+      if (!widget->isEnabled()) return false;
+      return UnitsMenuAt(widget, menuEvent->globalPos());
     }
     case QEvent::ShortcutOverride:
       // The card's keys come before the main window's shortcuts (Esc, F1, Enter).

@@ -82,11 +82,16 @@ int PrintPages(QPagedPaintDevice& device, int pageCount, const PreparePage& prep
   return printed;
 }
 
-bool RunPrintDialog(QWidget* parent, int lastPage, const PrintJob& job) {
+bool RunPrintDialog(QWidget* parent, int lastPage, const PrintJob& job, PrintDialogForm form) {
   QPrinter printer(QPrinter::HighResolution);
   SetUpPrinter(printer);
   QPrintDialog dialog(&printer, parent);
-  if (lastPage > 0) {
+  if (form == PrintDialogForm::kPrinterOnly) {
+    for (const auto option : {QAbstractPrintDialog::PrintToFile, QAbstractPrintDialog::PrintPageRange,
+                              QAbstractPrintDialog::PrintSelection, QAbstractPrintDialog::PrintCurrentPage}) {
+      dialog.setOption(option, false);
+    }
+  } else if (lastPage > 0) {
     dialog.setMinMax(1, lastPage);
     dialog.setOption(QAbstractPrintDialog::PrintPageRange, true);
   }

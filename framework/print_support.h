@@ -35,9 +35,13 @@ void ResetPrintSetup();
 // Pages 1 to pageCount, or the range a printer was given in its dialog, one painter for
 // all of them; answers the number of pages printed (0 when the device cannot be painted).
 int PrintPages(QPagedPaintDevice& device, int pageCount, const PreparePage& prepare, const PrintPage& print);
+// What the print dialog offers: the views' full dialog, or only the printer and the copies
+// (no page range, no selection, no printing to a file) for a text that is printed whole.
+enum class PrintDialogForm { kFull, kPrinterOnly };
 // The print dialog on a printer at the print resolution, offering pages 1 to lastPage
 // (0: no page range); on OK the job runs. False when it was cancelled or not shown.
-bool RunPrintDialog(QWidget* parent, int lastPage, const PrintJob& job);
+bool RunPrintDialog(QWidget* parent, int lastPage, const PrintJob& job,
+                    PrintDialogForm form = PrintDialogForm::kFull);
 // The print preview window; it runs the job whenever it needs the pages.
 void RunPreview(QWidget* parent, const PrintJob& job);
 

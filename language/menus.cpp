@@ -63,7 +63,8 @@ enum : std::uint32_t {
 // Main frame menu (also shown for change-journal and compare windows).
 constexpr KivMenuItem kMenu128[] = {
     {0, P, 0, "&File"},
-    {1, C, kDebuggingAid, "De&bugging Aid"},
+    // The debugging aid has no text of its own: a blank first item of File that does nothing.
+    {1, C, kDebuggingAid, ""},
     {1, C, kFileNew, "&New...\tCtrl+N"},
     {1, C, kFileOpen, "&Open...\tCtrl+O"},
     {1, C, kDelete, "&Delete..."},
@@ -130,7 +131,8 @@ constexpr KivMenuItem kMenu3[] = {
     {1, S, 0, ""},
     {1, C, kExit, "E&xit"},
     {0, P, 0, "&Edit"},
-    {1, C, kUndo, "&Undo\tCtrl+Z"},
+    // Undo shows no key: the keys of the device windows have none for it.
+    {1, C, kUndo, "&Undo"},
     {1, S, 0, ""},
     {1, C, kCut, "Cu&t\tCtrl+X"},
     {1, C, kCopy, "&Copy\tCtrl+C"},

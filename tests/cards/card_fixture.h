@@ -70,6 +70,21 @@ inline const std::vector<std::string>& StandInNames() {
   return names;
 }
 
+// A sheet that adds the cards of those class names, as a device sheet would, with no help
+// ids or captions of its own: the cards take theirs from their registration.
+class ByNameSheet : public CDeviceSheetBase {
+ public:
+  static std::vector<CardSlotSpec> Table(const std::vector<const char*>& names) {
+    std::vector<CardSlotSpec> table;
+    for (const char* name : names) table.push_back({name, 0, 0, CardGroup::kNone, false, false, 0});
+    return table;
+  }
+  ByNameSheet(uint16_t type, CKivView* view, bool online, const std::vector<const char*>& names)
+      : CDeviceSheetBase(type, view, 0, online, Table(names), 0, {}) {
+    AddCards();
+  }
+};
+
 class CardTest : public AppTest {
  protected:
   void SetUp() override {

@@ -15,6 +15,7 @@
 #include <QRegularExpression>
 #include <QStyle>
 #include <QDir>
+#include <QFileDialog>
 #include <QFile>
 #include <QGroupBox>
 #include <QXmlStreamReader>
@@ -34,6 +35,7 @@
 #include <vector>
 
 #include "app/file_commands.h"
+#include "app/import_export.h"
 #include "framework/generic_dialog.h"
 #include "app/kiv_doc.h"
 #include "app/kiv_view.h"
@@ -353,6 +355,91 @@ TEST_F(DisplayTest, AnimationFitsItsPlaceInEveryCommunicationDialog) {
     }
   }
   EXPECT_GT(dialogs, 0);
+}
+
+// ---------------------------------------------------------------------------------------
+// Texts a technician reads: the generic device's card (template 243) with its column
+// headings, and Export's file dialog and review dialog with theirs.
+
+// The visible labels of a widget, by text.
+std::map<QString, int> VisibleLabels(QWidget* widget) {
+  std::map<QString, int> labels;
+  for (QLabel* label : widget->findChildren<QLabel*>()) {
+    if (label->isVisible()) ++labels[label->text()];
+  }
+  return labels;
+}
+
+// Grabs the window with its frame and title bar from the screen into the gallery.
+void GrabFramed(QWidget* window, const QString& name) {
+  QScreen* screen = window->screen() ? window->screen() : QGuiApplication::primaryScreen();
+  ASSERT_NE(screen, nullptr);
+  const QRect framed = window->frameGeometry();
+  const QPixmap picture = screen->grabWindow(0, framed.x(), framed.y(), framed.width(), framed.height());
+  ASSERT_FALSE(picture.isNull()) << name.toStdString();
+  const QString path = QDir(GalleryDir()).filePath(name + QStringLiteral(".png"));
+  EXPECT_TRUE(picture.save(path)) << path.toStdString();
+}
+
+TEST_F(DisplayTest, GenericCardShowsItsColumnHeadings) {
+  SmallScreen();
+  CKivDoc* document = device_window::CreateDocument(Area(), "GENERIC", false);
+  ASSERT_NE(document, nullptr);
+  CKivView* view = document->GetDeviceView();
+  ASSERT_NE(view, nullptr);
+  auto* sheet = dynamic_cast<CTabSheet*>(view->Sheet());
+  ASSERT_NE(sheet, nullptr);
+  CTabCard* card = sheet->GetPage(0);
+  ASSERT_NE(card, nullptr);
+  EXPECT_EQ(card->TemplateId(), 243u);
+  Settle();
+  ExpectShownWhole(card, 243, app->MainFrame(), view);
+  const std::map<QString, int> labels = VisibleLabels(card);
+  for (const char* heading : {"Index", "Data type", "Value"}) {
+    const auto found = labels.find(QString::fromLatin1(heading));
+    EXPECT_EQ(found != labels.end() ? found->second : 0, 2) << heading;
+  }
+  Grab(app->MainFrame(), QStringLiteral("texts_243_generic_card"));
+}
+
+TEST_F(DisplayTest, ExportDialogsShowTheirTexts) {
+  SmallScreen();
+  CKivDoc* document = device_window::CreateDocument(Area(), "Arvo", false);
+  ASSERT_NE(document, nullptr);
+  Settle();
+  const QString target = QString::fromStdString((root / "export.txt").string());
+  QString fileTitle;
+  script->steps.push_back([&](QDialog& files) {
+    fileTitle = files.windowTitle();
+    files.show();
+    WaitShown(&files);
+    GrabFramed(&files, QStringLiteral("texts_export_file_dialog"));
+    files.hide();
+    auto& chooser = static_cast<QFileDialog&>(files);
+    chooser.setDirectory(QString::fromStdString(root.string()));
+    chooser.selectFile(QStringLiteral("export.txt"));
+    files.done(QDialog::Accepted);
+  });
+  QString fileName;
+  QString deviceType;
+  size_t rows = 0;
+  script->steps.push_back([&](QDialog& shown) {
+    auto& review = static_cast<CExportDlg&>(shown);
+    review.show();
+    WaitShown(&review);
+    ExpectShownWhole(&review, CExportDlg::kTemplateId, &review);
+    fileName = review.Control<QLabel>(CExportDlg::kFileName)->text();
+    deviceType = review.Control<QLabel>(CExportDlg::kDeviceType)->text();
+    rows = review.ListRows(CExportDlg::kList).size();
+    GrabFramed(&review, QStringLiteral("texts_export_review"));
+    review.OnButton(dlg::kIdCancel);
+  });
+  file_commands::OnExport(*app);
+  EXPECT_EQ(fileTitle, QStringLiteral("Enter File Name from which to Export..."));
+  EXPECT_EQ(fileName, target);
+  EXPECT_EQ(deviceType, QStringLiteral("Arvo"));
+  EXPECT_GT(rows, 1u);
+  EXPECT_EQ(script->MessageTexts(), std::vector<QString>{QStringLiteral("Export Canceled. ....")});
 }
 
 // ---------------------------------------------------------------------------------------

@@ -58,6 +58,7 @@ TEST(LanguageLibraryTest, TextsKeepTheirExactSpacing) {
       {32053, "Unknown    "},
       {56896, "%1 Failed.  Error Code (%2)."},
       {11, "?????"},
+      {100, "OLE 2.0 initialization failed.  Make sure that the OLE libraries are the correct version."},
       {57344, "KIV"},
       {46426, "KIV.CHM"},
       {46427, "/Corvane/Kivora/Device/"},

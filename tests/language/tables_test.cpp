@@ -86,9 +86,9 @@ TEST(LanguageTablesTest, MainMenuRoutesCommandsAndHasHelp) {
   EXPECT_TRUE(titles.contains(QStringLiteral("&Help")));
   QMenu* file = bar.actions().first()->menu();
   ASSERT_NE(file, nullptr);
-  // The debugging aid is the first item of the File menu; like every item it has a text.
+  // The debugging aid is the first item of the File menu, with no text.
   EXPECT_EQ(file->actions().first()->property(MenuBuilder::kCommandProperty).toUInt(), 32794u);
-  EXPECT_EQ(file->actions().first()->text(), QStringLiteral("De&bugging Aid"));
+  EXPECT_EQ(file->actions().first()->text(), QString());
   QAction* upload = MenuBuilder::FindAction(&bar, 32797);
   ASSERT_NE(upload, nullptr);
   upload->trigger();

@@ -556,7 +556,7 @@ void CWizBasePage::PrintText(const std::string& text) {
     PaintPrintFields(painter, fields);
     painter.end();
     return 1;
-  });
+  }, print_support::PrintDialogForm::kPrinterOnly);  // one page, printed whole: no ranges, no file
 }
 
 bool CWizBasePage::ShowOptionMenu(QPoint globalPos, int rowIndex) {

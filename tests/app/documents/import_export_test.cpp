@@ -179,7 +179,7 @@ TEST_F(ImportExportTest, ExportChoosesItsTargetForSavingAndWritesOnlyOnExport) {
   });
   file_commands::OnExport(*app);
   EXPECT_EQ(mode, QFileDialog::AcceptSave);
-  EXPECT_EQ(title, QStringLiteral("Enter File Name to which to Export..."));
+  EXPECT_EQ(title, QStringLiteral("Enter File Name from which to Export..."));
   EXPECT_EQ(duringReview, "keep me");
   EXPECT_TRUE(exportEnabled);
   EXPECT_EQ(ReadFile(Path("old.txt")), "DEVICE\tArvo\r\nTag ID\tPT-1\r\nURV\t100.0\r\nTemp Units\t\xB0" "F\r");
@@ -337,6 +337,19 @@ TEST_F(ImportExportTest, ImportIntoANewDocumentCreatesOneOfTheFilesType) {
   std::string tag;
   created->Device()->ReadParameterText(0, tag, 0, 3);
   EXPECT_EQ(tag, "NEW-1");
+}
+
+// A type the program does not know: its failure is the only message, no completion follows,
+// and no document is left behind.
+TEST_F(ImportExportTest, ImportIntoANewDocumentOfAnUnknownTypeReportsNoCompletion) {
+  OpenValues(ImportDevice());
+  const size_t before = device_window::Documents(Area()).size();
+  std::ofstream(Path("odd.txt"), std::ios::binary) << "DEVICE\tPumpX\r\nTag ID\tNEW-2\r\n";
+  ChooseFile("odd.txt");
+  PressInReview(CImportDlg::kImport);
+  file_commands::RunImport(*app, true);
+  EXPECT_EQ(script->MessageTexts(), std::vector<QString>{QStringLiteral("Failed to create device type PumpX.")});
+  EXPECT_EQ(device_window::Documents(Area()).size(), before);
 }
 
 TEST_F(ImportExportTest, FileWithoutDeviceKeywordShowsTheMessageAndDisablesImport) {

@@ -68,6 +68,48 @@ TEST_F(ShellTest, MenuAndKeysFollowTheActiveWindow) {
   EXPECT_EQ(Frame()->AcceleratorResource(), CMainFrame::kMainResource);
 }
 
+// The keys that the menu bar's items show after their text ("&Print...\tCtrl+P"), with their
+// commands, from every popup and sub-popup.
+std::map<QString, uint32_t> ShownKeys(const QList<QAction*>& actions) {
+  std::map<QString, uint32_t> shown;
+  for (QAction* action : actions) {
+    if (action->menu() != nullptr) {
+      shown.merge(ShownKeys(action->menu()->actions()));
+      continue;
+    }
+    const qsizetype tab = action->text().indexOf(QLatin1Char('\t'));
+    if (tab < 0) continue;
+    const QString key = QKeySequence(action->text().mid(tab + 1)).toString(QKeySequence::PortableText);
+    shown[key] = action->property(kiv::MenuBuilder::kCommandProperty).toUInt();
+  }
+  return shown;
+}
+
+// A key that a menu item shows works in that window and gives that item's command.
+TEST_F(ShellTest, EveryKeyAMenuShowsWorksInItsWindow) {
+  auto expectShownKeysWork = [this](const char* window) {
+    const std::map<QString, uint32_t> active = ActiveKeys(Frame());
+    const std::map<QString, uint32_t> shown = ShownKeys(Frame()->menuBar()->actions());
+    EXPECT_FALSE(shown.empty()) << window;
+    for (const auto& [key, command] : shown) {
+      const auto found = active.find(key);
+      ASSERT_NE(found, active.end()) << window << ": " << key.toStdString() << " is shown but does nothing";
+      EXPECT_EQ(found->second, command) << window << ": " << key.toStdString();
+    }
+  };
+  expectShownKeysWork("no window");
+  CKivDoc* device = OpenDevice("PT-3", false);
+  ASSERT_NE(device, nullptr);
+  expectShownKeysWork("device window");
+  QMdiSubWindow* journal = journal_window::OpenNew(Area(), false);
+  ASSERT_NE(journal, nullptr);
+  Area()->setActiveSubWindow(journal);
+  expectShownKeysWork("journal window");
+  journal->close();
+  device_window::Close(device);
+  ProcessUntil([this] { return WindowCount() == 0; });
+}
+
 // Summary Info from the device menu edits the active document's description.
 TEST_F(ShellTest, SummaryInfoFromTheDeviceMenu) {
   CKivDoc* device = OpenDevice("PT-2", false);

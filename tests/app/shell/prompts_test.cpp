@@ -24,8 +24,8 @@ void CollectActions(QMenu* menu, std::vector<QAction*>& out) {
   }
 }
 
-// Walks the menu bar as shown: each item has a text, and hovering it puts a prompt in the
-// status bar.
+// Walks the menu bar as shown: each item but the debugging aid has a text, and hovering any
+// item puts a prompt in the status bar.
 void ExpectPrompts(CMainFrame* frame, const char* which) {
   // The popups fill in their run-time items (tip of the day, window list, recent files).
   for (QAction* top : frame->menuBar()->actions()) {
@@ -39,7 +39,8 @@ void ExpectPrompts(CMainFrame* frame, const char* which) {
   ASSERT_GT(actions.size(), 20u) << which;
   for (QAction* action : actions) {
     const uint32_t command = action->property(kiv::MenuBuilder::kCommandProperty).toUInt();
-    EXPECT_FALSE(action->text().trimmed().isEmpty()) << which << " command " << command;
+    // The debugging aid alone has no text.
+    EXPECT_EQ(action->text().trimmed().isEmpty(), command == 32794) << which << " command " << command;
     frame->statusBar()->clearMessage();
     action->showStatusText(frame);
     EXPECT_FALSE(frame->statusBar()->currentMessage().isEmpty())
@@ -69,7 +70,7 @@ TEST_F(ShellTest, EveryToolbarButtonHasAPromptAndATip) {
 
 // Each menu table of the library: every command item has a text and a prompt string (the
 // part before the line break of its string); popups have a title. The choice popup's
-// items come at run time.
+// items come at run time; the debugging aid has a prompt but no text.
 TEST_F(ShellTest, EveryMenuTableItemHasTextAndPrompt) {
   const kiv::LanguageLibrary& library = app->Library();
   for (uint32_t id : {3u, 7u, 14u, 128u, 342u, 366u, 367u, 369u}) {
@@ -78,7 +79,9 @@ TEST_F(ShellTest, EveryMenuTableItemHasTextAndPrompt) {
     for (size_t i = 0; i < menu->count; ++i) {
       const KivMenuItem& item = menu->items[i];
       if (item.kind == kKivMenuSeparator) continue;
-      EXPECT_STRNE(item.text, "") << "menu " << id << " item " << i;
+      if (item.command != 32794) {
+        EXPECT_STRNE(item.text, "") << "menu " << id << " item " << i;
+      }
       if (item.kind == kKivMenuCommand) {
         const QString prompt = library.LoadQString(item.command).section(QLatin1Char('\n'), 0, 0);
         EXPECT_FALSE(prompt.isEmpty()) << "menu " << id << " command " << item.command;
@@ -87,10 +90,12 @@ TEST_F(ShellTest, EveryMenuTableItemHasTextAndPrompt) {
   }
 }
 
-TEST_F(ShellTest, TheDebuggingAidHasItsTextAndPrompt) {
+// The first item of File: no text, only its prompt.
+TEST_F(ShellTest, TheDebuggingAidHasItsPromptButNoText) {
   QAction* aid = MenuAction(32794);
   ASSERT_NE(aid, nullptr);
-  EXPECT_EQ(aid->text(), QStringLiteral("De&bugging Aid"));
+  EXPECT_EQ(aid->text(), QString());
+  EXPECT_FALSE(aid->isSeparator());
   EXPECT_EQ(aid->statusTip(), QStringLiteral("Debugging aid"));
 }
 

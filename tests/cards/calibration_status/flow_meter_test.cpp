@@ -7,6 +7,32 @@
 namespace kivtest {
 namespace {
 
+// The parameter ids of written values, in the order written ("<id> <kind>:<value>").
+std::vector<int> WrittenIds(const std::vector<std::string>& writes) {
+  std::vector<int> ids;
+  for (const std::string& write : writes) ids.push_back(std::stoi(write.substr(0, write.find(' '))));
+  return ids;
+}
+
+// Chooses the entry after the current one in a list, as the user does.
+void ChooseNext(CTabCard* card, int id) {
+  auto* list = card->Control<QComboBox>(id);
+  ASSERT_NE(list, nullptr) << id;
+  ASSERT_GT(list->count(), 1) << id;
+  const int index = (list->currentIndex() + 1) % list->count();
+  list->setCurrentIndex(index);
+  emit list->activated(index);
+}
+
+// Types into an edit, as the user does.
+void TypeInto(CTabCard* card, int id, const char* text) {
+  auto* edit = card->Control<QLineEdit>(id);
+  ASSERT_NE(edit, nullptr) << id;
+  edit->setFocus();
+  edit->selectAll();
+  QTest::keyClicks(edit, text);
+}
+
 class FlowExpertTest : public CalCardTest {
  protected:
   void SetUp() override {
@@ -38,6 +64,31 @@ TEST_F(FlowExpertTest, FailsafeClicksStayDirtyAndOkWritesTheBoxesState) {
   EXPECT_TRUE(card->Binding(3).Has(STATUS_DIRTY));
   Sheet()->OnAccept();
   EXPECT_EQ(Writes(), (Log{"107 C:0"}));
+}
+
+// Every value of the card changed: OK writes them in the card's own order (the lists by
+// algorithm, subtype, compensation and units mode, the failsafe boxes, then the units tag),
+// not in the order of its bindings.
+TEST_F(FlowExpertTest, AlgorithmCardWritesInItsOwnOrder) {
+  auto* card = OpenCard<CAlgorithmPage>("CAlgorithmPage");
+  ASSERT_NE(card, nullptr);
+  for (int list : {1214, 1216, 1215, 1217}) ChooseNext(card, list);
+  for (int box : {1226, 1225, 1227, 1228}) C<QCheckBox>(card, box)->click();
+  TypeInto(card, 1063, "GPM");
+  for (int binding = 0; binding < 9; ++binding) EXPECT_TRUE(card->Binding(binding).Has(STATUS_DIRTY)) << binding;
+  Sheet()->OnAccept();
+  EXPECT_EQ(WrittenIds(Writes()), (std::vector<int>{103, 104, 105, 135, 107, 108, 106, 109, 134}));
+}
+
+// Every value changed: OK writes the default temperature before the default pressure, then
+// the others in the card's order.
+TEST_F(FlowExpertTest, SetupCardWritesInItsOwnOrder) {
+  auto* card = OpenCard<CSetupPage>("CSetupPage");
+  ASSERT_NE(card, nullptr);
+  for (int edit : {2610, 2611, 2612, 2613, 2616, 2614, 2617, 1295, 1298, 1300}) TypeInto(card, edit, "7");
+  for (int binding = 0; binding < 10; ++binding) EXPECT_TRUE(card->Binding(binding).Has(STATUS_DIRTY)) << binding;
+  Sheet()->OnAccept();
+  EXPECT_EQ(WrittenIds(Writes()), (std::vector<int>{468, 467, 443, 444, 445, 446, 447, 110, 111, 112}));
 }
 
 TEST_F(FlowExpertTest, DischargeCoefficientIsLaidOutOnTheFirstShowing) {
@@ -167,6 +218,29 @@ TEST_F(LocalMeterTest, UnitsNoticeReloadsTheRangeEvenOverEditsAndTagNoticeRefres
     card->OnParamNotify(140, 0x0800);
     EXPECT_EQ(C<QLabel>(card, ids.lowerUnits)->text(), "kPa") << name;
     EXPECT_EQ(C<QLabel>(card, ids.upperUnits)->text(), "kPa") << name;
+    view.reset();
+  }
+}
+
+// Every value changed on the local meter and on the local display: OK writes the two lists,
+// then the units tag, then the lower and the upper value.
+TEST_F(LocalMeterTest, OkWritesInTheCardsOwnOrder) {
+  for (const auto& [type, name] : {std::pair<uint16_t, const char*>{32004, "CLocalMeterPage"},
+                                  std::pair<uint16_t, const char*>{32011, "CDisplayPage"}}) {
+    SCOPED_TRACE(name);
+    ASSERT_NE(Open(type, false), nullptr);
+    auto* card = Activate<CLocalIndicatorPage>(name);
+    ASSERT_NE(card, nullptr);
+    Writes();
+    const auto& ids = card->Ids();
+    ChooseNext(card, ids.hardwareList);
+    ChooseNext(card, ids.unitsList);
+    TypeInto(card, ids.lowerEdit, "5");
+    TypeInto(card, ids.upperEdit, "50");
+    TypeInto(card, ids.unitsTagEdit, "GAL");
+    for (int binding = 0; binding < 5; ++binding) EXPECT_TRUE(card->Binding(binding).Has(STATUS_DIRTY)) << binding;
+    Sheet()->OnAccept();
+    EXPECT_EQ(WrittenIds(Writes()), (std::vector<int>{136, 137, 140, 138, 139}));
     view.reset();
   }
 }

@@ -20,21 +20,6 @@
 namespace kivtest {
 namespace {
 
-// A sheet that adds the Holvin cards by their class names, as a sheet of the meter
-// would, with no help ids of its own: the cards take theirs from their registration.
-class HolvinCardSheet : public CDeviceSheetBase {
- public:
-  static std::vector<CardSlotSpec> Table(const std::vector<const char*>& names) {
-    std::vector<CardSlotSpec> table;
-    for (const char* name : names) table.push_back({name, 0, 0, CardGroup::kNone, false, false, 0});
-    return table;
-  }
-  HolvinCardSheet(uint16_t type, CKivView* view, bool online, const std::vector<const char*>& names)
-      : CDeviceSheetBase(type, view, 0, online, Table(names), 0, {}) {
-    AddCards();
-  }
-};
-
 class HolvinWireTest : public OnlineCardTest {
  protected:
   void SetUp() override {
@@ -73,7 +58,7 @@ class HolvinWireTest : public OnlineCardTest {
   template <typename Card>
   Card* Show(const char* name) {
     CKivView::SetSheetFactory([name](uint16_t t, CKivView& v, bool o) -> std::unique_ptr<CDeviceSheet> {
-      auto sheet = std::make_unique<HolvinCardSheet>(t, &v, o, std::vector<const char*>{name});
+      auto sheet = std::make_unique<ByNameSheet>(t, &v, o, std::vector<const char*>{name});
       if (!sheet->OnInitDialog()) return nullptr;
       return sheet;
     });

@@ -234,6 +234,30 @@ TEST_P(VelmorCalibrationDeviceTest, CoefficientsRefusedByTheTransmitterShowItsEr
   EXPECT_EQ(Sheet()->WaitCount(), 0);
 }
 
+// The sheet (and the input calibration card with it) goes while the card's read of the
+// input runs; the transmitter's reply then arrives. The value goes into the device object,
+// not into the card that is gone (the sanitizer reports a write into freed memory), and
+// the new card, which asked for nothing, captures nothing.
+TEST_P(VelmorCalibrationDeviceTest, AReadThatEndsAfterItsCardWentWritesIntoNoCard) {
+  auto* card = OpenOnline<CVelmorInCal>("CVelmorInCal");
+  ASSERT_NE(card, nullptr);
+  script->answers = {mb::kIdYes};
+  ClickAndRun(card, CVelmorInCal::kResetCorrect);
+  ASSERT_TRUE(card->CorrectsReset());
+  script->messages.clear();
+  velmor->SetValue(0, -49.0f);
+  Click(card, CVelmorInCal::kCorrectLrv);
+  ASSERT_TRUE(view->CreateSheet(kVelmor, true));
+  auto* fresh = dynamic_cast<CVelmorInCal*>(DeviceSheet()->Card("CVelmorInCal"));
+  ASSERT_NE(fresh, nullptr);
+  ASSERT_TRUE(Sheet()->SetActivePage(Sheet()->GetPageIndex(fresh)));
+  RunUntilIdle();
+  EXPECT_DOUBLE_EQ(card_text::NumberFromText(Value(39)), -49.0);
+  EXPECT_DOUBLE_EQ(fresh->ReadingAtLrv(), 0.0);
+  EXPECT_FALSE(fresh->CorrectsReset());
+  EXPECT_TRUE(script->messages.empty());
+}
+
 TEST_P(VelmorCalibrationDeviceTest, OutputCalibrationSendsThePercentagesAndTheCorrectedCounts) {
   auto* card = OpenOnline<CVelmorOutCal>("CVelmorOutCal");
   ASSERT_NE(card, nullptr);

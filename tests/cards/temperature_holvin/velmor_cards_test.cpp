@@ -117,27 +117,72 @@ TEST_F(VelmorCardTest, GeneralCardBindsItsSevenParameters) {
 }
 
 TEST_F(VelmorCardTest, GeneralCardRadioClicksMarkOnlyAChangeDirty) {
-  auto* card = OpenCard<CVelmorGeneralPage>(false, "CVelmorGeneralPage");
-  ASSERT_NE(card, nullptr);
-  auto* sixty = card->Control<QRadioButton>(1181);
-  auto* fifty = card->Control<QRadioButton>(1182);
-  ASSERT_TRUE(sixty && fifty);
-  const int16_t filter = card->LineFilter();
-  if (filter == 0 || filter == 1) {
-    // The device's own value clicked again is no change.
-    Click(card, filter == 0 ? 1181 : 1182);
+  // Each setting of the device's line filter: the button that shows it is no change when
+  // clicked again; the other one is, and OK writes it.
+  for (const int16_t filter : {int16_t{0}, int16_t{1}}) {
+    SCOPED_TRACE(filter);
+    auto device = MakeVelmor(false);
+    ParameterPeek::Choice(device->GetParameter(98)) = filter;
+    ParameterPeek::Status(device->GetParameter(98)) = PARM_VALID;
+    auto* card = OpenCard<CVelmorGeneralPage>(false, "CVelmorGeneralPage", std::move(device));
+    ASSERT_NE(card, nullptr);
+    ASSERT_EQ(card->LineFilter(), filter);
+    const int shown = filter == 0 ? 1181 : 1182;
+    const int other = filter == 0 ? 1182 : 1181;
+    EXPECT_TRUE(card->Control<QRadioButton>(shown)->isChecked());
+    EXPECT_FALSE(card->Control<QRadioButton>(other)->isChecked());
+    Click(card, shown);
     EXPECT_FALSE(card->Binding(0).Has(STATUS_DIRTY));
     EXPECT_FALSE(card->IsModified());
+    Click(card, other);
+    EXPECT_TRUE(card->Binding(0).Has(STATUS_DIRTY));
+    EXPECT_TRUE(card->IsModified());
+    script->answers = {mb::kIdYes};
+    Sheet()->OnAccept();
+    EXPECT_EQ(Writes(), (std::vector<Operation>{{CDevObjOperation::kWrite, 98, 0}}));
+    EXPECT_FALSE(card->IsModified());
+    view.reset();
   }
-  // The other button is a change, and OK writes it.
-  const int16_t other = filter == 1 ? 0 : 1;
-  Click(card, other == 0 ? 1181 : 1182);
-  EXPECT_TRUE(card->Binding(0).Has(STATUS_DIRTY));
-  EXPECT_TRUE(card->IsModified());
+}
+
+// Every value of the card changed: OK writes the two lists, the line filter, then the
+// failsafe and the extended range values, whatever the order of the bindings.
+TEST_F(VelmorCardTest, GeneralCardWritesInItsOwnOrder) {
+  auto device = MakeVelmor(false);
+  ParameterPeek::Choice(device->GetParameter(98)) = 0;
+  ParameterPeek::Status(device->GetParameter(98)) = PARM_VALID;
+  // The transmitter's range values, which bound each other's new values.
+  for (const auto& [id, percent] : {std::pair<uint16_t, double>{636, 112.0}, {637, -2.5}, {634, 104.0}, {635, -1.5}}) {
+    ParameterPeek::Number(device->GetParameter(id)) = percent;
+    ParameterPeek::Status(device->GetParameter(id)) = PARM_VALID;
+  }
+  auto* card = OpenCard<CVelmorGeneralPage>(false, "CVelmorGeneralPage", std::move(device));
+  ASSERT_NE(card, nullptr);
+  Click(card, 1182);
+  for (int id : {1174, 1953}) {
+    auto* list = card->Control<QComboBox>(id);
+    ASSERT_NE(list, nullptr) << id;
+    ASSERT_GT(list->count(), 1) << id;
+    const int index = (list->currentIndex() + 1) % list->count();
+    list->setCurrentIndex(index);
+    emit list->activated(index);
+  }
+  // Values within each one's limits: failsafe high 100 to 118.75 %, failsafe low -2.5 to
+  // 0 %, over range 100 % to the transmitter's failsafe high, under range its failsafe low
+  // to 0 %.
+  const std::pair<int, const char*> edits[] = {{1979, "110"}, {1980, "-2"}, {1957, "105"}, {1978, "-1"}};
+  for (const auto& [edit, value] : edits) {
+    ASSERT_TRUE(Enabled(card, edit)) << edit;
+    ASSERT_FALSE(card->Control<QLineEdit>(edit)->isReadOnly()) << edit;
+    Type(card, edit, QString::fromLatin1(value));
+  }
+  for (int binding = 0; binding < 7; ++binding) EXPECT_TRUE(card->Binding(binding).Has(STATUS_DIRTY)) << binding;
   script->answers = {mb::kIdYes};
   Sheet()->OnAccept();
-  EXPECT_EQ(Writes(), (std::vector<Operation>{{CDevObjOperation::kWrite, 98, 0}}));
-  EXPECT_FALSE(card->IsModified());
+  EXPECT_EQ(Messages(), std::vector<std::string>{Text(30949)});  // the confirmation only
+  std::vector<uint16_t> ids;
+  for (const Operation& write : Writes()) ids.push_back(write.id);
+  EXPECT_EQ(ids, (std::vector<uint16_t>{24, 681, 98, 636, 637, 634, 635}));
 }
 
 TEST_F(VelmorCardTest, GeneralCardBeforeTheFirstReadChecksNoButtonAndAnyClickIsAChange) {
@@ -333,11 +378,25 @@ TEST_F(VelmorInCalTest, ARefusedCoefficientAWriteEndsTheWaitWithoutCompletion) {
 TEST_F(VelmorInCalTest, ACardGoneBeforeItsReadFinishesIsNotWrittenTo) {
   Reset();
   Click(card, CVelmorInCal::kCorrectLrv);
-  // The sheet (and the card with it) goes while the read runs; the read then finishes.
-  view->CreateSheet(kVelmor, true);
+  ASSERT_EQ(Operations().back(), (Operation{CDevObjOperation::kRead, 39, 2}));
+  script->messages.clear();
+  // The sheet (and the card with it) goes while the read runs; the read then finishes and
+  // its notice reaches the new sheet, whose card, which asked for nothing, captures nothing.
+  // (That the transmitter's reply writes into no card that is gone is tested against the
+  // simulated Velmor, velmor_calibration_device_test.cpp.)
+  ASSERT_TRUE(view->CreateSheet(kVelmor, true));
+  auto* fresh = dynamic_cast<CVelmorInCal*>(DeviceSheet()->Card("CVelmorInCal"));
+  ASSERT_NE(fresh, nullptr);
+  ASSERT_TRUE(Sheet()->SetActivePage(Sheet()->GetPageIndex(fresh)));
   FinishWithNumber(39, 12.0);
   Document()->PollDevice();
-  SUCCEED();
+  EXPECT_DOUBLE_EQ(card_text::NumberFromText(CachedText(39)), 12.0);
+  EXPECT_DOUBLE_EQ(fresh->ReadingAtLrv(), 0.0);
+  EXPECT_FALSE(fresh->CorrectsReset());
+  EXPECT_TRUE(Messages().empty());
+  EXPECT_EQ(Sheet()->WaitCount(), 0);
+  // The device read has finished.
+  for (const Operation& op : Operations()) EXPECT_NE(op, (Operation{CDevObjOperation::kRead, 39, 2}));
 }
 
 // ---------------------------------------------------------------------------------------

@@ -380,13 +380,20 @@ TEST_F(PagesTest, PrintButtonPrintsTheResultsToPdf) {
   auto sheet = StartSheet();
   RunTo(*sheet, 276);
   const std::string pdf = (root / "results.pdf").string();
+  // The dialog offers the printer and the copies only: no page range, no print to file.
+  std::vector<bool> offered;
   script.steps.push_back([&](QDialog& dialog) {
     auto& print = static_cast<QPrintDialog&>(dialog);
+    for (const auto option : {QAbstractPrintDialog::PrintToFile, QAbstractPrintDialog::PrintPageRange,
+                              QAbstractPrintDialog::PrintSelection, QAbstractPrintDialog::PrintCurrentPage}) {
+      offered.push_back(print.testOption(option));
+    }
     print.printer()->setOutputFormat(QPrinter::PdfFormat);
     print.printer()->setOutputFileName(QString::fromStdString(pdf));
     dialog.done(QDialog::Accepted);
   });
   sheet->ActivePage()->OnButton(CSolutionsBase::kPrint);
+  EXPECT_EQ(offered, (std::vector<bool>{false, false, false, false}));
   const std::string bytes = ReadFile(pdf);
   EXPECT_EQ(bytes.rfind("%PDF", 0), 0u);
   EXPECT_EQ(PdfPageCount(bytes), 1);
