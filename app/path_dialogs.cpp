@@ -26,8 +26,13 @@ bool g_firstUseDone = false;
 
 QString Local(const std::string& path) { return file_path::ToQString(path); }
 
+// Every sub-folder, those whose names start with '.' too: the data folders live below the
+// data home (~/.local/share), and a tree without them could not show the current folder;
+// OK would then take the nearest folder above it instead.
+constexpr QDir::Filters kSubFolders = QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot;
+
 bool HasSubFolder(const QString& path) {
-  QDirIterator it(path, QDir::Dirs | QDir::NoDotAndDotDot);
+  QDirIterator it(path, kSubFolders);
   return it.hasNext();
 }
 
@@ -145,7 +150,7 @@ bool CModifyPathDialog::ExpandItem(QTreeWidgetItem* item) {
     return false;
   }
   // Sorted by name regardless of case, so every machine lists a folder the same way.
-  const QStringList names = dir.entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name | QDir::IgnoreCase);
+  const QStringList names = dir.entryList(kSubFolders, QDir::Name | QDir::IgnoreCase);
   for (const QString& name : names) AddFolder(item, name);
   if (!drive && names.isEmpty()) item->setChildIndicatorPolicy(QTreeWidgetItem::DontShowIndicator);
   if (!drive) item->setIcon(0, ImageIcon(names.isEmpty() ? kFolder : kOpenFolder));

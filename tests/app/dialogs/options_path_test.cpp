@@ -193,6 +193,19 @@ TEST_F(PathTest, InitialPathIsSelectedAndOkKeepsItsTrailingSlash) {
   EXPECT_EQ(dialog.NewDirectory(), "");
 }
 
+// The data folders live below a folder whose name starts with '.' (~/.local/share): the
+// tree shows such folders, so OK without another choice keeps the folder.
+TEST_F(PathTest, FolderBelowADotFolderIsSelectedAndKept) {
+  const std::string data = base + "/.local/share/Kivora/";
+  std::filesystem::create_directories(data);
+  auto app = StartDialogApp();
+  CModifyPathDialog dialog;
+  dialog.SetPath(data);
+  script.steps.push_back([](QDialog& d) { Press(d, 1); });
+  EXPECT_EQ(dialog.DoModal(), 1);
+  EXPECT_EQ(dialog.Path(), data);
+}
+
 TEST_F(PathTest, ExpandingAFolderWithoutSubFoldersIsRefused) {
   auto app = StartDialogApp();
   CModifyPathDialog dialog;
