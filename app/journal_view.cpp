@@ -20,6 +20,7 @@
 #include <new>
 
 #include "app/document_frame.h"
+#include "app/file_paths.h"
 #include "app/kiv_app.h"
 #include "app/main_frame.h"
 #include "framework/print_support.h"
@@ -41,10 +42,6 @@ std::string Formatted(unsigned id, const std::string& argument) {
     text.replace(at, 2, argument);
   }
   return text;
-}
-
-std::string PathText(const std::string& path) {
-  return ToWindows1252(QString::fromLocal8Bit(path.data(), static_cast<qsizetype>(path.size())));
 }
 
 // Reads a whole file without opening it for writing (an archived journal may be
@@ -123,11 +120,11 @@ bool CKivDocChangeJournal::OnOpenDocument(const std::string& path) {
   }
   if (message != 0) {
     DeleteContents();
-    Host().MessageBox(Formatted(message, PathText(path)), mb::kOk | mb::kIconExclamation, message);
+    Host().MessageBox(Formatted(message, file_path::Text(path)), mb::kOk | mb::kIconExclamation, message);
     return false;
   }
   pathName_ = path;
-  SetTitle(QFileInfo(QString::fromLocal8Bit(path.data(), static_cast<qsizetype>(path.size()))).fileName());
+  SetTitle(QFileInfo(file_path::ToQString(path)).fileName());
   return true;
 }
 
@@ -497,8 +494,7 @@ void CKivViewChangeJournal::OnPrint(QPainter& painter, int page) {
   QString footer = LoadText(journal_res::kPageFooter);
   footer.replace(QStringLiteral("%1"), QString::number(page));
   footer.replace(QStringLiteral("%2"), QString::number(layout_.pageCount));
-  const QString path = QString::fromLocal8Bit(document_->GetPathName().data(),
-                                              static_cast<qsizetype>(document_->GetPathName().size()));
+  const QString path = file_path::ToQString(document_->GetPathName());
   painter.drawText(QRect(50, layout_.pageHeight - 2 * lineHeight, layout_.pageWidth - 50, lineHeight),
                    kTextFlags, path);
   painter.drawText(QRect(50, layout_.pageHeight - lineHeight, layout_.pageWidth - 50, lineHeight), kTextFlags,

@@ -11,6 +11,7 @@
 #include <iterator>
 
 #include "app/app_messages.h"
+#include "app/file_paths.h"
 #include "app/kiv_app.h"
 #include "app/main_frame.h"
 #include "framework/message_service.h"
@@ -111,7 +112,7 @@ void CPathListOptionsPage::FillList() {
   const QSignalBlocker block(list);
   list->clear();
   for (const CPathObject& row : rows) {
-    list->addItem(FromWindows1252(row.name) + QLatin1Char('\t') + FromWindows1252(row.path));
+    list->addItem(FromWindows1252(row.name) + QLatin1Char('\t') + file_path::ToQString(row.path));
   }
 }
 
@@ -298,6 +299,12 @@ void RunOptionsCommand(CKivApp& app) {
   if (result == kiv::MessageService::kNotShown) {
     ReportNoMemory(app);
   } else if (result == dlg::kIdOk) {
+    // The folders reach the settings as the file system's bytes, not as Windows-1252 text,
+    // as the default folders (made from the data home) are kept and as the table readers
+    // take a folder from the settings: a name with a character outside the code page (such
+    // as "Ω") then works like any other. The settings file writes each byte outside ASCII
+    // as \xHH, so the value reads back unchanged; a value kept before, even one whose bytes
+    // are not UTF-8, stays as it was unless its row is modified.
     for (size_t i = 0; i < std::size(kPathRows) && i < paths->rows.size(); ++i) {
       s.*kPathRows[i].member = paths->rows[i].path;
     }

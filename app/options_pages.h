@@ -16,7 +16,9 @@ class QAbstractButton;
 class QDialogButtonBox;
 class QTabWidget;
 
-// One row of the Paths page: the setting's name, its folder and what it is for.
+// One row of the Paths page: the setting's name, its folder and what it is for. The name
+// and the description are Windows-1252 texts; the folder is a path in the file system's
+// own bytes, as the settings keep it.
 struct CPathObject {
   std::string name;
   std::string path;

@@ -10,6 +10,7 @@
 #include <QTreeWidget>
 #include <cerrno>
 
+#include "app/file_paths.h"
 #include "core/host.h"
 #include "framework/language_library.h"
 #include "framework/text_codec.h"
@@ -23,10 +24,15 @@ constexpr int kImageRole = Qt::UserRole + 1;
 
 bool g_firstUseDone = false;
 
-QString Local(const std::string& path) { return QString::fromLocal8Bit(path.c_str()); }
+QString Local(const std::string& path) { return file_path::ToQString(path); }
+
+// Every sub-folder, those whose names start with '.' too: the data folders live below the
+// data home (~/.local/share), and a tree without them could not show the current folder;
+// OK would then take the nearest folder above it instead.
+constexpr QDir::Filters kSubFolders = QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot;
 
 bool HasSubFolder(const QString& path) {
-  QDirIterator it(path, QDir::Dirs | QDir::NoDotAndDotDot);
+  QDirIterator it(path, kSubFolders);
   return it.hasNext();
 }
 
@@ -53,6 +59,14 @@ QIcon ImageIcon(int image) {
     case CModifyPathDialog::kOpenFolder: return style->standardIcon(QStyle::SP_DirOpenIcon);
     default: return style->standardIcon(QStyle::SP_DirClosedIcon);
   }
+}
+
+// A path in a control: the control shows it as the file system names it, and what is typed
+// there is taken in the file system's encoding, never as Windows-1252 text.
+void ExchangePath(CDataExchange& dx, int ctrlId, std::string& path) {
+  QString text = file_path::ToQString(path);
+  dx.Text(ctrlId, text);
+  if (dx.Saving()) path = file_path::FromQString(text);
 }
 
 void AddPlaceholder(QTreeWidgetItem* item) {
@@ -108,7 +122,7 @@ std::string CModifyPathDialog::FullPath(const QTreeWidgetItem* item) {
   std::vector<const QTreeWidgetItem*> chain;
   for (const QTreeWidgetItem* at = item; at; at = at->parent()) chain.push_back(at);
   for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
-    const std::string text = (*it)->text(0).toLocal8Bit().toStdString();
+    const std::string text = file_path::FromQString((*it)->text(0));
     if (!path.empty() && path.back() != '/') path += '/';
     path += text;
   }
@@ -136,7 +150,7 @@ bool CModifyPathDialog::ExpandItem(QTreeWidgetItem* item) {
     return false;
   }
   // Sorted by name regardless of case, so every machine lists a folder the same way.
-  const QStringList names = dir.entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name | QDir::IgnoreCase);
+  const QStringList names = dir.entryList(kSubFolders, QDir::Name | QDir::IgnoreCase);
   for (const QString& name : names) AddFolder(item, name);
   if (!drive && names.isEmpty()) item->setChildIndicatorPolicy(QTreeWidgetItem::DontShowIndicator);
   if (!drive) item->setIcon(0, ImageIcon(names.isEmpty() ? kFolder : kOpenFolder));
@@ -210,7 +224,7 @@ void CModifyPathDialog::SelectPath(const std::string& initial) {
   }
 }
 
-void CModifyPathDialog::DoDataExchange(CDataExchange& dx) { dx.Text(kPathEdit, path_); }
+void CModifyPathDialog::DoDataExchange(CDataExchange& dx) { ExchangePath(dx, kPathEdit, path_); }
 
 void CModifyPathDialog::OnOK() {
   QTreeWidget* tree = Tree();
@@ -228,7 +242,7 @@ void CModifyPathDialog::OnNewDirectory() {
   CNewDirDlg dialog(this);
   QString current;
   if (auto* edit = Control<QLineEdit>(kPathEdit)) current = edit->text();
-  dialog.SetCurrentDirectory(current.toLocal8Bit().toStdString());
+  dialog.SetCurrentDirectory(file_path::FromQString(current));
   if (dialog.DoModal() != dlg::kIdOk) return;
   newDirectory_ = dialog.NewDirectory();
   EndDialog(dlg::kIdCancel);
@@ -249,12 +263,12 @@ CNewDirDlg::CNewDirDlg(QWidget* parent) : CGenericDialog(kTemplateId, parent) {}
 
 void CNewDirDlg::DoDataExchange(CDataExchange& dx) {
   if (!dx.Saving()) {
-    dx.Text(kCurrentText, current_);
-    dx.Text(kNewEdit, newDirectory_);
+    ExchangePath(dx, kCurrentText, current_);
+    ExchangePath(dx, kNewEdit, newDirectory_);
     return;
   }
   std::string text;
-  dx.Text(kNewEdit, text);
+  ExchangePath(dx, kNewEdit, text);
   // Only a valid absolute path is created: a refused name leaves nothing behind.
   if (text.empty() || !ValidateDrivePath(text)) {
     dx.Fail(kNewEdit, String(kStrBadDirectory), kStrBadDirectory);

@@ -14,7 +14,9 @@
 #include <QVBoxLayout>
 #include <algorithm>
 #include <filesystem>
+#include <optional>
 
+#include "app/file_paths.h"
 #include "app/kiv_app.h"
 #include "app/kiv_doc.h"
 #include "app/kiv_view.h"
@@ -112,27 +114,31 @@ void CAddDevicePage::FillFileList() {
   Host().EndWaitCursor();
 }
 
-std::string CAddDevicePage::FormatRow(size_t index, const std::string& filter) const {
-  if (index >= files_.size()) return std::string();
+bool CAddDevicePage::Offered(size_t index, const std::string& filter) const {
+  if (index >= files_.size()) return false;
   const std::string& description = descriptions_[index];
   const std::string type = description.substr(0, description.find('\t'));
-  const std::string row = files_[index] + "\t" + description;
-  if (filter.empty() || type == filter) return row;
-  if (IsPressureType(filter) && IsPressureType(type)) return row;
-  return std::string();
+  if (filter.empty() || type == filter) return true;
+  return IsPressureType(filter) && IsPressureType(type);
+}
+
+QString CAddDevicePage::RowText(size_t index) const {
+  // The file name as the file system names it, the type and summary as the document's
+  // Windows-1252 text.
+  return file_path::ToQString(files_[index]) + QLatin1Char('\t') + FromWindows1252(descriptions_[index]);
 }
 
 void CAddDevicePage::ApplyFilter(const std::string& filter) {
   auto* list = Control<QListWidget>(kList);
   if (list == nullptr) return;
   list->clear();
-  std::vector<std::string> rows;
+  // The rows keep the file list's order: by name without regard to case. Each row knows
+  // its file, so the choice names the file itself and not a text made from the row.
   for (size_t i = 0; i < files_.size(); ++i) {
-    std::string row = FormatRow(i, filter);
-    if (!row.empty()) rows.push_back(std::move(row));
+    if (!Offered(i, filter)) continue;
+    auto* item = new QListWidgetItem(RowText(i), list);
+    item->setData(kFileRole, static_cast<qulonglong>(i));
   }
-  // The rows keep the file list's order: by name without regard to case.
-  for (const std::string& row : rows) list->addItem(FromWindows1252(row));
   if (list->count() > 0) list->setCurrentRow(0);
   OnPageRefresh();
 }
@@ -155,21 +161,26 @@ std::string CAddDevicePage::CurrentFilter() const {
   return ToWindows1252(combo->currentText());
 }
 
-void CAddDevicePage::OnPageRefresh() {
+std::optional<size_t> CAddDevicePage::SelectedFile() const {
   auto* list = Control<QListWidget>(kList);
-  std::string row = list && list->currentItem() ? ToWindows1252(list->currentItem()->text()) : std::string();
+  QListWidgetItem* item = list ? list->currentItem() : nullptr;
+  if (item == nullptr) return std::nullopt;
+  const size_t index = item->data(kFileRole).toULongLong();
+  return index < files_.size() ? std::optional<size_t>(index) : std::nullopt;
+}
+
+void CAddDevicePage::OnPageRefresh() {
+  const std::optional<size_t> selected = SelectedFile();
   std::string description = " ";
-  std::string name;
-  if (!row.empty()) {
-    const size_t first = row.find('\t');
-    name = row.substr(0, first);
-    const size_t second = first == std::string::npos ? std::string::npos : row.find('\t', first + 1);
-    if (second != std::string::npos) description = row.substr(second + 1);
+  if (selected) {
+    const std::string& row = descriptions_[*selected];
+    const size_t tab = row.find('\t');
+    if (tab != std::string::npos) description = row.substr(tab + 1);
   }
   if (auto* label = Control<QLabel>(kDescription)) label->setText(FromWindows1252(description));
   if (auto* edit = Control<QLineEdit>(kFileName)) {
     const QSignalBlocker block(edit);
-    edit->setText(FromWindows1252(name));
+    edit->setText(selected ? file_path::ToQString(files_[*selected]) : QString());
   }
 }
 
@@ -190,10 +201,8 @@ void CAddDevicePage::OnFileNameTyped(const QString& text) {
 }
 
 std::string CAddDevicePage::TakeSelectedPath() {
-  auto* list = Control<QListWidget>(kList);
-  if (list == nullptr || list->currentItem() == nullptr) return std::string();
-  const std::string row = ToWindows1252(list->currentItem()->text());
-  return Folder() + row.substr(0, row.find('\t'));
+  const std::optional<size_t> selected = SelectedFile();
+  return selected ? Folder() + files_[*selected] : std::string();
 }
 
 bool CAddDevicePage::OnInitDialog() {

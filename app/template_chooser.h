@@ -6,6 +6,7 @@
 
 #include <QDialog>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -34,14 +35,16 @@ class CAddDevicePage : public CPropertyPage {
   void SetGenericPage(bool generic) { genericPage_ = generic; }
 
   // The template files of the folder that can be offered, sorted by name without regard
-  // to case, with their description rows ("type name", TAB, "summary text").
+  // to case, with their description rows ("type name", TAB, "summary text"). A name is
+  // the file system's own bytes; a description row is Windows-1252 text.
   void FillFileList();
   const std::vector<std::string>& Files() const { return files_; }
   const std::vector<std::string>& Descriptions() const { return descriptions_; }
   // Rebuilds the visible list with the filter's text (empty: all devices).
   void ApplyFilter(const std::string& filter);
-  // The row of file i for a filter, empty when it is filtered out.
-  std::string FormatRow(size_t index, const std::string& filter) const;
+  // Whether file i is offered under a filter.
+  bool Offered(size_t index, const std::string& filter) const;
+  // The rows as the list shows them, as Windows-1252 text.
   std::vector<std::string> VisibleRows() const;
   // Shows the selected row's description and file name.
   void OnPageRefresh();
@@ -54,8 +57,14 @@ class CAddDevicePage : public CPropertyPage {
   bool OnInitDialog() override;
 
  private:
+  static constexpr int kFileRole = Qt::UserRole;
+
   std::string Folder() const;
   std::string CurrentFilter() const;
+  // The row of file i: its name, TAB, its description row.
+  QString RowText(size_t index) const;
+  // The file of the selected row.
+  std::optional<size_t> SelectedFile() const;
 
   uint32_t captionId_;
   std::string fileSpec_;

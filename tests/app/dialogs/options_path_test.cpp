@@ -193,6 +193,19 @@ TEST_F(PathTest, InitialPathIsSelectedAndOkKeepsItsTrailingSlash) {
   EXPECT_EQ(dialog.NewDirectory(), "");
 }
 
+// The data folders live below a folder whose name starts with '.' (~/.local/share): the
+// tree shows such folders, so OK without another choice keeps the folder.
+TEST_F(PathTest, FolderBelowADotFolderIsSelectedAndKept) {
+  const std::string data = base + "/.local/share/Kivora/";
+  std::filesystem::create_directories(data);
+  auto app = StartDialogApp();
+  CModifyPathDialog dialog;
+  dialog.SetPath(data);
+  script.steps.push_back([](QDialog& d) { Press(d, 1); });
+  EXPECT_EQ(dialog.DoModal(), 1);
+  EXPECT_EQ(dialog.Path(), data);
+}
+
 TEST_F(PathTest, ExpandingAFolderWithoutSubFoldersIsRefused) {
   auto app = StartDialogApp();
   CModifyPathDialog dialog;
@@ -251,6 +264,79 @@ TEST_F(PathTest, NewFolderReopensTheDialogOnItAndOkTakesIt) {
   script.steps.push_back([](QDialog& d) { Press(d, 2); });
   EXPECT_EQ(page.RunModifyPath(page.rows[0]), 2);
   EXPECT_EQ(page.rows[0].path, created);
+}
+
+// Data folders whose names hold characters outside ASCII, one of them outside the
+// Windows-1252 code page: the Paths page and the path dialogs show them as they are, a
+// folder browsed to or made with "&New..." is the folder of that name, and the settings
+// keep the path from one run to the next.
+TEST_F(PathTest, FoldersNamedOutsideAsciiShowAsTheyAreAndAreKeptAsTheyAre) {
+  const std::string device = base + "/prüfung/";
+  const std::string fluid = base + "/José";
+  const std::string created = base + "/prüfung/Ωmeter neu";
+  std::filesystem::create_directories(device);
+  std::filesystem::create_directories(fluid);
+  auto app = StartDialogApp();
+  app->settings.devicePath = device;
+  app->settings.fluidPath = fluid;
+  const auto shows = [](const std::string& path) { return QString::fromUtf8(path.c_str()); };
+  QStringList listed;
+  QString editShown;
+  QString treeShown;
+  QString currentShown;
+  QString newEditShown;
+  QString reopenedShown;
+  script.steps.push_back([&](QDialog& d) {
+    auto* list = Sheet(d).Page(0)->Control<QListWidget>(1234);
+    listed << list->item(3)->text() << list->item(5)->text();
+    list->setCurrentRow(5);
+    Press(d, 1235);  // Modify: the next three steps
+    listed << list->item(5)->text();
+    Sheet(d).Button(1)->click();
+  });
+  script.steps.push_back([&](QDialog& d) {
+    editShown = kiv::DialogTemplate::FindControl(&d, 1955)->property("text").toString();
+    treeShown = qobject_cast<QTreeWidget*>(kiv::DialogTemplate::FindControl(&d, 1961))->currentItem()->text(0);
+    Press(d, 1959);
+  });
+  script.steps.push_back([&](QDialog& d) {
+    currentShown = kiv::DialogTemplate::FindControl(&d, 1260)->property("text").toString();
+    Type(d, 1259, shows(created));
+    Press(d, 1);
+  });
+  script.steps.push_back([&](QDialog& d) {
+    reopenedShown = kiv::DialogTemplate::FindControl(&d, 1955)->property("text").toString();
+    Press(d, 1);
+  });
+  app->OnCommand(32790);
+  EXPECT_TRUE(script.messages.empty());
+  EXPECT_EQ(editShown, shows(fluid));
+  EXPECT_EQ(treeShown, QStringLiteral("José"));
+  EXPECT_EQ(currentShown, shows(fluid));
+  EXPECT_EQ(reopenedShown, shows(created));
+  EXPECT_EQ(listed, (QStringList{"DevicePath\t" + shows(device), "FluidPath\t" + shows(fluid),
+                                 "FluidPath\t" + shows(created)}));
+  // The folder has the name typed, and no other was made.
+  std::vector<std::string> made;
+  for (const auto& entry : std::filesystem::directory_iterator(device)) made.push_back(entry.path().filename().string());
+  EXPECT_EQ(made, std::vector<std::string>{"Ωmeter neu"});
+  EXPECT_EQ(app->settings.fluidPath, created);
+  EXPECT_EQ(MachineValue("Options", "FluidPath")->text, created);
+  EXPECT_EQ(MachineValue("Options", "DevicePath")->text, device);
+
+  // The next run reads the same paths and shows them as they are.
+  app->ExitInstance();
+  app.reset();
+  app = StartDialogApp();
+  EXPECT_EQ(app->settings.fluidPath, created);
+  EXPECT_EQ(app->settings.devicePath, device);
+  listed.clear();
+  script.steps.push_back([&](QDialog& d) {
+    listed << Sheet(d).Page(0)->Control<QListWidget>(1234)->item(5)->text();
+    Sheet(d).Button(2)->click();
+  });
+  app->OnCommand(32790);
+  EXPECT_EQ(listed, QStringList{"FluidPath\t" + shows(created)});
 }
 
 TEST_F(PathTest, CreateDirectoryRefusesBadNamesWithoutCreatingThem) {

@@ -210,6 +210,46 @@ TEST_F(ChooserTest, FileNewOpensAnUntitledModifiedCopyOfTheTemplate) {
   EXPECT_EQ(reread.GetSummaryText(), "Boiler");
 }
 
+// A template folder and template files whose names hold characters outside ASCII: the
+// rows and the file name show the names as they are, typing one selects it, and File New
+// opens the file itself.
+TEST_F(ChooserTest, FileNewShowsAndOpensTemplatesNamedOutsideAscii) {
+  folder = root / "prüfung";
+  std::filesystem::create_directories(folder);
+  WriteTemplate<TestArvo>("a.udt", 32004, "Alpha");
+  WriteTemplate<TestArvo>("Mörtel.udt", 32004, "M\xF6rtel mix");  // the summary is Windows-1252 text
+  WriteTemplate<TestVelmor>("Ωmeter.udt", 32010, "Omega");
+  app->settings.defaultTemplate = empty.string();
+  app->settings.userTemplate = folder.string();
+  app->settings.genericTemplate = empty.string();
+  QStringList rows;
+  QString nameShown;
+  QString descriptionShown;
+  script->steps.push_back([&](QDialog& dialog) {
+    auto& chooser = static_cast<CAddTemplateSheet&>(dialog);
+    chooser.SetActivePage(1);
+    CAddDevicePage& page = *chooser.Page(1);
+    auto* list = page.Control<QListWidget>(CAddDevicePage::kList);
+    for (int i = 0; i < list->count(); ++i) rows << list->item(i)->text();
+    list->setCurrentRow(1);
+    page.OnPageRefresh();
+    nameShown = page.Control<QLineEdit>(CAddDevicePage::kFileName)->text();
+    descriptionShown = page.Control<QLabel>(CAddDevicePage::kDescription)->text();
+    page.OnFileNameTyped(QStringLiteral("Ωm"));
+    chooser.OnOK();
+  });
+  file_commands::OnCommand(*app, file_commands::kCmdNew);
+  EXPECT_EQ(rows, (QStringList{"a.udt\tArvo\tAlpha", "Mörtel.udt\tArvo\tMörtel mix", "Ωmeter.udt\tVelmor\tOmega"}));
+  EXPECT_EQ(nameShown, QStringLiteral("Mörtel.udt"));
+  EXPECT_EQ(descriptionShown, QStringLiteral("Mörtel mix"));
+  EXPECT_TRUE(script->messages.empty());
+  const std::vector<CKivDoc*> documents = device_window::Documents(Area());
+  ASSERT_EQ(documents.size(), 1u);
+  EXPECT_EQ(documents[0]->GetSummaryText(), "Omega");
+  EXPECT_EQ(documents[0]->DeviceType(), 32010);
+  EXPECT_TRUE(documents[0]->GetPathName().empty());
+}
+
 TEST_F(ChooserTest, FileNewCancelledLeavesNoDocument) {
   app->settings.defaultTemplate = empty.string();
   app->settings.userTemplate = empty.string();
