@@ -11,14 +11,13 @@
 #include <ctime>
 #include <new>
 
-#include <QString>
 
+#include "app/file_paths.h"
 #include "app/kiv_app.h"
 #include "catalogue/identity_parameters.h"
 #include "core/comm_obj.h"
 #include "core/host.h"
 #include "core/parameter.h"
-#include "framework/text_codec.h"
 #include "platform/system.h"
 
 KIV_IMPLEMENT_SERIAL(CCJournalEntry, CObject, 1)
@@ -73,7 +72,7 @@ void UploadedTag(CParameter* upload, std::string& tag) {
 // The message for a failure: the resource text with %1 the path of the journal file.
 void Report(unsigned messageId, const std::string& path) {
   std::string text = Host().LoadString(messageId);
-  const std::string pathText = ToWindows1252(QString::fromLocal8Bit(path.data(), static_cast<qsizetype>(path.size())));
+  const std::string pathText = file_path::Text(path);
   for (size_t at = text.find("%1"); at != std::string::npos; at = text.find("%1", at + pathText.size())) {
     text.replace(at, 2, pathText);
   }
