@@ -10,7 +10,7 @@ constexpr uint8_t kReadDetailStatus = 0x05;
 
 bool IsValueRead(const std::vector<uint8_t>& frame) {
   return frame.size() == 5 && frame[0] == kReadValue && frame[1] == 5 && frame[3] == 4 &&
-         (frame[2] == 0 || frame[2] == 4 || frame[2] == 8);
+         (frame[2] == 0 || frame[2] == 4 || frame[2] == 8 || frame[2] == 12);
 }
 
 bool IsDetailStatusRead(const std::vector<uint8_t>& frame) {
@@ -70,5 +70,6 @@ std::vector<uint8_t> VelmorLiveDevice::AnswerFrame(const std::vector<uint8_t>& f
   if (silent_) return {};
   if (!value) return MakeReply(lead_, {detail_[0], detail_[1]});
   auto it = values_.find(frame[2]);
-  return MakeReply(lead_, it != values_.end() ? it->second : Bytes{0, 0, 0, 0});
+  if (it != values_.end()) return MakeReply(lead_, it->second);
+  return MakeReply(lead_, live_.DirectValue(frame[2]).value_or(Bytes{0, 0, 0, 0}));
 }
