@@ -16,6 +16,7 @@ enum Channel : unsigned {
   kDirectCjt = 11,
   kDirectOutput = 12,
   kDirectCurrent = 13,
+  kPvExtremes = 14,
 };
 
 constexpr unsigned kRampSteps = 30;  // 20 % to 80 % in steps of 2 %
@@ -99,6 +100,16 @@ LiveValues::Bytes LiveValues::DeviceNumber(double x) {
   return {head, static_cast<uint8_t>(fraction >> 8), static_cast<uint8_t>(fraction)};
 }
 
+double LiveValues::Pv1Lrv() const {
+  const uint8_t lrv[3] = {image_.Byte(kImageLrv), image_.Byte(kImageLrv + 1), image_.Byte(kImageLrv + 2)};
+  return NumberOf(lrv);
+}
+
+double LiveValues::Pv1Span() const {
+  const uint8_t span[3] = {image_.Byte(kImageSpan), image_.Byte(kImageSpan + 1), image_.Byte(kImageSpan + 2)};
+  return NumberOf(span);
+}
+
 double LiveValues::Next(unsigned channel) {
   std::lock_guard<std::mutex> lock(mutex_);
   return RampAt(steps_[channel]++);
@@ -122,10 +133,17 @@ std::optional<LiveValues::Bytes> LiveValues::BoxReply(const Bytes& request) {
     const unsigned pv = request.size() == 1 ? 0 : request[1] - 0x1C;
     const double output = Next(kPvInput + pv);
     if (pv != 0) return Reply(DeviceNumber(output / 2));
-    const uint8_t lrv[3] = {image_.Byte(kImageLrv), image_.Byte(kImageLrv + 1), image_.Byte(kImageLrv + 2)};
-    const uint8_t span[3] = {image_.Byte(kImageSpan), image_.Byte(kImageSpan + 1),
-                             image_.Byte(kImageSpan + 2)};
-    return Reply(DeviceNumber(NumberOf(lrv) + output * NumberOf(span)));
+    return Reply(DeviceNumber(Pv1Lrv() + output * Pv1Span()));
+  }
+  if (request == Bytes{0xB0, 0x0A}) {
+    // The highest and the lowest PV seen, around the moving input.
+    const double input = Next(kPvExtremes);
+    const double lrv = Pv1Lrv();
+    const double span = Pv1Span();
+    Bytes data = DeviceNumber(lrv + (input + 0.15) * span);
+    const Bytes low = DeviceNumber(lrv + (input - 0.15) * span);
+    data.insert(data.end(), low.begin(), low.end());
+    return Reply(data);
   }
   if (request == Bytes{0xB0, 0x00} || request == Bytes{0xF0, 0x51}) {
     const double f = Next(request[0] == 0xB0 ? kSensorTemp : kSensorTemp2);
@@ -163,11 +181,16 @@ std::optional<LiveValues::Bytes> LiveValues::DirectValue(uint8_t address) {
 }
 
 std::optional<LiveValues::Bytes> LiveValues::GenericReply(const Bytes& request) {
+  // The table reads the identification reads of its model (A0 with the data-type bits set,
+  // or a number the image keeps) are the image's.
+  if (request[0] == 0xA0 && !image_.DataFor(request).empty()) return std::nullopt;
   std::lock_guard<std::mutex> lock(mutex_);
   if (request[0] == 0xA0 && request.size() == 3) {
     const uint16_t number = static_cast<uint16_t>((request[1] & 0x07) << 8 | request[2]);
     auto it = generic_.find(number);
-    if (it == generic_.end()) return Bytes{kStatusNotValid, kStatusNotValid};  // status and checksum
+    if (it == generic_.end() || (request[1] & 0xF8) != 0) {
+      return Bytes{kStatusNotValid, kStatusNotValid};  // status and checksum
+    }
     Bytes data = {static_cast<uint8_t>(it->second.first << 4 | (number >> 8)),
                   static_cast<uint8_t>(number & 0xFF)};
     data.insert(data.end(), it->second.second.begin(), it->second.second.end());

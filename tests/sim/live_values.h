@@ -8,9 +8,11 @@
 //   70, F0 1D-1F   PV1-PV4 Input: a fraction of the upper range limit (PV1 within the range
 //                  the image holds, LRV + output x span)
 //   B0 00, F0 51   the sensor temperature, degrees Celsius
+//   B0 0A          the highest and the lowest PV seen (PV1 input +/- 15 % of the span)
 // and as packed-decimal counts the totalizer (B0 29 six digits, B0 31 ten digits), which
 // counts up. A0 reads and A1 writes a row of the generic table; a number the table does
-// not hold is answered "not valid".
+// not hold is answered "not valid", but a table read the device's identification sequence
+// makes (the latching and similar items) is left to the image.
 // Through the direct interface (kind 7), as singles high byte first, the 4-byte value reads
 // [0C][05][address][04]: 0 PV Input (degrees, within the image's LRV and URV), 4 the
 // cold-junction temperature, 8 PV Output (a fraction of the span), 12 the output current
@@ -56,6 +58,9 @@ class LiveValues {
  private:
   // The ramp's fraction for this read of a value, and the ramp one step on.
   double Next(unsigned channel);
+  // PV1's LRV and span in the image (fractions of the upper range limit).
+  double Pv1Lrv() const;
+  double Pv1Span() const;
   std::optional<Bytes> GenericReply(const Bytes& request);
   // The transmitter's status byte, data and checksum.
   static Bytes Reply(Bytes data);
