@@ -51,6 +51,7 @@
 #include "app/main_frame.h"
 #include "framework/message_service.h"
 #include "app/options_pages.h"
+#include "cards/detail_status_page.h"
 #include "cards/device_sheets.h"
 #include "cards/tab_card.h"
 #include "cards/tab_sheet.h"
@@ -695,7 +696,12 @@ class OnlineGalleryTest : public DisplayTest {
         button->click();
         RunUntilIdle(document);
       }
-      Run(document, 40);
+      Run(document, 80);
+      // The status card shows what its own timer last read.
+      if (auto* status = dynamic_cast<CDetailStatusPage*>(sheet->GetPage(i))) {
+        status->ReadAll();
+        status->UpdateControl(false, -1);
+      }
       Settle();
       view->ensureVisible(0, 0);
       Settle();

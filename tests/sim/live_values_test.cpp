@@ -12,6 +12,7 @@
 #include "tests/sim/elvix_device.h"
 #include "tests/sim/live_values.h"
 #include "tests/sim/magflow_device.h"
+#include "tests/sim/magflow_image_writes.h"
 #include "tests/sim/tamrel_device.h"
 
 namespace {
@@ -129,6 +130,12 @@ TEST(LiveValuesTest, EveryBoxDeviceAnswersItsLiveReads) {
     EXPECT_EQ(reply->front(), 0x00);
     EXPECT_GE(reply->size(), 5u);
   }
+  // The meter that keeps its writes in the image answers its block reads from there, the
+  // totalizer from its live values.
+  DeviceImage meterImage(5);
+  MagflowDevice meter(meterImage);
+  MagflowImageWrites keeper(meterImage, meter);
+  EXPECT_EQ(keeper.BoxReply({0xB0, 0x31}), (Bytes{0x00, 0x00, 0x00, 0x01, 0x23, 0x82, 0xA0}));
   DeviceImage image(1);
   ArvoDevice arvo(image);
   arvo.SilentTimes({0x80}, 1);
