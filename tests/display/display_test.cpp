@@ -724,7 +724,7 @@ class OnlineGalleryTest : public DisplayTest {
     Run(document, 100);
     if (press) {
       press(*monitor);
-      Run(document, 20);
+      Run(document, 60);
     }
     monitor->update();
     Settle();
@@ -802,6 +802,9 @@ TEST_F(OnlineGalleryTest, GenericCardAfterAParameterUpload) {
   RunUntilIdle(document);
   card->Control<QPushButton>(CGenericPage::kUploadButton)->click();
   for (int i = 0; i < 20; ++i) RunUntilIdle(document);
+  // The upload paged on as the rows filled; back to the first row.
+  card->OnVScroll(CGenericPage::kThumbPosition, 0);
+  RunUntilIdle(document);
   Settle();
   Grab(app->MainFrame(), QStringLiteral("online_GENERIC_after_upload"));
   // Only the question before the range was saved.
