@@ -14,6 +14,7 @@
 #include "tests/sim/magflow_device.h"
 #include "tests/sim/magflow_image_writes.h"
 #include "tests/sim/tamrel_device.h"
+#include "tests/sim/velmor_device.h"
 
 namespace {
 
@@ -96,6 +97,20 @@ TEST(LiveValuesTest, DirectValueReadsAnswerSinglesThatMove) {
   EXPECT_EQ(live.DirectValue(12), (Bytes{0x40, 0xE6, 0x66, 0x66}));  // 7.2 mA
   EXPECT_EQ(live.DirectValue(12), (Bytes{0x40, 0xF0, 0xA3, 0xD7}));  // 7.52 mA
   EXPECT_FALSE(live.DirectValue(16).has_value());
+}
+
+// The Velmor's Detail Status command is a read: it answers the two flag bytes the image
+// holds (here flag 10, output mode), not the reply of a write.
+TEST(LiveValuesTest, VelmorDetailStatusIsAnsweredAsARead) {
+  struct Velmor : VelmorDevice {
+    using VelmorDevice::AnswerFrame;
+    using VelmorDevice::VelmorDevice;
+  };
+  DeviceImage image(7);
+  image.SetByte(23, 0x04);
+  Velmor velmor(image);
+  EXPECT_EQ(velmor.AnswerFrame({0x18, 0x04, 0x05, 0x21}), (Bytes{0x10, 0x05, 0x00, 0x04, 0x19}));
+  EXPECT_TRUE(velmor.Writes().empty());
 }
 
 // Every box device answers the live reads of its model; its own scripts still come first.

@@ -5,16 +5,10 @@
 namespace {
 
 constexpr uint8_t kReadValue = 0x0C;
-constexpr uint8_t kCommand = 0x18;
-constexpr uint8_t kReadDetailStatus = 0x05;
 
 bool IsValueRead(const std::vector<uint8_t>& frame) {
   return frame.size() == 5 && frame[0] == kReadValue && frame[1] == 5 && frame[3] == 4 &&
          (frame[2] == 0 || frame[2] == 4 || frame[2] == 8 || frame[2] == 12);
-}
-
-bool IsDetailStatusRead(const std::vector<uint8_t>& frame) {
-  return frame.size() == 4 && frame[0] == kCommand && frame[1] == 4 && frame[2] == kReadDetailStatus;
 }
 
 }  // namespace
