@@ -18,6 +18,7 @@
 #include <QFileDialog>
 #include <QFile>
 #include <QGroupBox>
+#include <QLineEdit>
 #include <QXmlStreamReader>
 #include <QLabel>
 #include <QGuiApplication>
@@ -29,19 +30,30 @@
 #include <QTabWidget>
 #include <QTest>
 #include <QWindow>
+#include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "app/compare.h"
 #include "app/file_commands.h"
 #include "app/import_export.h"
+#include "app/journal_view.h"
+#include "app/pv_monitor.h"
+#include "cards/generic_page.h"
+#include "catalogue/dev_obj_gen.h"
+#include "core/comm_obj.h"
+#include "core/parameter.h"
+#include "models/magflow/magflow_device.h"
 #include "framework/generic_dialog.h"
 #include "app/kiv_doc.h"
 #include "app/kiv_view.h"
 #include "app/main_frame.h"
 #include "framework/message_service.h"
 #include "app/options_pages.h"
+#include "cards/detail_status_page.h"
 #include "cards/device_sheets.h"
 #include "cards/tab_card.h"
 #include "cards/tab_sheet.h"
@@ -49,6 +61,17 @@
 #include "framework/language_library.h"
 #include "models/registry/device_models.h"
 #include "tests/app/app_fixture.h"
+#include "tests/sim/arvo_device.h"
+#include "tests/sim/device_image.h"
+#include "tests/sim/elvix_device.h"
+#include "tests/sim/live_values.h"
+#include "tests/sim/magflow_device.h"
+#include "tests/sim/magflow_image_writes.h"
+#include "tests/sim/sim_transport.h"
+#include "tests/sim/tamrel_device.h"
+#include "tests/sim/velmor_live_values.h"
+#include "tests/support/sim_counting_port.h"
+#include "tests/support/sim_line_watch.h"
 #include "wizard/pages/wiz_base_page.h"
 #include "wizard/pages/wiz_sheet.h"
 #include "wizard/pages/wizard_install.h"
@@ -616,5 +639,354 @@ TEST_F(DisplayTest, SmallerDeviceWindowScrollsTheSheet) {
   ExpectShownWhole(tabSheet->GetActivePage(), tabSheet->GetActivePage()->TemplateId(), app->MainFrame(), view);
 }
 
+
+// ---------------------------------------------------------------------------------------
+// Online, as a technician sees it: the program's link on the transmitter simulator (on the
+// fake clock), the device uploaded, each online card shown after its reads with the values
+// the simulated transmitter holds and its live values; the PV monitors following the live
+// values, with their Read buttons pressed; the Holvin's cards; the compare and journal
+// windows.
+
+class OnlineGalleryTest : public DisplayTest {
+ protected:
+  using Bytes = std::vector<uint8_t>;
+
+  void SetUp() override {
+    DisplayTest::SetUp();
+    ASSERT_TRUE(watch.Open(sim));
+  }
+  void TearDown() override {
+    DisplayTest::TearDown();
+    clock.SetSleepHook(nullptr);
+    sim.SetResponder(nullptr);
+    box.SetTransmitter(nullptr);
+    watch.Close();
+  }
+
+  // Restarts the program with its link on the simulator's terminal, where `responder`
+  // answers, every optional group of cards on, and uploads the device's database.
+  void StartOnSimulator(SimResponder* responder) {
+    sim.SetResponder(responder);
+    clock.SetSleepHook([this](uint32_t) { watch.Settle(sim); });
+    app->ExitInstance();
+    app.reset();
+    Machine().SetString(MachineKey("Options"), "Linkbox", sim.SlavePath());
+    app = std::make_unique<TestApp>();
+    app->makeLink = [this] { return std::make_unique<CCommObj>(std::make_unique<SimCountingPort>(sim)); };
+    ASSERT_TRUE(app->InitInstance({"kiv", "-Embedding"}));
+    app->settings.calibrationEnabled = 1;
+    app->settings.statusScan = 1;
+    app->settings.detailFlowEnabled = 1;
+    app->MainFrame()->showNormal();
+    WaitShown(app->MainFrame());
+    SmallScreen();
+    CCommObj* link = app->Link();
+    ASSERT_NE(link, nullptr);
+    // The direct interface is usable a few ticks after it answered; the identification
+    // object's Upload then reads the database as the program's Upload command does.
+    for (int i = 0; i < 5; ++i) Tick();
+    CDevObjGen ident(nullptr, link, false);
+    ASSERT_EQ(ident.WriteParameterCommand(94, 0, 0, 94), 0);
+    for (int i = 0; i < 4000 && !link->IsDatabaseLoaded(); ++i) {
+      Tick();
+      ident.Poll();
+    }
+    ASSERT_TRUE(link->IsDatabaseLoaded());
+  }
+  // A kind-k transmitter (its plausible image) behind the interface box in analog mode.
+  void StartWithBox(int kind) {
+    image = std::make_unique<DeviceImage>(kind);
+    switch (kind) {
+      case 1: arvo = std::make_unique<ArvoDevice>(*image); arvo->Attach(box, &clock); live = &arvo->Live(); break;
+      case 2:
+        tamrel = std::make_unique<TamrelDevice>(*image);
+        tamrel->Attach(box, &clock);
+        live = &tamrel->Live();
+        break;
+      case 3: elvix = std::make_unique<ElvixDevice>(*image); elvix->Attach(box, &clock); live = &elvix->Live(); break;
+      default:
+        meter = std::make_unique<MagflowDevice>(*image);
+        meterWrites = std::make_unique<MagflowImageWrites>(*image, *meter);
+        meterWrites->Attach(box, &clock);
+        live = &meter->Live();
+        break;
+    }
+    live->FillGenericExamples();
+    box.SetMode(InterfaceBox::Mode::Analog);
+    box.SetVersion(3, 7);
+    StartOnSimulator(&box);
+  }
+  // The Velmor (its plausible image) behind the direct interface.
+  void StartWithVelmor() {
+    image = std::make_unique<DeviceImage>(7);
+    velmor = std::make_unique<VelmorLiveDevice>(*image, &clock);
+    StartOnSimulator(velmor.get());
+  }
+
+  // One service tick of the link.
+  void Tick() {
+    clock.Advance(165);
+    watch.Settle(sim);
+    if (CCommObj* link = app->Link()) link->ServiceLink();
+  }
+  // Rounds of the program's work: the link's tick, the device's poll, the open monitor's
+  // timer and the events.
+  void Run(CKivDoc* document, int rounds) {
+    for (int i = 0; i < rounds; ++i) {
+      Tick();
+      document->PollDevice();
+      watch.Settle(sim);
+      if (CPvMonitorBase* monitor = MonitorOf(document)) monitor->OnTimer();
+      QCoreApplication::processEvents();
+    }
+  }
+  // Runs until no operation of the sheet waits for its notice (bounded), then a few
+  // rounds more.
+  void RunUntilIdle(CKivDoc* document) {
+    auto* sheet = dynamic_cast<CTabSheet*>(ViewOf(document, Area())->Sheet());
+    for (int i = 0; i < 400; ++i) {
+      Run(document, 1);
+      if (i >= 2 && sheet != nullptr && sheet->WaitCount() == 0) break;
+    }
+    Run(document, 3);
+  }
+  // The link's quiet time after the upload holds the device's first polls back: runs until
+  // the device object has taken its values from the loaded image (its Tag ID is read).
+  void WaitForImageValues(CKivDoc* document) {
+    CParameter* tag = document->Device() ? document->Device()->GetParameter(0) : nullptr;
+    for (int i = 0; i < 300 && tag != nullptr && (tag->GetStatusRaw() & PARM_UNREAD) != 0; ++i) Run(document, 1);
+  }
+  CPvMonitorBase* MonitorOf(CKivDoc* document) const {
+    CKivView* view = ViewOf(document, Area());
+    if (view == nullptr) return nullptr;
+    CPvMonitorWindow* window = view->MultiMonitor() ? view->MultiMonitor() : view->SingleMonitor();
+    return window ? qobject_cast<CPvMonitorBase*>(window->Widget()) : nullptr;
+  }
+
+  // Every card of the document's sheet, made the active card, its reads answered, grabbed.
+  void GrabOnlineCards(CKivDoc* document, const QString& name) {
+    CKivView* view = ViewOf(document, Area());
+    ASSERT_NE(view, nullptr);
+    auto* sheet = dynamic_cast<CTabSheet*>(view->Sheet());
+    ASSERT_NE(sheet, nullptr);
+    WaitForImageValues(document);
+    sheet->RefreshCards();
+    RunUntilIdle(document);
+    for (int i = 0; i < sheet->GetPageCount(); ++i) {
+      sheet->Tabs()->setCurrentIndex(i);
+      RunUntilIdle(document);
+      // The card's Read buttons pressed, as a technician does to see the live values; the
+      // status scan's reads come in meanwhile.
+      for (QPushButton* button : sheet->GetPage(i)->findChildren<QPushButton*>()) {
+        if (!button->isVisible() || !button->isEnabled()) continue;
+        if (!button->text().remove(QLatin1Char('&')).startsWith(QStringLiteral("Read"))) continue;
+        button->click();
+        RunUntilIdle(document);
+      }
+      Run(document, 80);
+      // The status card shows what its own timer last read.
+      if (auto* status = dynamic_cast<CDetailStatusPage*>(sheet->GetPage(i))) {
+        status->ReadAll();
+        status->UpdateControl(false, -1);
+      }
+      Settle();
+      view->ensureVisible(0, 0);
+      Settle();
+      Grab(app->MainFrame(), QStringLiteral("online_%1_%2_%3")
+                                 .arg(name)
+                                 .arg(i, 2, 10, QLatin1Char('0'))
+                                 .arg(QString::fromLatin1(sheet->GetPage(i)->metaObject()->className())));
+    }
+  }
+  // The PV monitor of the document's view, opened and run until it has shown the values
+  // of two reads a period apart, grabbed.
+  void GrabMonitor(CKivDoc* document, const QString& name, const std::function<void(CPvMonitorBase&)>& press = {}) {
+    CKivView* view = ViewOf(document, Area());
+    ASSERT_NE(view, nullptr);
+    view->OpenPvMonitor();
+    CPvMonitorBase* monitor = MonitorOf(document);
+    ASSERT_NE(monitor, nullptr);
+    WaitShown(monitor);
+    // The first reads at once, the next a period (12 s) later.
+    Run(document, 100);
+    if (press) {
+      press(*monitor);
+      Run(document, 60);
+    }
+    monitor->update();
+    Settle();
+    Grab(monitor, QStringLiteral("monitor_%1").arg(name));
+    view->ClosePvMonitors();
+  }
+
+  SimTransport sim{&clock};
+  InterfaceBox box;
+  SimLineWatch watch;
+  std::unique_ptr<DeviceImage> image;
+  std::unique_ptr<ArvoDevice> arvo;
+  std::unique_ptr<TamrelDevice> tamrel;
+  std::unique_ptr<ElvixDevice> elvix;
+  std::unique_ptr<MagflowDevice> meter;
+  std::unique_ptr<MagflowImageWrites> meterWrites;
+  std::unique_ptr<VelmorLiveDevice> velmor;
+  LiveValues* live = nullptr;
+};
+
+struct OnlineCase {
+  const char* typeName;
+  int kind;
+};
+
+void PrintTo(const OnlineCase& c, std::ostream* out) { *out << c.typeName << " (kind " << c.kind << ")"; }
+
+class OnlineSheetGalleryTest : public OnlineGalleryTest, public ::testing::WithParamInterface<OnlineCase> {};
+
+TEST_P(OnlineSheetGalleryTest, OnlineCardsAndMonitorShowTheUploadedAndLiveValues) {
+  const OnlineCase& c = GetParam();
+  if (c.kind == 7) {
+    ASSERT_NO_FATAL_FAILURE(StartWithVelmor());
+  } else {
+    ASSERT_NO_FATAL_FAILURE(StartWithBox(c.kind));
+  }
+  CKivDoc* document = device_window::CreateDocument(Area(), c.typeName, true);
+  ASSERT_NE(document, nullptr);
+  const QString name = QString::fromLatin1(c.typeName).replace(QLatin1Char(' '), QLatin1Char('_'));
+  ASSERT_NO_FATAL_FAILURE(GrabOnlineCards(document, name));
+  if (c.kind == 7) {
+    // The single monitor's Read buttons show the cold-junction temperature and the current.
+    GrabMonitor(document, name, [](CPvMonitorBase& monitor) {
+      auto& single = dynamic_cast<CPvMonitorDialog&>(monitor);
+      single.OnReadCjt();
+      single.OnReadOutputCurrent();
+    });
+  } else {
+    GrabMonitor(document, name, [](CPvMonitorBase& monitor) {
+      if (auto* multi = dynamic_cast<CMultiPvMonitorDialog*>(&monitor)) multi->OnSv(0);
+    });
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Online, OnlineSheetGalleryTest,
+                         ::testing::Values(OnlineCase{"Arvo", 1}, OnlineCase{"Tamrel", 2}, OnlineCase{"Elvix", 3},
+                                           OnlineCase{"FENWA 3000", 4}, OnlineCase{"FENWA Plus", 5},
+                                           OnlineCase{"Velmor", 7}));
+
+// The generic device after a Parameter Upload of parameters 0 to 12, one of each data type.
+TEST_F(OnlineGalleryTest, GenericCardAfterAParameterUpload) {
+  ASSERT_NO_FATAL_FAILURE(StartWithBox(1));
+  CKivDoc* document = device_window::CreateDocument(Area(), "GENERIC", true);
+  ASSERT_NE(document, nullptr);
+  CKivView* view = ViewOf(document, Area());
+  auto* card = dynamic_cast<CGenericPage*>(dynamic_cast<CTabSheet*>(view->Sheet())->GetActivePage());
+  ASSERT_NE(card, nullptr);
+  Run(document, 60);
+  for (auto [id, text] : {std::pair{CGenericPage::kFromEdit, "0"}, std::pair{CGenericPage::kToEdit, "12"}}) {
+    auto* edit = card->Control<QLineEdit>(id);
+    edit->selectAll();
+    QTest::keyClicks(edit, text);
+  }
+  dynamic_cast<CTabSheet*>(view->Sheet())->OnAccept();
+  RunUntilIdle(document);
+  card->Control<QPushButton>(CGenericPage::kUploadButton)->click();
+  for (int i = 0; i < 20; ++i) RunUntilIdle(document);
+  // The upload paged on as the rows filled; back to the first row.
+  card->OnVScroll(CGenericPage::kThumbPosition, 0);
+  RunUntilIdle(document);
+  Settle();
+  Grab(app->MainFrame(), QStringLiteral("online_GENERIC_after_upload"));
+  // Only the question before the range was saved.
+  EXPECT_EQ(script->messages.size(), 1u);
+}
+
+// The Holvin meter's cards, on a sheet that holds them all.
+class HolvinGallerySheet : public CDeviceSheetBase {
+ public:
+  static std::vector<CardSlotSpec> Table() {
+    std::vector<CardSlotSpec> table;
+    for (const char* name : {"CHolvinConfigure1Page", "CHolvinConfigure2Page", "CHolvinConfigure3Page",
+                             "CHolvinConfigure4Page", "CHolvinIoutConfPage", "CHolvinMassCalcPage",
+                             "CHolvinRangeDetectPage", "CHolvinTotalPage", "CHolvinCurCalPage",
+                             "CHolvinIout2CalPage", "CHolvinInputCalPage", "CHolvinDigCheckPage"}) {
+      table.push_back({name, 0, 0, CardGroup::kNone, false, false, 0});
+    }
+    return table;
+  }
+  HolvinGallerySheet(uint16_t type, CKivView* view, bool online)
+      : CDeviceSheetBase(type, view, 0, online, Table(), 0, {}) {
+    AddCards();
+  }
+};
+
+TEST_F(OnlineGalleryTest, HolvinCardsShowTheUploadedAndLiveValues) {
+  ASSERT_NO_FATAL_FAILURE(StartWithBox(6));
+  CKivView::SetSheetFactory([](uint16_t type, CKivView& view, bool online) -> std::unique_ptr<CDeviceSheet> {
+    auto sheet = std::make_unique<HolvinGallerySheet>(type, &view, online);
+    if (!sheet->OnInitDialog()) return nullptr;
+    return sheet;
+  });
+  auto owned = std::make_unique<CKivDoc>(true);
+  owned->SetDevice(std::make_unique<CDevObjFenwaMV>(nullptr, app->Link(), true), 32009);
+  CKivDoc* document = owned.get();
+  ASSERT_NE(device_window::Open(Area(), std::move(owned)), nullptr);
+  ASSERT_NO_FATAL_FAILURE(GrabOnlineCards(document, QStringLiteral("Holvin")));
+  GrabMonitor(document, QStringLiteral("Holvin"));
+}
+
+// The change journal after a tag written online, and the compare window of the online
+// device against the same configuration saved and changed offline.
+TEST_F(OnlineGalleryTest, JournalAndCompareWindowsAfterAnOnlineChange) {
+  ASSERT_NO_FATAL_FAILURE(StartWithBox(1));
+  app->settings.journal = 1;
+  app->settings.journalWrites = 1;
+  app->settings.journalUploads = 1;
+  app->settings.userName = "Technician";
+  std::filesystem::create_directories(app->settings.devicePath);
+  app->OpenLiveJournal();
+  CKivDoc* document = device_window::CreateDocument(Area(), "Arvo", true);
+  ASSERT_NE(document, nullptr);
+  WaitForImageValues(document);
+  RunUntilIdle(document);
+  CDevObj* online = document->Device();
+  ASSERT_NE(online, nullptr);
+  // A new tag typed on the online sheet's card that shows it and accepted goes to the
+  // transmitter and into the journal.
+  CKivView* view = ViewOf(document, Area());
+  auto* sheet = dynamic_cast<CTabSheet*>(view->Sheet());
+  sheet->RefreshCards();
+  RunUntilIdle(document);
+  Settle();
+  QLineEdit* tag = nullptr;
+  for (QLineEdit* edit : sheet->GetPage(0)->findChildren<QLineEdit*>()) {
+    if (edit->text().trimmed() == QStringLiteral("PT-101")) tag = edit;
+  }
+  ASSERT_NE(tag, nullptr);
+  tag->selectAll();
+  QTest::keyClicks(tag, "PT-101A");
+  sheet->OnAccept();
+  RunUntilIdle(document);
+
+  // The same configuration saved, opened offline and changed.
+  const std::string path = (root / "PT-101.kiv").string();
+  ASSERT_TRUE(document->OnSaveDocument(path));
+  CKivDoc* saved = device_window::OpenFile(Area(), path);
+  ASSERT_NE(saved, nullptr);
+  ASSERT_EQ(saved->Device()->GetParameter(0)->SetValueTextEx("PT-102", 3), 0);
+  ASSERT_EQ(saved->Device()->GetParameter(13)->SetValueTextEx("2.5", 1), 0);
+  for (int i = 0; i < 3; ++i) saved->PollDevice();
+
+  QMdiSubWindow* journal = journal_window::OpenNew(Area(), true);
+  ASSERT_NE(journal, nullptr);
+  journal->showMaximized();
+  Settle();
+  Grab(app->MainFrame(), QStringLiteral("online_journal"));
+  journal->close();
+
+  QMdiSubWindow* compare = compare_window::OpenResults(Area(), *online, *saved->Device(), "ONLINE", "PT-101.kiv");
+  ASSERT_NE(compare, nullptr);
+  compare->showMaximized();
+  Settle();
+  Grab(app->MainFrame(), QStringLiteral("online_compare"));
+  compare->close();
+}
 }  // namespace
 }  // namespace kivtest

@@ -15,16 +15,6 @@ bool StartsWith(const std::vector<uint8_t>& bytes, const std::vector<uint8_t>& p
   return bytes.size() >= prefix.size() && std::equal(prefix.begin(), prefix.end(), bytes.begin());
 }
 
-// Value bytes of a generic data type.
-size_t GenericLength(uint8_t type) {
-  switch (type) {
-    case 0: case 7: return 3;
-    case 1: case 6: case 11: return 2;
-    case 5: case 9: case 10: return 1;
-    default: return 4;
-  }
-}
-
 }  // namespace
 
 void ArvoDevice::Attach(InterfaceBox& box, Clock* clock) {
@@ -93,23 +83,8 @@ std::optional<ArvoDevice::Bytes> ArvoDevice::BoxReply(const Bytes& request) {
       default: break;
     }
   }
-  if (command == 0xA0 && request.size() == 3) {
-    const uint16_t number = static_cast<uint16_t>((request[1] & 0x07) << 8 | request[2]);
-    auto it = generic_.find(number);
-    if (it == generic_.end()) return Reply({kStatusNotValid});
-    Bytes reply = {0x00, static_cast<uint8_t>(it->second.first << 4 | (number >> 8)),
-                   static_cast<uint8_t>(number & 0xFF)};
-    reply.insert(reply.end(), it->second.second.begin(), it->second.second.end());
-    return Reply(reply);
-  }
-  if (command == 0xA1 && request.size() >= 3) {
-    const uint8_t type = request[1] >> 4;
-    const uint16_t number = static_cast<uint16_t>((request[1] & 0x07) << 8 | request[2]);
-    if (request.size() != 3 + GenericLength(type)) return Reply({kStatusNotValid});
-    generic_[number] = {type, Bytes(request.begin() + 3, request.end())};
-    return Reply({0x00});
-  }
   lock.unlock();
+  if (std::optional<Bytes> live = live_.BoxReply(request)) return live;
   return identity_.BoxReply(request);
 }
 
@@ -139,15 +114,11 @@ void ArvoDevice::SetFinalStatus(uint8_t status) {
 }
 
 void ArvoDevice::SetGeneric(uint16_t number, uint8_t type, const Bytes& value) {
-  std::lock_guard<std::mutex> lock(mutex_);
-  generic_[number] = {type, value};
+  live_.SetGeneric(number, type, value);
 }
 
 std::optional<std::pair<uint8_t, ArvoDevice::Bytes>> ArvoDevice::Generic(uint16_t number) const {
-  std::lock_guard<std::mutex> lock(mutex_);
-  auto it = generic_.find(number);
-  if (it == generic_.end()) return std::nullopt;
-  return it->second;
+  return live_.Generic(number);
 }
 
 std::vector<ArvoDevice::Bytes> ArvoDevice::Requests() const {

@@ -2,9 +2,9 @@
 // A pressure transmitter behind the interface box, as the download and the generic table
 // talk to it: the configuration writes of a download (range, damping, meter units, flow
 // range, mode byte, store, final block) change its kind-1 image, the meter block and flow
-// range reads answer from it, and the generic row requests (A0 read, A1 write) read and
-// write a table of device parameters by number. Tag and scratch-pad writes and the
-// identification items are answered by IdentityWrites and the image.
+// range reads answer from it; the live values and the generic row requests (A0 read, A1
+// write) are answered by LiveValues. Tag and scratch-pad writes and the identification
+// items are answered by IdentityWrites and the image.
 //
 // Scripts make a test read like the technician's story: a request that goes unanswered
 // n times, or is answered busy or not valid n times, a store that is busy n times, a device
@@ -19,13 +19,14 @@
 #include "tests/sim/device_image.h"
 #include "tests/sim/identity_writes.h"
 #include "tests/sim/interface_box.h"
+#include "tests/sim/live_values.h"
 
 class ArvoDevice {
  public:
   using Bytes = std::vector<uint8_t>;
   static constexpr uint8_t kStatusNotValid = 0x20;
 
-  explicit ArvoDevice(DeviceImage& image) : image_(image), identity_(image) {}
+  explicit ArvoDevice(DeviceImage& image) : image_(image), identity_(image), live_(image) {}
 
   // The image answers the identification items, IdentityWrites the identity requests and
   // this device the rest.
@@ -48,6 +49,9 @@ class ArvoDevice {
   void SetGeneric(uint16_t number, uint8_t type, const Bytes& value);
   std::optional<std::pair<uint8_t, Bytes>> Generic(uint16_t number) const;
 
+  // The live values and the generic table.
+  LiveValues& Live() { return live_; }
+
   // Every transmitter request this device answered or ignored, in order.
   std::vector<Bytes> Requests() const;
   void ClearRequests();
@@ -57,6 +61,7 @@ class ArvoDevice {
 
   DeviceImage& image_;
   IdentityWrites identity_;
+  LiveValues live_;
   mutable std::mutex mutex_;
   std::vector<std::pair<Bytes, int>> silent_;
   struct Answer {
@@ -68,6 +73,5 @@ class ArvoDevice {
   int storing_ = 0;
   uint8_t meterBlock_ = 0;
   uint8_t finalStatus_ = 0;
-  std::map<uint16_t, std::pair<uint8_t, Bytes>> generic_;
   std::vector<Bytes> requests_;
 };

@@ -39,6 +39,7 @@ std::optional<ElvixDevice::Bytes> ElvixDevice::BoxReply(const Bytes& request) {
     default: break;
   }
   lock.unlock();
+  if (std::optional<Bytes> live = live_.BoxReply(request)) return live;
   return identity_.BoxReply(request);
 }
 

@@ -13,7 +13,9 @@
 // The device answers the identification sequence from the database image of a configured
 // transmitter of its kind (a random image when a seed is given), and the writes its model
 // accepts (tag, scratch pad, range, damping and the other configuration writes) change that
-// image, so that the next upload shows them.
+// image, so that the next upload shows them. Its live values (process values, temperatures,
+// output current, totalizer) move a little with every read, and behind the box the generic
+// device's table holds parameters 0 to 12, one of each data type.
 
 #include <signal.h>
 
@@ -33,7 +35,7 @@
 #include "tests/sim/magflow_image_writes.h"
 #include "tests/sim/sim_transport.h"
 #include "tests/sim/tamrel_device.h"
-#include "tests/sim/velmor_device.h"
+#include "tests/sim/velmor_live_values.h"
 
 namespace {
 
@@ -67,6 +69,14 @@ struct BoxDevice {
         meterWrites->Attach(box, nullptr);
         break;
     }
+    Live().FillGenericExamples();
+  }
+
+  LiveValues& Live() {
+    if (arvo) return arvo->Live();
+    if (tamrel) return tamrel->Live();
+    if (elvix) return elvix->Live();
+    return meter->Live();
   }
 };
 
@@ -130,7 +140,7 @@ int main(int argc, char** argv) {
     // The device outlives the simulator's thread, which answers from it.
     std::unique_ptr<DeviceImage> image;
     BoxDevice device;
-    std::unique_ptr<VelmorDevice> direct;
+    std::unique_ptr<VelmorLiveDevice> direct;
     InterfaceBox box;
     if (options.box) {
       image = MakeImage(options.kind, options.seed);
@@ -143,7 +153,7 @@ int main(int argc, char** argv) {
       device.Attach(options.kind, *image, box);
     } else if (options.direct) {
       image = MakeImage(7, options.seed);
-      direct = std::make_unique<VelmorDevice>(*image);
+      direct = std::make_unique<VelmorLiveDevice>(*image, nullptr);
     }
 
     SimTransport simulator;

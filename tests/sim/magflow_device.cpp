@@ -44,6 +44,7 @@ std::optional<MagflowDevice::Bytes> MagflowDevice::BoxReply(const Bytes& request
     default: break;
   }
   lock.unlock();
+  if (std::optional<Bytes> live = live_.BoxReply(request)) return live;
   return identity_.BoxReply(request);
 }
 

@@ -3,7 +3,9 @@
 // talk to it: every write and service command is accepted and recorded; the block reads
 // 0x23, 0x3B and 0x04 answer the bytes the test sets; the store answers "still storing"
 // as often as scripted; the end-of-download request answers with a chosen status.
-// Identification items and identity requests are answered by the image and IdentityWrites.
+// The live values (totalizer, PV, the Holvin's second temperature) and the generic rows are
+// answered by LiveValues, identification items and identity requests by the image and
+// IdentityWrites.
 
 #include <cstdint>
 #include <mutex>
@@ -13,12 +15,13 @@
 #include "tests/sim/device_image.h"
 #include "tests/sim/identity_writes.h"
 #include "tests/sim/interface_box.h"
+#include "tests/sim/live_values.h"
 
 class MagflowDevice {
  public:
   using Bytes = std::vector<uint8_t>;
 
-  explicit MagflowDevice(DeviceImage& image) : identity_(image) {}
+  explicit MagflowDevice(DeviceImage& image) : identity_(image), live_(image) {}
 
   void Attach(InterfaceBox& box, Clock* clock);
   std::optional<Bytes> BoxReply(const Bytes& request);
@@ -34,6 +37,9 @@ class MagflowDevice {
   // Requests of this command and sub-address are answered with this status byte.
   void RefuseWith(uint8_t command, uint8_t sub, uint8_t status);
 
+  // The live values and the generic table (LiveValues).
+  LiveValues& Live() { return live_; }
+
   std::vector<Bytes> Requests() const;
   void ClearRequests();
 
@@ -41,6 +47,7 @@ class MagflowDevice {
   static Bytes Reply(Bytes reply);
 
   IdentityWrites identity_;
+  LiveValues live_;
   mutable std::mutex mutex_;
   uint8_t function_[3] = {0x48, 0x11, 0x00};
   uint8_t block4_[3] = {0x03, 0x40, 0x40};

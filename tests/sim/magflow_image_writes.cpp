@@ -12,7 +12,11 @@ std::optional<MagflowImageWrites::Bytes> MagflowImageWrites::BoxReply(const Byte
     std::lock_guard<std::mutex> lock(mutex_);
     requests_.push_back(request);
   }
-  if (!request.empty() && request[0] == 0xB0) return image_.BoxReply(request);
+  if (!request.empty() && request[0] == 0xB0) {
+    // The totalizer is no block of the image: the meter's live values answer it.
+    if (std::optional<Bytes> live = meter_.Live().BoxReply(request)) return live;
+    return image_.BoxReply(request);
+  }
   std::optional<Bytes> reply = meter_.BoxReply(request);
   // Only a write the meter accepted (status 0) is kept.
   if (reply && !reply->empty() && (*reply)[0] == 0x00) Store(request);

@@ -108,6 +108,7 @@ std::optional<TamrelDevice::Bytes> TamrelDevice::BoxReply(const Bytes& request) 
     }
   }
   lock.unlock();
+  if (std::optional<Bytes> live = live_.BoxReply(request)) return live;
   return identity_.BoxReply(request);
 }
 

@@ -4,9 +4,9 @@
 // byte), range, damping, cold-junction temperature, mode byte, the latching byte in both
 // variants' forms (a table write A1 A0 00, or the letter 'f'/'g' alone as the command), NAMUR
 // and write protection (A1 A0 08 / 0C), the password requests (A1 30 0D / 0E), the store and
-// the final mode request change its kind-2 image, so that the next upload shows them. Tag and
-// scratch-pad writes and the identification items are answered by IdentityWrites and the
-// image.
+// the final mode request change its kind-2 image, so that the next upload shows them. The
+// live values and the generic rows are answered by LiveValues; tag and scratch-pad writes
+// and the identification items by IdentityWrites and the image.
 //
 // Scripts: a request that gets a chosen transmitter status n times, a store that answers
 // "still storing" n times, the final block's status byte.
@@ -20,6 +20,7 @@
 #include "tests/sim/device_image.h"
 #include "tests/sim/identity_writes.h"
 #include "tests/sim/interface_box.h"
+#include "tests/sim/live_values.h"
 
 class TamrelDevice {
  public:
@@ -28,7 +29,7 @@ class TamrelDevice {
   static constexpr uint8_t kStatusInvalid = 0x10;   // read as 106
   static constexpr uint8_t kStatusBusy = 0x50;      // read as 109
 
-  explicit TamrelDevice(DeviceImage& image) : image_(image), identity_(image) {}
+  explicit TamrelDevice(DeviceImage& image) : image_(image), identity_(image), live_(image) {}
 
   void Attach(InterfaceBox& box, Clock* clock);
   std::optional<Bytes> BoxReply(const Bytes& request);
@@ -46,6 +47,9 @@ class TamrelDevice {
   std::string Password() const;
 
   // Every transmitter request this device answered, in order (identification items too).
+  // The live values and the generic table (LiveValues).
+  LiveValues& Live() { return live_; }
+
   std::vector<Bytes> Requests() const;
   void ClearRequests();
 
@@ -60,6 +64,7 @@ class TamrelDevice {
 
   DeviceImage& image_;
   IdentityWrites identity_;
+  LiveValues live_;
   mutable std::mutex mutex_;
   std::vector<Script> scripts_;
   int storing_ = 0;

@@ -4,6 +4,9 @@
 
 namespace {
 
+// The transmitter's two detail status bytes, as the database image keeps them.
+constexpr unsigned kImageDetailStatus = 22;
+
 bool IsWriteFunction(uint8_t function) {
   switch (function) {
     case 0x11: case 0x12: case 0x13: case 0x15: case 0x17: case 0x18: return true;
@@ -21,6 +24,10 @@ uint8_t ReadFunctionOf(uint8_t writeFunction) {
 }
 
 }  // namespace
+
+bool VelmorDevice::IsDetailStatusRead(const std::vector<uint8_t>& frame) {
+  return frame.size() == 4 && frame[0] == kCommandFunction && frame[1] == 4 && frame[2] == kReadDetailStatus;
+}
 
 void VelmorDevice::WriteReplyTimes(uint8_t lead, uint8_t status, int n) {
   std::lock_guard<std::mutex> lock(deviceMutex_);
@@ -60,6 +67,9 @@ void VelmorDevice::ApplyWrite(uint8_t readFunction, uint8_t address, const Bytes
 
 std::vector<uint8_t> VelmorDevice::AnswerFrame(const std::vector<uint8_t>& frame) {
   if (std::optional<Bytes> reply = image_.DirectReply(frame)) return *reply;
+  if (IsDetailStatusRead(frame)) {
+    return MakeReply(kStatusOk, {image_.Byte(kImageDetailStatus), image_.Byte(kImageDetailStatus + 1)});
+  }
   const uint8_t function = frame[0];
   if (!IsWriteFunction(function) || frame.size() < 4) return {};
   std::lock_guard<std::mutex> lock(deviceMutex_);

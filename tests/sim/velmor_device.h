@@ -4,7 +4,8 @@
 // [data...][sum], functions 11, 12, 13, 15, 17 and 18) are answered [lead][04][status][sum]
 // and recorded. Configuration writes (11) and identity writes (13) change the image where
 // the configuration reads (09) and the identity reads (0B) of the same addresses take their
-// bytes from, so that a following database read shows what was written.
+// bytes from, so that a following database read shows what was written. The Detail Status
+// command ([18][04][05][sum]) is a read: it answers the two flag bytes of the image (22-23).
 //
 // Scripts: the lead byte and the status byte of the next n write replies.
 
@@ -19,7 +20,13 @@ class VelmorDevice : public DirectInterface {
  public:
   using Bytes = std::vector<uint8_t>;
 
+  static constexpr uint8_t kCommandFunction = 0x18;
+  static constexpr uint8_t kReadDetailStatus = 0x05;
+
   explicit VelmorDevice(DeviceImage& image) : image_(image) {}
+
+  // [18][04][05][sum]: the Detail Status read.
+  static bool IsDetailStatusRead(const std::vector<uint8_t>& frame);
 
   // The next n write replies carry this lead byte and status byte (n < 0: every one).
   void WriteReplyTimes(uint8_t lead, uint8_t status, int n);

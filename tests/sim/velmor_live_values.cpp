@@ -5,16 +5,10 @@
 namespace {
 
 constexpr uint8_t kReadValue = 0x0C;
-constexpr uint8_t kCommand = 0x18;
-constexpr uint8_t kReadDetailStatus = 0x05;
 
 bool IsValueRead(const std::vector<uint8_t>& frame) {
   return frame.size() == 5 && frame[0] == kReadValue && frame[1] == 5 && frame[3] == 4 &&
-         (frame[2] == 0 || frame[2] == 4 || frame[2] == 8);
-}
-
-bool IsDetailStatusRead(const std::vector<uint8_t>& frame) {
-  return frame.size() == 4 && frame[0] == kCommand && frame[1] == 4 && frame[2] == kReadDetailStatus;
+         (frame[2] == 0 || frame[2] == 4 || frame[2] == 8 || frame[2] == 12);
 }
 
 }  // namespace
@@ -70,5 +64,6 @@ std::vector<uint8_t> VelmorLiveDevice::AnswerFrame(const std::vector<uint8_t>& f
   if (silent_) return {};
   if (!value) return MakeReply(lead_, {detail_[0], detail_[1]});
   auto it = values_.find(frame[2]);
-  return MakeReply(lead_, it != values_.end() ? it->second : Bytes{0, 0, 0, 0});
+  if (it != values_.end()) return MakeReply(lead_, it->second);
+  return MakeReply(lead_, live_.DirectValue(frame[2]).value_or(Bytes{0, 0, 0, 0}));
 }

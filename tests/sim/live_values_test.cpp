@@ -1,0 +1,161 @@
+// The simulated transmitters' live values: every kind answers the live reads its model
+// sends, with values that move on the ramp, in the reply forms the program parses; the
+// generic table answers its rows; the direct device its 4-byte value reads.
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+
+#include "tests/sim/arvo_device.h"
+#include "tests/sim/device_image.h"
+#include "tests/sim/elvix_device.h"
+#include "tests/sim/live_values.h"
+#include "tests/sim/magflow_device.h"
+#include "tests/sim/magflow_image_writes.h"
+#include "tests/sim/tamrel_device.h"
+#include "tests/sim/velmor_device.h"
+
+namespace {
+
+using Bytes = LiveValues::Bytes;
+
+TEST(LiveValuesTest, RampClimbsFromTwentyToEightyPercentAndBack) {
+  const std::pair<unsigned, double> cases[] = {
+      {0, 0.2}, {1, 0.22}, {15, 0.5}, {29, 0.78}, {30, 0.8}, {31, 0.78}, {59, 0.22}, {60, 0.2}};
+  for (const auto& [step, fraction] : cases) {
+    EXPECT_NEAR(LiveValues::RampAt(step), fraction, 1e-12) << "step " << step;
+  }
+}
+
+TEST(LiveValuesTest, DeviceNumbersAreThreeBytesOfExponentAndFraction) {
+  const std::pair<double, Bytes> cases[] = {
+      {0.0, {0x00, 0x00, 0x00}},  {0.5, {0x40, 0x80, 0x00}},  {0.25, {0x3F, 0x80, 0x00}},
+      {400.0, {0x49, 0xC8, 0x00}}, {-1.0, {0xC1, 0x80, 0x00}}, {0.2, {0x3E, 0xCC, 0xCD}},
+      {22.0, {0x45, 0xB0, 0x00}}};
+  for (const auto& [x, bytes] : cases) EXPECT_EQ(LiveValues::DeviceNumber(x), bytes) << x;
+}
+
+// Replies [status][data][checksum], written out by hand from the plausible kind-1 image
+// (LRV 0, span 0.25 of the upper range limit).
+TEST(LiveValuesTest, BoxReadsAnswerValuesThatMoveWithEveryRead) {
+  DeviceImage image(1);
+  LiveValues live(image);
+  const std::pair<Bytes, Bytes> reads[] = {
+      {{0x80}, {0x00, 0x3E, 0xCC, 0xCD, 0x3F}},              // PV1 Output 0.2
+      {{0x80}, {0x00, 0x3E, 0xE1, 0x48, 0x97}},              // then 0.22
+      {{0xF0, 0x22}, {0x00, 0x3E, 0xCC, 0xCD, 0x3F}},        // PV3 Output 0.2 on its own ramp
+      {{0x70}, {0x00, 0x3C, 0xCC, 0xCD, 0x3D}},              // PV1 Input 0 + 0.2 x 0.25
+      {{0xF0, 0x1D}, {0x00, 0x3D, 0xCC, 0xCD, 0x3C}},        // PV2 Input 0.2 / 2 of the URL
+      {{0xB0, 0x00}, {0x00, 0x45, 0xB0, 0x00, 0xF5}},        // sensor temperature 22
+      // High PV 0 + (0.2 + 0.15) x 0.25 = 0.0875, low 0 + (0.2 - 0.15) x 0.25 = 0.0125
+      {{0xB0, 0x0A}, {0x00, 0x3D, 0xB3, 0x33, 0x3A, 0xCC, 0xCD, 0x86}},
+      {{0xB0, 0x29}, {0x00, 0x01, 0x23, 0x82, 0xA0}},        // totalizer 012382
+      {{0xB0, 0x31}, {0x00, 0x00, 0x00, 0x01, 0x24, 0x19, 0x3C}},  // then 0000012419
+      {{0xB0, 0x02}, {}},                                    // no live read
+  };
+  for (const auto& [request, reply] : reads) {
+    const std::optional<Bytes> answer = live.BoxReply(request);
+    if (reply.empty()) {
+      EXPECT_FALSE(answer.has_value());
+    } else {
+      EXPECT_EQ(answer, reply) << "request " << int(request[0]);
+    }
+  }
+}
+
+TEST(LiveValuesTest, GenericRowsAreReadAndWrittenByNumber) {
+  DeviceImage image(2);
+  LiveValues live(image);
+  live.FillGenericExamples();
+  // Parameter 3: a String "KIV1" (type 3 in the high nibble of the header).
+  EXPECT_EQ(live.BoxReply({0xA0, 0x00, 0x03}), (Bytes{0x00, 0x30, 0x03, 'K', 'I', 'V', '1', 0x56}));
+  // A number the table does not hold is answered "not valid".
+  EXPECT_EQ(live.BoxReply({0xA0, 0x00, 0x20}), (Bytes{0x20, 0x20}));
+  // An Int16 -120 written as parameter 32 reads back; a value of the wrong length is refused.
+  EXPECT_EQ(live.BoxReply({0xA1, 0x10, 0x20, 0xFF, 0x88}), (Bytes{0x00, 0x00}));
+  EXPECT_EQ(live.BoxReply({0xA1, 0x10, 0x21, 0xFF}), (Bytes{0x20, 0x20}));
+  EXPECT_EQ(live.BoxReply({0xA0, 0x00, 0x20}), (Bytes{0x00, 0x10, 0x20, 0xFF, 0x88, 0x47}));
+  // The table reads of the identification sequence (the latching byte, a number the image
+  // keeps) are the image's to answer.
+  EXPECT_FALSE(live.BoxReply({0xA0, 0xA0, 0x00}).has_value());
+  DeviceImage elvix(3);
+  EXPECT_FALSE(LiveValues(elvix).BoxReply({0xA0, 0x00, 0x72}).has_value());
+  // Parameter numbers take 11 bits: 0x7FF.
+  live.SetGeneric(0x7FF, 10, {0xC8});
+  EXPECT_EQ(live.BoxReply({0xA0, 0x07, 0xFF}), (Bytes{0x00, 0xA7, 0xFF, 0xC8, 0x90}));
+}
+
+// The direct device's singles, high byte first, from the plausible kind-7 image (LRV 0,
+// URV 200 degrees).
+TEST(LiveValuesTest, DirectValueReadsAnswerSinglesThatMove) {
+  DeviceImage image(7);
+  LiveValues live(image);
+  EXPECT_EQ(live.DirectValue(0), (Bytes{0x42, 0x20, 0x00, 0x00}));   // PV Input 40
+  EXPECT_EQ(live.DirectValue(4), (Bytes{0x41, 0xB0, 0x00, 0x00}));   // CJT 22
+  EXPECT_EQ(live.DirectValue(8), (Bytes{0x3E, 0x4C, 0xCC, 0xCD}));   // PV Output 0.2
+  EXPECT_EQ(live.DirectValue(12), (Bytes{0x40, 0xE6, 0x66, 0x66}));  // 7.2 mA
+  EXPECT_EQ(live.DirectValue(12), (Bytes{0x40, 0xF0, 0xA3, 0xD7}));  // 7.52 mA
+  EXPECT_FALSE(live.DirectValue(16).has_value());
+}
+
+// The Velmor's Detail Status command is a read: it answers the two flag bytes the image
+// holds (here flag 10, output mode), not the reply of a write.
+TEST(LiveValuesTest, VelmorDetailStatusIsAnsweredAsARead) {
+  struct Velmor : VelmorDevice {
+    using VelmorDevice::AnswerFrame;
+    using VelmorDevice::VelmorDevice;
+  };
+  DeviceImage image(7);
+  image.SetByte(23, 0x04);
+  Velmor velmor(image);
+  EXPECT_EQ(velmor.AnswerFrame({0x18, 0x04, 0x05, 0x21}), (Bytes{0x10, 0x05, 0x00, 0x04, 0x19}));
+  EXPECT_TRUE(velmor.Writes().empty());
+}
+
+// Every box device answers the live reads of its model; its own scripts still come first.
+TEST(LiveValuesTest, EveryBoxDeviceAnswersItsLiveReads) {
+  struct Case {
+    int kind;
+    Bytes request;
+  };
+  const Case cases[] = {{1, {0x80}}, {2, {0xB0, 0x00}}, {3, {0xF0, 0x23}}, {4, {0xB0, 0x29}},
+                        {5, {0xB0, 0x31}}, {6, {0xF0, 0x51}}, {3, {0xA0, 0x00, 0x00}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE("kind " + std::to_string(c.kind));
+    DeviceImage image(c.kind);
+    std::function<std::optional<Bytes>(const Bytes&)> answer;
+    std::unique_ptr<ArvoDevice> arvo;
+    std::unique_ptr<TamrelDevice> tamrel;
+    std::unique_ptr<ElvixDevice> elvix;
+    std::unique_ptr<MagflowDevice> meter;
+    LiveValues* live = nullptr;
+    switch (c.kind) {
+      case 1: arvo = std::make_unique<ArvoDevice>(image); live = &arvo->Live(); break;
+      case 2: tamrel = std::make_unique<TamrelDevice>(image); live = &tamrel->Live(); break;
+      case 3: elvix = std::make_unique<ElvixDevice>(image); live = &elvix->Live(); break;
+      default: meter = std::make_unique<MagflowDevice>(image); live = &meter->Live(); break;
+    }
+    live->FillGenericExamples();
+    const std::optional<Bytes> reply = arvo     ? arvo->BoxReply(c.request)
+                                       : tamrel ? tamrel->BoxReply(c.request)
+                                       : elvix  ? elvix->BoxReply(c.request)
+                                                : meter->BoxReply(c.request);
+    ASSERT_TRUE(reply.has_value());
+    EXPECT_EQ(reply->front(), 0x00);
+    EXPECT_GE(reply->size(), 5u);
+  }
+  // The meter that keeps its writes in the image answers its block reads from there, the
+  // totalizer from its live values.
+  DeviceImage meterImage(5);
+  MagflowDevice meter(meterImage);
+  MagflowImageWrites keeper(meterImage, meter);
+  EXPECT_EQ(keeper.BoxReply({0xB0, 0x31}), (Bytes{0x00, 0x00, 0x00, 0x01, 0x23, 0x82, 0xA0}));
+  DeviceImage image(1);
+  ArvoDevice arvo(image);
+  arvo.SilentTimes({0x80}, 1);
+  EXPECT_FALSE(arvo.BoxReply({0x80}).has_value());
+  EXPECT_TRUE(arvo.BoxReply({0x80}).has_value());
+}
+
+}  // namespace
