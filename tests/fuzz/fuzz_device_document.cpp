@@ -35,7 +35,8 @@ void WriteSeeds(const std::string& folder) {
 
 }  // namespace
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+  kivfuzz::DeviceInputFlags(argc, argv);
   kivfuzz::Setup();
   if (!kivfuzz::SeedFolder().empty()) WriteSeeds(kivfuzz::SeedFolder());
   return 0;

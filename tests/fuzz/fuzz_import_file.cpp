@@ -15,7 +15,8 @@
 
 // With KIV_FUZZ_WRITE_SEEDS=<folder> the target writes there the export of a new device
 // object of each model (in this input layout) and exits.
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+  kivfuzz::DeviceInputFlags(argc, argv);
   kivfuzz::Setup();
   const std::string folder = kivfuzz::SeedFolder();
   if (folder.empty()) return 0;

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 #include "app/kiv_doc.h"
 #include "core/dev_obj.h"
@@ -73,6 +74,19 @@ bool WriteFile(const std::string& path, const std::string& bytes) {
 std::string SeedFolder() {
   const char* folder = std::getenv("KIV_FUZZ_WRITE_SEEDS");
   return folder == nullptr ? std::string() : std::string(folder) + "/";
+}
+
+void DeviceInputFlags(int* argc, char*** argv) {
+  static std::vector<char*> arguments;
+  static char plainSchedule[] = "-entropic=0";
+  const std::vector<char*> given(*argv, *argv + *argc);
+  arguments.clear();
+  if (!given.empty()) arguments.push_back(given[0]);
+  arguments.push_back(plainSchedule);
+  if (!given.empty()) arguments.insert(arguments.end(), given.begin() + 1, given.end());
+  *argc = static_cast<int>(arguments.size());
+  arguments.push_back(nullptr);
+  *argv = arguments.data();
 }
 
 std::unique_ptr<CDevObj> NewDevice(uint16_t deviceType, CStatusSink* sink) {

@@ -38,6 +38,14 @@ class NullSink : public CStatusSink {
   void Notify(uint16_t, uint16_t, uint16_t) override {}
 };
 
+// For LLVMFuzzerInitialize of a target whose every input runs a whole device object: puts
+// the flags such a target runs with in front of the command line's own (libFuzzer reads the
+// command line after LLVMFuzzerInitialize, and of a flag given twice takes the last, so the
+// command line still wins). An input reaches some ten thousand features, and libFuzzer's
+// entropic schedule, which weighs every feature of every input against the rarest ones,
+// took longer than the input itself: the plain schedule runs three times the inputs.
+void DeviceInputFlags(int* argc, char*** argv);
+
 // An offline device object of the model with the code (nullptr when none is built).
 std::unique_ptr<CDevObj> NewDevice(uint16_t deviceType, CStatusSink* sink);
 
