@@ -43,7 +43,8 @@ class NullSink : public CStatusSink {
 // command line after LLVMFuzzerInitialize, and of a flag given twice takes the last, so the
 // command line still wins). An input reaches some ten thousand features, and libFuzzer's
 // entropic schedule, which weighs every feature of every input against the rarest ones,
-// took longer than the input itself: the plain schedule runs three times the inputs.
+// takes longer than the input itself while most features are still rare: in CI's 20 s the
+// plain schedule runs two to three times the inputs, and reaches as much code in 2 minutes.
 void DeviceInputFlags(int* argc, char*** argv);
 
 // An offline device object of the model with the code (nullptr when none is built).
