@@ -96,8 +96,10 @@ std::vector<FactoryValue> Settings(uint16_t type) {
               {10, "1000"},        {3, "0"},                   {11, "200"},         {13, "1.0"},
               {14, "1.0"},         {15, "0.7"},                {17, "Linear"},      {24, "UpScale"},
               {98, "60 Hz"},       {96, "Enabled"},            {95, "Internal"},    {97, "Linear"},
-              {102, "25"},         {135, "Volume Flow"},       {107, "OFF"},        {108, "OFF"},
-              {116, "PV1 (DP)"},   {101, "Analog"}};
+              {102, "25"},         {135, "Volume Flow"},       {54, "m\xB3/h"},    {29, "500"},
+              {33, "0"},           {4, "0"},                   {12, "400"},         {16, "1.0"},
+              {34, ""},            {107, "OFF"},               {108, "OFF"},        {116, "PV1 (DP)"},
+              {101, "Analog"}};
     case 32008:  // Fenwa 3000: QAX detector of 50 mm, 0 to 5 of 7.07 m3/h.
       return MagflowSettings();
     case 32009: {  // Fenwa Plus: the same detector and range.
