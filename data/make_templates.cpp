@@ -88,7 +88,10 @@ std::vector<FactoryValue> Settings(uint16_t type) {
               {24, "UpScale"},   {23, "Burnout High"}, {98, "60 Hz"},       {97, "Linear"},
               {96, "Enabled"},   {95, "Internal"},     {102, "25"},         {50, "Single Range"},
               {101, "Analog"},   {25, "4 Byte"}};
-    case 32006:  // Elvix: DP 0 to 100 of 400 inH2O, AP 0 to 1000 of 2000 psia, Pt100 0 to 200 degC.
+    case 32006:  // Elvix: DP 0 to 100 of 400 inH2O, AP 0 to 1000 of 2000 psia, Pt100 0 to 200 degC,
+                 // volume flow 0 to 400 of 500 m3/h. The Units Mode comes before the flow units
+                 // and the flow limit: a flow-units code names its unit only within the mode's
+                 // group. The download sends the scratch pad, so it is set blank.
       return {{469, "Q310"},       {619, "Absolute Pressure"}, {50, "PV1- PV3"},   {21, "RTD - PT100D"},
               {51, "inH2O @ 39F"}, {52, "psia"},               {53, "\xB0" "C"},   {26, "400"},
               {30, "-400"},        {27, "2000"},               {31, "0"},           {28, "850"},
