@@ -80,15 +80,37 @@ double UrlMultiple(const CParameter& self, int pv, double factor) {
   return factor * limit;
 }
 
+// Whether the units parameter can convert: it answers its choice and can name the unit
+// of that choice. The flow units cannot while the Units Mode is unknown (their code means
+// nothing without the group; EncodeUnitsCode answers 112), and their conversions then
+// answer 0 for every number: a flow range limit typed before the Units Mode was set would
+// be taken and kept (and downloaded) as 0. Such a conversion fails here instead, as it
+// does when the units parameter does not answer.
+bool UnitsCanConvert(CParameter* units) {
+  int16_t choice = 0;
+  if (units == nullptr || units->GetChoiceEx(choice, 1) != kDone) return false;
+  uint8_t unit = 0;
+  return units->EncodeUnitsCode(choice, unit) != kDataInaccessible;
+}
+
 // Common checks of a conversion: the URL's internal number and a usable units parameter.
 DeviceResult ConversionInputs(const CParameter& self, int pv, double& url, CParameter*& units) {
   CParameter* urlParm = OwnerParameter(self, kPv[pv].url);
   units = OwnerParameter(self, kPv[pv].units);
   if (urlParm == nullptr || units == nullptr) return kDataInaccessible;
   if (urlParm->GetNumberEx(url, 3) != kDone) return kDataInaccessible;
-  int16_t choice = 0;
-  if (units->GetChoiceEx(choice, 1) != kDone) return kDataInaccessible;
+  if (!UnitsCanConvert(units)) return kDataInaccessible;
   return kDone;
+}
+
+// The URL's conversion through its units parameter.
+DeviceResult ConvertUrl(const CParameter& self, int pv, double x, double& out, bool toBase) {
+  CParameter* units = OwnerParameter(self, kPv[pv].units);
+  if (!UnitsCanConvert(units)) {
+    out = PARM_NO_VALUE;
+    return kDataInaccessible;
+  }
+  return ConvertThroughUnits(units, x, out, toBase);
 }
 
 // The text rule of every range family: the display value, or "?????".
@@ -449,11 +471,11 @@ DeviceResult CParmUpperRangeLimit::DecodeCodedNumber(uint8_t code, double& out) 
 }
 
 DeviceResult CParmUpperRangeLimit::ToInternal(double display, double& internal) {
-  return ConvertThroughUnits(OwnerParameter(*this, kPv[m_pv].units), display, internal, true);
+  return ConvertUrl(*this, m_pv, display, internal, true);
 }
 
 DeviceResult CParmUpperRangeLimit::ToDisplay(double internal, double& display) {
-  return ConvertThroughUnits(OwnerParameter(*this, kPv[m_pv].units), internal, display, false);
+  return ConvertUrl(*this, m_pv, internal, display, false);
 }
 
 DeviceResult CParmUpperRangeLimit::Commit() {

@@ -88,7 +88,10 @@ std::vector<FactoryValue> Settings(uint16_t type) {
               {24, "UpScale"},   {23, "Burnout High"}, {98, "60 Hz"},       {97, "Linear"},
               {96, "Enabled"},   {95, "Internal"},     {102, "25"},         {50, "Single Range"},
               {101, "Analog"},   {25, "4 Byte"}};
-    case 32006:  // Elvix: DP 0 to 100 of 400 inH2O, AP 0 to 1000 of 2000 psia, Pt100 0 to 200 degC.
+    case 32006:  // Elvix: DP 0 to 100 of 400 inH2O, AP 0 to 1000 of 2000 psia, Pt100 0 to 200 degC,
+                 // volume flow 0 to 400 of 500 m3/h. The Units Mode comes before the flow units
+                 // and the flow limit: a flow-units code names its unit only within the mode's
+                 // group. The download sends the scratch pad, so it is set blank.
       return {{469, "Q310"},       {619, "Absolute Pressure"}, {50, "PV1- PV3"},   {21, "RTD - PT100D"},
               {51, "inH2O @ 39F"}, {52, "psia"},               {53, "\xB0" "C"},   {26, "400"},
               {30, "-400"},        {27, "2000"},               {31, "0"},           {28, "850"},
@@ -96,8 +99,10 @@ std::vector<FactoryValue> Settings(uint16_t type) {
               {10, "1000"},        {3, "0"},                   {11, "200"},         {13, "1.0"},
               {14, "1.0"},         {15, "0.7"},                {17, "Linear"},      {24, "UpScale"},
               {98, "60 Hz"},       {96, "Enabled"},            {95, "Internal"},    {97, "Linear"},
-              {102, "25"},         {135, "Volume Flow"},       {107, "OFF"},        {108, "OFF"},
-              {116, "PV1 (DP)"},   {101, "Analog"}};
+              {102, "25"},         {135, "Volume Flow"},       {54, "m\xB3/h"},    {29, "500"},
+              {33, "0"},           {4, "0"},                   {12, "400"},         {16, "1.0"},
+              {34, ""},            {107, "OFF"},               {108, "OFF"},        {116, "PV1 (DP)"},
+              {101, "Analog"}};
     case 32008:  // Fenwa 3000: QAX detector of 50 mm, 0 to 5 of 7.07 m3/h.
       return MagflowSettings();
     case 32009: {  // Fenwa Plus: the same detector and range.

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <QMdiArea>
+#include <algorithm>
 #include <QMdiSubWindow>
 #include <filesystem>
 #include <memory>
@@ -245,6 +246,19 @@ TEST_P(TemplateDownloadTest, NewFromTemplateTakesARangeEditAndDownloads) {
     const bool question = (message.style & mb::kYesNo) == mb::kYesNo || message.helpId == 31066u;
     EXPECT_TRUE(question) << message.text.toStdString();
   }
+  if (elvix) {
+    // The multivariable transmitter gets the edited PV1 range (0 to 150 of 400 inH2O: LRV
+    // 0, span 0.375 of the limit) and the template's flow range (limit 500 m3/h, 0 to 400:
+    // LRV 0, span 0.8 of the limit), as three-byte device numbers.
+    const std::vector<std::vector<uint8_t>> requests = elvix->Requests();
+    for (const std::vector<uint8_t>& expected :
+         {std::vector<uint8_t>{0x11, 0x00, 0x00, 0x00, 0x3F, 0xC0, 0x00},
+          std::vector<uint8_t>{0xF1, 0x43, 0x49, 0xFA, 0x00},
+          std::vector<uint8_t>{0xF1, 0x07, 0x00, 0x00, 0x00, 0x40, 0xCC, 0xCD}}) {
+      EXPECT_NE(std::find(requests.begin(), requests.end(), expected), requests.end())
+          << ::testing::PrintToString(expected);
+    }
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -252,6 +266,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(TemplateCase{"Arvo", 32004, 1, 0x07, "150", "150.0"},
                       TemplateCase{"Brevalt Pressure Transmitter", 32011, 1, 16, "150", "150.0"},
                       TemplateCase{"Tamrel", 32005, 2, 0, "300", "300.0"},
+                      TemplateCase{"Elvix", 32006, 3, 0, "150", "150.0"},
                       TemplateCase{"Velmor", 32010, 7, 0, "300", "300.0"},
                       TemplateCase{"FENWA 3000", 32008, 4, 0, "6", "6.0"},
                       TemplateCase{"FENWA Plus", 32009, 5, 0, "6", "6.0"}),

@@ -104,6 +104,39 @@ TEST_F(ElvixDeviceTest, OfflineStatusesFollowTheInitialValues) {
   EXPECT_EQ(dev.GetParameter(468)->GetName(), "Default  Flow Temperature");
 }
 
+// The flow range limit (29) converts through the flow units (54), whose code names a unit
+// only within the group the Units Mode (135) selects. On a fresh offline device the Units
+// Mode is unknown: a limit typed then is refused and stays unknown, instead of being taken
+// and kept as 0 (which a download would send, and against which no flow range value fits).
+TEST_F(ElvixDeviceTest, FlowRangeLimitIsRefusedUntilTheUnitsModeIsKnown) {
+  CDevObjElvix dev;
+  auto settle = [&dev] {
+    for (int i = 0; i < 3; ++i) dev.Poll();
+  };
+  ASSERT_EQ(Status(dev.GetParameter(135)), PARM_UNKNOWN);
+  EXPECT_NE(dev.WriteParameterText(29, "500", 1, 3), 0);
+  settle();
+  std::string text;
+  ASSERT_EQ(dev.ReadParameterText(29, text, 0, 3), 0);
+  EXPECT_EQ(text, "?????");
+  double url = 0.0;
+  EXPECT_NE(dev.GetParameter(29)->GetNumberEx(url, 3), 0);
+
+  // Volume flow: the same entry is kept as typed, in m3/h, and the flow range fits in it.
+  ASSERT_EQ(dev.GetParameter(135)->SetChoiceEx(0, 1), 0);
+  for (const auto& [id, entry] : {std::pair<uint16_t, const char*>{29, "500"}, {4, "0"}, {12, "400"}}) {
+    EXPECT_EQ(dev.WriteParameterText(id, entry, 1, 3), 0) << id;
+    settle();
+  }
+  ASSERT_EQ(dev.GetParameter(29)->GetNumberEx(url, 3), 0);
+  EXPECT_DOUBLE_EQ(url, 500.0);
+  double urv = 0.0;
+  ASSERT_EQ(dev.GetParameter(12)->GetNumberEx(urv, 3), 0);
+  EXPECT_DOUBLE_EQ(urv, 0.8);
+  ASSERT_EQ(dev.ReadParameterText(29, text, 0, 3), 0);
+  EXPECT_EQ(text, "500.0");
+}
+
 // The flow configuration's Units Mode (624), Fluid States (626) and limits temperature units
 // (627) are the wizard's values, not device values to compare; a comparison shows the listed
 // one (627) as a wizard value.
