@@ -135,7 +135,9 @@ TEST_P(MagflowFunctionsBlockTest, UnknownStopsAbsentGoesOutAsZero) {
   EXPECT_EQ(result, c.result);
   EXPECT_EQ(Sent(0xB1, 0x23), c.block);
   // The block read before it is the last request.
-  if (c.result != 0) EXPECT_EQ(Heads().back(), (Bytes{0xB0, static_cast<uint8_t>(c.kind == 4 ? 0x23 : 0x3B)}));
+  if (c.result != 0) {
+    EXPECT_EQ(Heads().back(), (Bytes{0xB0, static_cast<uint8_t>(c.kind == 4 ? 0x23 : 0x3B)}));
+  }
   EXPECT_EQ(link->GetState(), 0);
 }
 
