@@ -103,8 +103,13 @@ std::vector<FactoryValue> Settings(uint16_t type) {
               {33, "0"},           {4, "0"},                   {12, "400"},         {16, "1.0"},
               {34, ""},            {107, "OFF"},               {108, "OFF"},        {116, "PV1 (DP)"},
               {101, "Analog"}};
-    case 32008:  // Fenwa 3000: QAX detector of 50 mm, 0 to 5 of 7.07 m3/h.
-      return MagflowSettings();
+    case 32008: {  // Fenwa 3000: QAX detector of 50 mm, 0 to 5 of 7.07 m3/h.
+      // Its contacts and first alarm limits are always there and go out with the download:
+      // no contact functions, alarm 1 at 100 % and -10 %.
+      std::vector<FactoryValue> values = MagflowSettings();
+      values.insert(values.end(), {{484, "X: Not Used"}, {485, "X: Not Used"}, {508, "100"}, {509, "-10"}});
+      return values;
+    }
     case 32009: {  // Fenwa Plus: the same detector and range.
       std::vector<FactoryValue> values = MagflowSettings();
       values.push_back({522, "1.0"});

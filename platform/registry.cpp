@@ -18,8 +18,6 @@ namespace {
 
 constexpr const char* kValuesFile = ".values";
 constexpr const char* kLockFile = ".lock";
-// The start of the name of a values file being written (see WriteFileAtomically).
-constexpr const char* kTempPrefix = ".values.tmp";
 constexpr const char* kHeader = "# Kiv settings key, one value a line\n";
 
 bool LessFolded(const std::string& a, const std::string& b) {
@@ -120,7 +118,10 @@ bool ReplaceValues(const std::string& dir, const std::vector<RegNamedValue>& val
   // Temporary files left by a writer that died: nobody else can be writing now.
   if (DIR* handle = opendir(dir.c_str())) {
     while (dirent* entry = readdir(handle)) {
-      if (std::strncmp(entry->d_name, kTempPrefix, std::strlen(kTempPrefix)) == 0) {
+      // (".values.tmp" is how earlier builds named the new values file.)
+      const char* name = entry->d_name;
+      if (std::strncmp(name, kAtomicWriteTempPrefix, std::strlen(kAtomicWriteTempPrefix)) == 0 ||
+          std::strncmp(name, ".values.tmp", 11) == 0) {
         unlinkat(dirfd(handle), entry->d_name, 0);
       }
     }

@@ -179,7 +179,7 @@ bool WriteFileAtomically(const std::string& path, std::string_view bytes, std::s
   for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
     // A short name of its own, not the target's name with more after it: a target whose
     // name is as long as the file system allows can still be written.
-    temp = (folder == "/" ? std::string() : folder) + "/.kiv-save-" + std::to_string(getpid()) + "-" +
+    temp = (folder == "/" ? std::string() : folder) + "/" + kAtomicWriteTempPrefix + std::to_string(getpid()) + "-" +
            std::to_string(counter.fetch_add(1));
     fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd < 0 && errno != EEXIST) break;

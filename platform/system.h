@@ -41,6 +41,9 @@ bool ReadWholeFile(const std::string& path, std::string& out, std::string* error
 // could not be written; `errorNumber` is 0 after a success.
 bool WriteFileAtomically(const std::string& path, std::string_view bytes, std::string* error = nullptr,
                          int* errorNumber = nullptr);
+// The start of the name of the new file WriteFileAtomically writes beside its target; a
+// file of that name that outlives its writer was left by one that died.
+inline constexpr char kAtomicWriteTempPrefix[] = ".kiv-save-";
 
 // The path made absolute and free of ".", ".." and repeated '/', without touching the
 // file system beyond asking for the current folder.
