@@ -36,6 +36,10 @@ constexpr uint8_t kQuarter[] = {0x3F, 0x80, 0x00};       // 0.25
 constexpr uint8_t kHalf[] = {0x40, 0x80, 0x00};          // 0.5
 constexpr uint8_t kMinusQuarter[] = {0xBF, 0x80, 0x00};  // -0.25
 constexpr uint8_t kMinusOne[] = {0xC1, 0x80, 0x00};      // -1.0
+constexpr uint8_t kThreeQuarters[] = {0x40, 0xC0, 0x00};  // 0.75
+constexpr uint8_t k100[] = {0x47, 0xC8, 0x00};
+constexpr uint8_t k160[] = {0x48, 0xA0, 0x00};
+constexpr uint8_t k2[] = {0x42, 0x80, 0x00};
 constexpr uint8_t k400[] = {0x49, 0xC8, 0x00};
 constexpr uint8_t k800[] = {0x4A, 0xC8, 0x00};
 constexpr uint8_t k1000[] = {0x4A, 0xFA, 0x00};
@@ -76,6 +80,16 @@ void FillMeter(Image& image) {
   for (const auto& b : bytes) image[b[0]] = b[1];
 }
 
+// Image byte 32 holds the PV type in its low two bits (with the communication and failsafe
+// settings above them); 1 is a single range, as a plain transmitter has.
+constexpr unsigned kModes = 32;
+constexpr uint8_t kSingleRange = 0x01;
+// The multivariable devices: both low bits of byte 32 set say byte 33 holds their PV type,
+// one bit per active variable (PV1 0x80 ... PV4 0x10, the secondary variable 0x08).
+constexpr uint8_t kPvTypeInByte33 = 0x03;
+constexpr uint8_t kFourPvs = 0xF0;
+constexpr uint8_t kFourPvsAndSv = 0xF8;
+
 // A temperature transmitter ranged 0 to 200 degrees Celsius of -200 to 800.
 void FillTemperature(Image& image) {
   image[21] = 0xC0 | kLimitInImage;
@@ -88,6 +102,8 @@ void FillTemperature(Image& image) {
 // 800 degrees Celsius, PV4 flow 0 to 500 of 1000; each PV damped 1 s.
 void FillMultivariable(Image& image) {
   image[21] = 0xC0 | kLimitInImage;
+  image[kModes] |= kPvTypeInByte33;
+  image[33] = kFourPvs;
   PutNumber(image, 50, k400);
   struct Pv {
     unsigned lrv, span, url, lrl, damping;
@@ -107,6 +123,44 @@ void FillMultivariable(Image& image) {
     PutNumber(image, pv.lrl, pv.lrlValue);
     image[pv.damping] = 12;
   }
+}
+
+// The multivariable meter: PV1 volume flow as every meter, PV2 mass flow 0 to 3000 of 6000
+// kg/h, PV3 temperature 0 to 120 of -40 to 160 degrees Celsius, PV4 density 0.5 to 1.5 of
+// 0.5 to 2 kg/l; PV2 damped 2 s; the four PVs and the totaliser reported.
+void FillMultivariableMeter(Image& image) {
+  image[kModes] |= kPvTypeInByte33;
+  image[33] = kFourPvsAndSv;
+  struct Pv {
+    unsigned lrv, span, url, lrl;
+    const uint8_t (&lrvValue)[3];
+    const uint8_t (&spanValue)[3];
+    const uint8_t (&urlValue)[3];
+    const uint8_t (&lrlValue)[3];
+  };
+  // Device numbers in the base units (kg/min, degrees Celsius, kg/l); range values and
+  // lower limits as fractions of the upper range limit.
+  const Pv pvs[] = {
+      {227, 236, 245, 212, kZero, kHalf, k100, kZero},
+      {230, 239, 248, 215, kZero, kThreeQuarters, k160, kMinusQuarter},
+      {233, 242, 251, 218, kQuarter, kHalf, k2, kQuarter},
+  };
+  for (const Pv& pv : pvs) {
+    PutNumber(image, pv.lrv, pv.lrvValue);
+    PutNumber(image, pv.span, pv.spanValue);
+    PutNumber(image, pv.url, pv.urlValue);
+    PutNumber(image, pv.lrl, pv.lrlValue);
+  }
+  image[221] = 15;    // PV2 units kg/h
+  image[222] = 32;    // PV3 units degrees Celsius
+  image[223] = 0x24;  // PV4 units kg/l
+  image[224] = 9;     // PV2 damping 2 s
+  // The Holvin's one detector, QEX (device code 7), keeping the board bits above it.
+  image[59] = static_cast<uint8_t>((image[59] & 0xF0) | 0x07);
+  // Its one B0 25 answer carries bytes 64-71: the detector's full flow (174-176) in 67-69
+  // and the detector byte (59) in 70.
+  for (unsigned i = 0; i < 3; ++i) image[67 + i] = image[174 + i];
+  image[70] = image[59];
 }
 
 // A Pt100 temperature transmitter on the direct interface ranged 0 to 200 degrees Celsius,
@@ -165,8 +219,11 @@ void FillPlausibleImage(int kind, Image& image) {
   FillBoxHeader(kind, image);
   image[18] = 0x10;
   switch (kind) {
-    case 1: image[21] = 0x00; break;  // Arvo: upper range limit code 0 (400), failsafe upscale
-    case 2: image[49] = 0x00; FillTemperature(image); break;
+    case 1:
+      image[21] = 0x00;  // Arvo: upper range limit code 0 (400), failsafe upscale
+      image[kModes] |= kSingleRange;
+      break;
+    case 2: image[49] = 0x00; image[kModes] |= kSingleRange; FillTemperature(image); break;
     case 3: image[49] = 0x06; FillMultivariable(image); break;
     case 4:
       image[21] = 0xC0; image[49] = 0x01; FillMeter(image);
@@ -180,7 +237,7 @@ void FillPlausibleImage(int kind, Image& image) {
       // configuration 0 and output configuration 2.
       image[153] = 0x11; image[154] = 0x02;
       break;
-    case 6: image[21] = 0xC0; image[49] = 0x0D; FillMeter(image); break;
+    case 6: image[21] = 0xC0; image[49] = 0x0D; FillMeter(image); FillMultivariableMeter(image); break;
     default: break;
   }
 }

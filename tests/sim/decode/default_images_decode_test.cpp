@@ -17,9 +17,11 @@
 
 #include "app/kiv_doc.h"
 #include "app/kiv_view.h"
+#include "catalogue/dev_obj_gen.h"
 #include "catalogue/identity_parameters.h"
 #include "core/comm_obj.h"
 #include "core/parameter.h"
+#include "models/magflow/magflow_device.h"
 #include "models/registry/device_models.h"
 #include "tests/app/commands/commands_fixture.h"
 #include "tests/sim/device_image.h"
@@ -44,6 +46,7 @@ constexpr uint16_t kDamping = 13;
 constexpr uint16_t kSerialNumber = 19;
 constexpr uint16_t kUrl = 26;
 constexpr uint16_t kLrl = 30;
+constexpr uint16_t kPvType = 50;
 constexpr uint16_t kVelmorSensor = 638;
 constexpr uint16_t kCalibrationDate = 704;
 
@@ -116,6 +119,34 @@ class DefaultImageDecodeTest : public CommandsTest, public ::testing::WithParamI
   int watch = -1;
 };
 
+// A configured transmitter holds no choice its own configuration rules out and no range it
+// does not know: every known choice shows one of the texts its list offers (a card's list
+// would show it blank), and every range value and limit of a PV the device has is a number
+// (a card's scale would show none). Values the image does not hold may be left out.
+void ExpectEveryValueShown(CDevObj& object, const std::vector<uint16_t>& leftOut = {}) {
+  for (CParameter* parameter : object.Parameters()) {
+    if ((parameter->GetAccess() & PARM_READABLE) == 0) continue;
+    const uint16_t id = parameter->GetId();
+    if (std::find(leftOut.begin(), leftOut.end(), id) != leftOut.end()) continue;
+    const uint16_t status = parameter->GetStatusRaw();
+    std::string value;
+    parameter->GetValueText(value, 0);
+    const std::string what = "id " + std::to_string(id) + " (" + parameter->GetName() + ") holds \"" + value + "\"";
+    const bool range = (id >= kLrv && id <= kUrvPv4) || (id >= kUrl && id <= kLrl + 3);
+    if (range && status != PARM_UNAVAILABLE) {
+      double number = PARM_NO_VALUE;
+      parameter->GetNumber(number, 0);
+      EXPECT_TRUE(status == PARM_VALID && !IsNoNumber(number)) << what << ", status " << status;
+    }
+    if (parameter->GetKind() != PARM_CHOICE || status != PARM_VALID) continue;
+    // Choices without texts (a range number, a correction flag) show no list.
+    std::vector<std::string> offered;
+    if (parameter->GetChoiceTexts(offered) == 0) continue;
+    if (value == kUnknownValueText) continue;  // a value read on request, not read yet
+    EXPECT_NE(std::find(offered.begin(), offered.end(), value), offered.end()) << what;
+  }
+}
+
 TEST_P(DefaultImageDecodeTest, ShowsTheConfiguredTransmitter) {
   const DecodeCase& c = GetParam();
   Start(c.kind);
@@ -146,30 +177,54 @@ TEST_P(DefaultImageDecodeTest, ShowsTheConfiguredTransmitter) {
       },
       200);
   for (const auto& [id, expected] : c.values) EXPECT_EQ(text(id), expected) << "id " << id;
-  // A configured transmitter holds no choice its own configuration rules out: the value of
-  // every known choice is one of the texts its list offers (a card's list would show it
-  // blank).
-  for (CParameter* parameter : object->Parameters()) {
-    if (parameter->GetKind() != PARM_CHOICE || parameter->GetStatusRaw() != PARM_VALID) continue;
-    if ((parameter->GetAccess() & PARM_READABLE) == 0) continue;
-    std::vector<std::string> offered;
-    if (parameter->GetChoiceTexts(offered) == 0) continue;
-    const std::string value = text(parameter->GetId());
-    if (value == "?????") continue;  // not read yet: nothing shown
-    EXPECT_NE(std::find(offered.begin(), offered.end(), value), offered.end())
-        << "id " << parameter->GetId() << " (" << parameter->GetName() << ") holds \"" << value << "\"";
+  ExpectEveryValueShown(*object);
+}
+
+// The Holvin meter (kind 6, whose type the identification does not name, so no Upload
+// command opens its document): its device object on the loaded database image.
+TEST_F(DefaultImageDecodeTest, HolvinMeterShowsItsConfiguration) {
+  Start(6);
+  CDevObjGen ident(nullptr, app.Link(), false);
+  ASSERT_EQ(ident.WriteParameterCommand(94, 0, 0, 94), 0);
+  ASSERT_TRUE(MainTicksUntil(
+      [&] {
+        ident.Poll();
+        return app.Link()->IsDatabaseLoaded();
+      },
+      4000));
+  CDevObjFenwaMV object(nullptr, app.Link(), true);
+  uint16_t status = 0;
+  ASSERT_TRUE(MainTicksUntil(
+      [&] {
+        object.Poll();
+        return object.GetParameterStatus(catalogue_id::kTagId, status) == 0 && (status & PARM_VALID) != 0;
+      },
+      300));
+  MainTicksUntil([&] { return object.Poll(), false; }, 100);
+  std::string tag;
+  ASSERT_EQ(object.ReadParameterText(catalogue_id::kTagId, tag, 0, 3), 0);
+  EXPECT_EQ(tag, "FT-601");
+  // Its four PVs and the totaliser; PV2 a mass flow in kg/h, PV3 a temperature, PV4 a density.
+  const std::pair<uint16_t, std::string> values[] = {
+      {kPvType, "PV 1, 2, 3, 4 & SV 1"}, {kUrvPv2, "3000.0"}, {kUrvPv3, "120.0"}, {kUrvPv4, "1.5"}};
+  for (const auto& [id, expected] : values) {
+    std::string value;
+    EXPECT_EQ(object.ReadParameterText(id, value, 0, 3), 0);
+    EXPECT_EQ(value, expected) << "id " << id;
   }
+  // SV Units (114, and its copy 555) is the program's own setting, not an image byte.
+  ExpectEveryValueShown(object, {114, 555});
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Kinds, DefaultImageDecodeTest,
     ::testing::Values(
         // A differential-pressure transmitter: 0 to 100 of its 400 inH2O cell, 1 s.
-        DecodeCase{1, {{kLrv, "0.0"}, {kUrv, "100.0"}, {kUrl, "400.0"}, {kLrl, "-400.0"}, {kDamping, "1.0"}}},
+        DecodeCase{1, {{kPvType, "Single Range"}, {kLrv, "0.0"}, {kUrv, "100.0"}, {kUrl, "400.0"}, {kLrl, "-400.0"}, {kDamping, "1.0"}}},
         // A temperature transmitter: 0 to 200 of -200 to 800 degrees Celsius.
-        DecodeCase{2, {{kLrv, "0.0"}, {kUrv, "200.0"}, {kUrl, "800.0"}, {kLrl, "-200.0"}}},
+        DecodeCase{2, {{kPvType, "Single Range"}, {kLrv, "0.0"}, {kUrv, "200.0"}, {kUrl, "800.0"}, {kLrl, "-200.0"}}},
         // The multivariable transmitter: a range on each of its four PVs.
-        DecodeCase{3, {{kUrv, "100.0"}, {kUrvPv2, "1000.0"}, {kUrvPv3, "200.0"}, {kUrvPv4, "500.0"}}},
+        DecodeCase{3, {{kPvType, "PV1 - PV4"}, {kUrv, "100.0"}, {kUrvPv2, "1000.0"}, {kUrvPv3, "200.0"}, {kUrvPv4, "500.0"}}},
         // The magnetic flow meters: 0 to 0.75 of the full flow of their detector.
         DecodeCase{4, {{kLrv, "0.0"}, {kUrv, "63617.0"}, {kUrl, "84823.0"}, {kDamping, "2.0"}}},
         DecodeCase{5, {{kLrv, "0.0"}, {kUrv, "63617.0"}, {kUrl, "84823.0"}, {kDamping, "2.0"}}},
