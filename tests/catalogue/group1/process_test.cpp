@@ -1,6 +1,10 @@
 // Live values, Detail Status, Write to Non-Volatile Memory, jump calibrations and the
 // Download command's frames.
 
+#include <functional>
+#include <ostream>
+#include <string>
+
 #include "catalogue/damping_parameters.h"
 #include "catalogue/download_parameters.h"
 #include "catalogue/process_parameters.h"
@@ -118,6 +122,86 @@ TEST_F(ProcessTest, PeriodicReadStartsWhenThePeriodHasPassed) {
   detail->DecodeFromUpload();
   EXPECT_EQ(detail->m_readState, PARM_OP_RUNNING);
 }
+
+// The periodic machine's phases, as the parameters keep them.
+constexpr uint16_t kMonitoring = 2;
+constexpr uint16_t kReading = 3;
+
+// A monitor under test: its parameter and its machine's phase and read state.
+struct Monitor {
+  CParameter* parm = nullptr;
+  std::function<uint16_t()> phase;
+  std::function<ParmOpState&()> readState;
+};
+
+template <class T>
+Monitor AddMonitor(CatalogueDevObj& dev, CCommObj* link) {
+  auto* parm = dev.Add(new Parm<T>(&dev, link, PARM_UNREAD, PARM_READABLE));
+  return {parm, [parm] { return parm->m_uploadPhase; },
+          [parm]() -> ParmOpState& { return parm->m_readState; }};
+}
+
+struct GiveUpCase {
+  const char* name;
+  Monitor (*add)(CatalogueDevObj&, CCommObj*);
+  bool givesUp;
+};
+
+void PrintTo(const GiveUpCase& c, std::ostream* os) { *os << c.name; }
+
+class MonitorGiveUpTest : public ProcessTest, public ::testing::WithParamInterface<GiveUpCase> {};
+
+// A monitor's read that cannot get the link (nothing is serviced, so it is never sent and
+// no reply timeout runs) is given up once it has run longer than kReadGiveUpMs; the monitor
+// goes back to monitoring and reads again at its next period. SV waits for its read.
+TEST_P(MonitorGiveUpTest, ReadStuckWithoutTheLinkIsGivenUpAfterTheLimit) {
+  const GiveUpCase& c = GetParam();
+  MakeNoInterfaceLink();
+  dev = std::make_unique<CatalogueDevObj>(link.get());
+  Monitor monitor = c.add(*dev, link.get());
+  SetImage(22, {0x00, 0x00, 0x00});
+  monitor.parm->DecodeFromUpload();  // image taken
+  monitor.parm->SetPeriod(2000);
+  monitor.parm->DecodeFromUpload();  // monitoring
+  ASSERT_EQ(monitor.phase(), kMonitoring);
+  monitor.parm->DecodeFromUpload();  // the read starts
+  ASSERT_EQ(monitor.phase(), kReading);
+  ASSERT_EQ(monitor.readState(), PARM_OP_RUNNING);
+
+  clock.Advance(CParmLiveValue::kReadGiveUpMs);
+  monitor.parm->DecodeFromUpload();
+  EXPECT_EQ(monitor.phase(), kReading) << "given up at the limit, not after it";
+
+  clock.Advance(1);
+  monitor.parm->DecodeFromUpload();
+  const uint16_t afterLimit = c.givesUp ? kMonitoring : kReading;
+  EXPECT_EQ(monitor.phase(), afterLimit);
+
+  // Long after, while the read still holds on, the machine stays where it went.
+  clock.Advance(5 * CParmLiveValue::kReadGiveUpMs);
+  monitor.parm->DecodeFromUpload();
+  EXPECT_EQ(monitor.phase(), afterLimit);
+  EXPECT_EQ(monitor.readState(), PARM_OP_RUNNING);
+
+  // The link comes free and the old read ends: a monitor that gave up reads again at once
+  // (its period has passed); SV only now sees its read over.
+  monitor.readState() = PARM_OP_DONE;
+  monitor.parm->DecodeFromUpload();
+  if (c.givesUp) {
+    EXPECT_EQ(monitor.phase(), kReading);
+    EXPECT_EQ(monitor.readState(), PARM_OP_RUNNING);
+  } else {
+    EXPECT_EQ(monitor.phase(), kMonitoring);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Monitors, MonitorGiveUpTest,
+    ::testing::Values(GiveUpCase{"PvOutput", &AddMonitor<CParmPvOutput>, true},
+                      GiveUpCase{"PvInput", &AddMonitor<CParmPvInput>, true},
+                      GiveUpCase{"DetailStatus", &AddMonitor<CParmDetailStatus>, true},
+                      GiveUpCase{"Sv", &AddMonitor<CParmSv>, false}),
+    [](const ::testing::TestParamInfo<GiveUpCase>& info) { return std::string(info.param.name); });
 
 TEST_F(ProcessTest, JumpCalibrationCountsAndFrame) {
   MakeNoInterfaceLink();
