@@ -29,6 +29,11 @@ constexpr unsigned kCountsPerRead = 37;
 // Image bytes of the first PV's range (three-byte fractions of the upper range limit).
 constexpr unsigned kImageLrv = 9;
 constexpr unsigned kImageSpan = 12;
+// The multivariable meter's (kind 6) PV2-PV4 LRVs and spans, PV by PV (three-byte fractions
+// of each PV's upper range limit).
+constexpr int kMultivariableKind = 6;
+constexpr unsigned kImagePv2Lrv = 227;
+constexpr unsigned kImagePv2Span = 236;
 // The direct device's URV and LRV (singles, degrees).
 constexpr unsigned kImageDirectUrv = 288;
 constexpr unsigned kImageDirectLrv = 292;
@@ -110,6 +115,15 @@ double LiveValues::Pv1Span() const {
   return NumberOf(span);
 }
 
+std::optional<std::pair<double, double>> LiveValues::PvRange(unsigned pv) const {
+  if (image_.Kind() != kMultivariableKind || pv < 1 || pv > 3) return std::nullopt;
+  const unsigned lrvAt = kImagePv2Lrv + 3 * (pv - 1);
+  const unsigned spanAt = kImagePv2Span + 3 * (pv - 1);
+  const uint8_t lrv[3] = {image_.Byte(lrvAt), image_.Byte(lrvAt + 1), image_.Byte(lrvAt + 2)};
+  const uint8_t span[3] = {image_.Byte(spanAt), image_.Byte(spanAt + 1), image_.Byte(spanAt + 2)};
+  return std::make_pair(NumberOf(lrv), NumberOf(span));
+}
+
 double LiveValues::Next(unsigned channel) {
   std::lock_guard<std::mutex> lock(mutex_);
   return RampAt(steps_[channel]++);
@@ -132,7 +146,12 @@ std::optional<LiveValues::Bytes> LiveValues::BoxReply(const Bytes& request) {
   if (request == Bytes{0x70} || (sub && request[0] == 0xF0 && request[1] >= 0x1D && request[1] <= 0x1F)) {
     const unsigned pv = request.size() == 1 ? 0 : request[1] - 0x1C;
     const double output = Next(kPvInput + pv);
-    if (pv != 0) return Reply(DeviceNumber(output / 2));
+    if (pv != 0) {
+      if (std::optional<std::pair<double, double>> range = PvRange(pv)) {
+        return Reply(DeviceNumber(range->first + output * range->second));
+      }
+      return Reply(DeviceNumber(output / 2));
+    }
     return Reply(DeviceNumber(Pv1Lrv() + output * Pv1Span()));
   }
   if (request == Bytes{0xB0, 0x0A}) {

@@ -6,7 +6,9 @@
 // Through the interface box (kinds 1 to 6), as three-byte device numbers:
 //   80, F0 21-23   PV1-PV4 Output: a fraction of the span
 //   70, F0 1D-1F   PV1-PV4 Input: a fraction of the upper range limit (PV1 within the range
-//                  the image holds, LRV + output x span)
+//                  the image holds, LRV + output x span; on the multivariable meter, kind 6,
+//                  PV2-PV4 too, each within its own range: 0-3000 kg/h, 0-120 degC and
+//                  0.5-1.5 kg/l in the plausible image; elsewhere PV2-PV4 output / 2)
 //   B0 00, F0 51   the sensor temperature, degrees Celsius
 //   B0 0A          the highest and the lowest PV seen (PV1 input +/- 15 % of the span)
 // and as packed-decimal counts the totalizer (B0 29 six digits, B0 31 ten digits), which
@@ -61,6 +63,9 @@ class LiveValues {
   // PV1's LRV and span in the image (fractions of the upper range limit).
   double Pv1Lrv() const;
   double Pv1Span() const;
+  // The multivariable meter's LRV and span of PV2-PV4 (pv 1-3) in the image (fractions of
+  // that PV's upper range limit); nothing on any other kind.
+  std::optional<std::pair<double, double>> PvRange(unsigned pv) const;
   std::optional<Bytes> GenericReply(const Bytes& request);
   // The transmitter's status byte, data and checksum.
   static Bytes Reply(Bytes data);

@@ -113,6 +113,28 @@ TEST(LiveValuesTest, VelmorDetailStatusIsAnsweredAsARead) {
   EXPECT_TRUE(velmor.Writes().empty());
 }
 
+// The multivariable meter's PV2-PV4 Input reads (F0 1D, 1E, 1F) answer values that move
+// within each PV's range in the plausible kind-6 image, as fractions of that PV's upper
+// range limit: PV2 LRV 0, span 0.5 (0-3000 kg/h of 100 kg/min); PV3 LRV 0, span 0.75 (0-120
+// of 160 degC); PV4 LRV 0.25, span 0.5 (0.5-1.5 of 2 kg/l). The first read of each is at
+// 20 % of its range, the next at 22 %. Replies [status][number][checksum] written out by hand.
+TEST(LiveValuesTest, MultivariableMeterAnswersPv2ToPv4InputsWithinTheirRanges) {
+  DeviceImage image(6);
+  MagflowDevice meter(image);
+  MagflowImageWrites keeper(image, meter);
+  // PV2: 0.1 (600 kg/h), then 0.11 (660 kg/h).
+  EXPECT_EQ(keeper.BoxReply({0xF0, 0x1D}), (Bytes{0x00, 0x3D, 0xCC, 0xCD, 0x3C}));
+  EXPECT_EQ(keeper.BoxReply({0xF0, 0x1D}), (Bytes{0x00, 0x3D, 0xE1, 0x48, 0x94}));
+  // PV3: 0.15 (24 degC), then 0.165 (26.4 degC).
+  EXPECT_EQ(keeper.BoxReply({0xF0, 0x1E}), (Bytes{0x00, 0x3E, 0x99, 0x9A, 0x3D}));
+  EXPECT_EQ(keeper.BoxReply({0xF0, 0x1E}), (Bytes{0x00, 0x3E, 0xA8, 0xF6, 0x60}));
+  // PV4: 0.35 (0.7 kg/l), then 0.36 (0.72 kg/l).
+  EXPECT_EQ(keeper.BoxReply({0xF0, 0x1F}), (Bytes{0x00, 0x3F, 0xB3, 0x33, 0xBF}));
+  EXPECT_EQ(keeper.BoxReply({0xF0, 0x1F}), (Bytes{0x00, 0x3F, 0xB8, 0x52, 0xD5}));
+  // Their outputs stay fractions of the span: 20 %.
+  EXPECT_EQ(keeper.BoxReply({0xF0, 0x22}), (Bytes{0x00, 0x3E, 0xCC, 0xCD, 0x3F}));
+}
+
 // Every box device answers the live reads of its model; its own scripts still come first.
 TEST(LiveValuesTest, EveryBoxDeviceAnswersItsLiveReads) {
   struct Case {

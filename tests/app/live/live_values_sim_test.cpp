@@ -23,12 +23,15 @@
 #include "catalogue/generic_device.h"
 #include "core/comm_obj.h"
 #include "core/device_classes.h"
+#include "models/magflow/magflow_device.h"
 #include "models/pressure_temperature_mv/arvo_device.h"
 #include "models/pressure_temperature_mv/velmor_device.h"
 #include "tests/cards/card_fixture.h"
 #include "tests/cards/sim_online_fixture.h"
 #include "tests/sim/arvo_device.h"
 #include "tests/sim/device_image.h"
+#include "tests/sim/magflow_device.h"
+#include "tests/sim/magflow_image_writes.h"
 #include "tests/sim/velmor_live_values.h"
 
 namespace kivtest {
@@ -52,6 +55,17 @@ class LiveValuesSimTest : public SimOnlineTest<CardTest> {
     image = std::make_unique<DeviceImage>(1);
     arvo = std::make_unique<ArvoDevice>(*image);
     AttachBox([this](InterfaceBox& b) { arvo->Attach(b, &clock); });
+    if (!RestartOnSimulator()) return false;
+    return UploadThroughBox() != nullptr;
+  }
+
+  // The application on the simulator with the Holvin (its plausible kind-6 image) behind
+  // the box, keeping its writes, uploaded.
+  bool StartWithHolvin() {
+    image = std::make_unique<DeviceImage>(6);
+    meter = std::make_unique<MagflowDevice>(*image);
+    keeper = std::make_unique<MagflowImageWrites>(*image, *meter);
+    AttachBox([this](InterfaceBox& b) { keeper->Attach(b, &clock); });
     if (!RestartOnSimulator()) return false;
     return UploadThroughBox() != nullptr;
   }
@@ -116,6 +130,8 @@ class LiveValuesSimTest : public SimOnlineTest<CardTest> {
   std::unique_ptr<DeviceImage> image;
   std::unique_ptr<ArvoDevice> arvo;
   std::unique_ptr<VelmorLiveDevice> velmor;
+  std::unique_ptr<MagflowDevice> meter;
+  std::unique_ptr<MagflowImageWrites> keeper;
 };
 
 // The Arvo's plausible image: upper range limit 400 inH2O, range 0 to 100. Its PV Output
@@ -139,6 +155,32 @@ TEST_F(LiveValuesSimTest, FourChannelMonitorShowsTheTransmittersValuesAndFollows
     if (request == InterfaceBox::Bytes{0x80} || request == InterfaceBox::Bytes{0x70}) live.push_back(request);
   }
   EXPECT_EQ(live.size(), 4u);
+}
+
+// The Holvin's plausible image: PV2 0-3000 kg/h, PV3 0-120 degC, PV4 0.5-1.5 kg/l. The
+// monitor's PV2-PV4 values start at 20 % of each range and follow the transmitter as they
+// move, 2 % of the range a read.
+TEST_F(LiveValuesSimTest, FourChannelMonitorFollowsTheHolvinsSecondToFourthValuesInTheirRanges) {
+  ASSERT_TRUE(StartWithHolvin());
+  ASSERT_NE(OpenOnlineDocument(std::make_unique<CDevObjFenwaMV>(nullptr, app->Link(), true),
+                               device_document::kTypeFenwaSV),
+            nullptr);
+  view->OpenPvMonitor();
+  auto* monitor = qobject_cast<CMultiPvMonitorDialog*>(Monitor());
+  ASSERT_NE(monitor, nullptr);
+  ASSERT_TRUE(RunUntil([&] {
+    return monitor->ProcessValue(1) != 0 && monitor->ProcessValue(2) != 0 && monitor->ProcessValue(3) != 0;
+  }));
+  // Three-byte device numbers carry 16 bits of fraction.
+  EXPECT_NEAR(monitor->ProcessValue(1), 600.0, 0.1);
+  EXPECT_NEAR(monitor->ProcessValue(2), 24.0, 1e-2);
+  EXPECT_NEAR(monitor->ProcessValue(3), 0.7, 1e-4);
+  ASSERT_TRUE(RunUntil([&] {
+    return monitor->ProcessValue(1) > 601.0 && monitor->ProcessValue(2) > 24.1 && monitor->ProcessValue(3) > 0.701;
+  }));
+  EXPECT_NEAR(monitor->ProcessValue(1), 660.0, 0.1);
+  EXPECT_NEAR(monitor->ProcessValue(2), 26.4, 1e-2);
+  EXPECT_NEAR(monitor->ProcessValue(3), 0.72, 1e-4);
 }
 
 // The Velmor's plausible image: range 0 to 200 degrees C. The single monitor's gauges
