@@ -23,18 +23,13 @@
 #include "core/comm_obj.h"
 #include "core/dev_obj.h"
 #include "core/parameter.h"
-#include "models/registry/device_models.h"
-#include "tests/app/commands/commands_fixture.h"
 #include "tests/sim/arvo_device.h"
 #include "tests/sim/device_image.h"
+#include "tests/models_registry/sim_program_fixture.h"
 #include "tests/sim/elvix_device.h"
-#include "tests/sim/interface_box.h"
 #include "tests/sim/magflow_device.h"
-#include "tests/sim/sim_transport.h"
 #include "tests/sim/tamrel_device.h"
 #include "tests/sim/velmor_device.h"
-#include "tests/support/sim_counting_port.h"
-#include "tests/support/sim_line_watch.h"
 
 namespace kivtest {
 namespace {
@@ -109,32 +104,13 @@ struct TemplateCase {
   const char* urvShown;
 };
 
-class TemplateDownloadTest : public CommandsTest, public ::testing::WithParamInterface<TemplateCase> {
+class TemplateDownloadTest : public SimProgramTest, public ::testing::WithParamInterface<TemplateCase> {
  protected:
-  void SetUp() override {
-    CommandsTest::SetUp();
-    ASSERT_TRUE(RegisterDeviceModels());
-    Machine().SetString(MachineKey("Options"), "Linkbox", sim.SlavePath());
-    ASSERT_TRUE(watch.Open(sim));
-    clock.SetSleepHook([this](uint32_t) { Settle(); });
-    app.makeLink = [this] { return std::make_unique<CCommObj>(std::make_unique<SimCountingPort>(sim)); };
-  }
-  void TearDown() override {
-    if (app.IsStarted()) {
-      for (CKivDoc* document : device_window::Documents(app.MainFrame()->MdiArea())) {
-        device_window::Close(document);
-      }
-      app.ExitInstance();
+  void CloseDocuments() override {
+    for (CKivDoc* document : device_window::Documents(app.MainFrame()->MdiArea())) {
+      device_window::Close(document);
     }
-    clock.SetSleepHook(nullptr);
-    sim.SetResponder(nullptr);
-    box.SetTransmitter(nullptr);
-    box.SetStream(nullptr);
-    watch.Close();
-    CommandsTest::TearDown();
   }
-  void Settle() { watch.Settle(sim); }
-  void BeforeTick() override { Settle(); }
 
   // The transmitter of the kind, configured (tests/sim/plausible_image.h), on its line;
   // then the application with its own device windows.
@@ -198,9 +174,6 @@ class TemplateDownloadTest : public CommandsTest, public ::testing::WithParamInt
     return nullptr;
   }
 
-  SimTransport sim{&clock};
-  InterfaceBox box;
-  SimLineWatch watch;
   std::unique_ptr<DeviceImage> device;
   std::unique_ptr<ArvoDevice> arvo;
   std::unique_ptr<TamrelDevice> tamrel;

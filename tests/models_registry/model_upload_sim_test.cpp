@@ -13,47 +13,21 @@
 #include "models/pressure_temperature_mv/elvix_device.h"
 #include "models/pressure_temperature_mv/tamrel_device.h"
 #include "models/pressure_temperature_mv/velmor_device.h"
-#include "models/registry/device_models.h"
-#include "tests/app/commands/commands_fixture.h"
 #include "tests/sim/device_image.h"
 #include "tests/sim/identity_writes.h"
-#include "tests/sim/interface_box.h"
-#include "tests/sim/sim_transport.h"
-#include "tests/support/sim_counting_port.h"
-#include "tests/support/sim_line_watch.h"
+#include "tests/models_registry/sim_program_fixture.h"
 
 namespace kivtest {
 namespace {
 
 constexpr const char* kTag = "FT-204  ";
 
-class ModelUploadTest : public CommandsTest {
+class ModelUploadTest : public SimProgramTest {
  protected:
-  void SetUp() override {
-    CommandsTest::SetUp();
-    ASSERT_TRUE(RegisterDeviceModels());
-    Machine().SetString(MachineKey("Options"), "Linkbox", sim.SlavePath());
-    ASSERT_TRUE(watch.Open(sim));
-    clock.SetSleepHook([this](uint32_t) { Settle(); });
-    // The program's port on the simulator's terminal; each write waits until the simulator
-    // has taken the bytes in.
-    app.makeLink = [this] { return std::make_unique<CCommObj>(std::make_unique<SimCountingPort>(sim)); };
+  // The online document closes without its save question.
+  void CloseDocuments() override {
+    if (CKivDoc* online = Online()) device_window::Close(online);
   }
-  void TearDown() override {
-    if (app.IsStarted()) {
-      // The online document closes without its save question.
-      if (CKivDoc* online = Online()) device_window::Close(online);
-      app.ExitInstance();
-    }
-    clock.SetSleepHook(nullptr);
-    sim.SetResponder(nullptr);
-    box.SetTransmitter(nullptr);
-    box.SetStream(nullptr);
-    watch.Close();
-    CommandsTest::TearDown();
-  }
-  void Settle() { watch.Settle(sim); }
-  void BeforeTick() override { Settle(); }
 
   // The application with its own device windows (no recorded stand-ins).
   bool StartWithDocuments() { return app.InitInstance({"kiv", "-Embedding"}); }
@@ -103,12 +77,9 @@ class ModelUploadTest : public CommandsTest {
     app.OnCommand(device_commands::kCmdUpload);
   }
 
-  SimTransport sim{&clock};
-  InterfaceBox box;
   std::unique_ptr<DeviceImage> device;
   std::unique_ptr<DirectDeviceImage> direct;
   std::unique_ptr<IdentityWrites> writes;
-  SimLineWatch watch;
 };
 
 template <class T>
