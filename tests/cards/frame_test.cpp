@@ -47,6 +47,25 @@ class FrameCardTest : public CardTest {
     CKivDoc::RegisterDeviceFactory(32005, nullptr);
     CardTest::TearDown();
   }
+  // An Arvo window on its configure card, and the card's Lower Range Value (1), which takes
+  // its units from Engineering Units PV1 (51); value is nullptr when a step fails.
+  struct LowerRangeValue {
+    CTabSheet* sheet = nullptr;
+    CTabCard* card = nullptr;
+    QWidget* value = nullptr;
+  };
+  LowerRangeValue OpenLowerRangeValue() {
+    LowerRangeValue found;
+    cards::RegisterCard<CArvoConfigurePage>("CArvoConfigurePage");
+    found.sheet = OpenWindow();
+    if (found.sheet == nullptr) return found;
+    found.card = dynamic_cast<CDeviceSheetBase*>(found.sheet)->Card("CArvoConfigurePage");
+    if (found.card == nullptr || !found.sheet->SetActivePage(found.sheet->GetPageIndex(found.card))) return found;
+    const int binding = found.card->FindBinding(1);
+    if (binding < 0) return found;
+    found.value = found.card->Control(static_cast<int>(found.card->Binding(binding).FirstControl()));
+    return found;
+  }
   // The two classes a document of these tests may be refreshed into or downloaded with.
   static void EnterDeviceClasses() {
     CKivDoc::RegisterDeviceFactory(32004, [](CStatusSink* sink, int, CCommObj* link, bool keep) {
@@ -133,16 +152,9 @@ TEST_F(FrameCardTest, F1GivesTheControlsTopicAndHelpModeAsksTheCard) {
 }
 
 TEST_F(FrameCardTest, RightButtonOnAValueOpensItsUnitsMenuNotTheEditMenu) {
-  cards::RegisterCard<CArvoConfigurePage>("CArvoConfigurePage");
-  CTabSheet* sheet = OpenWindow();
-  ASSERT_NE(sheet, nullptr);
-  CTabCard* card = dynamic_cast<CDeviceSheetBase*>(sheet)->Card("CArvoConfigurePage");
-  ASSERT_NE(card, nullptr);
-  ASSERT_TRUE(sheet->SetActivePage(sheet->GetPageIndex(card)));
-  // Lower Range Value (1) takes its units from Engineering Units PV1 (51).
-  const int binding = card->FindBinding(1);
-  ASSERT_GE(binding, 0);
-  QWidget* value = card->Control(static_cast<int>(card->Binding(binding).FirstControl()));
+  const LowerRangeValue lrv = OpenLowerRangeValue();
+  CTabCard* card = lrv.card;
+  QWidget* value = lrv.value;
   ASSERT_NE(value, nullptr);
   // The right button's press, and the context-menu request the window system makes of it.
   auto rightClick = [value] {
@@ -172,15 +184,10 @@ TEST_F(FrameCardTest, RightButtonOnAValueOpensItsUnitsMenuNotTheEditMenu) {
 // A disabled value takes no click: the right button over it is the card's, and the sheet's
 // menu opens instead of the value's units.
 TEST_F(FrameCardTest, RightButtonOnADisabledValueOpensTheSheetsMenu) {
-  cards::RegisterCard<CArvoConfigurePage>("CArvoConfigurePage");
-  CTabSheet* sheet = OpenWindow();
-  ASSERT_NE(sheet, nullptr);
-  CTabCard* card = dynamic_cast<CDeviceSheetBase*>(sheet)->Card("CArvoConfigurePage");
-  ASSERT_NE(card, nullptr);
-  ASSERT_TRUE(sheet->SetActivePage(sheet->GetPageIndex(card)));
-  const int binding = card->FindBinding(1);
-  ASSERT_GE(binding, 0);
-  QWidget* value = card->Control(static_cast<int>(card->Binding(binding).FirstControl()));
+  const LowerRangeValue lrv = OpenLowerRangeValue();
+  CTabSheet* sheet = lrv.sheet;
+  CTabCard* card = lrv.card;
+  QWidget* value = lrv.value;
   ASSERT_NE(value, nullptr);
   value->setEnabled(false);
   const QPoint at = value->rect().center();
