@@ -18,6 +18,14 @@
 // Fontconfig keeps caches of its own that it never frees; they are not the program's.
 extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
 
+// A device object is some thousand small allocations, and each input builds or changes a
+// good part of one. By default AddressSanitizer records the call stack of every allocation
+// and fills the first 4 KiB of it; the two took a third of each input's time. The targets
+// keep a short fill (a flag or pointer read before it is set still shows as garbage) and no
+// allocation stacks: to see where a reported block was allocated and freed, run the crashing
+// input again with ASAN_OPTIONS=malloc_context_size=30 (the environment overrides these).
+extern "C" const char* __asan_default_options() { return "malloc_context_size=0:max_malloc_fill_size=64"; }
+
 namespace kivfuzz {
 
 HostStub& Setup() {
