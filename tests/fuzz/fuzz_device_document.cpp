@@ -1,34 +1,137 @@
-// Feeds arbitrary bytes to a device document as its "Contents" stream, loaded into the real
-// device classes: the first byte chooses the model, whose type word (code + 20 x version,
-// version from the second byte) heads the stream, the rest follows it. A damaged stream
-// may only end in CArchiveException, leaving the document as it was; a stream that is read
-// must be written again. Nothing may read outside its data, loop for ever, take unbounded
-// memory or crash.
+// Feeds arbitrary bytes to the reading of a device document's parameter records, in the real
+// device classes. The first byte chooses the model, the low two bits of the second the file
+// version, the next two (low byte first) a place in the model's parameter list; the rest are
+// read as the records of the parameters from there on, in list order, at most eight, into the
+// process's own device object of the model, set back to a new object's values first. A record
+// may only end in CArchiveException; what was read is written again, read into a second such
+// object and must be written again to the same bytes. Nothing may read outside its data, loop
+// for ever, take unbounded memory or crash.
 //
-// With KIV_FUZZ_WRITE_SEEDS=<folder> the target writes the stream of a new document of each
-// model there (in this target's input layout), and the device file of each, and exits.
+// An input is a few records, so that the fuzzer runs them by the million: reading a whole
+// document builds two device objects and reads every record of the model, and is left to
+// fuzz_document_stream.
+//
+// With KIV_FUZZ_WRITE_SEEDS=<folder> the target writes there the records of a new device
+// object of each model, a few parameters to a seed, and exits.
+// With KIV_FUZZ_CHECK_RESET=1 every input is also read into newly built objects, and the
+// target aborts when the two readings differ (the kept objects must behave as new ones, or a
+// crash would not reproduce from its input alone).
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <iterator>
+#include <list>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "app/kiv_doc.h"
+#include "core/dev_obj.h"
+#include "core/device_classes.h"
+#include "core/parameter.h"
 #include "framework/archive/archive.h"
 #include "tests/fuzz/fuzz_support.h"
 
 namespace {
 
+// Parameters in one record seed.
+constexpr size_t kSeedRun = 4;
+// At most this many records are read from one input: an input's work stays small.
+constexpr size_t kMostRecords = 8;
+
+// The outcome of reading records: the bytes written again, or that the reading failed.
+struct Reading {
+  bool failed = false;
+  std::string written;
+  bool operator==(const Reading&) const = default;
+};
+
+// Reads the records into the device's parameters from list position start on, until the
+// bytes are used up, and writes the parameters read again.
+Reading ReadRecords(CDevObj& device, size_t start, const std::string& records) {
+  const std::list<CParameter*>& parameters = device.Parameters();
+  auto first = parameters.begin();
+  std::advance(first, static_cast<long>(start % parameters.size()));
+  Reading reading;
+  auto end = first;
+  try {
+    CArchive in(records);
+    for (size_t n = 0; n < kMostRecords && end != parameters.end() && !in.AtEnd(); ++n) {
+      (*end)->Serialize(in);
+      ++end;
+    }
+  } catch (const CArchiveException&) {
+    reading.failed = true;
+    return reading;
+  }
+  CArchive out;
+  for (auto it = first; it != end; ++it) (*it)->Serialize(out);
+  reading.written = out.Buffer();
+  return reading;
+}
+
+// A device object of each model kept for the process, with an untouched twin whose values it
+// takes again before each use: much cheaper than building one.
+CDevObj* KeptDevice(size_t model, size_t slot) {
+  struct Kept {
+    std::unique_ptr<CDevObj> device;
+    std::unique_ptr<CDevObj> pristine;
+  };
+  static kivfuzz::NullSink sink;
+  static Kept kept[kivfuzz::kDeviceTypeCount][2];
+  Kept& k = kept[model][slot];
+  if (!k.device) {
+    k.device = kivfuzz::NewDevice(kivfuzz::kDeviceTypes[model], &sink);
+    k.pristine = kivfuzz::NewDevice(kivfuzz::kDeviceTypes[model], &sink);
+    if (!k.device || !k.pristine) std::abort();
+  } else {
+    k.device->CopyValuesFrom(*k.pristine);
+  }
+  return k.device.get();
+}
+
+// Reads the records into the first device, what that writes into the second, and checks
+// that the second writes the same bytes.
+Reading RoundTrip(CDevObj& first, CDevObj& second, size_t start, const std::string& records) {
+  const Reading reading = ReadRecords(first, start, records);
+  if (!reading.failed && !reading.written.empty()) {
+    if (ReadRecords(second, start, reading.written) != reading) std::abort();
+  }
+  return reading;
+}
+
+void RecordInput(size_t model, int version, size_t start, const std::string& records) {
+  const uint16_t type = kivfuzz::kDeviceTypes[model];
+  device_document::ScopedLoadingFormat format(device_document::Format{type, version});
+  const Reading kept = RoundTrip(*KeptDevice(model, 0), *KeptDevice(model, 1), start, records);
+  static const bool check = std::getenv("KIV_FUZZ_CHECK_RESET") != nullptr;
+  if (check) {
+    kivfuzz::NullSink sink;
+    std::unique_ptr<CDevObj> first = kivfuzz::NewDevice(type, &sink);
+    std::unique_ptr<CDevObj> second = kivfuzz::NewDevice(type, &sink);
+    if (RoundTrip(*first, *second, start, records) != kept) {
+      std::fprintf(stderr, "The kept device objects read the records otherwise than new ones.\n");
+      std::abort();
+    }
+  }
+}
+
 void WriteSeeds(const std::string& folder) {
   for (size_t i = 0; i < kivfuzz::kDeviceTypeCount; ++i) {
+    const uint16_t type = kivfuzz::kDeviceTypes[i];
     CKivDoc document(false);
-    if (document.CreateDevice(nullptr, kivfuzz::kTypeNames[i]) != kivfuzz::kDeviceTypes[i]) std::abort();
-    document.SetSummaryText(std::string("Seed of ") + kivfuzz::kTypeNames[i]);
-    const std::string contents = document.ContentsBytes();
-    const std::string seed = std::string(1, static_cast<char>(i)) + std::string(1, '\3') + contents.substr(2);
-    kivfuzz::WriteFile(folder + std::to_string(kivfuzz::kDeviceTypes[i]), seed);
-    // The whole device file too, for the compound-file reader's seeds.
-    document.OnSaveDocument(folder + std::to_string(kivfuzz::kDeviceTypes[i]) + ".kiv");
+    if (document.CreateDevice(nullptr, kivfuzz::kTypeNames[i]) != type) std::abort();
+    // The records of a new object, a few parameters to a seed.
+    const std::list<CParameter*>& parameters = document.Device()->Parameters();
+    size_t start = 0;
+    for (auto it = parameters.begin(); it != parameters.end(); start += kSeedRun) {
+      CArchive out;
+      for (size_t n = 0; n < kSeedRun && it != parameters.end(); ++n, ++it) (*it)->Serialize(out);
+      std::string record = {static_cast<char>(i), static_cast<char>(device_document::kCurrentVersion),
+                            static_cast<char>(start & 0xFF), static_cast<char>(start >> 8)};
+      kivfuzz::WriteFile(folder + std::to_string(type) + "-" + std::to_string(start), record + out.Buffer());
+    }
   }
   std::exit(0);
 }
@@ -43,30 +146,12 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  if (size < 2 || size > 256 * 1024) return 0;
+  if (size < 4 || size > 64 * 1024) return 0;
   HostStub& host = kivfuzz::Setup();
-  const unsigned word = kivfuzz::kDeviceTypes[data[0] % kivfuzz::kDeviceTypeCount] + 20u * (data[1] % 4);
-  std::string contents;
-  contents.push_back(static_cast<char>(word & 0xFF));
-  contents.push_back(static_cast<char>(word >> 8));
-  contents.append(reinterpret_cast<const char*>(data + 2), size - 2);
-
-  CKivDoc document(false);
-  try {
-    CArchive archive(contents);
-    document.Serialize(archive);
-  } catch (const CArchiveException&) {
-    if (document.Device() != nullptr) std::abort();
-    host.messages.clear();
-    return 0;
-  }
-  if (document.Device() != nullptr) {
-    const std::string again = document.ContentsBytes();
-    CKivDoc reread(false);
-    CArchive archive(again);
-    reread.Serialize(archive);
-    if (reread.ContentsBytes() != again) std::abort();
-  }
+  const size_t model = data[0] % kivfuzz::kDeviceTypeCount;
+  const int version = data[1] & 3;
+  const size_t start = data[2] | static_cast<size_t>(data[3]) << 8;
+  RecordInput(model, version, start, std::string(reinterpret_cast<const char*>(data + 4), size - 4));
   host.messages.clear();
   return 0;
 }

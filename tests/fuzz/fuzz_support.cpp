@@ -24,7 +24,7 @@ extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfi
 // keep a short fill (a flag or pointer read before it is set still shows as garbage) and no
 // allocation stacks: to see where a reported block was allocated and freed, run the crashing
 // input again with ASAN_OPTIONS=malloc_context_size=30 (the environment overrides these).
-extern "C" const char* __asan_default_options() { return "malloc_context_size=0:max_malloc_fill_size=64"; }
+extern "C" const char* __asan_default_options() { return "malloc_context_size=0:max_malloc_fill_size=64:quarantine_size_mb=16"; }
 
 namespace kivfuzz {
 
