@@ -19,11 +19,14 @@
 extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
 
 // A device object is some thousand small allocations, and each input builds or changes a
-// good part of one. By default AddressSanitizer records the call stack of every allocation
-// and fills the first 4 KiB of it; the two took a third of each input's time. The targets
-// keep a short fill (a flag or pointer read before it is set still shows as garbage) and no
-// allocation stacks: to see where a reported block was allocated and freed, run the crashing
-// input again with ASAN_OPTIONS=malloc_context_size=30 (the environment overrides these).
+// good part of one. By default AddressSanitizer records the call stack of every allocation,
+// fills the first 4 KiB of it, and holds 256 MB of freed blocks back before reusing them, so
+// that almost every allocation touched a new page; the three took more than half of each
+// input's time. The targets keep a short fill (a flag or pointer read before it is set still
+// shows as garbage), a 16 MB quarantine (several inputs' worth: a block used after it was
+// freed within an input is still caught) and no allocation stacks: to see where a reported
+// block was allocated and freed, run the crashing input again with
+// ASAN_OPTIONS=malloc_context_size=30 (the environment overrides these).
 extern "C" const char* __asan_default_options() { return "malloc_context_size=0:max_malloc_fill_size=64:quarantine_size_mb=16"; }
 
 namespace kivfuzz {
