@@ -26,6 +26,7 @@
 // simulator does instead (the Velmor by its simulated device, the Tessel family as the
 // simulator's direct Tessel target answers each piece), writes one seed per parameter of
 // every model (an asynchronous read, then a write of its value) and exits.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -118,6 +119,22 @@ struct Script {
   std::ostringstream* trace = nullptr;
 };
 
+// The step machine's own members of a parameter, which no call of the program sets back:
+// where it is in its cycle of steps, and the request and reply buffers. A fresh device
+// object has every buffer zero, so a reply shorter than its parser reads shows zeros behind
+// it, not the bytes of an earlier input's reply.
+struct StepMachine : CParameter {
+  static constexpr uint16_t CParameter::*kPhase = &StepMachine::m_stepPhase;
+  static constexpr ParmFrame CParameter::*kRequest = &StepMachine::m_request;
+  static constexpr ParmFrame CParameter::*kReply = &StepMachine::m_reply;
+  static constexpr std::string CParameter::*kPendingText = &StepMachine::m_pendingText;
+  static constexpr double CParameter::*kPendingNumber = &StepMachine::m_pendingNumber;
+  static constexpr int16_t CParameter::*kPendingChoice = &StepMachine::m_pendingChoice;
+  static constexpr ParmFlags CParameter::*kPendingFlags = &StepMachine::m_pendingFlags;
+  static constexpr uint16_t CParameter::*kUploadPhase = &StepMachine::m_uploadPhase;
+  static constexpr uint16_t CParameter::*kStatus = &StepMachine::m_status;
+};
+
 void TraceBytes(std::ostringstream& out, const Bytes& bytes) {
   static const char kHex[] = "0123456789ABCDEF";
   for (uint8_t b : bytes) out << kHex[b >> 4] << kHex[b & 15];
@@ -154,6 +171,19 @@ class Rig {
     copy_ = kivfuzz::NewDevice(type, nullptr);
     if (!copy_) std::abort();
     copy_->CopyValuesFrom(*device_);
+    auto from = copy_->Parameters().begin();
+    for (CParameter* parameter : device_->Parameters()) {
+      pairs_.push_back({parameter, *from++});
+      phases_.push_back(parameter->*StepMachine::kPhase);
+      Pending p;
+      p.text = parameter->*StepMachine::kPendingText;
+      p.number = parameter->*StepMachine::kPendingNumber;
+      p.choice = parameter->*StepMachine::kPendingChoice;
+      p.flags = parameter->*StepMachine::kPendingFlags;
+      p.upload = parameter->*StepMachine::kUploadPhase;
+      p.status = parameter->*StepMachine::kStatus;
+      pending_.push_back(p);
+    }
     database_ = link_->Database();
     pv_ = link_->Pv();
     for (uint16_t id = 0; id < parm_id::kTableSize; ++id) {
@@ -177,14 +207,15 @@ class Rig {
   // Runs one input's operations.
   void Run(const Script& script) {
     Reset();
+    for (std::string& text : texts_) text.clear();
     script_ = &script;
     FakeClock& clock = TheClock();
     std::ostringstream* trace = script.trace;
     Operation op;
     for (int n = 0; n < kMaxOperations && !ids_.empty() && script.nextOperation(op); ++n) {
       const uint16_t id = ids_[op.choice % ids_.size()];
+      operated_[n] = id;
       std::string& text = texts_[n];
-      text.clear();
       DeviceResult read = 0;
       DeviceResult written = 0;
       if (op.operation & 1) {
@@ -199,12 +230,15 @@ class Rig {
     }
     script_ = nullptr;
     Drain(clock);
+    // Nothing of the input stays allocated: libFuzzer takes an input that leaves more
+    // blocks than it found for a leak and checks it again.
+    port_->ClearWritten();
     if (trace) {
       std::string value;
       for (CParameter* parameter : device_->Parameters()) {
         value.clear();
         const DeviceResult r = parameter->GetValueText(value, 0);
-        *trace << "\n  " << parameter->GetId() << ' ' << parameter->GetStatus(0) << ' ' << r << " [" << value << ']';
+        *trace << "\n  " << parameter->GetName() << ' ' << parameter->GetId() << ' ' << parameter->GetStatus(0) << ' ' << r << " [" << value << ']';
       }
       for (const std::string& text : texts_) *trace << "\n  text [" << text << ']';
       *trace << "\n  journal " << kivfuzz::Setup().journal.size();
@@ -269,8 +303,30 @@ class Rig {
       link_->SetCachedNumber(entry.number, entry.status, entry.id);
       link_->SetCachedChoice(entry.choice, entry.status, entry.id);
     }
-    device_->CopyValuesFrom(*copy_);
-    for (CParameter* parameter : device_->Parameters()) parameter->GetStatus(1);
+    // A parameter whose value changed was told so (its changed flag) or ran the operation;
+    // each such one takes the copy's value (as CDevObj::CopyValuesFrom copies them all).
+    // Every parameter goes back to the step of its cycle it stood at, as the parameters of
+    // a fresh object do: some re-read the image or recompute on a step of their own.
+    for (size_t i = 0; i < pairs_.size(); ++i) {
+      auto [parameter, copy] = pairs_[i];
+      parameter->*StepMachine::kPhase = phases_[i];
+      const uint16_t id = parameter->GetId();
+      const bool operated = id == operated_[0] || id == operated_[1];
+      if ((parameter->GetStatus(1) & PARM_CHANGED) || parameter->GetStatusRaw() != pending_[i].status || operated) {
+        parameter->CopyValue(*copy);
+        parameter->*StepMachine::kPendingText = pending_[i].text;
+        parameter->*StepMachine::kPendingNumber = pending_[i].number;
+        parameter->*StepMachine::kPendingChoice = pending_[i].choice;
+        parameter->*StepMachine::kPendingFlags = pending_[i].flags;
+        parameter->*StepMachine::kUploadPhase = pending_[i].upload;
+        parameter->*StepMachine::kStatus = pending_[i].status;
+      }
+      if (operated) {
+        (parameter->*StepMachine::kRequest).fill(0);
+        (parameter->*StepMachine::kReply).fill(0);
+      }
+    }
+    operated_[0] = operated_[1] = parm_id::kNone;
   }
 
   void Written(const Bytes& bytes) {
@@ -313,6 +369,15 @@ class Rig {
   std::string cachedText_;
   // The destinations of the asynchronous reads: they outlive every operation.
   std::string texts_[kMaxOperations];
+  // The parameters the input's operations ran on (parm_id::kNone: none).
+  uint16_t operated_[2] = {parm_id::kNone, parm_id::kNone};
+  static_assert(kMaxOperations <= 2);
+  // Each parameter of the device object and its counterpart in the copy.
+  std::vector<std::pair<CParameter*, CParameter*>> pairs_;
+  // The step of its cycle each parameter stood at when the copy was taken.
+  std::vector<uint16_t> phases_;
+  struct Pending { std::string text; double number; int16_t choice; ParmFlags flags; uint16_t upload; uint16_t status; };
+  std::vector<Pending> pending_;
   const Script* script_ = nullptr;
   bool broken_ = false;
 };
@@ -427,14 +492,17 @@ void WriteSeeds(const std::string& folder) {
 // Runs every file of the folder on the kept objects (one after the other, each behind all
 // the others) and on objects built for it alone, and reports the files whose runs differ.
 void CheckReset(const std::string& folder) {
+  std::vector<std::filesystem::path> paths;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) paths.push_back(entry.path());
+  std::sort(paths.begin(), paths.end());
   std::vector<Bytes> inputs;
   std::vector<std::string> names;
-  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
-    std::ifstream file(entry.path(), std::ios::binary);
+  for (const std::filesystem::path& path : paths) {
+    std::ifstream file(path, std::ios::binary);
     Bytes bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
     if (bytes.empty() || bytes.size() > 16 * 1024) continue;
     inputs.push_back(std::move(bytes));
-    names.push_back(entry.path().filename().string());
+    names.push_back(path.filename().string());
   }
   int differ = 0;
   for (size_t i = 0; i < inputs.size(); ++i) {
