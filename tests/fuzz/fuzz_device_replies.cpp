@@ -24,8 +24,9 @@
 //
 // With KIV_FUZZ_WRITE_SEEDS=<folder> the target answers the requests as the transmitter
 // simulator does instead (the Velmor by its simulated device, the Tessel family as the
-// simulator's direct Tessel target answers each piece), writes one seed per parameter of
-// every model (an asynchronous read, then a write of its value) and exits.
+// simulator's direct Tessel target answers each piece), writes a seed of an asynchronous
+// read of every parameter of every model and one of a write of each writable parameter's
+// value, and exits.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -68,6 +69,8 @@ constexpr int kTicksPerOperation = 64;
 // Ticks allowed to run what is still running after an input to its end.
 constexpr int kDrainTicks = 400;
 constexpr int kSettlePolls = 16;
+// Polls of one cycle of a parameter's steps (image, recompute, read, write).
+constexpr int kCycleSteps = 4;
 constexpr uint16_t kVelmor = 32010;
 // The simulator's transmitter image behind each model (in the order of the type codes):
 // its device kind and extended device type. The online device object reads its values from
@@ -174,15 +177,15 @@ class Rig {
     auto from = copy_->Parameters().begin();
     for (CParameter* parameter : device_->Parameters()) {
       pairs_.push_back({parameter, *from++});
-      phases_.push_back(parameter->*StepMachine::kPhase);
-      Pending p;
-      p.text = parameter->*StepMachine::kPendingText;
-      p.number = parameter->*StepMachine::kPendingNumber;
-      p.choice = parameter->*StepMachine::kPendingChoice;
-      p.flags = parameter->*StepMachine::kPendingFlags;
-      p.upload = parameter->*StepMachine::kUploadPhase;
-      p.status = parameter->*StepMachine::kStatus;
-      pending_.push_back(p);
+      Saved saved;
+      saved.phase = parameter->*StepMachine::kPhase;
+      saved.upload = parameter->*StepMachine::kUploadPhase;
+      saved.status = parameter->*StepMachine::kStatus;
+      saved.text = parameter->*StepMachine::kPendingText;
+      saved.number = parameter->*StepMachine::kPendingNumber;
+      saved.choice = parameter->*StepMachine::kPendingChoice;
+      saved.flags = parameter->*StepMachine::kPendingFlags;
+      saved_.push_back(saved);
     }
     database_ = link_->Database();
     pv_ = link_->Pv();
@@ -202,6 +205,7 @@ class Rig {
   }
 
   const std::vector<uint16_t>& Ids() const { return ids_; }
+  bool Writable(uint16_t id) const { return device_->IsWritable(id); }
   bool Broken() const { return broken_; }
 
   // Runs one input's operations.
@@ -263,16 +267,32 @@ class Rig {
     if (link_->GetState() == LINK_SENT && port_->PendingInput() == 0) clock.Advance(kReplyTimeoutMs);
   }
 
-  // Runs what is still running to its end, unanswered; a rig that cannot get there is
+  // Runs what is still running to its end, unanswered. A rig that cannot get there is
   // built afresh for the next input.
   void Drain(FakeClock& clock) {
     for (int tick = 0; tick < kDrainTicks && !Idle(); ++tick) Tick(clock);
     if (!Idle()) broken_ = true;
+    unloaded_ = !link_->IsDatabaseLoaded();
   }
 
   void Reset() {
     TheClock().Set(kStartMs);
     port_->ClearWritten();
+    RestoreLink();
+    if (unloaded_) {
+      // The input took the image away (an upload, a download): parameters that keep notes
+      // of their own on the way to their value (a cache checked once) start over on it. One
+      // cycle of steps on the image brings them where the settled object stands.
+      RestoreParameters();
+      for (int i = 0; i < kCycleSteps; ++i) device_->Poll();
+      RestoreLink();
+      unloaded_ = false;
+    }
+    RestoreParameters();
+    operated_[0] = operated_[1] = parm_id::kNone;
+  }
+
+  void RestoreLink() {
     link_->Database() = database_;
     link_->Pv() = pv_;
     link_->downloadActive = false;
@@ -288,6 +308,7 @@ class Rig {
     link_->emptyReadCount = 0;
     link_->deviceBusyRetries = 0;
     link_->extendedDeviceType = kExtendedTypes[model_];
+    link_->GetSequenceState(true);
     for (const Cached& entry : cache_) {
       short status = 0;
       double number = 0;
@@ -303,30 +324,34 @@ class Rig {
       link_->SetCachedNumber(entry.number, entry.status, entry.id);
       link_->SetCachedChoice(entry.choice, entry.status, entry.id);
     }
-    // A parameter whose value changed was told so (its changed flag) or ran the operation;
-    // each such one takes the copy's value (as CDevObj::CopyValuesFrom copies them all).
-    // Every parameter goes back to the step of its cycle it stood at, as the parameters of
-    // a fresh object do: some re-read the image or recompute on a step of their own.
+  }
+
+  // Every parameter goes back to the step of its cycle it stood at, as the parameters of a
+  // fresh object do: some re-read the image or recompute on a step of their own. A
+  // parameter whose value changed was told so (its changed flag, cleared here), changed
+  // its status or ran the operation: it takes the value, status and pending value it had
+  // (CDevObj::CopyValuesFrom would copy every value, but leaves a command's status).
+  void RestoreParameters() {
     for (size_t i = 0; i < pairs_.size(); ++i) {
       auto [parameter, copy] = pairs_[i];
-      parameter->*StepMachine::kPhase = phases_[i];
+      const Saved& saved = saved_[i];
+      parameter->*StepMachine::kPhase = saved.phase;
+      parameter->*StepMachine::kUploadPhase = saved.upload;
       const uint16_t id = parameter->GetId();
       const bool operated = id == operated_[0] || id == operated_[1];
-      if ((parameter->GetStatus(1) & PARM_CHANGED) || parameter->GetStatusRaw() != pending_[i].status || operated) {
+      if ((parameter->GetStatus(1) & PARM_CHANGED) || parameter->GetStatusRaw() != saved.status || operated) {
         parameter->CopyValue(*copy);
-        parameter->*StepMachine::kPendingText = pending_[i].text;
-        parameter->*StepMachine::kPendingNumber = pending_[i].number;
-        parameter->*StepMachine::kPendingChoice = pending_[i].choice;
-        parameter->*StepMachine::kPendingFlags = pending_[i].flags;
-        parameter->*StepMachine::kUploadPhase = pending_[i].upload;
-        parameter->*StepMachine::kStatus = pending_[i].status;
+        parameter->*StepMachine::kStatus = saved.status;
+        parameter->*StepMachine::kPendingText = saved.text;
+        parameter->*StepMachine::kPendingNumber = saved.number;
+        parameter->*StepMachine::kPendingChoice = saved.choice;
+        parameter->*StepMachine::kPendingFlags = saved.flags;
       }
       if (operated) {
         (parameter->*StepMachine::kRequest).fill(0);
         (parameter->*StepMachine::kReply).fill(0);
       }
     }
-    operated_[0] = operated_[1] = parm_id::kNone;
   }
 
   void Written(const Bytes& bytes) {
@@ -374,10 +399,20 @@ class Rig {
   static_assert(kMaxOperations <= 2);
   // Each parameter of the device object and its counterpart in the copy.
   std::vector<std::pair<CParameter*, CParameter*>> pairs_;
-  // The step of its cycle each parameter stood at when the copy was taken.
-  std::vector<uint16_t> phases_;
-  struct Pending { std::string text; double number; int16_t choice; ParmFlags flags; uint16_t upload; uint16_t status; };
-  std::vector<Pending> pending_;
+  // What each parameter's step machine stood at when the copy was taken: the step of its
+  // cycle, of its reading of the image, its status and pending value.
+  struct Saved {
+    uint16_t phase = 0;
+    uint16_t upload = 0;
+    uint16_t status = 0;
+    std::string text;
+    double number = 0;
+    int16_t choice = 0;
+    ParmFlags flags{};
+  };
+  std::vector<Saved> saved_;
+  // The input took the database image away.
+  bool unloaded_ = false;
   const Script* script_ = nullptr;
   bool broken_ = false;
 };
@@ -460,30 +495,35 @@ void WriteSeeds(const std::string& folder) {
     Rig& rig = KeptRig(t);
     const uint16_t type = kivfuzz::kDeviceTypes[t];
     for (size_t index = 0; index < rig.Ids().size(); ++index) {
-      SimAnswer sim(t);
-      Bytes seed = {static_cast<uint8_t>(t)};
-      int count = 0;
-      Script script;
-      script.nextOperation = [&](Operation& op) {
-        if (count == 2) return false;
-        op.choice = static_cast<uint16_t>(index);
-        op.operation = static_cast<uint8_t>(count++);
-        seed.insert(seed.end(), {static_cast<uint8_t>(op.choice), static_cast<uint8_t>(op.choice >> 8),
-                                 op.operation});
-        return true;
-      };
-      int replies = 0;
-      script.answer = [&](const Bytes& request, Bytes& reply) {
-        if (replies >= kMaxReplies) return false;
-        ++replies;
-        reply = sim.Answer(request);
-        seed.push_back(static_cast<uint8_t>(reply.size()));
-        seed.insert(seed.end(), reply.begin(), reply.end());
-        return true;
-      };
-      rig.Run(script);
-      kivfuzz::WriteFile(folder + std::to_string(type) + "_" + std::to_string(rig.Ids()[index]), seed.data(),
-                         seed.size());
+      const uint16_t id = rig.Ids()[index];
+      // A read of every parameter, and a write of every one that can be written.
+      for (uint8_t operation = 0; operation < 2; ++operation) {
+        if (operation == 1 && !rig.Writable(id)) continue;
+        SimAnswer sim(t);
+        Bytes seed = {static_cast<uint8_t>(t), static_cast<uint8_t>(index), static_cast<uint8_t>(index >> 8),
+                      operation};
+        bool given = false;
+        Script script;
+        script.nextOperation = [&](Operation& op) {
+          if (given) return false;
+          given = true;
+          op.choice = static_cast<uint16_t>(index);
+          op.operation = operation;
+          return true;
+        };
+        int replies = 0;
+        script.answer = [&](const Bytes& request, Bytes& reply) {
+          if (replies >= kMaxReplies) return false;
+          ++replies;
+          reply = sim.Answer(request);
+          seed.push_back(static_cast<uint8_t>(reply.size()));
+          seed.insert(seed.end(), reply.begin(), reply.end());
+          return true;
+        };
+        rig.Run(script);
+        const std::string name = std::to_string(type) + "_" + std::to_string(id) + (operation ? "_write" : "_read");
+        kivfuzz::WriteFile(folder + name, seed.data(), seed.size());
+      }
     }
   }
   std::exit(0);
