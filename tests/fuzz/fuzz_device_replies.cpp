@@ -68,7 +68,10 @@ constexpr int kMaxReplies = 8;
 constexpr int kTicksPerOperation = 64;
 // Ticks allowed to run what is still running after an input to its end.
 constexpr int kDrainTicks = 400;
-constexpr int kSettlePolls = 16;
+// Polls of the set-up: enough for every value to stand still, and they leave the parameters
+// at the read step of their cycle, so that a read's first request goes out at the first
+// poll of the input.
+constexpr int kSettlePolls = 18;
 // Polls of one cycle of a parameter's steps (image, recompute, read, write).
 constexpr int kCycleSteps = 4;
 constexpr uint16_t kVelmor = 32010;
