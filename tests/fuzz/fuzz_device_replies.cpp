@@ -4,7 +4,7 @@
 // only end the operation with a result code; nothing may read outside the reply, loop for
 // ever or crash.
 //
-// Input: the model (first byte), then operations, each [parameter lo][parameter hi]
+// Input: the model (first byte), then one operation [parameter lo][parameter hi]
 // [operation] (the parameter: a 16-bit index into the model's parameters, modulo their
 // count; operation bit 0: write the value back to the device, else an asynchronous read),
 // followed by the replies to the requests that operation sends, each [length n][n bytes].
@@ -12,15 +12,20 @@
 // request with no reply left in the input goes unanswered and ends in the link's reply
 // time-out (the fake clock jumps to it, since nothing else can arrive before it).
 //
-// Kept for the whole process, one set per model: the fake port, the link with the
-// simulator's database image, the online device object, and an untouched copy of its values
-// as they stood after the object read them from the image. Before each input the clock goes
-// back to its start, the port's record is cleared, the link's flags, PV store and database
-// image are set back and the device takes the copy's values; after each input every
-// operation still running is run to its end (unanswered), so that the link is free. An input
-// thus behaves as on freshly built objects (KIV_FUZZ_CHECK_RESET=<folder> runs every file of
-// the folder both ways and reports any difference in the frames sent, the operations'
-// answers and the values left).
+// Kept for the whole process, one set per model: the fake port, the link holding the
+// simulator's database image, the online device object (polled until its values stand
+// still), and what it stood at then: a copy of its values, each parameter's status, pending
+// value and steps, the link's value cache, PV store and image. Before each input the clock
+// goes back to its start, the link's flags and stores and the image are set back, and the
+// parameters take back what they stood at (the value of each one the input changed, every
+// one's steps; request and reply buffers zeroed where the input used them); an input that
+// took the image away gets one more cycle of steps on it first. After each input every
+// operation still running is run to its end unanswered, so that the link is free (a rig
+// that does not get there is built afresh). An input thus behaves as on freshly built
+// objects: KIV_FUZZ_CHECK_RESET=<folder> runs every file of the folder (in name order) on
+// the kept objects and on objects built for it alone, and reports any difference in the
+// frames sent, the replies, the operations' answers, the values, statuses and changed
+// flags left, and the journal.
 //
 // With KIV_FUZZ_WRITE_SEEDS=<folder> the target answers the requests as the transmitter
 // simulator does instead (the Velmor by its simulated device, the Tessel family as the
@@ -237,9 +242,11 @@ class Rig {
     }
     script_ = nullptr;
     Drain(clock);
-    // Nothing of the input stays allocated: libFuzzer takes an input that leaves more
-    // blocks than it found for a leak and checks it again.
+    // Nothing of the input stays allocated (libFuzzer takes an input that leaves more blocks
+    // than it found for a leak and checks it again), and the port's record does not grow
+    // for the whole run.
     port_->ClearWritten();
+    port_->ClearPurgeCalls();
     if (trace) {
       std::string value;
       for (CParameter* parameter : device_->Parameters()) {
