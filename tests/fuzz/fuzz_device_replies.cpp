@@ -130,10 +130,12 @@ struct Script {
   std::ostringstream* trace = nullptr;
 };
 
-// The step machine's own members of a parameter, which no call of the program sets back:
-// where it is in its cycle of steps, and the request and reply buffers. A fresh device
-// object has every buffer zero, so a reply shorter than its parser reads shows zeros behind
-// it, not the bytes of an earlier input's reply.
+// A parameter's own members that no call of the program sets back to what they were: where
+// it is in its cycle of steps and in its reading of the image, its status (a command's is
+// not copied with the values), its pending value, and the request and reply buffers (a
+// fresh device object has them zero, so a reply shorter than its parser reads shows zeros
+// behind it, not the bytes of an earlier input's reply). The fuzzer reaches them through
+// pointers to members formed in this derived class; nothing of the class is ever built.
 struct StepMachine : CParameter {
   static constexpr uint16_t CParameter::*kPhase = &StepMachine::m_stepPhase;
   static constexpr ParmFrame CParameter::*kRequest = &StepMachine::m_request;
@@ -238,7 +240,10 @@ class Rig {
       }
       int ticks = 0;
       for (; ticks < kTicksPerOperation && !Idle(); ++ticks) Tick(clock);
-      if (trace) *trace << " op " << id << '/' << int(op.operation & 1) << " -> " << read << ' ' << written << (Idle() ? "" : " busy");
+      if (trace) {
+        *trace << " op " << id << '/' << int(op.operation & 1) << " -> " << read << ' ' << written
+               << (Idle() ? "" : " busy");
+      }
     }
     script_ = nullptr;
     Drain(clock);
@@ -252,11 +257,14 @@ class Rig {
       for (CParameter* parameter : device_->Parameters()) {
         value.clear();
         const DeviceResult r = parameter->GetValueText(value, 0);
-        *trace << "\n  " << parameter->GetName() << ' ' << parameter->GetId() << ' ' << parameter->GetStatus(0) << ' ' << r << " [" << value << ']';
+        *trace << "\n  " << parameter->GetName() << ' ' << parameter->GetId() << ' ' << parameter->GetStatus(0)
+               << ' ' << r << " [" << value << ']';
       }
       for (const std::string& text : texts_) *trace << "\n  text [" << text << ']';
       *trace << "\n  journal " << kivfuzz::Setup().journal.size();
-      for (const auto& entry : kivfuzz::Setup().journal) *trace << ' ' << entry.parameterId << ':' << entry.status;
+      for (const auto& entry : kivfuzz::Setup().journal) {
+        *trace << ' ' << entry.parameterId << ':' << entry.status;
+      }
       *trace << "\n";
     }
     HostStub& host = kivfuzz::Setup();
@@ -531,7 +539,8 @@ void WriteSeeds(const std::string& folder) {
           return true;
         };
         rig.Run(script);
-        const std::string name = std::to_string(type) + "_" + std::to_string(id) + (operation ? "_write" : "_read");
+        const std::string name =
+            std::to_string(type) + "_" + std::to_string(id) + (operation ? "_write" : "_read");
         kivfuzz::WriteFile(folder + name, seed.data(), seed.size());
       }
     }
