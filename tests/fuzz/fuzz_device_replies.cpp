@@ -33,6 +33,7 @@
 // read of every parameter of every model and one of a write of each writable parameter's
 // value, and exits.
 #include <algorithm>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -169,7 +170,9 @@ class Rig {
       clock.Advance(kTickMs);
       link_->ServiceLink();
     }
-    for (unsigned n = 0; n < DatabaseImage::kSize; ++n) link_->Database().SetByte(n, image_.Byte(n));
+    for (unsigned n = 0; n < DatabaseImage::kSize; ++n) {
+      link_->Database().SetByte(n, image_.Byte(n));
+    }
     link_->Database().loaded = true;
     link_->extendedDeviceType = kExtendedTypes[model];
     const uint16_t type = kivfuzz::kDeviceTypes[model];
@@ -257,8 +260,8 @@ class Rig {
       for (CParameter* parameter : device_->Parameters()) {
         value.clear();
         const DeviceResult r = parameter->GetValueText(value, 0);
-        *trace << "\n  " << parameter->GetName() << ' ' << parameter->GetId() << ' ' << parameter->GetStatus(0)
-               << ' ' << r << " [" << value << ']';
+        *trace << "\n  " << parameter->GetName() << ' ' << parameter->GetId() << ' '
+               << parameter->GetStatus(0) << ' ' << r << " [" << value << ']';
       }
       for (const std::string& text : texts_) *trace << "\n  text [" << text << ']';
       *trace << "\n  journal " << kivfuzz::Setup().journal.size();
@@ -282,7 +285,9 @@ class Rig {
     device_->Poll();
     // A request is out and every byte of its reply has been taken in without completing it
     // (or none came): nothing more arrives, the reply time-out is all that can end it.
-    if (link_->GetState() == LINK_SENT && port_->PendingInput() == 0) clock.Advance(kReplyTimeoutMs);
+    if (link_->GetState() == LINK_SENT && port_->PendingInput() == 0) {
+      clock.Advance(kReplyTimeoutMs);
+    }
   }
 
   // Runs what is still running to its end, unanswered. A rig that cannot get there is
@@ -295,6 +300,9 @@ class Rig {
 
   void Reset() {
     TheClock().Set(kStartMs);
+    // Nothing the far side sent is left waiting on the port.
+    port_->Purge(kPurgeRxClear);
+    port_->ClearPurgeCalls();
     port_->ClearWritten();
     RestoreLink();
     if (unloaded_) {
@@ -334,8 +342,9 @@ class Rig {
       link_->GetCachedNumber(&number, &status, entry.id);
       link_->GetCachedChoice(&choice, &status, entry.id);
       link_->GetCachedText(&cachedText_, &status, entry.id);
-      if (status == entry.status && choice == entry.choice && (number == entry.number || number != number) &&
-          cachedText_ == entry.text) {
+      const bool sameNumber =
+          number == entry.number || (std::isnan(number) && std::isnan(entry.number));
+      if (status == entry.status && choice == entry.choice && sameNumber && cachedText_ == entry.text) {
         continue;
       }
       link_->SetCachedText(entry.text, entry.status, entry.id);
@@ -357,7 +366,8 @@ class Rig {
       parameter->*StepMachine::kUploadPhase = saved.upload;
       const uint16_t id = parameter->GetId();
       const bool operated = id == operated_[0] || id == operated_[1];
-      if ((parameter->GetStatus(1) & PARM_CHANGED) || parameter->GetStatusRaw() != saved.status || operated) {
+      const bool changed = (parameter->GetStatus(1) & PARM_CHANGED) != 0;
+      if (changed || parameter->GetStatusRaw() != saved.status || operated) {
         parameter->CopyValue(*copy);
         parameter->*StepMachine::kStatus = saved.status;
         parameter->*StepMachine::kPendingText = saved.text;
@@ -510,16 +520,17 @@ class SimAnswer {
 
 void WriteSeeds(const std::string& folder) {
   for (size_t t = 0; t < kivfuzz::kDeviceTypeCount; ++t) {
-    Rig& rig = KeptRig(t);
     const uint16_t type = kivfuzz::kDeviceTypes[t];
-    for (size_t index = 0; index < rig.Ids().size(); ++index) {
-      const uint16_t id = rig.Ids()[index];
+    const std::vector<uint16_t> ids = KeptRig(t).Ids();
+    for (size_t index = 0; index < ids.size(); ++index) {
+      const uint16_t id = ids[index];
+      Rig& rig = KeptRig(t);
       // A read of every parameter, and a write of every one that can be written.
       for (uint8_t operation = 0; operation < 2; ++operation) {
         if (operation == 1 && !rig.Writable(id)) continue;
         SimAnswer sim(t);
-        Bytes seed = {static_cast<uint8_t>(t), static_cast<uint8_t>(index), static_cast<uint8_t>(index >> 8),
-                      operation};
+        Bytes seed = {static_cast<uint8_t>(t), static_cast<uint8_t>(index),
+                      static_cast<uint8_t>(index >> 8), operation};
         bool given = false;
         Script script;
         script.nextOperation = [&](Operation& op) {
@@ -552,7 +563,9 @@ void WriteSeeds(const std::string& folder) {
 // the others) and on objects built for it alone, and reports the files whose runs differ.
 void CheckReset(const std::string& folder) {
   std::vector<std::filesystem::path> paths;
-  for (const auto& entry : std::filesystem::directory_iterator(folder)) paths.push_back(entry.path());
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+    paths.push_back(entry.path());
+  }
   std::sort(paths.begin(), paths.end());
   std::vector<Bytes> inputs;
   std::vector<std::string> names;
@@ -576,8 +589,8 @@ void CheckReset(const std::string& folder) {
     }
     if (kept.str() != fresh.str()) {
       ++differ;
-      std::fprintf(stderr, "DIFFERS: %s\n--- kept:%s\n--- fresh:%s\n", names[i].c_str(), kept.str().c_str(),
-                   fresh.str().c_str());
+      std::fprintf(stderr, "DIFFERS: %s\n--- kept:%s\n--- fresh:%s\n", names[i].c_str(),
+                   kept.str().c_str(), fresh.str().c_str());
     }
   }
   std::fprintf(stderr, "reset check: %zu inputs, %d differ\n", inputs.size(), differ);
