@@ -476,9 +476,9 @@ short CCommObj::SendDirectFrame() {
 
 bool CCommObj::WriteDirect() {
   collected_ = 0;
-  if (std::memcmp(writeBuffer_, kDirectPvRequest, sizeof kDirectPvRequest) == 0) {
-    expectPvMessage_ = true;
-  }
+  // Only the reply to this request can be the PV message: an earlier PV request whose reply
+  // never came (it timed out, or came in another length) expects nothing any more.
+  expectPvMessage_ = std::memcmp(writeBuffer_, kDirectPvRequest, sizeof kDirectPvRequest) == 0;
   // The reply timer starts with the write even when nothing goes out, so a request that
   // cannot be sent still ends in the time-out reply instead of waiting for ever.
   sendTick_ = Now();

@@ -213,6 +213,11 @@ std::vector<unsigned> FakePort::PurgeCalls() const {
   return purges_;
 }
 
+void FakePort::ClearPurgeCalls() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  purges_.clear();
+}
+
 size_t FakePort::PendingInput() const {
   std::lock_guard<std::mutex> lock(mutex_);
   return input_.size();

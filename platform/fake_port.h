@@ -74,6 +74,7 @@ class FakePort : public SerialPort {
   std::vector<std::vector<uint8_t>> Writes() const;   // the bytes of each Write call
   void ClearWritten();
   std::vector<unsigned> PurgeCalls() const;           // the flags of each Purge
+  void ClearPurgeCalls();
   size_t PendingInput() const;
   int OpenCount() const;                              // successful opens
   LineSettings CurrentSettings() const;

@@ -255,6 +255,28 @@ TEST_F(LinkFakePortTest, PvMessageFillsDirectPvValueThenCompletes) {
   EXPECT_EQ(reply, pvReply);
 }
 
+// The PV message is the reply to the PV request alone: when that request ends in the
+// time-out, the 7-byte reply to the next request (here the cold-junction temperature) is
+// that request's reply, handed over at once, and no PV value.
+TEST_F(LinkFakePortTest, PvRequestThatTimedOutLeavesTheNextSevenByteReplyAlone) {
+  MakeReadyLink();
+  ASSERT_EQ(SendRequest({0x0C, 0x05, 0x08, 0x04, 0x1D}), 0);
+  Tick(5000);
+  Bytes reply;
+  ASSERT_EQ(ReceiveReply(&reply), 0);
+  ASSERT_EQ(reply, kTimeoutReply);
+
+  ASSERT_EQ(SendRequest({0x0C, 0x05, 0x04, 0x04, 0x19}), 0);
+  const Bytes temperature = {0x10, 0x07, 0x41, 0xB8, 0x00, 0x00, 0x10};
+  port->QueueInput(temperature);
+  Tick();
+  uint8_t direct[5] = {};
+  EXPECT_EQ(link->TakeDirectPvValue(direct, 1), 0);
+  EXPECT_EQ(link->GetState(), LINK_REPLY_READY);
+  ASSERT_EQ(ReceiveReply(&reply), 0);
+  EXPECT_EQ(reply, temperature);
+}
+
 struct LineFault {
   const char* name;
   void (*inject)(FakePort&);
