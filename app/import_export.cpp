@@ -172,11 +172,15 @@ std::vector<ReviewRow> ImportPass(CDevObj& device, const CParameterNameIndex& na
 }
 
 std::vector<ReviewRow> ImportValues(CDevObj& device, const std::string& bytes, bool& wizardValue) {
-  std::vector<ReviewRow> refused;
-  size_t previous = 0;
   // One index of the device's names for every pass: the names a parameter was built with
   // stay, and the index builds those that follow values at each lookup.
-  const CParameterNameIndex names(device);
+  return ImportValues(device, CParameterNameIndex(device), bytes, wizardValue);
+}
+
+std::vector<ReviewRow> ImportValues(CDevObj& device, const CParameterNameIndex& names, const std::string& bytes,
+                                    bool& wizardValue) {
+  std::vector<ReviewRow> refused;
+  size_t previous = 0;
   for (int pass = 0; pass < kMaxPasses; ++pass) {
     refused = ImportPass(device, names, bytes, wizardValue);
     for (int i = 0; i < kPollsAfterPass; ++i) device.Poll();

@@ -57,6 +57,10 @@ std::vector<ReviewRow> ImportPass(CDevObj& device, const CParameterNameIndex& na
 // Passes until one refuses as many parameters as the one before (the device object is
 // polled ten times after each); the refused rows of the last pass.
 std::vector<ReviewRow> ImportValues(CDevObj& device, const std::string& bytes, bool& wizardValue);
+// The same, with the names looked up in an index of the device's names (one kept for a
+// device object that imports many files).
+std::vector<ReviewRow> ImportValues(CDevObj& device, const CParameterNameIndex& names, const std::string& bytes,
+                                    bool& wizardValue);
 }  // namespace import_export
 
 // The shared base of the two review dialogs.
