@@ -14,7 +14,7 @@
 // parameters' names, which the import would otherwise make for every input. The names a
 // parameter was built with do not change, and the index builds the others at each lookup,
 // so an input gives what it gives on a new device object; the seed mode below checks that
-// for every seed.
+// for every seed, and KIV_FUZZ_CHECK_KEPT for every input of a corpus.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -179,6 +179,13 @@ void WriteSeeds(const std::string& folder) {
   std::exit(differing == 0 ? 0 : 1);
 }
 
+// With KIV_FUZZ_CHECK_KEPT set, every input also runs on a new device object, and an input
+// whose result differs there aborts: run it over a corpus (-runs=0) to check the reset.
+bool CheckKept() {
+  static const bool check = std::getenv("KIV_FUZZ_CHECK_KEPT") != nullptr;
+  return check;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
@@ -195,6 +202,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const size_t model = data[0] % kivfuzz::kDeviceTypeCount;
   const bool exportAfter = (data[1] & kExportAfter) == kExportAfter;
   const std::string file(reinterpret_cast<const char*>(data + 2), size - 2);
+  if (CheckKept()) {
+    if (!SameOnNewAndKeptDevice(model, file)) std::abort();
+    return 0;
+  }
   KeptDevice* kept = KeptDeviceOf(model);
   if (kept == nullptr) return 0;
   ImportOnKept(*kept, file, exportAfter);
