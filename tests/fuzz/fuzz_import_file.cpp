@@ -5,9 +5,10 @@
 //
 // Input: byte 0 chooses the model (code order), byte 1 the checks: with its three low bits
 // set the whole device is exported after the import (a device's worth of work, so on one
-// input in eight). The rest, at
-// most kMaxFileBytes, is the file: "DEVICE", TAB, the type name, then "Name TAB Value" rows
-// (CR LF). An input is a few rows: the seeds are each model's exports cut into pieces.
+// input in eight). The rest, at most kMaxFileBytes, is the file: "DEVICE", TAB, the type
+// name, then "Name TAB Value" rows (CR LF). An input is a few rows: the seeds are each
+// model's exports, of a new device object and of one given values, cut into pieces of
+// kRowsPerSeed rows, so that together they name every exported parameter of every model.
 //
 // Kept for the process: one device object of each model, an untouched twin whose values it
 // takes again after each input (much cheaper than building it), and the index of its
