@@ -7,8 +7,9 @@
 // set the whole device is exported after the import (a device's worth of work, so on one
 // input in eight). The rest, at most kMaxFileBytes, is the file: "DEVICE", TAB, the type
 // name, then "Name TAB Value" rows (CR LF). An input is a few rows: the seeds are each
-// model's exports, of a new device object and of one given values, cut into pieces of
-// kRowsPerSeed rows, so that together they name every exported parameter of every model.
+// model's exports, of a new device object and of one given values, and the rows of the
+// parameters an export leaves out, cut into pieces of kRowsPerSeed rows, so that together
+// they name every parameter of every model.
 //
 // Kept for the process: one device object of each model, an untouched twin whose values it
 // takes again after each input (much cheaper than building it), and the index of its
@@ -135,6 +136,22 @@ std::vector<std::string> Pieces(const std::string& text) {
   return pieces;
 }
 
+// The rows an export leaves out: every other parameter that has a name (not listed, or
+// without a value), with the value of the device given values, or "1" when it has none.
+// The import finds these by name too, and the index gives the fuzzer no comparison to learn
+// a name from.
+std::string UnexportedRows(CDevObj& device, const std::string& typeName, const std::string& exported) {
+  std::string text = "DEVICE\t" + typeName + "\r\n";
+  for (CParameter* parameter : device.Parameters()) {
+    const std::string name = parameter->GetName();
+    if (name.empty() || exported.find("\n" + name + "\t") != std::string::npos) continue;
+    std::string value;
+    if (device.ReadParameterText(parameter->GetId(), value, 0, 3) != 0 || value.empty()) value = "1";
+    text += name + "\t" + value + "\r\n";
+  }
+  return text;
+}
+
 // Runs the input through a new device object and through the kept one, which has just
 // taken another input: both must give the same.
 bool SameOnNewAndKeptDevice(size_t model, const std::string& file) {
@@ -146,9 +163,9 @@ bool SameOnNewAndKeptDevice(size_t model, const std::string& file) {
 }
 
 // With KIV_FUZZ_WRITE_SEEDS=<folder>: writes there, for every model, the export of a new
-// device object and of one given values (DeviceWithValues), each cut into pieces of a few
-// rows (in this input layout), checks every piece on a new and on the kept device object,
-// and exits (1 when a piece differs).
+// device object and of one given values (DeviceWithValues) and the rows both leave out
+// (UnexportedRows), each cut into pieces of a few rows (in this input layout), checks every
+// piece on a new and on the kept device object, and exits (1 when a piece differs).
 void WriteSeeds(const std::string& folder) {
   int differing = 0;
   for (size_t i = 0; i < kivfuzz::kDeviceTypeCount; ++i) {
@@ -157,11 +174,14 @@ void WriteSeeds(const std::string& folder) {
     const std::unique_ptr<CDevObj> blank = kivfuzz::NewDevice(kivfuzz::kDeviceTypes[i], &sink);
     const std::unique_ptr<CDevObj> valued = DeviceWithValues(i, &sink);
     if (!blank || !valued) continue;
+    const std::string blankExport = import_export::BuildExportText(*blank, kivfuzz::kTypeNames[i]);
+    const std::string valuedExport = import_export::BuildExportText(*valued, kivfuzz::kTypeNames[i]);
     const struct {
       const char* kind;
       std::string text;
-    } exports[] = {{"new", import_export::BuildExportText(*blank, kivfuzz::kTypeNames[i])},
-                   {"set", import_export::BuildExportText(*valued, kivfuzz::kTypeNames[i])}};
+    } exports[] = {{"new", blankExport},
+                   {"set", valuedExport},
+                   {"other", UnexportedRows(*valued, kivfuzz::kTypeNames[i], blankExport + valuedExport)}};
     for (const auto& e : exports) {
       const std::vector<std::string> pieces = Pieces(e.text);
       for (size_t n = 0; n < pieces.size(); ++n) {
