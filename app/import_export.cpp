@@ -140,6 +140,11 @@ bool ReadReviewRows(const std::string& bytes, std::string& typeName, std::vector
 }
 
 std::vector<ReviewRow> ImportPass(CDevObj& device, const std::string& bytes, bool& wizardValue) {
+  return ImportPass(device, CParameterNameIndex(device), bytes, wizardValue);
+}
+
+std::vector<ReviewRow> ImportPass(CDevObj& device, const CParameterNameIndex& names, const std::string& bytes,
+                                  bool& wizardValue) {
   std::vector<ReviewRow> refused;
   wizardValue = false;
   CImportTokenReader reader(bytes);
@@ -150,13 +155,13 @@ std::vector<ReviewRow> ImportPass(CDevObj& device, const std::string& bytes, boo
   while (reader.NextToken(name, lineEnded)) {
     uint16_t id = 0;
     // A token that names no parameter of the device is skipped; the next is a name again.
-    if (device.FindParameterId(name, id) != 0) continue;
+    if (device.FindParameterId(names, name, id) != 0) continue;
     // A name that ends its line (or the file) has no value: nothing is written for it (an
     // empty write would wipe the parameter's value, and the next line's name is no value).
     if (lineEnded) continue;
     std::string value;
     if (!reader.NextToken(value, lineEnded)) break;
-    if (device.WriteParameterTextByName(name, value, 0, kCallerTag, id) != 0) {
+    if (device.WriteParameterTextByName(names, name, value, 0, kCallerTag, id) != 0) {
       const bool readOnly = device.IsReadable(id) && !device.IsWritable(id);
       refused.emplace_back((readOnly ? "Read Only ->" : "Not Imported ->") + name, value);
     } else if (device.IsWizardValue(id)) {
@@ -167,10 +172,17 @@ std::vector<ReviewRow> ImportPass(CDevObj& device, const std::string& bytes, boo
 }
 
 std::vector<ReviewRow> ImportValues(CDevObj& device, const std::string& bytes, bool& wizardValue) {
+  // One index of the device's names for every pass: the names a parameter was built with
+  // stay, and the index builds those that follow values at each lookup.
+  return ImportValues(device, CParameterNameIndex(device), bytes, wizardValue);
+}
+
+std::vector<ReviewRow> ImportValues(CDevObj& device, const CParameterNameIndex& names, const std::string& bytes,
+                                    bool& wizardValue) {
   std::vector<ReviewRow> refused;
   size_t previous = 0;
   for (int pass = 0; pass < kMaxPasses; ++pass) {
-    refused = ImportPass(device, bytes, wizardValue);
+    refused = ImportPass(device, names, bytes, wizardValue);
     for (int i = 0; i < kPollsAfterPass; ++i) device.Poll();
     if (pass == 0 ? refused.empty() : refused.size() == previous) break;
     previous = refused.size();

@@ -20,6 +20,7 @@
 #include "framework/generic_dialog.h"
 
 class CDevObj;
+class CParameterNameIndex;
 class CKivDoc;
 
 // The tokens of an import file.
@@ -50,9 +51,16 @@ bool ReadReviewRows(const std::string& bytes, std::string& typeName, std::vector
 // One import pass: the rows refused ("Read Only ->" or "Not Imported ->" + name, value);
 // wizardValue is set when a wizard value was written.
 std::vector<ReviewRow> ImportPass(CDevObj& device, const std::string& bytes, bool& wizardValue);
+// The same, with the names looked up in an index of the device's names.
+std::vector<ReviewRow> ImportPass(CDevObj& device, const CParameterNameIndex& names, const std::string& bytes,
+                                  bool& wizardValue);
 // Passes until one refuses as many parameters as the one before (the device object is
 // polled ten times after each); the refused rows of the last pass.
 std::vector<ReviewRow> ImportValues(CDevObj& device, const std::string& bytes, bool& wizardValue);
+// The same, with the names looked up in an index of the device's names (one kept for a
+// device object that imports many files).
+std::vector<ReviewRow> ImportValues(CDevObj& device, const CParameterNameIndex& names, const std::string& bytes,
+                                    bool& wizardValue);
 }  // namespace import_export
 
 // The shared base of the two review dialogs.

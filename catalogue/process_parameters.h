@@ -79,6 +79,7 @@ class CParmPvOutput : public CParmLiveValue {
   DeviceResult GetUnitsText(std::string& out) override;
   // By the PV's measurand (Sensor Type, Output); see the body.
   std::string GetName() override;
+  bool NameFollowsValues() override { return true; }
   // The output-mode test: with this PV in output mode on the link, the current value text
   // goes to text and the answer is 1; otherwise 0.
   virtual int GetUpperLimit(std::string& text);

@@ -14,6 +14,8 @@
 #include <list>
 #include <memory>
 #include <string>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "core/dev_obj_operation.h"
@@ -25,6 +27,7 @@ class CArchive;
 class CCommObj;
 class CCompareRow;
 class CParameter;
+class CParameterNameIndex;
 
 // Bits of the status word that a finished operation is reported with. The low byte is the
 // result: 0 success, else the code the operation's read or write state ended with (a code
@@ -161,10 +164,16 @@ class CDevObj : public CObject {
   // answer of the write that took the value, or of the first when all refused.
   DeviceResult WriteParameterTextByName(const std::string& name, const std::string& value,
                                         uint16_t modeWord, uint16_t callerTag, uint16_t& id);
+  // The same, with the name looked up in an index of this object's names.
+  DeviceResult WriteParameterTextByName(const CParameterNameIndex& names, const std::string& name,
+                                        const std::string& value, uint16_t modeWord,
+                                        uint16_t callerTag, uint16_t& id);
 
   // ---- Direct queries (51 when the device has no parameter with that id) ---------------
   // The first parameter in list order whose display name equals name exactly.
   int FindParameterId(const std::string& name, uint16_t& id) const;
+  // The same, with the name looked up in an index of this object's names.
+  int FindParameterId(const CParameterNameIndex& names, const std::string& name, uint16_t& id) const;
   // The status with PARM_CHANGED while the changed flag is set (the flag stays).
   int GetParameterStatus(uint16_t id, uint16_t& status) const;
   // 51 also when the parameter has no choice texts or no limits.
@@ -285,4 +294,36 @@ class CDevObj : public CObject {
   DeviceResult CheckGate();
   // Four polls and one service of the link.
   void PollRound();
+  // Writes the value text to the first of ids that takes it (see WriteParameterTextByName).
+  DeviceResult WriteParameterTextToFirst(const std::vector<uint16_t>& ids, const std::string& value,
+                                         uint16_t modeWord, uint16_t callerTag, uint16_t& id);
+};
+
+// The display names of one device object's parameters, for a caller that looks up many
+// names one after another (the import looks up every name of a file, and a file names
+// most of the device's hundreds of parameters). Walking the list and building every
+// parameter's name for each lookup is what such a caller would otherwise pay.
+//
+// A lookup answers exactly what a walk over the list at that moment would: a name that the
+// parameter was built with is indexed once, and the few names that follow values of the
+// device (NameFollowsValues: a PV's name after the Sensor Type) are built again at every
+// lookup, so that a value written just before is seen at once. The index is for the
+// object's parameters as they are when it is made: an object whose list or language
+// changes needs a new index (the import makes one per file).
+class CParameterNameIndex {
+ public:
+  explicit CParameterNameIndex(const CDevObj& device);
+
+  // The ids of the parameters whose display name equals name now, in list order (empty
+  // when there is none).
+  void Find(const std::string& name, std::vector<uint16_t>& ids) const;
+
+ private:
+  // A parameter by its place in the list and its id.
+  struct Entry {
+    size_t position;
+    uint16_t id;
+  };
+  std::unordered_map<std::string, std::vector<Entry>> m_fixed;
+  std::vector<std::pair<Entry, CParameter*>> m_live;
 };

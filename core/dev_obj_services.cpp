@@ -176,6 +176,21 @@ DeviceResult CDevObj::WriteParameterTextByName(const std::string& name, const st
   for (CParameter* parameter : m_parameters) {
     if (parameter->GetName() == name) ids.push_back(parameter->GetId());
   }
+  return WriteParameterTextToFirst(ids, value, modeWord, callerTag, id);
+}
+
+DeviceResult CDevObj::WriteParameterTextByName(const CParameterNameIndex& names, const std::string& name,
+                                               const std::string& value, uint16_t modeWord,
+                                               uint16_t callerTag, uint16_t& id) {
+  std::vector<uint16_t> ids;
+  names.Find(name, ids);
+  return WriteParameterTextToFirst(ids, value, modeWord, callerTag, id);
+}
+
+DeviceResult CDevObj::WriteParameterTextToFirst(const std::vector<uint16_t>& ids, const std::string& value,
+                                                uint16_t modeWord, uint16_t callerTag, uint16_t& id) {
+  // The ids are those named before the first write: a write that renames another
+  // parameter does not add it to or take it from this list.
   if (ids.empty()) return kNoSuchParameter;
   id = ids.front();
   DeviceResult first = 0;
@@ -201,6 +216,41 @@ int CDevObj::FindParameterId(const std::string& name, uint16_t& id) const {
     }
   }
   return kNoSuchParameter;
+}
+
+int CDevObj::FindParameterId(const CParameterNameIndex& names, const std::string& name, uint16_t& id) const {
+  std::vector<uint16_t> ids;
+  names.Find(name, ids);
+  if (ids.empty()) return kNoSuchParameter;
+  id = ids.front();
+  return 0;
+}
+
+CParameterNameIndex::CParameterNameIndex(const CDevObj& device) {
+  size_t position = 0;
+  for (CParameter* parameter : device.Parameters()) {
+    const Entry entry{position++, parameter->GetId()};
+    if (parameter->NameFollowsValues()) {
+      m_live.emplace_back(entry, parameter);
+    } else {
+      m_fixed[parameter->GetName()].push_back(entry);
+    }
+  }
+}
+
+void CParameterNameIndex::Find(const std::string& name, std::vector<uint16_t>& ids) const {
+  ids.clear();
+  static const std::vector<Entry> kNone;
+  const auto named = m_fixed.find(name);
+  const std::vector<Entry>& fixed = named == m_fixed.end() ? kNone : named->second;
+  // The live names of the moment, merged with the indexed ones by place in the list.
+  auto next = fixed.begin();
+  for (const auto& [entry, parameter] : m_live) {
+    if (parameter->GetName() != name) continue;
+    for (; next != fixed.end() && next->position < entry.position; ++next) ids.push_back(next->id);
+    ids.push_back(entry.id);
+  }
+  for (; next != fixed.end(); ++next) ids.push_back(next->id);
 }
 
 int CDevObj::GetParameterStatus(uint16_t id, uint16_t& status) const {

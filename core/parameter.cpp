@@ -516,6 +516,7 @@ DeviceResult CParameter::GetMaxTextLength(uint16_t& length) {
 
 int CParameter::GetDataLength() { return 0; }
 std::string CParameter::GetName() { return m_name; }
+bool CParameter::NameFollowsValues() { return false; }
 
 // ---- Hooks that a class overrides (the root does not support them) -----------------------
 

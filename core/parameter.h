@@ -102,6 +102,12 @@ class CParameter : public CObject {
   virtual DeviceResult GetMaxTextLength(uint16_t& length);
   virtual int GetDataLength();
   virtual std::string GetName();
+  // True for a class whose GetName answers from other values of its device (a PV's name
+  // after the sensor type): its name may change with any write. False (the root's answer)
+  // when the name is the one the parameter was built with; a class that overrides GetName
+  // so that the name follows values overrides this too, or a name lookup that keeps names
+  // (CParameterNameIndex) would miss its new name.
+  virtual bool NameFollowsValues();
   // Appends the text of every listed choice value; answers the count.
   virtual int GetChoiceTexts(std::vector<std::string>& out);
   // Replaces out with the class's valid choice values (at most 74); answers the count.

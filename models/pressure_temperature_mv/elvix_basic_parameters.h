@@ -190,6 +190,7 @@ class CElvixParmSv44 : public CElvixParmSv {
   DeviceResult GetUnitsText(std::string& out) override;
   // "External CJT" for an external cold junction, "CJT" otherwise, "" without id 95.
   std::string GetName() override;
+  bool NameFollowsValues() override { return true; }
   // 112 and no value without id 115, a units choice or a value.
   DeviceResult ToDisplay(double internal, double& display) override;
   DeviceResult BuildReadRequest1() override;

@@ -258,6 +258,7 @@ class CTamrelParmSv : public CTemperatureModelParm<CParmSv> {
  public:
   CTamrelParmSv(CDevObj* owner, CCommObj* link, uint16_t languageCode);
   std::string GetName() override;
+  bool NameFollowsValues() override { return true; }
 };
 
 // 24 flags with the Tamrel's texts; flag 14 ("Output Mode") holds PV 1 in output mode on the

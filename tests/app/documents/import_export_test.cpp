@@ -292,6 +292,68 @@ TEST_F(ImportExportTest, PairingAndMissingValues) {
   }
 }
 
+// A PV whose name follows the sensor's value, as a pressure PV is "Gauge Pressure" or
+// "Delta Pressure" by its Sensor Type.
+class SensorNamedParameter : public ValueParameter {
+ public:
+  SensorNamedParameter(CDevObj* owner, uint16_t id, const ValueParameter* sensor)
+      : ValueParameter(owner, id, "", "0"), sensor_(sensor) {}
+  std::string GetName() override { return sensor_->Value() + " Pressure"; }
+  bool NameFollowsValues() override { return true; }
+
+ private:
+  const ValueParameter* sensor_;
+};
+
+class SensorNamedDevice : public ValueDevice {
+ public:
+  // Sensor Type (21) first in the list, then the PV (35), and another parameter (50) of
+  // that name before or after the PV.
+  SensorNamedDevice(const std::string& otherName, bool otherBeforePv) {
+    auto* sensor = new ValueParameter(this, 21, "Sensor Type", "Delta");
+    pv = new SensorNamedParameter(this, 35, sensor);
+    auto* other = new ValueParameter(this, 50, otherName, "o");
+    AddParameter(sensor, false);
+    if (otherBeforePv) AddParameter(other, false);
+    AddParameter(pv, false);
+    if (!otherBeforePv) AddParameter(other, false);
+  }
+  SensorNamedParameter* pv = nullptr;
+};
+
+// A name that follows a value is looked up as it stands when its row is read: the value
+// written by an earlier row of the same pass renames it at once, and of two parameters of
+// one name the first in list order still takes the value.
+TEST_F(ImportExportTest, ANameThatFollowsAValueWrittenEarlierInThePassIsFoundInThatPass) {
+  struct Case {
+    const char* label;
+    std::string file;
+    std::string otherName;
+    bool otherBeforePv;
+    std::vector<std::string> pvWrites, otherWrites;
+  };
+  const std::vector<Case> cases = {
+      {"renamed into the file's name", "DEVICE\tArvo\r\nSensor Type\tGauge\r\nGauge Pressure\t7\r\n", "Other", false,
+       {"7"}, {}},
+      {"renamed away from the file's name", "DEVICE\tArvo\r\nSensor Type\tGauge\r\nDelta Pressure\t7\r\n", "Other",
+       false, {}, {}},
+      {"renamed before the other of that name", "DEVICE\tArvo\r\nSensor Type\tGauge\r\nGauge Pressure\t7\r\n",
+       "Gauge Pressure", false, {"7"}, {}},
+      {"renamed after the other of that name", "DEVICE\tArvo\r\nSensor Type\tGauge\r\nGauge Pressure\t7\r\n",
+       "Gauge Pressure", true, {}, {"7"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    SensorNamedDevice device(c.otherName, c.otherBeforePv);
+    bool wizard = false;
+    EXPECT_TRUE(import_export::ImportValues(device, c.file, wizard).empty());
+    EXPECT_EQ(device.Get(21)->writes, (std::vector<std::string>{"Gauge"}));
+    // Nothing refused: one pass, so each write was made in the first.
+    EXPECT_EQ(device.pv->writes, c.pvWrites);
+    EXPECT_EQ(device.Get(50)->writes, c.otherWrites);
+  }
+}
+
 TEST_F(ImportExportTest, ImportIntoTheActiveDocumentListsTheRefusedRowsAndStaysOpen) {
   CKivDoc* document = OpenValues(ImportDevice());
   std::ofstream(Path("in.txt"), std::ios::binary) << kImportFile;
