@@ -160,8 +160,14 @@ DeviceResult ComputeVelmorLimit(CDevObj* owner, bool upper, double& out) {
   if (owner == nullptr) return 1;
   CParameter* limit = owner->GetParameter(upper ? catalogue_id::kUpperRangeLimit
                                                 : catalogue_id::kLowerRangeLimit);
-  if (auto* url = dynamic_cast<CVelmorParmUpperRangeLimit*>(limit)) return url->ComputeSensorUpperLimit(out);
-  if (auto* lrl = dynamic_cast<CVelmorParmLowerRangeLimit*>(limit)) return lrl->ComputeSensorLowerLimit(out);
+  try {
+    if (auto* url = dynamic_cast<CVelmorParmUpperRangeLimit*>(limit)) return url->ComputeSensorUpperLimit(out);
+    if (auto* lrl = dynamic_cast<CVelmorParmLowerRangeLimit*>(limit)) return lrl->ComputeSensorLowerLimit(out);
+  } catch (const CDatabaseException&) {
+    // A custom sensor file that cannot be read gives no limit, as an unknown sensor gives
+    // none. The range values' checks ask for it inside a write; the limits' own
+    // recalculation reports the file once.
+  }
   return 1;
 }
 

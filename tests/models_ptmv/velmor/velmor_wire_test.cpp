@@ -467,4 +467,19 @@ TEST_F(VelmorCustomSensorTest, MissingSensorFileKeepsTheLimitsAndIsLoggedOnce) {
   EXPECT_DOUBLE_EQ(Peek::Number(P(30)), -190.0);
 }
 
+// The range values are checked against the sensor's limits. A custom sensor whose file is
+// missing has none: a Lower or Upper Range Value typed then (on the card, or by an import)
+// is refused as with an unknown sensor, instead of the file's exception ending the program.
+TEST_F(VelmorCustomSensorTest, RangeValueTypedWithAMissingSensorFileIsRefused) {
+  SetText(638, "No Such Probe");
+  for (const uint16_t id : {catalogue_id::kUpperRangeValue, catalogue_id::kLowerRangeValue}) {
+    const double before = Peek::Number(P(id));
+    DeviceResult result = 0;
+    ASSERT_NO_THROW(result = velmor->WriteParameterText(id, "4", 0, 1)) << id;
+    EXPECT_EQ(result & 0xFF, parm_result::kValueRefused) << id;
+    for (int i = 0; i < 4; ++i) ASSERT_NO_THROW(velmor->Poll());
+    EXPECT_EQ(Peek::Number(P(id)), before) << id;
+  }
+}
+
 }  // namespace
