@@ -370,7 +370,8 @@ bool CDownloadProgressDialog::OnInitDialog() {
   // source's values at once. Values are never copied between two device classes.
   const auto& activeType = device_commands::GetDocuments().activeDeviceType;
   std::unique_ptr<CDevObj> device = CreateDevice(activeType ? activeType() : 0);
-  if (!device || typeid(*device) != typeid(*source_)) {
+  const CDevObj* made = device.get();
+  if (made == nullptr || typeid(*made) != typeid(*source_)) {
     CCommProgressDialog::OnInitDialog();
     Fail(kStrNotSupported);
     return true;

@@ -24,7 +24,6 @@
 namespace {
 
 constexpr unsigned kStrOptionsCaption = 30983;
-constexpr uint32_t kSheetHelpId = 30983;
 
 struct PathRow {
   unsigned name;

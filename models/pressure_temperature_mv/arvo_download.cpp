@@ -33,7 +33,6 @@ constexpr uint16_t kMeterUnitsRequest = 17;
 constexpr uint16_t kMeterUnitsReply = 18;
 constexpr uint16_t kFlowRangeRequest = 19;
 constexpr uint16_t kModesRequest = 21;
-constexpr uint16_t kStoreRequest = 23;
 constexpr uint16_t kStoreReply = 24;
 
 // No response at these replies repeats the request; after the last repeat the request is

@@ -113,7 +113,6 @@ class RequestFrame {
 };
 
 constexpr DeviceResult kFail = CElvixParmDownload::kValueUnreadable;
-constexpr DeviceResult kSkip = CElvixParmDownload::kSkip;
 
 // Ids.
 constexpr uint16_t kTag = 0, kConformity = 17, kSensorType = 21, kUrlPv4 = 29, kScratchPad = 34;

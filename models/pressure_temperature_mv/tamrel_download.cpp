@@ -24,7 +24,6 @@ constexpr uint8_t kDeviceWrite = 0xA1;
 constexpr uint8_t kTableSelector = 0xA0;
 constexpr uint8_t kLatchingItem = 0x00;
 constexpr uint8_t kNamurItem = 0x08;
-constexpr int kNumberBytes = 3;
 
 // Steps the receive half names.
 constexpr uint16_t kStoreRequest = 27;
