@@ -2,10 +2,10 @@
 // device classes. The first byte chooses the model, the low two bits of the second the file
 // version, the next two (low byte first) a place in the model's parameter list; the rest are
 // read as the records of the parameters from there on, in list order, at most eight, into the
-// process's own device object of the model, set back to a new object's values first. A record
-// may only end in CArchiveException; what was read is written again, read into a second such
-// object and must be written again to the same bytes. Nothing may read outside its data, loop
-// for ever, take unbounded memory or crash.
+// process's own device object of the model, which takes a new object's values again after
+// the input. A record may only end in CArchiveException; what was read is written again, read
+// into a second such object and must be written again to the same bytes. Nothing may read
+// outside its data, loop for ever, take unbounded memory or crash.
 //
 // An input is a few records, so that the fuzzer runs them by the million: reading a whole
 // document builds two device objects and reads every record of the model, and is left to
@@ -71,24 +71,11 @@ Reading ReadRecords(CDevObj& device, size_t start, const std::string& records) {
   return reading;
 }
 
-// A device object of each model kept for the process, with an untouched twin whose values it
-// takes again before each use: much cheaper than building one.
-CDevObj* KeptDevice(size_t model, size_t slot) {
-  struct Kept {
-    std::unique_ptr<CDevObj> device;
-    std::unique_ptr<CDevObj> pristine;
-  };
-  static kivfuzz::NullSink sink;
-  static Kept kept[kivfuzz::kDeviceTypeCount][2];
-  Kept& k = kept[model][slot];
-  if (!k.device) {
-    k.device = kivfuzz::NewDevice(kivfuzz::kDeviceTypes[model], &sink);
-    k.pristine = kivfuzz::NewDevice(kivfuzz::kDeviceTypes[model], &sink);
-    if (!k.device || !k.pristine) std::abort();
-  } else {
-    k.device->CopyValuesFrom(*k.pristine);
-  }
-  return k.device.get();
+// The process's device objects of each model (two: the second reads what the first wrote).
+kivfuzz::KeptDevice& KeptDeviceOf(size_t model, size_t slot) {
+  static std::unique_ptr<kivfuzz::KeptDevice> kept[kivfuzz::kDeviceTypeCount][2];
+  if (!kept[model][slot]) kept[model][slot] = std::make_unique<kivfuzz::KeptDevice>(kivfuzz::kDeviceTypes[model]);
+  return *kept[model][slot];
 }
 
 // Reads the records into the first device, what that writes into the second, and checks
@@ -104,13 +91,17 @@ Reading RoundTrip(CDevObj& first, CDevObj& second, size_t start, const std::stri
 void RecordInput(size_t model, int version, size_t start, const std::string& records) {
   const uint16_t type = kivfuzz::kDeviceTypes[model];
   device_document::ScopedLoadingFormat format(device_document::Format{type, version});
-  const Reading kept = RoundTrip(*KeptDevice(model, 0), *KeptDevice(model, 1), start, records);
+  kivfuzz::KeptDevice& first = KeptDeviceOf(model, 0);
+  kivfuzz::KeptDevice& second = KeptDeviceOf(model, 1);
+  const Reading kept = RoundTrip(first.Device(), second.Device(), start, records);
+  first.Restore();
+  second.Restore();
   static const bool check = std::getenv("KIV_FUZZ_CHECK_RESET") != nullptr;
   if (check) {
     kivfuzz::NullSink sink;
-    std::unique_ptr<CDevObj> first = kivfuzz::NewDevice(type, &sink);
-    std::unique_ptr<CDevObj> second = kivfuzz::NewDevice(type, &sink);
-    if (RoundTrip(*first, *second, start, records) != kept) {
+    std::unique_ptr<CDevObj> fresh = kivfuzz::NewDevice(type, &sink);
+    std::unique_ptr<CDevObj> freshSecond = kivfuzz::NewDevice(type, &sink);
+    if (RoundTrip(*fresh, *freshSecond, start, records) != kept) {
       std::fprintf(stderr, "The kept device objects read the records otherwise than new ones.\n");
       std::abort();
     }

@@ -38,29 +38,19 @@ constexpr uint8_t kExportAfter = 7;
 // Rows of an export in each seed.
 constexpr size_t kRowsPerSeed = 4;
 
-// One device object of each model for the whole process, with an untouched twin and the
-// index of its names.
+// One device object of each model for the whole process, with the index of its names.
 struct KeptDevice {
-  std::unique_ptr<CDevObj> device;
-  std::unique_ptr<CDevObj> pristine;
-  std::unique_ptr<CParameterNameIndex> names;
+  kivfuzz::KeptDevice kept;
+  CParameterNameIndex names;
+  explicit KeptDevice(uint16_t deviceType) : kept(deviceType), names(kept.Device()) {}
 };
 
-// The kept device object of the model, built on first use; it is as new while no input runs.
+// The kept device object of the model, built on first use; it is as new while no input
+// runs.
 KeptDevice* KeptDeviceOf(size_t model) {
-  static kivfuzz::NullSink sink;
-  static KeptDevice kept[kivfuzz::kDeviceTypeCount];
-  KeptDevice& k = kept[model];
-  if (!k.device) {
-    k.device = kivfuzz::NewDevice(kivfuzz::kDeviceTypes[model], &sink);
-    k.pristine = kivfuzz::NewDevice(kivfuzz::kDeviceTypes[model], &sink);
-    if (!k.device || !k.pristine) {
-      k.device.reset();
-      return nullptr;
-    }
-    k.names = std::make_unique<CParameterNameIndex>(*k.device);
-  }
-  return &k;
+  static std::unique_ptr<KeptDevice> kept[kivfuzz::kDeviceTypeCount];
+  if (!kept[model]) kept[model] = std::make_unique<KeptDevice>(kivfuzz::kDeviceTypes[model]);
+  return kept[model].get();
 }
 
 // What an input left: the refused rows, the wizard flag and, when asked, the export.
@@ -86,8 +76,8 @@ Outcome Import(CDevObj& device, const CParameterNameIndex* names, const std::str
 // values an input wrote are freed within the input (libFuzzer looks for a leak in an input
 // that allocates more than it frees) and the next input finds the object as new.
 Outcome ImportOnKept(KeptDevice& kept, const std::string& file, bool exportAfter) {
-  Outcome outcome = Import(*kept.device, kept.names.get(), file, exportAfter);
-  kept.device->CopyValuesFrom(*kept.pristine);
+  Outcome outcome = Import(kept.kept.Device(), &kept.names, file, exportAfter);
+  kept.kept.Restore();
   return outcome;
 }
 

@@ -104,4 +104,16 @@ std::unique_ptr<CDevObj> NewDevice(uint16_t deviceType, CStatusSink* sink) {
   return CKivDoc::NewDevice(deviceType, sink, Setup().LanguageCode(), nullptr, false);
 }
 
+KeptDevice::KeptDevice(uint16_t deviceType)
+    : device_(NewDevice(deviceType, &sink_)), pristine_(NewDevice(deviceType, &sink_)) {
+  if (!device_ || !pristine_) {
+    std::fprintf(stderr, "No device class for type %u\n", static_cast<unsigned>(deviceType));
+    std::abort();
+  }
+}
+
+KeptDevice::~KeptDevice() = default;
+
+void KeptDevice::Restore() { device_->CopyValuesFrom(*pristine_); }
+
 }  // namespace kivfuzz

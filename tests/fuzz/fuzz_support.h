@@ -50,4 +50,23 @@ void DeviceInputFlags(int* argc, char*** argv);
 // An offline device object of the model with the code (nullptr when none is built).
 std::unique_ptr<CDevObj> NewDevice(uint16_t deviceType, CStatusSink* sink);
 
+// An offline device object of a model kept for the whole process, with an untouched twin.
+// An input works on Device() and then calls Restore(): the object takes its twin's values
+// again, which is much cheaper than building one, so the next input finds it as new; and
+// what the input allocated in it is freed within the input (libFuzzer looks for a leak in
+// every input that allocates more than it frees).
+class KeptDevice {
+ public:
+  // Aborts when the model has no device class.
+  explicit KeptDevice(uint16_t deviceType);
+  ~KeptDevice();
+  CDevObj& Device() { return *device_; }
+  void Restore();
+
+ private:
+  NullSink sink_;
+  std::unique_ptr<CDevObj> device_;
+  std::unique_ptr<CDevObj> pristine_;
+};
+
 }  // namespace kivfuzz
