@@ -130,9 +130,7 @@ void WriteSeeds(const std::string& folder) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
-  kivfuzz::DeviceInputFlags(argc, argv);
-  kivfuzz::Setup();
-  if (!kivfuzz::SeedFolder().empty()) WriteSeeds(kivfuzz::SeedFolder());
+  kivfuzz::StartDeviceTarget(argc, argv, WriteSeeds);
   return 0;
 }
 

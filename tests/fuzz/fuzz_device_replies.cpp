@@ -600,10 +600,8 @@ void CheckReset(const std::string& folder) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
-  kivfuzz::DeviceInputFlags(argc, argv);
-  kivfuzz::Setup();
   TheClock();
-  if (!kivfuzz::SeedFolder().empty()) WriteSeeds(kivfuzz::SeedFolder());
+  kivfuzz::StartDeviceTarget(argc, argv, WriteSeeds);
   if (const char* folder = std::getenv("KIV_FUZZ_CHECK_RESET")) CheckReset(folder);
   return 0;
 }

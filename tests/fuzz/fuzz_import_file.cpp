@@ -200,10 +200,7 @@ bool CheckKept() {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
-  kivfuzz::DeviceInputFlags(argc, argv);
-  kivfuzz::Setup();
-  const std::string folder = kivfuzz::SeedFolder();
-  if (!folder.empty()) WriteSeeds(folder);
+  kivfuzz::StartDeviceTarget(argc, argv, WriteSeeds);
   return 0;
 }
 

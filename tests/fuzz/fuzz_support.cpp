@@ -100,6 +100,12 @@ void DeviceInputFlags(int* argc, char*** argv) {
   *argv = arguments.data();
 }
 
+void StartDeviceTarget(int* argc, char*** argv, void (*writeSeeds)(const std::string& folder)) {
+  DeviceInputFlags(argc, argv);
+  Setup();
+  if (!SeedFolder().empty()) writeSeeds(SeedFolder());
+}
+
 std::unique_ptr<CDevObj> NewDevice(uint16_t deviceType, CStatusSink* sink) {
   return CKivDoc::NewDevice(deviceType, sink, Setup().LanguageCode(), nullptr, false);
 }

@@ -47,6 +47,10 @@ class NullSink : public CStatusSink {
 // plain schedule runs two to three times the inputs, and reaches as much code in 2 minutes.
 void DeviceInputFlags(int* argc, char*** argv);
 
+// LLVMFuzzerInitialize of such a target: its flags (DeviceInputFlags), the set-up, and with
+// KIV_FUZZ_WRITE_SEEDS the target's writer of its seeds, which exits.
+void StartDeviceTarget(int* argc, char*** argv, void (*writeSeeds)(const std::string& folder));
+
 // An offline device object of the model with the code (nullptr when none is built).
 std::unique_ptr<CDevObj> NewDevice(uint16_t deviceType, CStatusSink* sink);
 
