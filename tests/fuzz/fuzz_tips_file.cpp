@@ -1,7 +1,16 @@
 // Feeds arbitrary bytes to the Tip of the Day dialog as its tips file, and reads tip after
-// tip through it (the first byte chooses how many). Any file may only end in tips shown or
-// the dialog's "trouble reading" text; nothing may read outside its data, loop for ever or
-// crash.
+// tip through it. Any file may only end in tips shown or the dialog's "trouble reading"
+// text; nothing may read outside its data, loop for ever or crash.
+//
+// Input: the first byte, then the tips file. The first byte's low four bits choose how many
+// tips are read after the first; its high four bits all set build the dialog with its
+// controls from the dialog template, any other value builds it without them (the language
+// library is withheld while the dialog is constructed, as when none is loaded). The tips
+// file is read the same way either way; building the controls from the template, the same
+// for every input, took nine tenths of an input's time. The tips file stays open for the
+// process and is overwritten in place by each input; the dialog is built afresh per input
+// (it opens the file in its constructor), so nothing else is kept between inputs.
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cstddef>
@@ -11,18 +20,44 @@
 #include <string>
 
 #include "app/tip_dialog.h"
+#include "framework/language_library.h"
 #include "tests/fuzz/fuzz_support.h"
+
+namespace {
+
+// Puts the bytes into the tips file, kept open for the process: written over the old bytes
+// in place and cut to their length. Replacing the file (fopen "wb") emptied it first, and
+// ext4 writes a file emptied and written again to disk when it is closed: that flush took
+// most of an input's time.
+bool PutTipsFile(const uint8_t* data, size_t size) {
+  static const int fd = ::open((kivfuzz::Folder() + CTipOfDayDialog::kTipsFileName).c_str(),
+                               O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+  if (fd < 0) return false;
+  size_t done = 0;
+  while (done < size) {
+    const ssize_t wrote = ::pwrite(fd, data + done, size - done, static_cast<off_t>(done));
+    if (wrote <= 0) return false;
+    done += static_cast<size_t>(wrote);
+  }
+  return ::ftruncate(fd, static_cast<off_t>(size)) == 0;
+}
+
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 1 || size > 256 * 1024) return 0;
   kivfuzz::Setup();
-  if (!kivfuzz::WriteFile(kivfuzz::Folder() + CTipOfDayDialog::kTipsFileName, data + 1, size - 1)) return 0;
+  if (!PutTipsFile(data + 1, size - 1)) return 0;
   // Without an application object the dialog opens the file in the working folder; the
   // fuzzer's own paths are relative to the folder it was started in.
   static const std::string started = std::filesystem::current_path().string();
+  kiv::LanguageLibrary* const library = kiv::LanguageLibrary::Current();
+  const bool withControls = (data[0] & 0xF0) == 0xF0;
+  if (!withControls) kiv::LanguageLibrary::SetCurrent(nullptr);
   if (::chdir(kivfuzz::Folder().c_str()) != 0) std::abort();
   CTipOfDayDialog dialog;
   if (::chdir(started.c_str()) != 0) std::abort();
+  kiv::LanguageLibrary::SetCurrent(library);
   if (!dialog.IsFileOpen()) std::abort();
   const int reads = data[0] % 16;
   for (int i = 0; i < reads; ++i) {
