@@ -2,20 +2,73 @@
 // program does at start-up (a damaged file is reported and leaves the journal disabled),
 // and what it accepts is written and read back to the same entries. Nothing may read
 // outside its data, loop for ever, take unbounded memory or crash.
+//
+// Input: the journal file's bytes. Nothing is kept between inputs but the file's folder:
+// every input writes the file afresh and opens a new journal on it. The journal writes
+// itself back (to a new file, synced to disk, renamed over the old one) when it closes, so
+// the folder is one in memory (/dev/shm) when the machine has one: on a disk the sync took
+// most of an input's time.
 #include <cstddef>
 #include <cstdint>
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cstdlib>
+#include <filesystem>
 #include <string>
+#include <system_error>
 
 #include "app/journal.h"
 #include "framework/archive/archive.h"
 #include "tests/fuzz/fuzz_support.h"
 
+namespace {
+
+// The folder of the journal file: the process's own in /dev/shm, removed when the process
+// ends, or the scratch folder of the fuzz support when there is no /dev/shm.
+const std::string& JournalFolder() {
+  static const std::string folder = [] {
+    std::error_code error;
+    const std::filesystem::path memory = "/dev/shm";
+    if (std::filesystem::is_directory(memory, error)) {
+      const std::filesystem::path own = memory / ("kiv_fuzz_journal_" + std::to_string(::getpid()));
+      if (std::filesystem::create_directories(own, error) || std::filesystem::is_directory(own, error)) {
+        static const std::filesystem::path removed = own;
+        std::atexit([] {
+          std::error_code ignored;
+          std::filesystem::remove_all(removed, ignored);
+        });
+        return own.string() + "/";
+      }
+    }
+    return kivfuzz::Folder();
+  }();
+  return folder;
+}
+
+// Puts the bytes into the file, written over the old bytes in place and cut to their
+// length. Replacing the file (fopen "wb") empties it first, and ext4 writes a file emptied
+// and written again to disk when it is closed.
+bool PutFile(const std::string& path, const uint8_t* data, size_t size) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+  if (fd < 0) return false;
+  bool ok = true;
+  for (size_t done = 0; ok && done < size;) {
+    const ssize_t wrote = ::pwrite(fd, data + done, size - done, static_cast<off_t>(done));
+    ok = wrote > 0;
+    if (ok) done += static_cast<size_t>(wrote);
+  }
+  ok = ok && ::ftruncate(fd, static_cast<off_t>(size)) == 0;
+  return ::close(fd) == 0 && ok;
+}
+
+}  // namespace
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > 256 * 1024) return 0;
   HostStub& host = kivfuzz::Setup();
-  const std::string path = kivfuzz::Folder() + "journal.jrl";
-  if (!kivfuzz::WriteFile(path, data, size)) return 0;
+  static const std::string path = JournalFolder() + "journal.jrl";
+  if (!PutFile(path, data, size)) return 0;
   {
     CChangeJournal journal(path, 0);
     if (journal.IsEnabled()) {
