@@ -2,6 +2,14 @@
 // compound file with a "Contents" stream), then lays out and draws every line it accepted.
 // A damaged file may only be refused with the "bad file format" message; nothing may read
 // outside its data, loop for ever or crash.
+//
+// Input: the compare file's bytes. Kept between inputs: the file, open for the process and
+// overwritten in place by each input (replacing it emptied it first, and ext4 writes such a
+// file to disk when it is closed), and the image drawn into, filled white before each draw
+// (a new one was mapped and unmapped per input). The document and its view are made afresh.
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -15,6 +23,28 @@
 #include "core/dev_obj.h"
 #include "framework/archive/archive.h"
 #include "tests/fuzz/fuzz_support.h"
+
+namespace {
+
+const std::string& ComparePath() {
+  static const std::string path = kivfuzz::Folder() + "compare.cmp";
+  return path;
+}
+
+// Puts the bytes into the compare file: written over the old bytes in place and cut to
+// their length.
+bool PutCompareFile(const uint8_t* data, size_t size) {
+  static const int fd = ::open(ComparePath().c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+  if (fd < 0) return false;
+  for (size_t done = 0; done < size;) {
+    const ssize_t wrote = ::pwrite(fd, data + done, size - done, static_cast<off_t>(done));
+    if (wrote <= 0) return false;
+    done += static_cast<size_t>(wrote);
+  }
+  return ::ftruncate(fd, static_cast<off_t>(size)) == 0;
+}
+
+}  // namespace
 
 // With KIV_FUZZ_WRITE_SEEDS=<folder> the target writes there the compare file of two new
 // device objects of each model, one with another tag, and exits.
@@ -40,10 +70,9 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > 256 * 1024) return 0;
   HostStub& host = kivfuzz::Setup();
-  const std::string path = kivfuzz::Folder() + "compare.cmp";
-  if (!kivfuzz::WriteFile(path, data, size)) return 0;
+  if (!PutCompareFile(data, size)) return 0;
   CKivDocCompare document;
-  const bool opened = document.OnOpenDocument(path);
+  const bool opened = document.OnOpenDocument(ComparePath());
   if (!opened && document.GetLineCount() != 0) std::abort();
   if (opened) {
     CKivViewCompare view(&document);
@@ -54,7 +83,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       view.DestinationCell(line);
       view.IsPlainLine(line);
     }
-    QImage image(200, 200, QImage::Format_RGB32);
+    static QImage image(200, 200, QImage::Format_RGB32);
+    image.fill(Qt::white);
     QPainter painter(&image);
     view.OnDraw(painter, QRect(0, 0, 850, 1100));
   }
