@@ -3,18 +3,25 @@
 // A damaged file may only be refused with the "bad file format" message; nothing may read
 // outside its data, loop for ever or crash.
 //
-// Input: the compare file's bytes. Kept between inputs: the file, open for the process and
-// overwritten in place by each input (replacing it emptied it first, and ext4 writes such a
-// file to disk when it is closed), and the image drawn into, filled white before each draw
-// (a new one was mapped and unmapped per input). The document and its view are made afresh.
+// Input: the compare file's bytes. Kept for the process: the file, open and overwritten in
+// place by each input (replacing it emptied it first, and ext4 writes such a file to disk
+// when it is closed); the document and its view, which the next input finds as new: opening
+// a file clears the document's lines first, and laying them out sets every measure the
+// drawing uses (the title and path it keeps are the same for every file that opens); and
+// the image drawn into, filled white before each draw. Building the view and mapping an
+// image for each input took most of its time. With KIV_FUZZ_CHECK_FRESH set in the
+// environment each input also runs through a new document, view and image, and the target
+// aborts unless they measure and draw the same.
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <QImage>
 #include <QPainter>
@@ -67,26 +74,71 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   std::exit(0);
 }
 
+namespace {
+
+// What an input left: whether the file opened, the view's measures and the image drawn.
+struct Outcome {
+  bool opened = false;
+  std::vector<int> measures;
+  QImage image;
+};
+
+// Opens the compare file in the document, and when it opens lays out and draws its lines
+// through the view into the image (filled white first).
+void Run(CKivDocCompare& document, CKivViewCompare& view, QImage& image, Outcome* outcome) {
+  const bool opened = document.OnOpenDocument(ComparePath());
+  if (!opened && document.GetLineCount() != 0) std::abort();
+  if (outcome) outcome->opened = opened;
+  if (!opened) return;
+  view.Measure(false);
+  for (int line = 0; line < document.GetLineCount() && line < 200; ++line) {
+    view.NameCell(line);
+    view.SourceCell(line);
+    view.DestinationCell(line);
+    view.IsPlainLine(line);
+  }
+  image.fill(Qt::white);
+  {
+    QPainter painter(&image);
+    view.OnDraw(painter, QRect(0, 0, 850, 1100));
+  }
+  if (outcome) {
+    outcome->measures = view.ScreenMetrics().rowHeights;
+    outcome->measures.insert(outcome->measures.end(),
+                             {view.NameWidth(), view.SourceWidth(), view.DestinationWidth(),
+                              view.ScrollTotal().width(), view.ScrollTotal().height(),
+                              view.ScrollPage().height(), view.ScrollLine().height()});
+    outcome->image = image.copy();
+  }
+}
+
+}  // namespace
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > 256 * 1024) return 0;
   HostStub& host = kivfuzz::Setup();
   if (!PutCompareFile(data, size)) return 0;
-  CKivDocCompare document;
-  const bool opened = document.OnOpenDocument(ComparePath());
-  if (!opened && document.GetLineCount() != 0) std::abort();
-  if (opened) {
-    CKivViewCompare view(&document);
-    view.Measure(false);
-    for (int line = 0; line < document.GetLineCount() && line < 200; ++line) {
-      view.NameCell(line);
-      view.SourceCell(line);
-      view.DestinationCell(line);
-      view.IsPlainLine(line);
+  // Kept for the process (never freed: the view outlives no input and the document is its).
+  static CKivDocCompare* const document = new CKivDocCompare;
+  static CKivViewCompare* const view = new CKivViewCompare(document);
+  static QImage image(200, 200, QImage::Format_RGB32);
+  static const bool checkFresh = std::getenv("KIV_FUZZ_CHECK_FRESH") != nullptr;
+  if (!checkFresh) {
+    Run(*document, *view, image, nullptr);
+  } else {
+    Outcome kept;
+    Run(*document, *view, image, &kept);
+    Outcome fresh;
+    {
+      CKivDocCompare freshDocument;
+      CKivViewCompare freshView(&freshDocument);
+      QImage freshImage(200, 200, QImage::Format_RGB32);
+      Run(freshDocument, freshView, freshImage, &fresh);
     }
-    static QImage image(200, 200, QImage::Format_RGB32);
-    image.fill(Qt::white);
-    QPainter painter(&image);
-    view.OnDraw(painter, QRect(0, 0, 850, 1100));
+    if (kept.opened != fresh.opened || kept.measures != fresh.measures || kept.image != fresh.image) {
+      std::fprintf(stderr, "The kept document and view differ from fresh ones on this input\n");
+      std::abort();
+    }
   }
   host.messages.clear();
   return 0;
