@@ -118,7 +118,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > 256 * 1024) return 0;
   HostStub& host = kivfuzz::Setup();
   if (!PutCompareFile(data, size)) return 0;
-  // Kept for the process (never freed: the view outlives no input and the document is its).
+  // Kept for the process and never freed, as the application object of the fuzz support is.
   static CKivDocCompare* const document = new CKivDocCompare;
   static CKivViewCompare* const view = new CKivViewCompare(document);
   static QImage image(200, 200, QImage::Format_RGB32);
