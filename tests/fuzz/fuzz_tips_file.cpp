@@ -28,7 +28,7 @@ namespace {
 // Puts the bytes into the tips file, kept open for the process: written over the old bytes
 // in place and cut to their length. Replacing the file (fopen "wb") emptied it first, and
 // ext4 writes a file emptied and written again to disk when it is closed: that flush took
-// most of an input's time.
+// a quarter of an input's time.
 bool PutTipsFile(const uint8_t* data, size_t size) {
   static const int fd = ::open((kivfuzz::Folder() + CTipOfDayDialog::kTipsFileName).c_str(),
                                O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
