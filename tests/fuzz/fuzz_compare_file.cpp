@@ -12,8 +12,6 @@
 // image for each input took most of its time. With KIV_FUZZ_CHECK_FRESH set in the
 // environment each input also runs through a new document, view and image, and the target
 // aborts unless they measure and draw the same.
-#include <fcntl.h>
-#include <unistd.h>
 
 #include <cstddef>
 #include <cstdint>
@@ -38,18 +36,6 @@ const std::string& ComparePath() {
   return path;
 }
 
-// Puts the bytes into the compare file: written over the old bytes in place and cut to
-// their length.
-bool PutCompareFile(const uint8_t* data, size_t size) {
-  static const int fd = ::open(ComparePath().c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
-  if (fd < 0) return false;
-  for (size_t done = 0; done < size;) {
-    const ssize_t wrote = ::pwrite(fd, data + done, size - done, static_cast<off_t>(done));
-    if (wrote <= 0) return false;
-    done += static_cast<size_t>(wrote);
-  }
-  return ::ftruncate(fd, static_cast<off_t>(size)) == 0;
-}
 
 }  // namespace
 
@@ -117,7 +103,7 @@ void Run(CKivDocCompare& document, CKivViewCompare& view, QImage& image, Outcome
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > 256 * 1024) return 0;
   HostStub& host = kivfuzz::Setup();
-  if (!PutCompareFile(data, size)) return 0;
+  if (!kivfuzz::WriteFile(ComparePath(), data, size)) return 0;
   // Kept for the process and never freed, as the application object of the fuzz support is.
   static CKivDocCompare* const document = new CKivDocCompare;
   static CKivViewCompare* const view = new CKivViewCompare(document);

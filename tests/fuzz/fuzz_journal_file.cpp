@@ -10,7 +10,6 @@
 // most of an input's time.
 #include <cstddef>
 #include <cstdint>
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -46,21 +45,6 @@ const std::string& JournalFolder() {
   return folder;
 }
 
-// Puts the bytes into the file, written over the old bytes in place and cut to their
-// length. Replacing the file (fopen "wb") empties it first, and ext4 writes a file emptied
-// and written again to disk when it is closed.
-bool PutFile(const std::string& path, const uint8_t* data, size_t size) {
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
-  if (fd < 0) return false;
-  bool ok = true;
-  for (size_t done = 0; ok && done < size;) {
-    const ssize_t wrote = ::pwrite(fd, data + done, size - done, static_cast<off_t>(done));
-    ok = wrote > 0;
-    if (ok) done += static_cast<size_t>(wrote);
-  }
-  ok = ok && ::ftruncate(fd, static_cast<off_t>(size)) == 0;
-  return ::close(fd) == 0 && ok;
-}
 
 }  // namespace
 
@@ -68,7 +52,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > 256 * 1024) return 0;
   HostStub& host = kivfuzz::Setup();
   static const std::string path = JournalFolder() + "journal.jrl";
-  if (!PutFile(path, data, size)) return 0;
+  if (!kivfuzz::WriteFile(path, data, size)) return 0;
   {
     CChangeJournal journal(path, 0);
     if (journal.IsEnabled()) {

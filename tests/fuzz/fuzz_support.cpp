@@ -1,5 +1,6 @@
 #include "tests/fuzz/fuzz_support.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <QApplication>
@@ -72,10 +73,19 @@ const std::string& Folder() {
 }
 
 bool WriteFile(const std::string& path, const uint8_t* data, size_t size) {
-  std::FILE* file = std::fopen(path.c_str(), "wb");
-  if (file == nullptr) return false;
-  const bool ok = size == 0 || std::fwrite(data, 1, size, file) == size;
-  return std::fclose(file) == 0 && ok;
+  // Written over the old bytes in place and cut to their length: replacing the file (fopen
+  // "wb") empties it first, and ext4 writes a file emptied and written again to disk when it
+  // is closed, which took a quarter of the time of a target writing every input to a file.
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+  if (fd < 0) return false;
+  bool ok = true;
+  for (size_t done = 0; ok && done < size;) {
+    const ssize_t wrote = ::pwrite(fd, data + done, size - done, static_cast<off_t>(done));
+    ok = wrote > 0;
+    if (ok) done += static_cast<size_t>(wrote);
+  }
+  ok = ok && ::ftruncate(fd, static_cast<off_t>(size)) == 0;
+  return ::close(fd) == 0 && ok;
 }
 
 bool WriteFile(const std::string& path, const std::string& bytes) {

@@ -10,7 +10,6 @@
 // for every input, took nine tenths of an input's time. The tips file stays open for the
 // process and is overwritten in place by each input; the dialog is built afresh per input
 // (it opens the file in its constructor), so nothing else is kept between inputs.
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <cstddef>
@@ -25,21 +24,9 @@
 
 namespace {
 
-// Puts the bytes into the tips file, kept open for the process: written over the old bytes
-// in place and cut to their length. Replacing the file (fopen "wb") emptied it first, and
-// ext4 writes a file emptied and written again to disk when it is closed: that flush took
-// a quarter of an input's time.
-bool PutTipsFile(const uint8_t* data, size_t size) {
-  static const int fd = ::open((kivfuzz::Folder() + CTipOfDayDialog::kTipsFileName).c_str(),
-                               O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
-  if (fd < 0) return false;
-  size_t done = 0;
-  while (done < size) {
-    const ssize_t wrote = ::pwrite(fd, data + done, size - done, static_cast<off_t>(done));
-    if (wrote <= 0) return false;
-    done += static_cast<size_t>(wrote);
-  }
-  return ::ftruncate(fd, static_cast<off_t>(size)) == 0;
+const std::string& TipsPath() {
+  static const std::string path = kivfuzz::Folder() + CTipOfDayDialog::kTipsFileName;
+  return path;
 }
 
 }  // namespace
@@ -47,7 +34,7 @@ bool PutTipsFile(const uint8_t* data, size_t size) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 1 || size > 256 * 1024) return 0;
   kivfuzz::Setup();
-  if (!PutTipsFile(data + 1, size - 1)) return 0;
+  if (!kivfuzz::WriteFile(TipsPath(), data + 1, size - 1)) return 0;
   // Without an application object the dialog opens the file in the working folder; the
   // fuzzer's own paths are relative to the folder it was started in.
   static const std::string started = std::filesystem::current_path().string();
