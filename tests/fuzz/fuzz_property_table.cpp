@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <system_error>
 #include <type_traits>
 #include <vector>
 
@@ -51,11 +52,15 @@ HostStub& FuzzHost() {
   return host;
 }
 
+// The loader reads only from a folder, so each input is written to the same file there; a
+// memory-backed folder (where the system has one) keeps that write off the disk.
 const std::string& Folder() {
   static const std::string folder = [] {
-    const std::string path =
-        (std::filesystem::temp_directory_path() / ("kiv_fuzz_tables_" + std::to_string(::getpid())))
-            .string() + "/";
+    std::error_code error;
+    const std::filesystem::path base = std::filesystem::is_directory("/dev/shm", error)
+                                           ? std::filesystem::path("/dev/shm")
+                                           : std::filesystem::temp_directory_path();
+    const std::string path = (base / ("kiv_fuzz_tables_" + std::to_string(::getpid()))).string() + "/";
     std::filesystem::create_directories(path);
     return path;
   }();
@@ -104,6 +109,13 @@ void Run() {
 }
 
 }  // namespace
+
+// This target does not link the shared fuzz support, so it carries the same allocator
+// options: no allocation stack traces and a short fill of fresh blocks, which otherwise
+// cost more than the loader itself.
+extern "C" const char* __asan_default_options() {
+  return "malloc_context_size=0:max_malloc_fill_size=64:quarantine_size_mb=16";
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 1) return 0;
