@@ -126,7 +126,7 @@ void WriteSeeds(const std::string& folder) {
 }
 
 // The transmitter image of each kind, built once for the process: building one (random
-// bytes made consistent with the item table) cost about as much as the rest of an input.
+// bytes made consistent with the item table) took a tenth of an input.
 // The image answers the box from its bytes alone, which answering never changes (no
 // scripts are set on it); it only logs each request, so it is built afresh once its log
 // has grown long, which keeps the process's memory flat and changes no answer.
@@ -159,9 +159,11 @@ KeptImages& Images() {
 
 }  // namespace
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  kivfuzz::Setup();
-  if (!kivfuzz::SeedFolder().empty()) WriteSeeds(kivfuzz::SeedFolder());
+// Runs with the device targets' flags (plain schedule): an input is a whole identification
+// sequence, and libFuzzer's entropic schedule cost more than it gave here (in 20 s, a
+// fifth more inputs for the same coverage without it).
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+  kivfuzz::StartDeviceTarget(argc, argv, WriteSeeds);
   return 0;
 }
 

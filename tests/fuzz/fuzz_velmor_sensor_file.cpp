@@ -52,6 +52,13 @@ const std::string& SensorFolder() {
 
 }  // namespace
 
+// Each input runs a whole device object: the device targets' flags (plain schedule).
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+  kivfuzz::DeviceInputFlags(argc, argv);
+  kivfuzz::Setup();
+  return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > 64 * 1024) return 0;
   HostStub& host = kivfuzz::Setup();
