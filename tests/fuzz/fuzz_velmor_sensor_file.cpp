@@ -3,6 +3,10 @@
 // device object recalculates from. A damaged file may only end in CDatabaseException
 // (the direct call) or a limit left as it was; nothing may read outside its data, loop for
 // ever or crash.
+//
+// Input: the whole file. Kept between inputs: the host and the sensor folder with the one
+// file each input rewrites; the device object is built afresh for each input (it is a
+// small share of an input: the limits read the file a dozen times).
 #include <unistd.h>
 
 #include <cstddef>
