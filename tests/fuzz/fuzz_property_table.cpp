@@ -67,6 +67,11 @@ const std::string& Folder() {
                                            : std::filesystem::temp_directory_path();
     const std::string path = (base / ("kiv_fuzz_tables_" + std::to_string(::getpid()))).string() + "/";
     std::filesystem::create_directories(path);
+    // The folder holds memory, so it goes when the process ends (a crash leaves it).
+    std::atexit([] {
+      std::error_code ignored;
+      std::filesystem::remove_all("/dev/shm/kiv_fuzz_tables_" + std::to_string(::getpid()), ignored);
+    });
     return path;
   }();
   return folder;

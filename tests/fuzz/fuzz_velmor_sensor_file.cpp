@@ -49,7 +49,13 @@ const std::string& SensorFolder() {
     if (!std::filesystem::is_directory("/dev/shm", error)) return kivfuzz::Folder();
     const std::string path = "/dev/shm/kiv_fuzz_sensors_" + std::to_string(::getpid()) + "/";
     std::filesystem::create_directories(path, error);
-    return error ? kivfuzz::Folder() : path;
+    if (error) return kivfuzz::Folder();
+    // The folder holds memory, so it goes when the process ends (a crash leaves it).
+    std::atexit([] {
+      std::error_code ignored;
+      std::filesystem::remove_all("/dev/shm/kiv_fuzz_sensors_" + std::to_string(::getpid()), ignored);
+    });
+    return path;
   }();
   return folder;
 }
