@@ -1,6 +1,11 @@
 // Feeds arbitrary bytes to the property-table loader as the file of one table kind, then
 // reads back every section and row through the getters. A damaged file may only end in
 // CDatabaseException; nothing may read outside its data, loop for ever or crash.
+//
+// Input: the first byte chooses the table kind and the resource language, the rest is the
+// file; its last byte also chooses the section whose row one past the end must be refused.
+// Kept between inputs: the host with its string table and the folder with the one file each
+// input rewrites; every table object is built afresh for its input.
 #include <unistd.h>
 
 #include <cstddef>
@@ -10,6 +15,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <system_error>
 #include <type_traits>
 #include <vector>
 
@@ -51,20 +57,34 @@ HostStub& FuzzHost() {
   return host;
 }
 
+// The loader reads only from a folder, so each input is written to the same file there; a
+// memory-backed folder (where the system has one) keeps that write off the disk.
 const std::string& Folder() {
   static const std::string folder = [] {
-    const std::string path =
-        (std::filesystem::temp_directory_path() / ("kiv_fuzz_tables_" + std::to_string(::getpid())))
-            .string() + "/";
+    std::error_code error;
+    const std::filesystem::path base = std::filesystem::is_directory("/dev/shm", error)
+                                           ? std::filesystem::path("/dev/shm")
+                                           : std::filesystem::temp_directory_path();
+    const std::string path = (base / ("kiv_fuzz_tables_" + std::to_string(::getpid()))).string() + "/";
     std::filesystem::create_directories(path);
+    // The folder holds memory, so it goes when the process ends (a crash leaves it).
+    std::atexit([] {
+      std::error_code ignored;
+      std::filesystem::remove_all("/dev/shm/kiv_fuzz_tables_" + std::to_string(::getpid()), ignored);
+    });
     return path;
   }();
   return folder;
 }
 
-void ReadEverything(const CDatabase& table) {
+// Reads every section; the row one past the end is asked of the section the input chooses
+// (checkedSection modulo the section count) only: each refusal is a thrown exception, and
+// eight of them took a sixth of an input.
+void ReadEverything(const CDatabase& table, unsigned checkedSection) {
   const unsigned sections[] = {35000, 35001, 35002, 35003, 35004, 35006, 35010, 36192};
-  for (unsigned id : sections) {
+  constexpr unsigned kSectionCount = sizeof sections / sizeof sections[0];
+  for (unsigned i = 0; i < kSectionCount; ++i) {
+    const unsigned id = sections[i];
     CStringX u1, u2;
     table.GetUnits(id, u1, u2);
     const uint16_t rows = table.GetRowCount(id);
@@ -76,6 +96,7 @@ void ReadEverything(const CDatabase& table) {
       CDatabase::IsNumber(a.Str());
       CStringX().Evaluate(b.Str());
     }
+    if (i != checkedSection % kSectionCount) continue;
     try {
       CStringX a, b;
       table.GetTextPair(id, rows, a, b);  // one past the end: refused
@@ -88,7 +109,7 @@ void ReadEverything(const CDatabase& table) {
 }
 
 template <class Table>
-void Run() {
+void Run(unsigned checkedSection) {
   Table table;
   table.SetFolder(Folder());
   try {
@@ -96,7 +117,7 @@ void Run() {
   } catch (const CDatabaseException& e) {
     if (e.Message().IsEmpty()) std::abort();
   }
-  ReadEverything(table);
+  ReadEverything(table, checkedSection);
   if constexpr (std::is_same_v<Table, CMatDatabase>) {
     double coefficient = 0;
     table.GetExpansionCoefficient(100.0, coefficient);
@@ -104,6 +125,13 @@ void Run() {
 }
 
 }  // namespace
+
+// This target does not link the shared fuzz support, so it carries the same allocator
+// options: no allocation stack traces and a short fill of fresh blocks, which otherwise
+// cost more than the loader itself.
+extern "C" const char* __asan_default_options() {
+  return "malloc_context_size=0:max_malloc_fill_size=64:quarantine_size_mb=16";
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 1) return 0;
@@ -119,12 +147,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   } else {
     return 0;
   }
+  // The last byte chooses the section whose end is checked.
+  const unsigned checked = data[size - 1];
   switch (kind) {
-    case 0: Run<CFluidDatabase>(); break;
-    case 1: Run<CElemDatabase>(); break;
-    case 2: Run<CMatDatabase>(); break;
-    case 3: Run<CPipeDatabase>(); break;
-    default: Run<CSensorDatabase>(); break;
+    case 0: Run<CFluidDatabase>(checked); break;
+    case 1: Run<CElemDatabase>(checked); break;
+    case 2: Run<CMatDatabase>(checked); break;
+    case 3: Run<CPipeDatabase>(checked); break;
+    default: Run<CSensorDatabase>(checked); break;
   }
   return 0;
 }

@@ -3,11 +3,19 @@
 // device object recalculates from. A damaged file may only end in CDatabaseException
 // (the direct call) or a limit left as it was; nothing may read outside its data, loop for
 // ever or crash.
+//
+// Input: the whole file. Kept between inputs: the host and the sensor folder with the one
+// file each input rewrites; the device object is built afresh for each input (it is a
+// small share of an input: the limits read the file a dozen times).
+#include <unistd.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <system_error>
+#include <filesystem>
 
 #include "core/dev_obj.h"
 #include "core/exceptions.h"
@@ -32,13 +40,40 @@ void ComputeDirectly(CDevObj& device, uint16_t id) {
   }
 }
 
+// The device object finds the file only in the sensor folder, and reads it a dozen times
+// per input (each limit, each recalculation), so the folder is memory-backed where the
+// system has one: the file's opens and reads then stay off the disk.
+const std::string& SensorFolder() {
+  static const std::string folder = [] {
+    std::error_code error;
+    if (!std::filesystem::is_directory("/dev/shm", error)) return kivfuzz::Folder();
+    const std::string path = "/dev/shm/kiv_fuzz_sensors_" + std::to_string(::getpid()) + "/";
+    std::filesystem::create_directories(path, error);
+    if (error) return kivfuzz::Folder();
+    // The folder holds memory, so it goes when the process ends (a crash leaves it).
+    std::atexit([] {
+      std::error_code ignored;
+      std::filesystem::remove_all("/dev/shm/kiv_fuzz_sensors_" + std::to_string(::getpid()), ignored);
+    });
+    return path;
+  }();
+  return folder;
+}
+
 }  // namespace
+
+// Each input runs a whole device object: the device targets' flags (plain schedule).
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+  kivfuzz::DeviceInputFlags(argc, argv);
+  kivfuzz::Setup();
+  return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > 64 * 1024) return 0;
   HostStub& host = kivfuzz::Setup();
-  host.optionStrings[host.LoadString(32083)] = kivfuzz::Folder();
-  if (!kivfuzz::WriteFile(kivfuzz::Folder() + kSensorName + ".txt", data, size)) return 0;
+  host.optionStrings[host.LoadString(32083)] = SensorFolder();
+  if (!kivfuzz::WriteFile(SensorFolder() + kSensorName + ".txt", data, size)) return 0;
 
   kivfuzz::NullSink sink;
   std::unique_ptr<CDevObj> device = kivfuzz::NewDevice(kVelmor, &sink);
