@@ -61,14 +61,9 @@
 #include "framework/language_library.h"
 #include "models/registry/device_models.h"
 #include "tests/app/app_fixture.h"
-#include "tests/sim/arvo_device.h"
+#include "tests/sim/box_transmitter.h"
 #include "tests/sim/device_image.h"
-#include "tests/sim/elvix_device.h"
-#include "tests/sim/live_values.h"
-#include "tests/sim/magflow_device.h"
-#include "tests/sim/magflow_image_writes.h"
 #include "tests/sim/sim_transport.h"
-#include "tests/sim/tamrel_device.h"
 #include "tests/sim/velmor_live_values.h"
 #include "tests/support/sim_counting_port.h"
 #include "tests/support/sim_line_watch.h"
@@ -696,22 +691,8 @@ class OnlineGalleryTest : public DisplayTest {
   // A kind-k transmitter (its plausible image) behind the interface box in analog mode.
   void StartWithBox(int kind) {
     image = std::make_unique<DeviceImage>(kind);
-    switch (kind) {
-      case 1: arvo = std::make_unique<ArvoDevice>(*image); arvo->Attach(box, &clock); live = &arvo->Live(); break;
-      case 2:
-        tamrel = std::make_unique<TamrelDevice>(*image);
-        tamrel->Attach(box, &clock);
-        live = &tamrel->Live();
-        break;
-      case 3: elvix = std::make_unique<ElvixDevice>(*image); elvix->Attach(box, &clock); live = &elvix->Live(); break;
-      default:
-        meter = std::make_unique<MagflowDevice>(*image);
-        meterWrites = std::make_unique<MagflowImageWrites>(*image, *meter);
-        meterWrites->Attach(box, &clock);
-        live = &meter->Live();
-        break;
-    }
-    live->FillGenericExamples();
+    transmitter.Attach(kind, *image, box, &clock);
+    transmitter.Live().FillGenericExamples();
     box.SetMode(InterfaceBox::Mode::Analog);
     box.SetVersion(3, 7);
     StartOnSimulator(&box);
@@ -823,13 +804,8 @@ class OnlineGalleryTest : public DisplayTest {
   InterfaceBox box;
   SimLineWatch watch;
   std::unique_ptr<DeviceImage> image;
-  std::unique_ptr<ArvoDevice> arvo;
-  std::unique_ptr<TamrelDevice> tamrel;
-  std::unique_ptr<ElvixDevice> elvix;
-  std::unique_ptr<MagflowDevice> meter;
-  std::unique_ptr<MagflowImageWrites> meterWrites;
+  BoxTransmitter transmitter;
   std::unique_ptr<VelmorLiveDevice> velmor;
-  LiveValues* live = nullptr;
 };
 
 struct OnlineCase {

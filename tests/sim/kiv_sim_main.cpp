@@ -27,14 +27,10 @@
 #include <optional>
 #include <string>
 
-#include "tests/sim/arvo_device.h"
+#include "tests/sim/box_transmitter.h"
 #include "tests/sim/device_image.h"
-#include "tests/sim/elvix_device.h"
 #include "tests/sim/interface_box.h"
-#include "tests/sim/magflow_device.h"
-#include "tests/sim/magflow_image_writes.h"
 #include "tests/sim/sim_transport.h"
-#include "tests/sim/tamrel_device.h"
 #include "tests/sim/velmor_live_values.h"
 
 namespace {
@@ -48,36 +44,6 @@ struct Options {
   InterfaceBox::Mode mode = InterfaceBox::Mode::Analog;
   int kind = 0;
   std::optional<uint32_t> seed;
-};
-
-// The scripted device of a kind behind the box, answering from the image.
-struct BoxDevice {
-  std::unique_ptr<ArvoDevice> arvo;
-  std::unique_ptr<TamrelDevice> tamrel;
-  std::unique_ptr<ElvixDevice> elvix;
-  std::unique_ptr<MagflowDevice> meter;
-  std::unique_ptr<MagflowImageWrites> meterWrites;
-
-  void Attach(int kind, DeviceImage& image, InterfaceBox& box) {
-    switch (kind) {
-      case 1: arvo = std::make_unique<ArvoDevice>(image); arvo->Attach(box, nullptr); break;
-      case 2: tamrel = std::make_unique<TamrelDevice>(image); tamrel->Attach(box, nullptr); break;
-      case 3: elvix = std::make_unique<ElvixDevice>(image); elvix->Attach(box, nullptr); break;
-      default:
-        meter = std::make_unique<MagflowDevice>(image);
-        meterWrites = std::make_unique<MagflowImageWrites>(image, *meter);
-        meterWrites->Attach(box, nullptr);
-        break;
-    }
-    Live().FillGenericExamples();
-  }
-
-  LiveValues& Live() {
-    if (arvo) return arvo->Live();
-    if (tamrel) return tamrel->Live();
-    if (elvix) return elvix->Live();
-    return meter->Live();
-  }
 };
 
 std::unique_ptr<DeviceImage> MakeImage(int kind, const std::optional<uint32_t>& seed) {
@@ -139,7 +105,7 @@ int main(int argc, char** argv) {
   try {
     // The device outlives the simulator's thread, which answers from it.
     std::unique_ptr<DeviceImage> image;
-    BoxDevice device;
+    BoxTransmitter device;
     std::unique_ptr<VelmorLiveDevice> direct;
     InterfaceBox box;
     if (options.box) {
@@ -150,7 +116,8 @@ int main(int argc, char** argv) {
       // A box in a digital mode sends a process value now and then while it forwards the
       // database.
       if (options.mode != InterfaceBox::Mode::Analog) box.ValuesBetweenStreamMessages(kStreamMessagesPerValue);
-      device.Attach(options.kind, *image, box);
+      device.Attach(options.kind, *image, box, nullptr);
+      device.Live().FillGenericExamples();
     } else if (options.direct) {
       image = MakeImage(7, options.seed);
       direct = std::make_unique<VelmorLiveDevice>(*image, nullptr);

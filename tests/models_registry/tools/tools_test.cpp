@@ -18,14 +18,10 @@
 #include "core/dev_obj.h"
 #include "core/parameter.h"
 #include "tests/models_registry/tools/tool_support.h"
-#include "tests/sim/arvo_device.h"
+#include "tests/sim/box_transmitter.h"
 #include "tests/sim/device_image.h"
-#include "tests/sim/elvix_device.h"
 #include "tests/sim/interface_box.h"
-#include "tests/sim/magflow_device.h"
-#include "tests/sim/magflow_image_writes.h"
 #include "tests/sim/sim_transport.h"
-#include "tests/sim/tamrel_device.h"
 #include "tests/sim/velmor_device.h"
 
 namespace fs = std::filesystem;
@@ -87,26 +83,7 @@ class SimDevice {
       return;
     }
     box_.SetMode(mode);
-    Clock* clock = &CurrentClock();
-    switch (kind) {
-      case 1:
-        arvo_ = std::make_unique<ArvoDevice>(image_);
-        arvo_->Attach(box_, clock);
-        break;
-      case 2:
-        tamrel_ = std::make_unique<TamrelDevice>(image_);
-        tamrel_->Attach(box_, clock);
-        break;
-      case 3:
-        elvix_ = std::make_unique<ElvixDevice>(image_);
-        elvix_->Attach(box_, clock);
-        break;
-      default:
-        meter_ = std::make_unique<MagflowDevice>(image_);
-        meterWrites_ = std::make_unique<MagflowImageWrites>(image_, *meter_);
-        meterWrites_->Attach(box_, clock);
-        break;
-    }
+    transmitter_.Attach(kind, image_, box_, &CurrentClock());
     sim_.SetResponder(&box_);
   }
   ~SimDevice() {
@@ -121,11 +98,7 @@ class SimDevice {
   InterfaceBox box_;
   DeviceImage image_;
   std::unique_ptr<VelmorDevice> velmor_;
-  std::unique_ptr<ArvoDevice> arvo_;
-  std::unique_ptr<TamrelDevice> tamrel_;
-  std::unique_ptr<ElvixDevice> elvix_;
-  std::unique_ptr<MagflowDevice> meter_;
-  std::unique_ptr<MagflowImageWrites> meterWrites_;
+  BoxTransmitter transmitter_;
 };
 
 class ToolsTest : public ::testing::Test {
