@@ -139,10 +139,6 @@ bool ReadReviewRows(const std::string& bytes, std::string& typeName, std::vector
   return true;
 }
 
-std::vector<ReviewRow> ImportPass(CDevObj& device, const std::string& bytes, bool& wizardValue) {
-  return ImportPass(device, CParameterNameIndex(device), bytes, wizardValue);
-}
-
 std::vector<ReviewRow> ImportPass(CDevObj& device, const CParameterNameIndex& names, const std::string& bytes,
                                   bool& wizardValue) {
   std::vector<ReviewRow> refused;

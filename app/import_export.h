@@ -48,10 +48,9 @@ namespace import_export {
 std::string BuildExportText(CDevObj& device, const std::string& typeName);
 // The review rows of a file: false (no rows) without the DEVICE keyword and a type.
 bool ReadReviewRows(const std::string& bytes, std::string& typeName, std::vector<ReviewRow>& rows);
-// One import pass: the rows refused ("Read Only ->" or "Not Imported ->" + name, value);
-// wizardValue is set when a wizard value was written.
-std::vector<ReviewRow> ImportPass(CDevObj& device, const std::string& bytes, bool& wizardValue);
-// The same, with the names looked up in an index of the device's names.
+// One import pass, the names looked up in the index of the device's names: the rows refused
+// ("Read Only ->" or "Not Imported ->" + name, value); wizardValue is set when a wizard
+// value was written.
 std::vector<ReviewRow> ImportPass(CDevObj& device, const CParameterNameIndex& names, const std::string& bytes,
                                   bool& wizardValue);
 // Passes until one refuses as many parameters as the one before (the device object is

@@ -158,13 +158,11 @@ class CDevObj : public CObject {
   static constexpr DeviceResult kStartThrew = 100 | op_status::kChanged;
 
   // The value text written (WriteParameterText) to the parameter whose display name is
-  // `name`: the first such parameter in list order, and when it refuses the value, the next
-  // one of that name, until one takes it. id: the parameter that took the value, or the
-  // first of that name when all refused. 51 when no parameter has that name; otherwise the
-  // answer of the write that took the value, or of the first when all refused.
-  DeviceResult WriteParameterTextByName(const std::string& name, const std::string& value,
-                                        uint16_t modeWord, uint16_t callerTag, uint16_t& id);
-  // The same, with the name looked up in an index of this object's names.
+  // `name` (looked up in an index of this object's names): the first such parameter in list
+  // order, and when it refuses the value, the next one of that name, until one takes it.
+  // id: the parameter that took the value, or the first of that name when all refused. 51
+  // when no parameter has that name; otherwise the answer of the write that took the value,
+  // or of the first when all refused.
   DeviceResult WriteParameterTextByName(const CParameterNameIndex& names, const std::string& name,
                                         const std::string& value, uint16_t modeWord,
                                         uint16_t callerTag, uint16_t& id);
@@ -294,9 +292,6 @@ class CDevObj : public CObject {
   DeviceResult CheckGate();
   // Four polls and one service of the link.
   void PollRound();
-  // Writes the value text to the first of ids that takes it (see WriteParameterTextByName).
-  DeviceResult WriteParameterTextToFirst(const std::vector<uint16_t>& ids, const std::string& value,
-                                         uint16_t modeWord, uint16_t callerTag, uint16_t& id);
 };
 
 // The display names of one device object's parameters, for a caller that looks up many

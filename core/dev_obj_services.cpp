@@ -164,8 +164,9 @@ DeviceResult CDevObj::WriteParameterCommand(uint16_t id, int32_t argument, uint1
   });
 }
 
-DeviceResult CDevObj::WriteParameterTextByName(const std::string& name, const std::string& value,
-                                               uint16_t modeWord, uint16_t callerTag, uint16_t& id) {
+DeviceResult CDevObj::WriteParameterTextByName(const CParameterNameIndex& names, const std::string& name,
+                                               const std::string& value, uint16_t modeWord,
+                                               uint16_t callerTag, uint16_t& id) {
   // Two parameters of a device may share a display name (the Velmor's sensor class, 21,
   // and its sensor name, 638, are both "Sensor Type"), and a text file names a parameter
   // only by its display name. Taking always the first of the name, as the name lookup
@@ -173,22 +174,7 @@ DeviceResult CDevObj::WriteParameterTextByName(const std::string& name, const st
   // a device's own export would not come back whole. So a refused value goes on to the
   // next parameter of that name; the file format stays as it is.
   std::vector<uint16_t> ids;
-  for (CParameter* parameter : m_parameters) {
-    if (parameter->GetName() == name) ids.push_back(parameter->GetId());
-  }
-  return WriteParameterTextToFirst(ids, value, modeWord, callerTag, id);
-}
-
-DeviceResult CDevObj::WriteParameterTextByName(const CParameterNameIndex& names, const std::string& name,
-                                               const std::string& value, uint16_t modeWord,
-                                               uint16_t callerTag, uint16_t& id) {
-  std::vector<uint16_t> ids;
   names.Find(name, ids);
-  return WriteParameterTextToFirst(ids, value, modeWord, callerTag, id);
-}
-
-DeviceResult CDevObj::WriteParameterTextToFirst(const std::vector<uint16_t>& ids, const std::string& value,
-                                                uint16_t modeWord, uint16_t callerTag, uint16_t& id) {
   // The ids are those named before the first write: a write that renames another
   // parameter does not add it to or take it from this list.
   if (ids.empty()) return kNoSuchParameter;
