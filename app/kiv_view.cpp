@@ -200,12 +200,19 @@ void CKivView::FitFrameToSheet() {
   if (frame == nullptr) return;
   // The child frame takes the sheet's size with its decorations, but no more than the
   // MDI area shows; the view scrolls what does not fit.
+  if (frame->isMaximized()) return;
   QSize size = frame->sizeHint();
-  if (QMdiArea* area = frame->mdiArea()) {
-    const QSize room = area->viewport()->size();
-    if (room.isValid() && !room.isEmpty()) size = size.boundedTo(room);
-  }
-  if (!frame->isMaximized()) frame->resize(size);
+  QMdiArea* area = frame->mdiArea();
+  const QSize room = area != nullptr ? area->viewport()->size() : QSize();
+  const bool bounded = room.isValid() && !room.isEmpty();
+  if (bounded) size = size.boundedTo(room);
+  frame->resize(size);
+  if (!bounded) return;
+  // The frame was placed at its smaller size: grown, it moves up and left as far as it must
+  // to stay wholly inside the area, never beyond the area's origin.
+  const QPoint place = frame->pos();
+  frame->move(std::max(0, std::min(place.x(), room.width() - size.width())),
+              std::max(0, std::min(place.y(), room.height() - size.height())));
 }
 
 void CKivView::DestroySheet() {
@@ -538,13 +545,30 @@ CKivDoc* FindDeviceDoc(QMdiArea* area, CKivDoc* exclude) {
   return nullptr;
 }
 
+namespace {
+
+// The child frame of the document's device view; nullptr.
+QMdiSubWindow* FrameOf(CKivDoc* document) {
+  CKivView* view = document != nullptr ? document->GetDeviceView() : nullptr;
+  return view ? qobject_cast<QMdiSubWindow*>(view->parentWidget()) : nullptr;
+}
+
+}  // namespace
+
 void Close(CKivDoc* document) {
-  if (document == nullptr) return;
-  CKivView* view = document->GetDeviceView();
-  auto* frame = view ? qobject_cast<QMdiSubWindow*>(view->parentWidget()) : nullptr;
+  QMdiSubWindow* frame = FrameOf(document);
   if (frame == nullptr) return;
   frame->setProperty(kForceClose, true);
   frame->close();
+}
+
+void CloseNow(CKivDoc* document) {
+  QMdiSubWindow* frame = FrameOf(document);
+  if (frame == nullptr) return;
+  Close(document);
+  // A closed frame is otherwise deleted by the event loop, and with it the document's
+  // device object, which then lets go of the link after the next device objects took it.
+  delete frame;
 }
 
 CKivDoc* FindOnlineDoc(QMdiArea* area) {
@@ -573,7 +597,8 @@ void InstallApplicationHooks(CKivApp& app) {
   documents.closeOnline = [area] {
     CKivDoc* document = FindOnlineDoc(area());
     if (document == nullptr) return false;
-    Close(document);
+    // The command that closes it makes the next device objects on the link at once.
+    CloseNow(document);
     return true;
   };
   documents.onlineDevice = [area](bool& hasDocument) -> CDevObj* {

@@ -249,8 +249,12 @@ CKivDoc* DocumentOf(QMdiSubWindow* frame);
 std::vector<CKivDoc*> Documents(QMdiArea* area);
 // The active device document, else the first one that is not `exclude`; nullptr.
 CKivDoc* FindDeviceDoc(QMdiArea* area, CKivDoc* exclude = nullptr);
-// Closes the document's frame without questions.
+// Closes the document's frame without questions; the frame, view and document go when
+// the event loop next runs.
 void Close(CKivDoc* document);
+// The same, with the frame, view, document and device object destroyed before it returns
+// (not from inside the document's own calls).
+void CloseNow(CKivDoc* document);
 // The online device document of the area; nullptr when none is open.
 CKivDoc* FindOnlineDoc(QMdiArea* area);
 // Connects the device documents with the application's device commands (document
