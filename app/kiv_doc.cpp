@@ -32,9 +32,11 @@ std::map<uint16_t, CKivDoc::DeviceFactory>& Factories() {
   return factories;
 }
 
-// How long closing the online document waits for the sheet's last operation, and the
-// pause between its rounds.
+// How long closing the online document waits for the write to non-volatile memory it
+// started, how long for an operation that was already on its way (the link gives up on a
+// reply after 5000 ms, error 602), and the pause between the rounds of the wait.
 constexpr uint32_t kCloseWaitLimitMs = 60000;
+constexpr uint32_t kRunningOperationWaitMs = 5000;
 constexpr uint32_t kCloseRoundMs = 50;
 
 void ShowMessage(const std::string& text, unsigned style, unsigned helpId) { Host().MessageBox(text, style, helpId); }
@@ -332,18 +334,22 @@ bool CKivDoc::SaveModified() {
     }
     CKivView* first = GetDeviceView();
     CDeviceSheet* sheet = first ? first->Sheet() : nullptr;
+    bool nvmWriteStarted = false;
     if (device_->IsModified() && !(link != nullptr && link->IsDirectConnected())) {
       if (Host().MessageBox(String(doc_res::kStrSaveToNvm), mb::kYesNo | mb::kIconQuestion, doc_res::kStrSaveToNvm) ==
               mb::kIdYes &&
           sheet != nullptr) {
         sheet->WriteNvm();
+        nvmWriteStarted = true;
       }
     }
-    // The sheet's last operation ends with its reply or the reply time-out; the wait is
-    // bounded all the same, so that a sheet that never settles cannot hold the program.
+    // The wait is for what the answer started: the write to non-volatile memory gets up to
+    // a minute. Without it nothing was started here, and an operation that was already on
+    // its way gets no more than the time its reply may take: a stuck sheet would otherwise
+    // hold the program for the whole minute after the user said No.
+    const uint32_t limit = nvmWriteStarted ? kCloseWaitLimitMs : kRunningOperationWaitMs;
     const uint32_t start = TickCount();
-    while (sheet != nullptr && sheet->WaitCount() != 0 && device_ &&
-           TicksSince(start, TickCount()) < kCloseWaitLimitMs) {
+    while (sheet != nullptr && sheet->WaitCount() != 0 && device_ && TicksSince(start, TickCount()) < limit) {
       if (link != nullptr) link->ServiceLink();
       device_->Poll();
       SleepMs(kCloseRoundMs);
@@ -613,20 +619,9 @@ void CKivDoc::OnCompareToFile() {
   const file_dialog::Result chosen = file_dialog::Run(MainWindow(), options);
   if (!chosen.ok || !device_) return;
 
-  if (!pathName_.empty() && (IsProcessElevated() || !IsProtectedLocation(pathName_))) OnSaveDocument(pathName_);
-  // The document is also written to a temporary file, which is removed again below.
-  std::string folder = SharedDocumentsRoot();
-  if (IsProtectedLocation(folder + "/x")) folder = std::filesystem::temp_directory_path().string();
-  std::string pattern = folder + "/KIVXXXXXX";
-  std::string tempPath;
-  const int fd = ::mkstemp(pattern.data());
-  if (fd >= 0) {
-    ::close(fd);
-    tempPath = pattern;
-    OnSaveDocument(tempPath);
-  }
-  modified_ = false;
-
+  // The compare takes this document's values from memory. Nothing is written: saving it
+  // first, to its own file or a temporary one, would put unsaved edits over the saved file
+  // without a question and clear the modified flag, and would rewrite an unchanged file.
   {
     CKivDoc other(false);
     if (other.OnOpenDocument(chosen.path) && other.Device() != nullptr) {
@@ -634,7 +629,6 @@ void CKivDoc::OnCompareToFile() {
     }
     other.DeleteContents();
   }
-  if (!tempPath.empty()) ::unlink(tempPath.c_str());
 }
 
 // ---------------------------------------------------------------------------------------

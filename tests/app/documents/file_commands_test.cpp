@@ -4,6 +4,8 @@
 #include <QFileDialog>
 #include <QMdiSubWindow>
 #include <QPlainTextEdit>
+#include <chrono>
+#include <filesystem>
 
 #include "app/file_commands.h"
 #include "app/journal_view.h"
@@ -234,21 +236,45 @@ class CompareHooksTest : public FileCommandsTest {
   std::vector<Compared> compared;
 };
 
-TEST_F(CompareHooksTest, CompareToFileWithoutDifferencesSavesFirstAndLeavesNoTemporaryFile) {
-  CKivDoc* document = OpenSaved("PT-1", "a.kiv");
-  ASSERT_NE(document, nullptr);
-  ASSERT_TRUE(NewDocument("PT-1")->OnSaveDocument(Path("same.kiv")));
-  document->SetSummaryText("changed since the last save");
-  document->SetModifiedFlag();
-  ChooseFile(Path("same.kiv"));
-  EXPECT_TRUE(document->OnCommand(CKivDoc::kCmdCompareFile));
-  EXPECT_EQ(script->MessageTexts(), std::vector<QString>{"Compare found no differences."});
-  EXPECT_TRUE(compared.empty());
-  EXPECT_FALSE(document->IsModified());
-  CKivDoc reread(false);
-  ASSERT_TRUE(reread.LoadFile(Path("a.kiv")));
-  EXPECT_EQ(reread.GetSummaryText(), "changed since the last save");
-  EXPECT_TRUE(TemporaryFiles().empty());
+// Compare To > File compares the document as it is in memory and writes no file: an edited
+// document's saved file keeps its bytes (and its time), the modified flag stays as it was.
+TEST_F(CompareHooksTest, CompareToFileComparesTheDocumentInMemoryAndWritesNothing) {
+  struct Case {
+    const char* what;
+    const char* editedTag;  // typed into the document after it was opened (nullptr: none)
+    const char* otherTag;   // of the file compared with
+    bool differences;
+  };
+  const Case cases[] = {
+      {"edited to the other file's tag", "PT-2", "PT-2", false},
+      {"edited away from the other file's tag", "PT-3", "PT-1", true},
+      {"unchanged, the other file differs", nullptr, "PT-2", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    CKivDoc* document = OpenSaved("PT-1", "a.kiv");
+    ASSERT_NE(document, nullptr);
+    ASSERT_TRUE(NewDocument(c.otherTag)->OnSaveDocument(Path("other.kiv")));
+    const auto yesterday = std::filesystem::file_time_type::clock::now() - std::chrono::hours(24);
+    std::filesystem::last_write_time(Path("a.kiv"), yesterday);
+    const std::string saved = ReadFile(Path("a.kiv"));
+    if (c.editedTag != nullptr) {
+      ASSERT_EQ(document->Device()->GetParameter(0)->SetValueTextEx(c.editedTag, 3), 0);
+      document->SetModifiedFlag();
+    }
+    script->messages.clear();
+    compared.clear();
+    ChooseFile(Path("other.kiv"));
+    EXPECT_TRUE(document->OnCommand(CKivDoc::kCmdCompareFile));
+    EXPECT_EQ(compared.size(), c.differences ? 1u : 0u);
+    EXPECT_EQ(script->MessageTexts(), c.differences ? std::vector<QString>{}
+                                                    : std::vector<QString>{"Compare found no differences."});
+    EXPECT_EQ(document->IsModified(), c.editedTag != nullptr);
+    EXPECT_TRUE(ReadFile(Path("a.kiv")) == saved) << "the saved file was written over";
+    EXPECT_EQ(std::filesystem::last_write_time(Path("a.kiv")), yesterday);
+    EXPECT_TRUE(TemporaryFiles().empty());
+    device_window::CloseNow(document);
+  }
 }
 
 TEST_F(CompareHooksTest, CompareToFileWithDifferencesOpensTheResultWithBothNames) {
