@@ -7,7 +7,12 @@ cd "$(dirname "$0")"
 ./deps.sh
 jobs=$(nproc)
 export QT_QPA_PLATFORM=offscreen
-export CCACHE_DIR="${CCACHE_DIR:-$PWD/.ccache}"
+# The compiler cache lives outside the checkout, so that a fresh clone on the same machine
+# builds from it; paths are taken relative to the checkout, so clones in other folders share it.
+export CCACHE_DIR="${CCACHE_DIR:-${XDG_CACHE_HOME:-$HOME/.cache}/kiv/ccache}"
+export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$PWD}"
+export CCACHE_NOHASHDIR=1
+export CCACHE_MAXSIZE="${CCACHE_MAXSIZE:-10G}"
 
 cmake -S . -B build-test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKIV_SANITIZE=ON -DKIV_TESTS=ON \
       -DCMAKE_CXX_FLAGS="-O1"
@@ -34,22 +39,30 @@ if [ -f tests/fuzz/CMakeLists.txt ]; then
   cmake --build build-fuzz -j "$jobs"
   .ci/check-deps build-fuzz
   # Each target starts from its seeds in tests/fuzz/corpus/<name>; what it finds new goes
-  # to a scratch folder, so the committed seeds stay as they are. One line per target gives
-  # the count of inputs it ran; a target that fails shows the end of its log.
-  for target in build-fuzz/fuzz_*; do
-    [ -x "$target" ] || continue
+  # to a scratch folder, so the committed seeds stay as they are. The targets run side by
+  # side, one per core, each for the same bounded time. One line per target gives the count
+  # of inputs it ran; a target that fails shows the end of its log.
+  fuzz_one() {
+    local target=$1 name seeds found log runs
     name=$(basename "$target")
     seeds="tests/fuzz/corpus/${name#fuzz_}"
     found=$(mktemp -d)
     log="$found.log"
     if ! "$target" -max_total_time="${KIV_FUZZ_SECONDS:-20}" -print_final_stats=1 "$found" \
         $( [ -d "$seeds" ] && echo "$seeds" ) > "$log" 2>&1; then
+      echo "Fuzz target $name failed:"
       tail -n 40 "$log"
       rm -rf "$found" "$log"
-      exit 1
+      return 1
     fi
     runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log")
     echo "Fuzzed $name for ${KIV_FUZZ_SECONDS:-20} s: ${runs:-?} inputs"
     rm -rf "$found" "$log"
+  }
+  export -f fuzz_one
+  targets=()
+  for target in build-fuzz/fuzz_*; do
+    [ -x "$target" ] && targets+=("$target")
   done
+  printf '%s\n' "${targets[@]}" | xargs -P "$jobs" -I{} bash -c 'fuzz_one "$1"' _ {}
 fi
