@@ -46,7 +46,8 @@ enum class FileError {
 };
 
 // Which file a path named and how it stood: another program that replaced, grew, cut or
-// rewrote the file changes one of these.
+// rewrote the file changes one of these. (Only a rewrite in place that keeps the length,
+// within the file system's clock tick of the journal's own write, would go unseen.)
 struct FileStamp {
   dev_t device = 0;
   ino_t inode = 0;
@@ -223,7 +224,8 @@ FileError ReplaceExisting(const std::string& path, const std::string& bytes, Fil
 // Appends to an existing file (never created) that is still the one `stamp` describes:
 // writes `records` at `offset`, cuts the file after them and syncs; then writes `count`
 // at the start of the file and syncs again. `appended` is false, and nothing is written,
-// when the file is another or has changed. On success `stamp` describes the file anew.
+// when the file is another or has changed. A failure before the count is written gives the
+// file back its old length. On success `stamp` describes the file anew.
 FileError AppendInPlace(const std::string& path, FileStamp& stamp, size_t offset, const std::string& records,
                         const std::string& count, bool& appended);
 
