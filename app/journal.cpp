@@ -504,7 +504,10 @@ FileError ReadExisting(const std::string& path, std::string& bytes, FileStamp* s
   return FileError::kNone;
 }
 
-FileError CreateNew(const std::string& path, const std::string& bytes, FileStamp* stamp) {
+FileError CreateNew(const std::string& givenPath, const std::string& bytes, FileStamp* stamp) {
+  // A link to a file not made yet makes that file, and the link stays, as when saving.
+  std::string path;
+  if (!FollowLinks(givenPath, path)) return ErrorFromErrno(errno);
   Fd fd(::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
   if (fd.get() < 0) return errno == EEXIST ? FileError::kOther : ErrorFromErrno(errno);
   int error = WriteAll(fd.get(), bytes, 0);

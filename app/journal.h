@@ -213,7 +213,8 @@ FileError ErrorFromErrno(int error);
 
 // Reads the whole existing file (opened for reading and writing, never created).
 FileError ReadExisting(const std::string& path, std::string& bytes, FileStamp* stamp = nullptr);
-// Creates a file that does not exist yet holding the bytes. An existing file is never
+// Creates a file that does not exist yet holding the bytes (through a symbolic link to a
+// name that does not exist yet, the file the link names). An existing file is never
 // touched (kOther).
 FileError CreateNew(const std::string& path, const std::string& bytes, FileStamp* stamp = nullptr);
 // Replaces the content of an existing file (never created) by the bytes: written to a

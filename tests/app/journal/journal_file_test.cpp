@@ -486,19 +486,28 @@ TEST_F(JournalTest, SaveWithoutRoomForAFileBesideRewritesInPlace) {
   EXPECT_EQ(back.GetEntry(1)->m_strParameter, "Notes");
 }
 
-TEST_F(JournalTest, SaveThroughALinkReplacesTheFileItNames) {
+// Through a symbolic link the journal reads and writes the file the link names, and makes
+// it when it does not exist yet; the link stays.
+TEST_F(JournalTest, SaveThroughALinkWritesTheFileItNames) {
   const std::filesystem::path real = deviceFolder / "real.jrl";
-  WriteBytes(real, Bytes({0, 0}));
-  std::filesystem::create_symlink(real, JournalPath());
   NamedParameter notes(60, "Notes", "hello");
-  {
-    CChangeJournal journal(JournalPath().string(), 0);
-    journal.AddEntry(Operation(0, notes, 0x0800), 0x0800);
+  for (const bool exists : {true, false}) {
+    SCOPED_TRACE(exists ? "existing file" : "file not made yet");
+    std::filesystem::remove(real);
+    std::filesystem::remove(JournalPath());
+    if (exists) WriteBytes(real, Bytes({0, 0}));
+    std::filesystem::create_symlink(real, JournalPath());
+    {
+      CChangeJournal journal(JournalPath().string(), 0);
+      ASSERT_TRUE(journal.IsEnabled());
+      journal.AddEntry(Operation(0, notes, 0x0800), 0x0800);
+    }
+    EXPECT_TRUE(std::filesystem::is_symlink(JournalPath()));
+    CChangeJournal back;
+    back.LoadBytes(ReadBytes(real));
+    EXPECT_EQ(back.GetCount(), 3u);
   }
-  EXPECT_TRUE(std::filesystem::is_symlink(JournalPath()));
-  CChangeJournal back;
-  back.LoadBytes(ReadBytes(real));
-  EXPECT_EQ(back.GetCount(), 3u);
+  EXPECT_TRUE(app->shown.empty());
 }
 
 TEST_F(JournalTest, DamagedFileIsReportedAndLeftUntouched) {
