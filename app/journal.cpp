@@ -7,9 +7,9 @@
 #include <cerrno>
 #include <climits>
 #include <cstdio>
-#include <cstdlib>
 #include <ctime>
 #include <new>
+#include <string_view>
 
 
 #include "app/file_paths.h"
@@ -164,17 +164,20 @@ CChangeJournal::CChangeJournal(const std::string& path, uint16_t suppressFlags)
 bool CChangeJournal::Load() {
   using journal_file::FileError;
   std::string bytes;
-  FileError error = journal_file::ReadExisting(m_strPath, bytes);
+  journal_file::FileStamp stamp;
+  FileError error = journal_file::ReadExisting(m_strPath, bytes, &stamp);
   if (error == FileError::kNotFound) {
     // A journal that does not exist yet starts as an empty one on disk. A folder that is
     // missing (or any other reason the file cannot be made) is told, since otherwise the
     // operations of this run would go unrecorded without anyone knowing.
-    error = journal_file::CreateNew(m_strPath, StoreBytes());
+    const std::string empty = StoreBytes();
+    error = journal_file::CreateNew(m_strPath, empty, &stamp);
     if (error != FileError::kNone) {
       Report(MessageForFileError(error, true), m_strPath);
       m_strPath.clear();
       return false;
     }
+    m_onDisk = OnDisk{true, 0, empty.size(), stamp};
     return true;
   }
   if (error != FileError::kNone) {
@@ -184,7 +187,14 @@ bool CChangeJournal::Load() {
     return false;
   }
   try {
-    LoadBytes(bytes);
+    const size_t used = LoadBytes(bytes);
+    // Appends keep the bytes loaded, so they may follow only bytes that are what a whole
+    // rewrite gives for these entries: those of a file this program wrote, not of one
+    // laid out otherwise (a count in the 32-bit form while 16 bits hold it, a text length
+    // in a longer form than it needs). What follows the last record (the record of an
+    // append cut short before its count was written) is written over by the next one.
+    const bool asRewritten = StoreBytes() == std::string_view(bytes).substr(0, used);
+    m_onDisk = OnDisk{asRewritten, GetCount(), used, stamp};
   } catch (const CArchiveException& failure) {
     Report(MessageForArchiveError(failure, true), m_strPath);
     m_strPath.clear();
@@ -209,17 +219,25 @@ CChangeJournal::~CChangeJournal() {
 }
 
 void CChangeJournal::WriteFile() {
-  std::string bytes;
+  using journal_file::FileError;
   unsigned failure = 0;
   try {
-    bytes = StoreBytes();
-    const journal_file::FileError error = journal_file::ReplaceExisting(m_strPath, bytes);
-    if (error != journal_file::FileError::kNone) failure = MessageForFileError(error, false);
+    FileError error = FileError::kNone;
+    if (!AppendToFile(error) && error == FileError::kNone) {
+      const std::string bytes = StoreBytes();
+      journal_file::FileStamp stamp;
+      error = journal_file::ReplaceExisting(m_strPath, bytes, &stamp);
+      if (error == FileError::kNone) m_onDisk = OnDisk{true, GetCount(), bytes.size(), stamp};
+    }
+    if (error != FileError::kNone) failure = MessageForFileError(error, false);
   } catch (const CArchiveException& error) {
     failure = MessageForArchiveError(error, false);
   } catch (const std::bad_alloc&) {
     failure = journal_msg::kSaveFailed;
   }
+  // After a failure the file may hold the start of records its count does not reach, or
+  // be gone: the next write rewrites it whole.
+  if (failure != 0) m_onDisk.known = false;
   if (failure == 0) {
     m_writeFailureShown = false;
     return;
@@ -230,6 +248,42 @@ void CChangeJournal::WriteFile() {
   if (m_writeFailureShown) return;
   m_writeFailureShown = true;
   Report(failure, m_strPath);
+}
+
+bool CChangeJournal::AppendToFile(journal_file::FileError& error) {
+  error = journal_file::FileError::kNone;
+  const uint32_t count = GetCount();
+  // The count is written over in place only while it keeps its width: from 0xFFFF entries
+  // on it takes the 32-bit form, four bytes longer, which moves every record.
+  constexpr uint32_t kWideCount = 0xFFFF;
+  if (!m_onDisk.known || count <= m_onDisk.count || (count < kWideCount) != (m_onDisk.count < kWideCount)) {
+    return false;
+  }
+  CArchive countBytes;
+  countBytes.WriteCount(count);
+  const std::string records = RecordBytes(m_onDisk.count);
+  journal_file::FileStamp stamp = m_onDisk.stamp;
+  bool appended = false;
+  error = journal_file::AppendInPlace(m_strPath, stamp, m_onDisk.recordsEnd, records, countBytes.Buffer(), appended);
+  if (error != journal_file::FileError::kNone || !appended) return false;
+  m_onDisk.count = count;
+  m_onDisk.recordsEnd += records.size();
+  m_onDisk.stamp = stamp;
+  return true;
+}
+
+std::string CChangeJournal::RecordBytes(uint32_t first) const {
+  CArchive archive;
+  // Only the first record of the archive names the entry class; every later one refers
+  // back to it. For records after the first, the first is written to give the archive its
+  // class and then cut off: what follows it is what the whole archive holds there.
+  size_t skipped = 0;
+  if (first > 0 && first < m_entries.size()) {
+    archive.WriteObject(m_entries.front().get());
+    skipped = archive.Buffer().size();
+  }
+  for (size_t i = first; i < m_entries.size(); ++i) archive.WriteObject(m_entries[i].get());
+  return archive.Buffer().substr(skipped);
 }
 
 bool CChangeJournal::IsJournaled(int kind, uint16_t id, uint16_t flags) {
@@ -285,9 +339,9 @@ uint16_t CChangeJournal::AddEntry(const JournalOperation& operation, uint16_t st
   }
   entry->m_strTag = m_strTag;
   m_entries.push_back(std::move(entry));
-  // Written at once, whole and atomically (ReplaceExisting): kept until exit, the entries
-  // of a run would all be lost with a crash or a power cut. The start marker of the run
-  // goes with its first entry; a run that adds nothing still leaves the file untouched.
+  // Written at once: kept until exit, the entries of a run would all be lost with a crash
+  // or a power cut. The start marker of the run goes with its first entry; a run that adds
+  // nothing still leaves the file untouched.
   WriteFile();
   return 0;
 }
@@ -320,9 +374,10 @@ std::string CChangeJournal::StoreBytes() const {
   return archive.Buffer();
 }
 
-void CChangeJournal::LoadBytes(const std::string& bytes) {
+size_t CChangeJournal::LoadBytes(const std::string& bytes) {
   CArchive archive(bytes);
   Serialize(archive);
+  return archive.Position();
 }
 
 const CCJournalEntry* CChangeJournal::GetEntry(uint32_t index) const {
@@ -389,6 +444,19 @@ class Fd {
   int fd_;
 };
 
+FileStamp StampOf(const struct stat& info) {
+  FileStamp stamp;
+  stamp.device = info.st_dev;
+  stamp.inode = info.st_ino;
+  stamp.size = info.st_size;
+  stamp.modifiedNs = static_cast<int64_t>(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec;
+  return stamp;
+}
+
+void SetStamp(FileStamp* stamp, const struct stat& info) {
+  if (stamp != nullptr) *stamp = StampOf(info);
+}
+
 int WriteAll(int fd, const std::string& bytes, off_t offset) {
   size_t done = 0;
   while (done < bytes.size()) {
@@ -415,13 +483,14 @@ bool NoFileBeside(int error) {
 
 }  // namespace
 
-FileError ReadExisting(const std::string& path, std::string& bytes) {
+FileError ReadExisting(const std::string& path, std::string& bytes, FileStamp* stamp) {
   bytes.clear();
   Fd fd(::open(path.c_str(), O_RDWR | O_CLOEXEC));
   if (fd.get() < 0) return ErrorFromErrno(errno);
   struct stat info {};
   if (::fstat(fd.get(), &info) != 0) return ErrorFromErrno(errno);
   if (!S_ISREG(info.st_mode)) return FileError::kIoError;
+  SetStamp(stamp, info);
   char buffer[4096];
   for (;;) {
     const ssize_t got = ::read(fd.get(), buffer, sizeof buffer);
@@ -435,21 +504,27 @@ FileError ReadExisting(const std::string& path, std::string& bytes) {
   return FileError::kNone;
 }
 
-FileError CreateNew(const std::string& path, const std::string& bytes) {
+FileError CreateNew(const std::string& givenPath, const std::string& bytes, FileStamp* stamp) {
+  // A link to a file not made yet makes that file, and the link stays, as when saving.
+  std::string path;
+  if (!FollowLinks(givenPath, path)) return ErrorFromErrno(errno);
   Fd fd(::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
   if (fd.get() < 0) return errno == EEXIST ? FileError::kOther : ErrorFromErrno(errno);
   int error = WriteAll(fd.get(), bytes, 0);
   if (error == 0 && ::fsync(fd.get()) != 0) error = errno;
+  struct stat info {};
+  if (error == 0 && ::fstat(fd.get(), &info) != 0) error = errno;
   if (error == 0 && fd.Close() != 0) error = errno;
   if (error != 0) {
     fd.Close();
     ::unlink(path.c_str());
     return ErrorFromErrno(error);
   }
+  SetStamp(stamp, info);
   return FileError::kNone;
 }
 
-FileError ReplaceExisting(const std::string& path, const std::string& bytes) {
+FileError ReplaceExisting(const std::string& path, const std::string& bytes, FileStamp* stamp) {
   // The file must still be there and writable, as when it was opened.
   Fd existing(::open(path.c_str(), O_RDWR | O_CLOEXEC));
   if (existing.get() < 0) return ErrorFromErrno(errno);
@@ -457,14 +532,17 @@ FileError ReplaceExisting(const std::string& path, const std::string& bytes) {
   if (::fstat(existing.get(), &info) != 0) return ErrorFromErrno(errno);
   if (!S_ISREG(info.st_mode)) return FileError::kIoError;
 
-  // A link is followed: the file it names is the one replaced.
-  std::string target = path;
-  if (char* resolved = ::realpath(path.c_str(), nullptr)) {
-    target = resolved;
-    std::free(resolved);
-  }
+  // Through a link, the file it names is replaced and the link stays.
   int error = 0;
-  if (WriteFileAtomically(target, bytes, nullptr, &error)) return FileError::kNone;
+  if (WriteFileAtomically(path, bytes, nullptr, &error)) {
+    // The file the path names now; a stamp that cannot be had leaves the default, which
+    // matches no file, so that the next write is a whole one again.
+    if (stamp != nullptr) {
+      *stamp = FileStamp{};
+      if (::stat(path.c_str(), &info) == 0) SetStamp(stamp, info);
+    }
+    return FileError::kNone;
+  }
   if (!NoFileBeside(error)) return ErrorFromErrno(error);
 
   // No file can be made beside it (a folder the user may not write): rewrite it in place.
@@ -479,8 +557,43 @@ FileError ReplaceExisting(const std::string& path, const std::string& bytes) {
   error = WriteAll(existing.get(), bytes, 0);
   if (error == 0 && ::ftruncate(existing.get(), static_cast<off_t>(bytes.size())) != 0) error = errno;
   if (error == 0 && ::fsync(existing.get()) != 0) error = errno;
+  if (error == 0 && ::fstat(existing.get(), &info) != 0) error = errno;
   if (error == 0 && existing.Close() != 0) error = errno;
+  if (error == 0) SetStamp(stamp, info);
   return ErrorFromErrno(error);
+}
+
+FileError AppendInPlace(const std::string& path, FileStamp& stamp, size_t offset, const std::string& records,
+                        const std::string& count, bool& appended) {
+  appended = false;
+  Fd fd(::open(path.c_str(), O_RDWR | O_CLOEXEC));
+  if (fd.get() < 0) return ErrorFromErrno(errno);
+  struct stat info {};
+  if (::fstat(fd.get(), &info) != 0) return ErrorFromErrno(errno);
+  if (!S_ISREG(info.st_mode)) return FileError::kIoError;
+  if (!(StampOf(info) == stamp) || static_cast<off_t>(offset) > info.st_size) return FileError::kNone;
+
+  // First the records after the last one the count reaches, and nothing after them (the
+  // records of an append cut short); until the count is written they are not read.
+  const off_t end = static_cast<off_t>(offset + records.size());
+  int error = WriteAll(fd.get(), records, static_cast<off_t>(offset));
+  if (error == 0 && info.st_size > end && ::ftruncate(fd.get(), end) != 0) error = errno;
+  if (error == 0 && ::fdatasync(fd.get()) != 0) error = errno;
+  if (error != 0) {
+    // A full disk: the file is given back its old length. What its count reaches was
+    // never touched, so it holds the journal it held.
+    if (::ftruncate(fd.get(), info.st_size) == 0) ::fdatasync(fd.get());
+    return ErrorFromErrno(error);
+  }
+  // Then the count, over the old one of the same width: it reaches the new records.
+  error = WriteAll(fd.get(), count, 0);
+  if (error == 0 && ::fdatasync(fd.get()) != 0) error = errno;
+  if (error == 0 && ::fstat(fd.get(), &info) != 0) error = errno;
+  if (error == 0 && fd.Close() != 0) error = errno;
+  if (error != 0) return ErrorFromErrno(error);
+  stamp = StampOf(info);
+  appended = true;
+  return FileError::kNone;
 }
 
 }  // namespace journal_file

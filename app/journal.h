@@ -9,11 +9,21 @@
 // holding the 32-bit time and seven length-prefixed texts.
 //
 // CChangeJournal with a path is the application's live journal: it loads or creates the
-// file when it is made, rewrites it (whole, replaced at once) with every entry it adds, so
-// that a crash or a power cut loses nothing already recorded, and writes it once more
-// with an end marker when it is destroyed and something was added. Without a path (the
-// default constructor) it is the holder of an archived journal that a journal document
-// reads; it never writes a file.
+// file when it is made, writes every entry it adds at once, so that a crash or a power cut
+// loses nothing already recorded, and writes once more with an end marker when it is
+// destroyed and something was added. Without a path (the default constructor) it is the
+// holder of an archived journal that a journal document reads; it never writes a file.
+//
+// A new entry is appended: its record goes after the last record of the file, then the new
+// count goes over the old one, each step synced, so the cost of an entry does not grow with
+// the journal and a crash between the steps leaves a file that loads (with the old count,
+// which does not reach the new record, or with the new one). The bytes are those a whole
+// rewrite gives. The file is rewritten whole (a new file renamed over it) when an append
+// cannot give those bytes: the count outgrowing its 16 bits, a file that changed since the
+// journal last read or wrote it, a file not laid out as this program lays it out, or a
+// previous write that failed.
+
+#include <sys/types.h>
 
 #include <cstdint>
 #include <memory>
@@ -23,6 +33,30 @@
 #include "framework/archive/archive.h"
 
 struct JournalOperation;
+
+namespace journal_file {
+
+enum class FileError {
+  kNone,
+  kNotFound,      // missing file or bad path
+  kAccessDenied,  // no permission, read-only file or file system
+  kDiskFull,
+  kIoError,       // too many open files, not a regular file, hardware error, bad seek
+  kOther,
+};
+
+// Which file a path named and how it stood: another program that replaced, grew, cut or
+// rewrote the file changes one of these. (Only a rewrite in place that keeps the length,
+// within the file system's clock tick of the journal's own write, would go unseen.)
+struct FileStamp {
+  dev_t device = 0;
+  ino_t inode = 0;
+  off_t size = -1;
+  int64_t modifiedNs = 0;
+  bool operator==(const FileStamp&) const = default;
+};
+
+}  // namespace journal_file
 
 class CCJournalEntry : public CObject {
   KIV_DECLARE_SERIAL(CCJournalEntry)
@@ -124,8 +158,9 @@ class CChangeJournal : public CObject {
 
   // The archive bytes of the entries, as the file holds them.
   std::string StoreBytes() const;
-  // Replaces the entries by those of the archive bytes (throws as Serialize).
-  void LoadBytes(const std::string& bytes);
+  // Replaces the entries by those of the archive bytes (throws as Serialize); answers how
+  // many of the bytes the count and the records took (what follows them is not read).
+  size_t LoadBytes(const std::string& bytes);
 
   uint32_t GetCount() const { return static_cast<uint32_t>(m_entries.size()); }
   // The entry at an index (0 the oldest); nullptr outside the array.
@@ -143,9 +178,16 @@ class CChangeJournal : public CObject {
   // Reads the file into the entries (creating it when missing). False when the file
   // could be neither opened nor created, so that not even a start marker is made.
   bool Load();
-  // Replaces the file's content by all entries. A failure is reported once until a write
-  // succeeds again (the entries stay, and the next write tries again).
+  // Brings the file up to all entries: appends those it lacks, or rewrites it whole. A
+  // failure is reported once until a write succeeds again (the entries stay, and the next
+  // write tries again).
   void WriteFile();
+  // Appends the entries the file lacks; false when the file is not as the journal left it
+  // (nothing is then written) or an error occurred (`error`).
+  bool AppendToFile(journal_file::FileError& error);
+  // The archive records of the entries from `first` on, as they follow the records before
+  // them in the whole archive.
+  std::string RecordBytes(uint32_t first) const;
 
   std::vector<std::unique_ptr<CCJournalEntry>> m_entries;
   std::string m_strPath;
@@ -153,31 +195,39 @@ class CChangeJournal : public CObject {
   uint16_t m_suppress = 0;
   uint32_t m_nSavedCount = 0;
   bool m_writeFailureShown = false;
+  // The file as the journal last read or wrote it; an append needs it known.
+  struct OnDisk {
+    bool known = false;        // the file holds exactly the whole archive of `count` entries
+    uint32_t count = 0;        // entries the file holds
+    size_t recordsEnd = 0;     // where the count and the records end
+    journal_file::FileStamp stamp;
+  } m_onDisk;
 };
 
 // File access of the journal, with errors classed as the journal's messages class them.
+// Each function that leaves the file written or read fills `stamp` (when given) with the
+// file as it then is.
 namespace journal_file {
-
-enum class FileError {
-  kNone,
-  kNotFound,      // missing file or bad path
-  kAccessDenied,  // no permission, read-only file or file system
-  kDiskFull,
-  kIoError,       // too many open files, not a regular file, hardware error, bad seek
-  kOther,
-};
 
 FileError ErrorFromErrno(int error);
 
 // Reads the whole existing file (opened for reading and writing, never created).
-FileError ReadExisting(const std::string& path, std::string& bytes);
-// Creates a file that does not exist yet holding the bytes. An existing file is never
+FileError ReadExisting(const std::string& path, std::string& bytes, FileStamp* stamp = nullptr);
+// Creates a file that does not exist yet holding the bytes (through a symbolic link to a
+// name that does not exist yet, the file the link names). An existing file is never
 // touched (kOther).
-FileError CreateNew(const std::string& path, const std::string& bytes);
+FileError CreateNew(const std::string& path, const std::string& bytes, FileStamp* stamp = nullptr);
 // Replaces the content of an existing file (never created) by the bytes: written to a
 // temporary file beside it and renamed over it, so that a failure leaves the old content
 // whole; where the folder refuses a file beside it (no permission, read-only, no room in
 // the name), rewritten in place.
-FileError ReplaceExisting(const std::string& path, const std::string& bytes);
+FileError ReplaceExisting(const std::string& path, const std::string& bytes, FileStamp* stamp = nullptr);
+// Appends to an existing file (never created) that is still the one `stamp` describes:
+// writes `records` at `offset`, cuts the file after them and syncs; then writes `count`
+// at the start of the file and syncs again. `appended` is false, and nothing is written,
+// when the file is another or has changed. A failure before the count is written gives the
+// file back its old length. On success `stamp` describes the file anew.
+FileError AppendInPlace(const std::string& path, FileStamp& stamp, size_t offset, const std::string& records,
+                        const std::string& count, bool& appended);
 
 }  // namespace journal_file

@@ -10,7 +10,8 @@
 // '/', '\\', ':' or '!'.
 //
 // Damaged input throws CCompoundFileException with a clear message; saving writes a new
-// file beside the target and renames it over, so a failed save changes nothing on disk.
+// file beside the target and renames it over, so a failed save changes nothing on disk. A
+// target reached through a symbolic link is the file the link names; the link stays.
 
 #include <array>
 #include <cstdint>
@@ -88,6 +89,7 @@ class CCompoundFile : public CCompoundStorage {
 
   // The whole file.
   std::string ToBytes() const;
-  // Writes the file atomically (a failure leaves what was on disk).
+  // Writes the file atomically (a failure leaves what was on disk), through a symbolic link
+  // into the file it names.
   void Save(const std::string& path) const;
 };

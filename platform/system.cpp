@@ -168,10 +168,40 @@ bool ReadWholeFile(const std::string& path, std::string& out, std::string* error
   return true;
 }
 
-bool WriteFileAtomically(const std::string& path, std::string_view bytes, std::string* error,
+bool FollowLinks(const std::string& path, std::string& target) {
+  target = path;
+  // As many links as the kernel itself follows in one path before it gives up.
+  constexpr int kMaxLinks = 40;
+  for (int followed = 0; followed <= kMaxLinks; ++followed) {
+    struct stat st;
+    if (lstat(target.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return true;
+    // A link holds at most PATH_MAX - 1 bytes.
+    char buffer[PATH_MAX];
+    const ssize_t length = readlink(target.c_str(), buffer, sizeof buffer);
+    if (length < 0) return true;  // gone meanwhile: the path is written as it is
+    std::string next(buffer, static_cast<size_t>(length));
+    // A relative target counts from the folder that holds the link.
+    const size_t slash = target.find_last_of('/');
+    if (!next.empty() && next.front() != '/' && slash != std::string::npos) next = target.substr(0, slash + 1) + next;
+    target = std::move(next);
+  }
+  errno = ELOOP;
+  return false;
+}
+
+bool WriteFileAtomically(const std::string& givenPath, std::string_view bytes, std::string* error,
                          int* errorNumber) {
   static std::atomic<unsigned> counter{0};
   if (errorNumber) *errorNumber = 0;
+  // Through a symbolic link the file it names is replaced and the link stays: the new file
+  // is made beside the target, in the target's folder, and renamed over the target.
+  std::string path;
+  if (!FollowLinks(givenPath, path)) {
+    const int failure = errno;
+    if (error) *error = Reason("Cannot write", givenPath, failure);
+    if (errorNumber) *errorNumber = failure;
+    return false;
+  }
   const size_t slash = path.find_last_of('/');
   const std::string folder = slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
   std::string temp;

@@ -38,9 +38,16 @@ bool ReadWholeFile(const std::string& path, std::string& out, std::string* error
 // disk and renamed over the target, so a failure at any point leaves the old file (or
 // no file) as it was. An existing file's permission bits are kept. False, with the
 // reason in `error` and the failed step's errno in `errorNumber` when given, when the file
-// could not be written; `errorNumber` is 0 after a success.
+// could not be written; `errorNumber` is 0 after a success. A path that is a symbolic link
+// (or a chain of them) writes the file the link names and keeps the link; a link whose
+// target does not exist yet creates that target.
 bool WriteFileAtomically(const std::string& path, std::string_view bytes, std::string* error = nullptr,
                          int* errorNumber = nullptr);
+// The file a path names with its symbolic links followed, one after the other (a relative
+// target counts from the link's folder). A path that is no link is its own target, and a
+// link to a name that does not exist yet gives that name. False, with errno ELOOP, for a
+// chain too long to be anything but a loop.
+bool FollowLinks(const std::string& path, std::string& target);
 // The start of the name of the new file WriteFileAtomically writes beside its target; a
 // file of that name that outlives its writer was left by one that died.
 inline constexpr char kAtomicWriteTempPrefix[] = ".kiv-save-";

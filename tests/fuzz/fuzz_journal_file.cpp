@@ -1,19 +1,22 @@
 // Feeds arbitrary bytes to the change journal as its file: the journal opens it as the
 // program does at start-up (a damaged file is reported and leaves the journal disabled),
-// and what it accepts is written and read back to the same entries. Nothing may read
+// and what it accepts is written and read back to the same entries; one entry more, which
+// the journal writes when it closes (appended where the file allows, else the whole file
+// anew), leaves the file holding exactly the whole archive of its entries, whatever form
+// the input gave its count and records in and whatever followed them. Nothing may read
 // outside its data, loop for ever, take unbounded memory or crash.
 //
 // Input: the journal file's bytes. Nothing is kept between inputs but the file's folder:
-// every input writes the file afresh and opens a new journal on it. The journal writes
-// itself back (to a new file, synced to disk, renamed over the old one) when it closes, so
-// the folder is one in memory (/dev/shm) when the machine has one: on a disk the sync took
-// most of an input's time.
+// every input writes the file afresh and opens a new journal on it. The journal syncs the
+// file to disk when it writes it, so the folder is one in memory (/dev/shm) when the
+// machine has one: on a disk the sync took most of an input's time.
 #include <cstddef>
 #include <cstdint>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <system_error>
 
@@ -53,6 +56,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   HostStub& host = kivfuzz::Setup();
   static const std::string path = JournalFolder() + "journal.jrl";
   if (!kivfuzz::WriteFile(path, data, size)) return 0;
+  std::string expected;
   {
     CChangeJournal journal(path, 0);
     if (journal.IsEnabled()) {
@@ -64,6 +68,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (!(*copy.GetEntry(i) == *journal.GetEntry(i))) std::abort();
       }
       if (copy.StoreBytes() != stored) std::abort();
+      // Without an application the journal makes no markers of its own: closing writes
+      // these entries as they are.
+      auto entry = std::make_unique<CCJournalEntry>();
+      entry->m_strAction = "Write";
+      entry->m_strValue = std::string(size % 300, 'v');
+      journal.Append(std::move(entry));
+      expected = journal.StoreBytes();
+    }
+  }
+  if (!expected.empty()) {
+    std::string written;
+    if (journal_file::ReadExisting(path, written) != journal_file::FileError::kNone || written != expected) {
+      std::abort();
     }
   }
   // The bytes straight into the entries: a damaged archive throws, nothing else.

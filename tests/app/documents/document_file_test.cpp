@@ -143,6 +143,32 @@ TEST_F(DocumentTest, FailedSaveLeavesTheOldFile) {
   EXPECT_TRUE(script->messages.back().text.startsWith("Failed to save document."));
 }
 
+// A document or template opened through a symbolic link and saved writes the file the
+// link names; the link stays a link.
+TEST_F(DocumentTest, SaveThroughALinkWritesTheFileItNamesAndKeepsTheLink) {
+  std::filesystem::create_directories(root / "real");
+  for (const std::string extension : {".kiv", ".mdt", ".udt"}) {
+    SCOPED_TRACE(extension);
+    const std::string target = Path("real/device" + extension);
+    const std::string link = Path("link" + extension);
+    ASSERT_TRUE(NewDocument("PT-OLD")->OnSaveDocument(target));
+    std::filesystem::create_symlink("real/device" + extension, link);
+    CKivDoc document(false);
+    ASSERT_TRUE(document.OnOpenDocument(link));
+    ASSERT_EQ(document.Device()->GetParameter(0)->SetValueTextEx("PT-NEW", 3), 0);
+    ASSERT_TRUE(document.OnFileSave());
+    EXPECT_TRUE(std::filesystem::is_symlink(link));
+    CKivDoc reloaded(false);
+    ASSERT_TRUE(reloaded.OnOpenDocument(target));
+    std::string tag;
+    reloaded.Device()->GetParameter(0)->GetValueText(tag, 0);
+    EXPECT_EQ(tag, "PT-NEW");
+  }
+  // Nothing is left beside the files.
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(root / "real"), std::filesystem::directory_iterator()),
+            3);
+}
+
 TEST_F(DocumentTest, SaveAsAddsTheExtensionOfTheChosenFilter) {
   struct Case {
     QString name;

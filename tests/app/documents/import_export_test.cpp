@@ -140,6 +140,18 @@ TEST_F(ImportExportTest, ExportWritesTheFileWithoutItsLastCharacterAndTwiceLeave
   EXPECT_EQ(ReadFile(path), "DEVICE\tArvo\r\nTag ID\tT2\r\nURV\t100.0\r\nTemp Units\t\xB0" "F\r");
 }
 
+// An export chosen through a symbolic link writes the file the link names; the link stays.
+TEST_F(ImportExportTest, ExportThroughALinkWritesTheFileItNamesAndKeepsTheLink) {
+  OpenValues(ExportDevice("PT-1"));
+  std::ofstream(Path("real.txt")) << "old";
+  std::filesystem::create_symlink(Path("real.txt"), Path("link.txt"));
+  ChooseFile(Path("link.txt"));
+  PressInReview(CExportDlg::kExport);
+  file_commands::OnExport(*app);
+  EXPECT_TRUE(std::filesystem::is_symlink(Path("link.txt")));
+  EXPECT_EQ(ReadFile(Path("real.txt")), "DEVICE\tArvo\r\nTag ID\tPT-1\r\nURV\t100.0\r\nTemp Units\t\xB0" "F\r");
+}
+
 TEST_F(ImportExportTest, CancelledExportKeepsAnOldFileAndCreatesNoNewOne) {
   OpenValues(ExportDevice("PT-1"));
   std::ofstream(Path("old.txt")) << "keep me";

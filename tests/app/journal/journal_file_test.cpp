@@ -6,6 +6,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <functional>
+#include <utility>
+
 #include "tests/app/journal/journal_fixture.h"
 
 namespace kivtest {
@@ -269,6 +272,163 @@ TEST_F(JournalTest, EntryIsOnDiskWhenTheProgramIsKilledAfterIt) {
   EXPECT_EQ(files, 1);
 }
 
+ino_t InodeOf(const std::filesystem::path& path) {
+  struct stat info {};
+  EXPECT_EQ(::stat(path.c_str(), &info), 0) << path;
+  return info.st_ino;
+}
+
+// Where the first entry's user name "Tech" starts in the fixture, its length byte first:
+// after the count (2), the class record (20) and the time (4).
+constexpr size_t kFixtureUserAt = 26;
+
+// Each entry goes into the file where it is (the file is kept, not replaced by a new one)
+// and leaves it holding exactly what a whole rewrite of the journal gives.
+TEST_F(JournalTest, EntriesAreAppendedInPlaceAsTheWholeArchive) {
+  struct Case {
+    const char* name;
+    std::string bytes;  // empty: no file yet
+    uint32_t loaded;
+  };
+  const Case cases[] = {
+      {"missing file", "", 0},
+      {"empty journal", Bytes({0, 0}), 0},
+      {"four entries", FixtureBytes(), 4},
+  };
+  NamedParameter lrv(12, "Lower Range Value", "0.0", "-12.5");
+  NamedParameter notes(60, "Notes", std::string(300, 'n'));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove(JournalPath());
+    if (!c.bytes.empty()) WriteBytes(JournalPath(), c.bytes);
+    ino_t inode = 0;
+    {
+      CChangeJournal journal(JournalPath().string(), 0);
+      inode = InodeOf(JournalPath());
+      for (int i = 0; i < 3; ++i) {
+        journal.AddEntry(i == 1 ? Operation(0, notes, 0x0800) : Operation(1, lrv, 0x1800), 0x1800);
+        EXPECT_EQ(ReadBytes(JournalPath()), journal.StoreBytes()) << i;
+        EXPECT_EQ(InodeOf(JournalPath()), inode) << i;
+      }
+    }
+    // The end marker goes the same way.
+    const std::string bytes = ReadBytes(JournalPath());
+    CChangeJournal back;
+    back.LoadBytes(bytes);
+    ASSERT_EQ(back.GetCount(), c.loaded + 5);
+    EXPECT_EQ(back.GetEntry(c.loaded + 2)->m_strValue, std::string(300, 'n'));
+    EXPECT_EQ(back.GetEntry(c.loaded + 4)->m_strAction, "[End Journal]");
+    EXPECT_EQ(back.StoreBytes(), bytes);
+    EXPECT_EQ(InodeOf(JournalPath()), inode);
+  }
+  EXPECT_TRUE(app->shown.empty());
+}
+
+// From 0xFFFF entries on the count takes its 32-bit form, which moves every record: the file
+// is rewritten whole once, and appended to again after that.
+TEST_F(JournalTest, CountOutgrowingSixteenBitsRewritesTheFileWholeOnce) {
+  {
+    CChangeJournal built;
+    for (uint32_t i = 0; i < 0xFFFD; ++i) {
+      auto entry = std::make_unique<CCJournalEntry>();
+      entry->m_time = i;
+      built.Append(std::move(entry));
+    }
+    WriteBytes(JournalPath(), built.StoreBytes());
+  }
+  NamedParameter lrv(12, "Lower Range Value", "0.0", "-12.5");
+  CChangeJournal journal(JournalPath().string(), 0);
+  const ino_t loaded = InodeOf(JournalPath());
+  // The start marker and the entry make 0xFFFF.
+  journal.AddEntry(Operation(1, lrv, 0x1800), 0x1800);
+  ASSERT_EQ(journal.GetCount(), 0xFFFFu);
+  std::string bytes = ReadBytes(JournalPath());
+  EXPECT_EQ(bytes.substr(0, 6), Bytes({0xFF, 0xFF, 0xFF, 0xFF, 0x00, 0x00}));
+  EXPECT_TRUE(bytes == journal.StoreBytes());
+  const ino_t rewritten = InodeOf(JournalPath());
+  EXPECT_NE(rewritten, loaded);
+  journal.AddEntry(Operation(1, lrv, 0x1800), 0x1800);
+  bytes = ReadBytes(JournalPath());
+  EXPECT_EQ(bytes.substr(0, 6), Bytes({0xFF, 0xFF, 0x00, 0x00, 0x01, 0x00}));
+  EXPECT_TRUE(bytes == journal.StoreBytes());
+  EXPECT_EQ(InodeOf(JournalPath()), rewritten);
+  EXPECT_TRUE(app->shown.empty());
+}
+
+// A file another program changed since the journal last wrote it is not appended to (the
+// records would land in the middle of others, or after a change the journal never saw):
+// the journal writes it whole again.
+TEST_F(JournalTest, FileChangedUnderTheJournalIsRewrittenWhole) {
+  const std::filesystem::path other = deviceFolder / "other.jrl";
+  struct Case {
+    const char* name;
+    std::function<void(const std::string&)> change;  // given the bytes the file holds
+  };
+  const Case cases[] = {
+      {"replaced by a file of the same length",
+       [&](std::string bytes) {
+         bytes[kFixtureUserAt + 1] = 't';
+         WriteBytes(other, bytes);
+         std::filesystem::rename(other, JournalPath());
+       }},
+      {"an early record rewritten longer in place",
+       [&](std::string bytes) {
+         bytes.replace(kFixtureUserAt, 5, Bytes({0x0A}) + "Technician");
+         WriteBytes(JournalPath(), bytes);
+       }},
+  };
+  NamedParameter lrv(12, "Lower Range Value", "0.0", "-12.5");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteBytes(JournalPath(), FixtureBytes());
+    CChangeJournal journal(JournalPath().string(), 0);
+    journal.AddEntry(Operation(1, lrv, 0x1800), 0x1800);
+    ASSERT_EQ(ReadBytes(JournalPath()), journal.StoreBytes());
+    c.change(ReadBytes(JournalPath()));
+    journal.AddEntry(Operation(1, lrv, 0x1800), 0x1800);
+    EXPECT_EQ(ReadBytes(JournalPath()), journal.StoreBytes());
+  }
+  EXPECT_TRUE(app->shown.empty());
+}
+
+// A program that dies between the two steps of an append leaves records that its count
+// does not reach: the file loads with the old count, and the next append writes over them.
+TEST_F(JournalTest, RecordsOfAnAppendCutShortAreNotReadAndAreWrittenOver) {
+  const std::string fixture = FixtureBytes();
+  WriteBytes(JournalPath(), fixture + Bytes({0x01, 0x80}) + std::string(300, 'z'));
+  NamedParameter lrv(12, "Lower Range Value", "0.0", "-12.5");
+  CChangeJournal journal(JournalPath().string(), 0);
+  ASSERT_TRUE(journal.IsEnabled());
+  EXPECT_EQ(journal.GetCount(), 5u);
+  journal.AddEntry(Operation(1, lrv, 0x1800), 0x1800);
+  EXPECT_EQ(ReadBytes(JournalPath()), journal.StoreBytes());
+  EXPECT_TRUE(app->shown.empty());
+}
+
+// Appends keep the bytes the file holds, so a file laid out otherwise than this program
+// writes it (a count or a length in a longer form than it needs) is rewritten whole with
+// its first new entry: the file then holds exactly what a whole rewrite gives.
+TEST_F(JournalTest, FileInLongerFormsThanNeededIsRewrittenWholeAtTheFirstEntry) {
+  const std::string fixture = FixtureBytes();
+  std::string wideLength = fixture;
+  wideLength.replace(kFixtureUserAt, 1, Bytes({0xFF, 0x04, 0x00}));
+  const std::pair<const char*, std::string> cases[] = {
+      {"count in its 32-bit form", Bytes({0xFF, 0xFF, 0x04, 0x00, 0x00, 0x00}) + fixture.substr(2)},
+      {"a user name's length in its 16-bit form", wideLength},
+  };
+  NamedParameter lrv(12, "Lower Range Value", "0.0", "-12.5");
+  for (const auto& [name, bytes] : cases) {
+    SCOPED_TRACE(name);
+    WriteBytes(JournalPath(), bytes);
+    CChangeJournal journal(JournalPath().string(), 0);
+    ASSERT_EQ(journal.GetCount(), 5u);
+    EXPECT_EQ(journal.GetEntry(0)->m_strUser, "Tech");
+    journal.AddEntry(Operation(1, lrv, 0x1800), 0x1800);
+    EXPECT_EQ(ReadBytes(JournalPath()), journal.StoreBytes());
+  }
+  EXPECT_TRUE(app->shown.empty());
+}
+
 // A journal that can no longer be written is told once, not at every entry; the entries
 // stay in memory and go into the file with the next write that succeeds.
 TEST_F(JournalTest, WriteFailureIsToldOnceAndTheNextWriteCatchesUp) {
@@ -326,19 +486,28 @@ TEST_F(JournalTest, SaveWithoutRoomForAFileBesideRewritesInPlace) {
   EXPECT_EQ(back.GetEntry(1)->m_strParameter, "Notes");
 }
 
-TEST_F(JournalTest, SaveThroughALinkReplacesTheFileItNames) {
+// Through a symbolic link the journal reads and writes the file the link names, and makes
+// it when it does not exist yet; the link stays.
+TEST_F(JournalTest, SaveThroughALinkWritesTheFileItNames) {
   const std::filesystem::path real = deviceFolder / "real.jrl";
-  WriteBytes(real, Bytes({0, 0}));
-  std::filesystem::create_symlink(real, JournalPath());
   NamedParameter notes(60, "Notes", "hello");
-  {
-    CChangeJournal journal(JournalPath().string(), 0);
-    journal.AddEntry(Operation(0, notes, 0x0800), 0x0800);
+  for (const bool exists : {true, false}) {
+    SCOPED_TRACE(exists ? "existing file" : "file not made yet");
+    std::filesystem::remove(real);
+    std::filesystem::remove(JournalPath());
+    if (exists) WriteBytes(real, Bytes({0, 0}));
+    std::filesystem::create_symlink(real, JournalPath());
+    {
+      CChangeJournal journal(JournalPath().string(), 0);
+      ASSERT_TRUE(journal.IsEnabled());
+      journal.AddEntry(Operation(0, notes, 0x0800), 0x0800);
+    }
+    EXPECT_TRUE(std::filesystem::is_symlink(JournalPath()));
+    CChangeJournal back;
+    back.LoadBytes(ReadBytes(real));
+    EXPECT_EQ(back.GetCount(), 3u);
   }
-  EXPECT_TRUE(std::filesystem::is_symlink(JournalPath()));
-  CChangeJournal back;
-  back.LoadBytes(ReadBytes(real));
-  EXPECT_EQ(back.GetCount(), 3u);
+  EXPECT_TRUE(app->shown.empty());
 }
 
 TEST_F(JournalTest, DamagedFileIsReportedAndLeftUntouched) {

@@ -159,6 +159,71 @@ TEST(System, AtomicWriteReplacesAndKeepsPermissions) {
   EXPECT_NE(error.find("none"), std::string::npos);
 }
 
+// Saving through a symbolic link writes the file it names, in that file's folder, and
+// leaves the link as it was.
+TEST(System, AtomicWriteThroughALinkWritesItsTargetAndKeepsTheLink) {
+  TempFolder folder;
+  ASSERT_EQ(mkdir((folder / "real").c_str(), 0700), 0);
+  ASSERT_EQ(mkdir((folder / "links").c_str(), 0700), 0);
+  auto writeOld = [](const std::string& path) {
+    FILE* f = fopen(path.c_str(), "w");
+    ASSERT_NE(f, nullptr);
+    fputs("old", f);
+    fclose(f);
+  };
+  writeOld(folder / "real/absolute.kiv");
+  writeOld(folder / "real/relative.kiv");
+  writeOld(folder / "real/chained.kiv");
+  ASSERT_EQ(chmod((folder / "real/absolute.kiv").c_str(), 0640), 0);
+  ASSERT_EQ(symlink((folder / "real/absolute.kiv").c_str(), (folder / "links/absolute.kiv").c_str()), 0);
+  ASSERT_EQ(symlink("../real/relative.kiv", (folder / "links/relative.kiv").c_str()), 0);
+  ASSERT_EQ(symlink("../real/chained.kiv", (folder / "links/middle.kiv").c_str()), 0);
+  ASSERT_EQ(symlink("middle.kiv", (folder / "links/chained.kiv").c_str()), 0);
+  ASSERT_EQ(symlink("../real/new.kiv", (folder / "links/dangling.kiv").c_str()), 0);
+  struct Case {
+    const char* link;
+    const char* target;
+  };
+  const Case cases[] = {
+      {"links/absolute.kiv", "real/absolute.kiv"},
+      {"links/relative.kiv", "real/relative.kiv"},
+      {"links/chained.kiv", "real/chained.kiv"},
+      {"links/dangling.kiv", "real/new.kiv"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.link);
+    std::string error;
+    ASSERT_TRUE(WriteFileAtomically(folder / c.link, "new bytes", &error)) << error;
+    struct stat st;
+    ASSERT_EQ(lstat((folder / c.link).c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
+    std::string read;
+    ASSERT_TRUE(ReadWholeFile(folder / c.target, read));
+    EXPECT_EQ(read, "new bytes");
+  }
+  struct stat st;
+  ASSERT_EQ(stat((folder / "real/absolute.kiv").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0640u);
+  // The links and the middle link of the chain, and four files: nothing left beside either.
+  size_t links = 0;
+  for (const auto& entry : fs::directory_iterator(folder / "links")) links += entry.is_symlink();
+  EXPECT_EQ(links, 5u);
+  size_t files = 0;
+  for (const auto& entry : fs::directory_iterator(folder / "real")) files += entry.exists();
+  EXPECT_EQ(files, 4u);
+
+  // Links that name each other are refused, and neither is replaced.
+  ASSERT_EQ(symlink("loop-b", (folder / "links/loop-a").c_str()), 0);
+  ASSERT_EQ(symlink("loop-a", (folder / "links/loop-b").c_str()), 0);
+  int errorNumber = 0;
+  std::string error;
+  EXPECT_FALSE(WriteFileAtomically(folder / "links/loop-a", "x", &error, &errorNumber));
+  EXPECT_EQ(errorNumber, ELOOP);
+  EXPECT_NE(error.find("loop-a"), std::string::npos);
+  EXPECT_TRUE(fs::is_symlink(folder / "links/loop-a"));
+  EXPECT_TRUE(fs::is_symlink(folder / "links/loop-b"));
+}
+
 TEST(System, AtomicWriteReportsTheErrorNumberOfTheFailedStep) {
   TempFolder folder;
   { FILE* f = fopen((folder / "plain").c_str(), "w"); ASSERT_NE(f, nullptr); fclose(f); }
