@@ -329,7 +329,10 @@ class CCommObj {
   short sequenceStep_ = 0;
   uint8_t replyKind_ = 2;
   short savedStep_ = 0;
+  // Item reads asked again for "no response" or "busy" (at most three per item).
   short retryCount_ = 0;
+  // The box command now running asked again after a late answer (at most three times).
+  short boxCommandRetries_ = 0;
   short deviceKind_ = 0;
   short sequenceBoxMode_ = 0;
   short sequenceMode_ = 0;

@@ -221,6 +221,7 @@ void CCommObj::RunSequenceCommon() {
       database_.loaded = false;
       database_.Clear();
       retryCount_ = 0;
+      boxCommandRetries_ = 0;
       progressText_ = 0;
       if (directPresent_) {
         deviceKind_ = 7;
@@ -365,35 +366,40 @@ void CCommObj::RunSequenceModem() {
     sequenceStep_ = kStepBoxResync;
     savedStep_ = kStepBoxStatus;
   };
-  // A box command that failed. Where the box's answer did not come within the command's
-  // collection rounds (a box, or a machine, that is slow for a moment), the command is
-  // asked again on the next tick, at most three times, instead of failing the whole
-  // upload on one late answer; the late answer is dropped before the command goes out
-  // again. Any other failure ends the sequence.
-  auto failed = [this](short result) {
-    if ((result == link_code::kBoxNoResponse || result == box::kNoGoodResponse) &&
-        retryCount_ < kMaxRetries) {
-      ++retryCount_;
-      return;
+  // The answer of a box command: true when it succeeded. Where the box's answer did not
+  // come within the command's collection rounds (a box, or a machine, that is slow for a
+  // moment), the command is asked again on the next tick, at most three times, instead of
+  // failing the whole upload on one late answer; the late answer is dropped before the
+  // command goes out again. Any other failure ends the sequence.
+  // These asks are counted apart from the retry counter, which belongs to the item reads:
+  // each item may be asked again three times for "no response" or "busy", counting from 0
+  // when it is first sent, so a late answer to the resynchronisation that comes before the
+  // first item must not use up that item's retries.
+  auto answered = [this](short result) {
+    if (result == 0) {
+      boxCommandRetries_ = 0;
+      return true;
     }
-    retryCount_ = 0;
+    if ((result == link_code::kBoxNoResponse || result == box::kNoGoodResponse) &&
+        boxCommandRetries_ < kMaxRetries) {
+      ++boxCommandRetries_;
+      return false;
+    }
+    boxCommandRetries_ = 0;
     sequenceStep_ = kStepFailed;
+    return false;
   };
   switch (sequenceStep_) {
     case kStepBoxStatus:
-      if (const short result = QueryModemStatus(); result != 0) {
-        failed(result);
-      } else if (abandoned_) {
+      if (!answered(QueryModemStatus())) return;
+      if (abandoned_) {
         again();
       } else {
         sequenceStep_ = kStepBoxMode;
       }
       return;
     case kStepBoxMode:
-      if (const short result = QueryModemMode(); result != 0) {
-        failed(result);
-        return;
-      }
+      if (!answered(QueryModemMode())) return;
       // The mode the box now reports decides how the database blocks come.
       sequenceBoxMode_ = IsTesselMode(modemMode_) ? 2 : 1;
       if (!IsTesselMode(modemMode_)) {
@@ -407,9 +413,8 @@ void CCommObj::RunSequenceModem() {
       }
       return;
     case kStepBoxTessel:
-      if (const short result = SendModemControl(1); result != 0) {
-        failed(result);
-      } else if (abandoned_) {
+      if (!answered(SendModemControl(1))) return;
+      if (abandoned_) {
         again();
       } else {
         abandoned_ = false;
@@ -418,10 +423,7 @@ void CCommObj::RunSequenceModem() {
       }
       return;
     case kStepBoxResync:
-      if (const short result = SendModemControl(2); result != 0) {
-        failed(result);
-        return;
-      }
+      if (!answered(SendModemControl(2))) return;
       abandoned_ = false;
       sequenceStep_ = savedStep_;
       savedStep_ = 0;

@@ -29,6 +29,7 @@
 #include "tests/cards/card_fixture.h"
 #include "tests/cards/sim_online_fixture.h"
 #include "tests/sim/arvo_device.h"
+#include "tests/sim/box_transmitter.h"
 #include "tests/sim/device_image.h"
 #include "tests/sim/magflow_device.h"
 #include "tests/sim/magflow_image_writes.h"
@@ -66,6 +67,21 @@ class LiveValuesSimTest : public SimOnlineTest<CardTest> {
     meter = std::make_unique<MagflowDevice>(*image);
     keeper = std::make_unique<MagflowImageWrites>(*image, *meter);
     AttachBox([this](InterfaceBox& b) { keeper->Attach(b, &clock); });
+    if (!RestartOnSimulator()) return false;
+    return UploadThroughBox() != nullptr;
+  }
+
+  // The application on the simulator with a kind-`kind` transmitter (its plausible image)
+  // behind a box in the digital mode, as kiv-sim plays it: the image's communication bytes
+  // name the mode, and the box sends a process value now and then while it forwards the
+  // database; uploaded.
+  bool StartWithDigitalBox(int kind, InterfaceBox::Mode mode) {
+    image = std::make_unique<DeviceImage>(kind);
+    image->MatchBoxMode(mode);
+    AttachBox([this, kind](InterfaceBox& b) { transmitter.Attach(kind, *image, b, &clock); });
+    box.SetMode(mode);
+    box.FollowDeviceMode([this] { return image->BoxMode(); });
+    box.ValuesBetweenStreamMessages(8);
     if (!RestartOnSimulator()) return false;
     return UploadThroughBox() != nullptr;
   }
@@ -132,6 +148,7 @@ class LiveValuesSimTest : public SimOnlineTest<CardTest> {
   std::unique_ptr<VelmorLiveDevice> velmor;
   std::unique_ptr<MagflowDevice> meter;
   std::unique_ptr<MagflowImageWrites> keeper;
+  BoxTransmitter transmitter;
 };
 
 // The Arvo's plausible image: upper range limit 400 inH2O, range 0 to 100. Its PV Output
@@ -181,6 +198,28 @@ TEST_F(LiveValuesSimTest, FourChannelMonitorFollowsTheHolvinsSecondToFourthValue
   EXPECT_NEAR(monitor->ProcessValue(1), 660.0, 0.1);
   EXPECT_NEAR(monitor->ProcessValue(2), 26.4, 1e-2);
   EXPECT_NEAR(monitor->ProcessValue(3), 0.72, 1e-4);
+}
+
+// The Fenwa Plus (kind 5) behind a box in the 6-byte digital mode, as kiv-sim plays it. The
+// monitor shows its flow within a few rounds of opening, and its totalizer as soon as SV is
+// pressed: the box answers the reads at once, and nothing of the upload holds them back.
+TEST_F(LiveValuesSimTest, FourChannelMonitorShowsTheFlowAndTotalOfAMeterBehindADigitalBox) {
+  ASSERT_TRUE(StartWithDigitalBox(5, InterfaceBox::Mode::Tessel6));
+  ASSERT_NE(OpenOnlineDocument(std::make_unique<CDevObjFenwaSV>(nullptr, app->Link(), true),
+                               device_document::kTypeFenwaSV),
+            nullptr);
+  view->OpenPvMonitor();
+  auto* monitor = qobject_cast<CMultiPvMonitorDialog*>(Monitor());
+  ASSERT_NE(monitor, nullptr);
+  ASSERT_TRUE(RunUntil([&] { return monitor->OutputValue(0) != 0 && monitor->ProcessValue(0) != 0; }, 60));
+  EXPECT_NEAR(monitor->OutputValue(0), 20.0, 1e-3);
+  // The flow at 20 % of the image's range, in its l/h.
+  EXPECT_NEAR(monitor->ProcessValue(0), 12723.6, 0.1);
+  monitor->OnSv(0);
+  ASSERT_TRUE(RunUntil([&] { return monitor->Control(kSvButton[0])->isEnabled(); }, 60));
+  // The totalizer's count in the pulse output's total unit, the units text right behind it.
+  EXPECT_EQ(MonitorText(kSvText[0]), "18573liters");
+  EXPECT_TRUE(Messages().empty());
 }
 
 // The Velmor's plausible image: range 0 to 200 degrees C. The single monitor's gauges

@@ -152,8 +152,8 @@ void PrintTo(const GiveUpCase& c, std::ostream* os) { *os << c.name; }
 class MonitorGiveUpTest : public ProcessTest, public ::testing::WithParamInterface<GiveUpCase> {};
 
 // A monitor's read that cannot get the link (nothing is serviced, so it is never sent and
-// no reply timeout runs) is given up once it has run longer than kReadGiveUpMs; the monitor
-// goes back to monitoring and reads again at its next period. SV waits for its read.
+// no reply timeout runs) is given up once it has run longer than 10000 ms; the monitor goes
+// back to monitoring and reads again at its next period. SV waits for its read.
 TEST_P(MonitorGiveUpTest, ReadStuckWithoutTheLinkIsGivenUpAfterTheLimit) {
   const GiveUpCase& c = GetParam();
   MakeNoInterfaceLink();
@@ -168,7 +168,7 @@ TEST_P(MonitorGiveUpTest, ReadStuckWithoutTheLinkIsGivenUpAfterTheLimit) {
   ASSERT_EQ(monitor.phase(), kReading);
   ASSERT_EQ(monitor.readState(), PARM_OP_RUNNING);
 
-  clock.Advance(CParmLiveValue::kReadGiveUpMs);
+  clock.Advance(10000);
   monitor.parm->DecodeFromUpload();
   EXPECT_EQ(monitor.phase(), kReading) << "given up at the limit, not after it";
 
@@ -178,7 +178,7 @@ TEST_P(MonitorGiveUpTest, ReadStuckWithoutTheLinkIsGivenUpAfterTheLimit) {
   EXPECT_EQ(monitor.phase(), afterLimit);
 
   // Long after, while the read still holds on, the machine stays where it went.
-  clock.Advance(5 * CParmLiveValue::kReadGiveUpMs);
+  clock.Advance(50000);
   monitor.parm->DecodeFromUpload();
   EXPECT_EQ(monitor.phase(), afterLimit);
   EXPECT_EQ(monitor.readState(), PARM_OP_RUNNING);

@@ -111,3 +111,71 @@ TEST_F(LoadedMachine, StarvedBoxAtStartIsFoundAgainAndNotProbedDuringTheUpload) 
     link.reset();
   }
 }
+
+// --- The bound on a box command's asks ---------------------------------------------------
+
+struct LateCase {
+  int late;     // answers that come too late for their command
+  short state;  // how the upload ends
+};
+
+class LateBoxCommand : public SequenceTest, public ::testing::WithParamInterface<LateCase> {};
+
+// The first box command of the upload (the resynchronisation, command 10) is answered too
+// late again and again: it is asked again three times, and a fourth late answer ends the
+// upload.
+TEST_P(LateBoxCommand, IsAskedAgainThreeTimesAtMost) {
+  const LateCase c = GetParam();
+  UseDevice(4, 21);
+  MakeBoxDevice(InterfaceBox::Mode::Analog);
+  ASSERT_EQ(link->AttachDevice(false), 0);
+  // No box check of its own comes between: the late answers are the sequence's.
+  link->boxChecksEnabled = false;
+  box.ClearRecord();
+  // Each late answer comes after its command's collection rounds are over and before the
+  // next tick asks again, which drops it.
+  box.LateAnswers(200, c.late);
+  EXPECT_EQ(RunToEnd(), c.state);
+  const std::vector<uint8_t> commands = box.Commands();
+  const auto firstOther = std::find_if(commands.begin(), commands.end(), [](uint8_t command) { return command != 10; });
+  EXPECT_EQ(firstOther - commands.begin(), std::min(c.late, 3) + 1);
+  EXPECT_EQ(firstOther == commands.end(), c.state == SEQUENCE_FAILED);
+}
+
+INSTANTIATE_TEST_SUITE_P(Counts, LateBoxCommand,
+                         ::testing::Values(LateCase{1, SEQUENCE_DONE}, LateCase{3, SEQUENCE_DONE},
+                                           LateCase{4, SEQUENCE_FAILED}));
+
+// In a digital mode the resynchronisation that follows the database stream comes just before
+// the first item. Its late answer is asked again without touching the item's own retries:
+// the item answered "busy" three times is still read.
+TEST_F(SequenceTest, LateResyncAnswerLeavesTheFirstItemItsThreeRetries) {
+  UseDevice(4, 22);
+  const device_kinds::Item* first = device_kinds::FindItem(4, device_kinds::FirstStepTessel(4, 0));
+  ASSERT_NE(first, nullptr);
+  const Bytes firstRequest(first->request, first->request + first->requestLength);
+  device->BusyTimes(firstRequest, 3);
+  MakeBoxDevice(InterfaceBox::Mode::Tessel6);
+  ASSERT_EQ(link->AttachDevice(false), 0);
+  link->StartSequence(0);
+  // The database stream is asked for (the only transmitter request before the items); the
+  // next box command is the resynchronisation, and its answer comes late.
+  for (int i = 0; i < 400 && box.TransmitterRequests().empty(); ++i) Tick();
+  ASSERT_EQ(box.TransmitterRequests().size(), 1u);
+  box.ClearRecord();
+  box.LateAnswers(200, 1);
+  short state = SEQUENCE_RUNNING;
+  for (int i = 0; i < 4000 && state == SEQUENCE_RUNNING; ++i) {
+    Tick();
+    state = link->GetSequenceState(false);
+  }
+  EXPECT_EQ(state, SEQUENCE_DONE);
+  // The resynchronisation went out twice, then the first item four times.
+  const std::vector<uint8_t> commands = box.Commands();
+  ASSERT_GE(commands.size(), 2u);
+  EXPECT_EQ(commands[0], 10);
+  EXPECT_EQ(commands[1], 10);
+  int asked = 0;
+  for (const Bytes& request : box.TransmitterRequests()) asked += request == firstRequest;
+  EXPECT_EQ(asked, 4);
+}
