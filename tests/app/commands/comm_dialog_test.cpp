@@ -7,6 +7,7 @@
 #include <QProgressBar>
 
 #include "core/comm_obj.h"
+#include "core/stopping_value.h"
 #include "tests/app/commands/commands_fixture.h"
 
 namespace kivtest {
@@ -359,8 +360,44 @@ TEST_F(DownloadDialogTest, FailedDownloadNamesTheDatabase) {
   EXPECT_EQ(result, dlg::kIdCancel);
   ASSERT_EQ(script.messages.size(), 1u);
   EXPECT_EQ(script.messages[0].text,
-            QStringLiteral("Communication Error: Download Failed During the Download of the Database."));
+            QStringLiteral("Communication Error: Download Failed During the Download of the Database.\n"
+                           "Parameter 93 Failed.  Error Code (106)."));
   EXPECT_EQ(script.messages[0].helpId, 31039u);
+}
+
+// A Download that stopped at a value before its first request: the message names the value.
+class StoppedDownload : public FakeParameter, public CStoppingValue {
+ public:
+  StoppedDownload() : FakeParameter(93) {}
+  uint16_t StoppingValueId() const override { return 487; }
+};
+
+TEST_F(DownloadDialogTest, DownloadStoppedAtAValueNamesTheValue) {
+  app.settings.downloadConfirm = 0;
+  documents.activeType = 32009;
+  CDownloadProgressDialog::SetDeviceFactory([this](uint16_t, CStatusSink* sink, CCommObj*) {
+    auto device = std::make_unique<FakeDevice>(sink);
+    StoppedDownload* download = device->AddAs(new StoppedDownload);
+    download->onSet = [download](const std::string&, uint16_t) {
+      download->m_writeState = PARM_OP_RUNNING;
+      return DeviceResult(3);
+    };
+    device->Add(kType);
+    device->Add(kTag);
+    device->Add(487);
+    built.push_back(device.get());
+    return std::unique_ptr<CDevObj>(std::move(device));
+  });
+  CDownloadProgressDialog dialog(source.get(), app.MainFrame());
+  const int result = Run(dialog, [&](QDialog&) {
+    built[0]->Fake(kDownload)->m_writeState = 111;
+    Drive(dialog, 10);
+  });
+  EXPECT_EQ(result, dlg::kIdCancel);
+  ASSERT_EQ(script.messages.size(), 1u);
+  EXPECT_EQ(script.messages[0].text,
+            QStringLiteral("Communication Error: Download Failed During the Download of the Database.\n"
+                           "Parameter 487 Failed.  Error Code (111)."));
 }
 
 TEST_F(DownloadDialogTest, GenericDownloadFailureNamesTheRow) {
