@@ -297,13 +297,14 @@ class DownloadDialogTest : public CommDialogTest {
     CDownloadProgressDialog::SetDeviceFactory([this](uint16_t type, CStatusSink* sink, CCommObj*) {
       factoryTypes.push_back(type);
       auto device = std::make_unique<FakeDevice>(sink);
-      FakeParameter* download = device->Add(kDownload);
+      FakeParameter* download = makeDownload ? makeDownload(*device) : device->Add(kDownload);
       download->onSet = [download](const std::string&, uint16_t) {
         download->m_writeState = PARM_OP_RUNNING;
         return DeviceResult(3);
       };
       device->Add(kType);
       device->Add(kTag);
+      for (uint16_t id : moreIds) device->Add(id);
       built.push_back(device.get());
       return std::unique_ptr<CDevObj>(std::move(device));
     });
@@ -316,6 +317,10 @@ class DownloadDialogTest : public CommDialogTest {
   std::vector<uint16_t> factoryTypes;
   std::vector<FakeDevice*> built;
   std::unique_ptr<FakeDevice> source;
+  // The Download parameter of the devices the factory builds (default: a fake), and the
+  // further parameters they have.
+  std::function<FakeParameter*(FakeDevice&)> makeDownload;
+  std::vector<uint16_t> moreIds;
 };
 
 TEST_F(DownloadDialogTest, WithoutConfirmationTheActiveDocumentsTypeIsDownloadedAtOnce) {
@@ -375,19 +380,8 @@ class StoppedDownload : public FakeParameter, public CStoppingValue {
 TEST_F(DownloadDialogTest, DownloadStoppedAtAValueNamesTheValue) {
   app.settings.downloadConfirm = 0;
   documents.activeType = 32009;
-  CDownloadProgressDialog::SetDeviceFactory([this](uint16_t, CStatusSink* sink, CCommObj*) {
-    auto device = std::make_unique<FakeDevice>(sink);
-    StoppedDownload* download = device->AddAs(new StoppedDownload);
-    download->onSet = [download](const std::string&, uint16_t) {
-      download->m_writeState = PARM_OP_RUNNING;
-      return DeviceResult(3);
-    };
-    device->Add(kType);
-    device->Add(kTag);
-    device->Add(487);
-    built.push_back(device.get());
-    return std::unique_ptr<CDevObj>(std::move(device));
-  });
+  makeDownload = [](FakeDevice& device) { return device.AddAs(new StoppedDownload); };
+  moreIds = {487};
   CDownloadProgressDialog dialog(source.get(), app.MainFrame());
   const int result = Run(dialog, [&](QDialog&) {
     built[0]->Fake(kDownload)->m_writeState = 111;
