@@ -43,9 +43,9 @@ constexpr Pair kHolvinPairs[] = {
     Pair::kScratch0, Pair::kScratch1, Pair::kScratch2, Pair::kScratch3, Pair::kFunctions, Pair::kDetector,
     Pair::kSpans, Pair::kUnits, Pair::kNone, Pair::kFailsafe, Pair::kDisplay, Pair::kPulse, Pair::kPreset,
     Pair::kRestart, Pair::kAlarms, Pair::kShortPreset, Pair::kPulseWidth, Pair::kAnalogOutput,
-    Pair::kUserCoefficient, Pair::kNone, Pair::kNone, Pair::kNone, Pair::kNone, Pair::kNone, Pair::kRangePv2, Pair::kNone,
-    Pair::kNone, Pair::kDampingPv2, Pair::kNone, Pair::kNone, Pair::kUnitsPv2, Pair::kNone, Pair::kNone,
-    Pair::kModeBlock, Pair::kStore, Pair::kEnd};
+    Pair::kUserCoefficient, Pair::kNone, Pair::kNone, Pair::kNone, Pair::kNone, Pair::kNone,
+    Pair::kRangePv2, Pair::kNone, Pair::kNone, Pair::kDampingPv2, Pair::kNone, Pair::kNone,
+    Pair::kUnitsPv2, Pair::kNone, Pair::kNone, Pair::kModeBlock, Pair::kStore, Pair::kEnd};
 
 // One request under construction: head bytes, then fields in order. The first problem
 // wins: 231 for a missing parameter, the frame's own code for a value that cannot be read;
