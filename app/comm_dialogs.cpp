@@ -448,8 +448,14 @@ void CDownloadProgressDialog::HandleNotice(uint16_t parameterId, uint16_t status
   }
   if (parameterId == kIdDownload) {
     if (Failed(status)) {
-      Fail(String(kStrDownloadDuring).replace(QStringLiteral("%1"), String(kStrTheDatabase)),
-           kHelpDownloadFailed);
+      // The device object's message for the failure follows: it gives the code, and for a
+      // download refused before its first request the value that could not be sent.
+      QString text = String(kStrDownloadDuring).replace(QStringLiteral("%1"), String(kStrTheDatabase));
+      std::string detail;
+      if (Device() && Device()->FormatDeviceError(kIdDownload, status, detail) == 0) {
+        text += QStringLiteral("\n") + FromWindows1252(detail);
+      }
+      Fail(text, kHelpDownloadFailed);
       return;
     }
     SetStatusText(kStrDatabaseWritten);

@@ -3,6 +3,7 @@
 
 #include "catalogue/parameter_groups_support.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -134,6 +135,27 @@ void FillFrame(ParmFrame& frame, std::initializer_list<uint8_t> bytes) {
 void FillFrame(ParmFrame& frame, const uint8_t* bytes, size_t count) {
   frame.fill(0);
   std::memcpy(frame.data(), bytes, count);
+}
+
+DeviceResult BuildEveryRequest(CParameter& writer, uint16_t& step, ParmFrame& request, uint16_t lastSendStep,
+                               std::initializer_list<DeviceResult> leftOut) {
+  const uint16_t first = step;
+  const ParmFrame kept = request;
+  DeviceResult answer = kDone;
+  for (uint16_t s = first; s <= lastSendStep && answer == kDone; s = static_cast<uint16_t>(s + 2)) {
+    step = s;
+    const DeviceResult built = writer.BuildWriteStep();
+    if (built != kDone && std::find(leftOut.begin(), leftOut.end(), built) == leftOut.end()) answer = built;
+  }
+  step = first;
+  request = kept;
+  return answer;
+}
+
+bool SendStepGoesOut(CCommObj* link, uint16_t step) {
+  if (link == nullptr) return false;
+  const short state = link->GetState();
+  return state == LINK_FREE || (state == LINK_HELD && step > 1);
 }
 
 std::string FormatShortNumber(const CParameter& parameter, double x, const char* format,

@@ -210,6 +210,19 @@ void SealChecksumFrame(ParmFrame& frame);
 // Fills a request frame with the given bytes, the rest zero.
 void FillFrame(ParmFrame& frame, std::initializer_list<uint8_t> bytes);
 void FillFrame(ParmFrame& frame, const uint8_t* bytes, size_t count);
+
+// Builds the requests of a write's send steps `step`, step + 2, ... up to lastSendStep with
+// the writer's own builders (CParameter::BuildWriteStep), sending nothing. A write of many
+// requests runs this before its first request changes the device, so that a request it
+// could not build stops it while the device is still as it was, rather than after the
+// requests before it were written. Answers 0 when every request is built or left out (a
+// builder answering one of `leftOut`), else the first other answer; `step` and `request`
+// are as they were either way.
+DeviceResult BuildEveryRequest(CParameter& writer, uint16_t& step, ParmFrame& request, uint16_t lastSendStep,
+                               std::initializer_list<DeviceResult> leftOut);
+// Whether the send step `step` of a write goes out on this tick, as the send steps decide:
+// the link free, or held (by the write itself) past the write's first step.
+bool SendStepGoesOut(CCommObj* link, uint16_t step);
 // The number text of a Velmor read-out: printf with `format`, `suffix` appended to a plain
 // integer, the exponent without "+" and leading zeros, the language's decimal separator.
 std::string FormatShortNumber(const CParameter& parameter, double x, const char* format,

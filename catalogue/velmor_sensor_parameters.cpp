@@ -292,6 +292,16 @@ DeviceResult CParmSensorType638::WriteReceive() {
 DeviceResult CParmSensorType638::WriteTick() {
   if (m_writeState != PARM_OP_RUNNING) return kDone;
   if (m_step == 0) return Commit();
+  if (m_step == 1 && SendStepGoesOut(m_link, m_step)) {
+    // Every request is built as the first is about to go out: a partner value or a custom
+    // sensor file that cannot be read stops the write before anything is sent, and not
+    // after the range, polynomial and segments were written for a sensor the device will
+    // never be told about.
+    if (const DeviceResult checked = BuildEveryRequest(*this, m_step, m_request, kWriteSteps - 1, {})) {
+      m_writeState = checked;
+      return kDone;
+    }
+  }
   return (m_step & 1) ? WriteSend() : WriteReceive();
 }
 

@@ -9,6 +9,7 @@
 #include "core/exceptions.h"
 #include "core/host.h"
 #include "core/parameter.h"
+#include "core/stopping_value.h"
 #include "core/stringx.h"
 
 namespace {
@@ -413,6 +414,12 @@ int CDevObj::FormatDeviceError(uint16_t id, uint16_t resultCode, std::string& de
   }
   std::string text = Host().LoadString(stringId);
   if (text.empty()) text = Host().LoadString(kFailedText);
-  destination = FormatText(text, parameter->GetName(), std::to_string(code));
+  // A write that stopped at a value it carries is reported under that value's name: the
+  // technician has to mend the value, not the command.
+  CParameter* named = parameter;
+  if (const auto* stopping = dynamic_cast<const CStoppingValue*>(parameter)) {
+    if (CParameter* value = GetParameter(stopping->StoppingValueId())) named = value;
+  }
+  destination = FormatText(text, named->GetName(), std::to_string(code));
   return 0;
 }

@@ -259,6 +259,10 @@ inline constexpr Item kKind5[] = {
     KIV_B0S(346, 0x39, 10, Special::SkipOn106, Put(0, 116, 8)),
     KIV_B0(348, 0x25, 10, Put(3, 174, 3), Put(6, 59, 1)),
     KIV_B0S(350, 0x28, 5, Special::Done, Put(0, 256, 3)),
+    // The Tessel modes start here: the pulse width value (259-261) lies beyond a stream's
+    // one-byte index, so it is read as the analog path reads it, then the list goes on as
+    // there from the detector block.
+    Item{352, {0xB0, 0x34}, 2, 5, 0, 0, {Put(0, 259, 3)}, 348},
 };
 
 inline constexpr Item kKind6[] = {
@@ -299,6 +303,8 @@ inline constexpr Item kKind6[] = {
     KIV_B0(470, 0x25, 10, Put(0, 198, 5)),
     KIV_B0S(472, 0x25, 10, Special::RetryAll, Put(3, 174, 3), Put(6, 59, 1)),
     KIV_B0S(474, 0x28, 5, Special::Done, Put(0, 256, 3)),
+    // The Tessel modes start here, as kind 5 does: the pulse width value first.
+    Item{476, {0xB0, 0x34}, 2, 5, 0, 0, {Put(0, 259, 3)}, 472},
 };
 
 #define KIV_DIRECT(step, text, b0, b2, b3, n, ...)                                          \
@@ -377,11 +383,10 @@ inline constexpr Span kTesselKind4[] = {{1, 24},    {32, 36},   {48, 63},   {80,
                                         {195, 197}, {254, 254}};
 inline constexpr Span kTesselKind5[] = {
     {1, 24},    {32, 36},   {48, 63},   {80, 123},  {125, 126}, {128, 133}, {144, 145},
-    {152, 167}, {170, 173}, {179, 188}, {195, 197}, {254, 254}, {259, 261}};
+    {152, 167}, {170, 173}, {179, 188}, {195, 197}, {254, 254}};
 inline constexpr Span kTesselKind6[] = {
     {1, 24},    {32, 36},   {48, 63},   {80, 111},  {114, 123}, {125, 126}, {128, 133},
-    {144, 145}, {152, 159}, {170, 173}, {179, 184}, {188, 188}, {195, 197}, {254, 254},
-    {259, 261}};
+    {144, 145}, {152, 159}, {170, 173}, {179, 184}, {188, 188}, {195, 197}, {254, 254}};
 
 constexpr std::span<const Span> TesselMarks(int kind, bool sequenceMode3) {
   switch (kind) {
@@ -413,8 +418,8 @@ constexpr int FirstStepTessel(int kind, int sequenceMode) {
     case 2: return 28;
     case 3: return sequenceMode == 3 ? 64 : 60;
     case 4: return 234;
-    case 5: return 348;
-    case 6: return 472;
+    case 5: return 352;
+    case 6: return 476;
     default: return 0;
   }
 }

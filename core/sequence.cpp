@@ -200,10 +200,11 @@ void CCommObj::RetryOrFail(short check, int sendStep, bool retryAll) {
 
 void CCommObj::MarkTesselImage(int kind) {
   for (const device_kinds::Span& span : device_kinds::TesselMarks(kind, sequenceMode_ == 3)) {
-    // The lists name a few bytes beyond the stream's reach (259-261, the pulse width of
-    // kinds 5 and 6; 271-279 of kind 3 in its algorithm-type re-read): a stream index is
-    // one byte, so the stream never carries them and they hold 0. Marked present, their parameters would show that 0 as the device's value; they
-    // stay absent instead, and those parameters show no value.
+    // A list may name bytes beyond the stream's reach (271-279 of kind 3 in its
+    // algorithm-type re-read): a stream index is one byte, so the stream never carries them
+    // and they hold 0. Marked present, their parameters would show that 0 as the device's
+    // value; they stay absent instead, and those parameters show no value. (Kinds 5 and 6
+    // read their pulse width value, 259-261, with a request of its own.)
     for (unsigned n = span.first; n <= span.last && n < kStreamReach; ++n) database_.Mark(n);
   }
 }

@@ -24,40 +24,44 @@ constexpr uint16_t kScratchPad = 34;
 constexpr uint16_t kDamping = 13;
 constexpr uint16_t kLrvPv2 = 2, kUrvPv2 = 10, kDampingPv2 = 14, kEngUnitsPv2 = 52;
 
-// The pairs of the Fenwa, Garrox and Holvin chains in order.
+// The pairs of the Fenwa, Garrox and Holvin chains in order. The read-backs come first: which
+// pairs go out depends on them, and every pair that will go out is built before the first of
+// them changes the meter (CFenwaParmDownload::FirstWritePair).
 constexpr Pair kFenwaPairs[] = {
-    Pair::kTag, Pair::kRange, Pair::kDamping, Pair::kScratch0, Pair::kScratch1, Pair::kScratch2,
-    Pair::kScratch3, Pair::kReadFunctions, Pair::kNone, Pair::kFunctions, Pair::kDetector, Pair::kSpans,
+    Pair::kReadFunctions, Pair::kTag, Pair::kRange, Pair::kDamping, Pair::kScratch0, Pair::kScratch1,
+    Pair::kScratch2, Pair::kScratch3, Pair::kNone, Pair::kFunctions, Pair::kDetector, Pair::kSpans,
     Pair::kUnits, Pair::kSpecificGravity, Pair::kFailsafe, Pair::kDisplay, Pair::kPulse, Pair::kPreset,
     Pair::kModeBlock, Pair::kStore, Pair::kEnd};
 constexpr Pair kGarroxPairs[] = {
-    Pair::kTag, Pair::kRange, Pair::kDamping, Pair::kScratch0, Pair::kScratch1, Pair::kScratch2,
-    Pair::kScratch3, Pair::kReadFunctions, Pair::kReadModes, Pair::kFunctions, Pair::kDetector, Pair::kSpans,
+    Pair::kReadFunctions, Pair::kReadModes, Pair::kTag, Pair::kRange, Pair::kDamping, Pair::kScratch0,
+    Pair::kScratch1, Pair::kScratch2, Pair::kScratch3, Pair::kFunctions, Pair::kDetector, Pair::kSpans,
     Pair::kUnits, Pair::kSpecificGravity, Pair::kFailsafe, Pair::kDisplay, Pair::kPulse, Pair::kPreset,
     Pair::kRestart, Pair::kAlarms, Pair::kShortPreset, Pair::kPulseWidth, Pair::kAnalogOutput,
     Pair::kUserCoefficient, Pair::kModeBlock, Pair::kStore, Pair::kEnd};
 constexpr Pair kHolvinPairs[] = {
-    Pair::kTag, Pair::kRange, Pair::kDamping, Pair::kScratch0, Pair::kScratch1, Pair::kScratch2,
-    Pair::kScratch3, Pair::kReadFunctions, Pair::kReadModes, Pair::kFunctions, Pair::kDetector, Pair::kSpans,
-    Pair::kUnits, Pair::kNone, Pair::kFailsafe, Pair::kDisplay, Pair::kPulse, Pair::kPreset, Pair::kRestart,
-    Pair::kAlarms, Pair::kShortPreset, Pair::kPulseWidth, Pair::kAnalogOutput, Pair::kUserCoefficient,
-    Pair::kReadPv2, Pair::kNone, Pair::kNone, Pair::kNone, Pair::kNone, Pair::kNone, Pair::kRangePv2, Pair::kNone,
-    Pair::kNone, Pair::kDampingPv2, Pair::kNone, Pair::kNone, Pair::kUnitsPv2, Pair::kNone, Pair::kNone,
-    Pair::kModeBlock, Pair::kStore, Pair::kEnd};
+    Pair::kReadFunctions, Pair::kReadModes, Pair::kReadPv2, Pair::kTag, Pair::kRange, Pair::kDamping,
+    Pair::kScratch0, Pair::kScratch1, Pair::kScratch2, Pair::kScratch3, Pair::kFunctions, Pair::kDetector,
+    Pair::kSpans, Pair::kUnits, Pair::kNone, Pair::kFailsafe, Pair::kDisplay, Pair::kPulse, Pair::kPreset,
+    Pair::kRestart, Pair::kAlarms, Pair::kShortPreset, Pair::kPulseWidth, Pair::kAnalogOutput,
+    Pair::kUserCoefficient, Pair::kNone, Pair::kNone, Pair::kNone, Pair::kNone, Pair::kNone,
+    Pair::kRangePv2, Pair::kNone, Pair::kNone, Pair::kDampingPv2, Pair::kNone, Pair::kNone,
+    Pair::kUnitsPv2, Pair::kNone, Pair::kNone, Pair::kModeBlock, Pair::kStore, Pair::kEnd};
 
 // One request under construction: head bytes, then fields in order. The first problem
-// wins: 231 for a missing parameter, the frame's own code for a value that cannot be read.
+// wins: 231 for a missing parameter, the frame's own code for a value that cannot be read;
+// `stopping` is then the id of that parameter.
 class Frame {
  public:
-  Frame(const CParameter& self, ParmFrame& out, DeviceResult unreadable, std::initializer_list<uint8_t> head)
-      : self_(self), out_(out), unreadable_(unreadable) {
+  Frame(const CParameter& self, ParmFrame& out, uint16_t& stopping, DeviceResult unreadable,
+        std::initializer_list<uint8_t> head)
+      : self_(self), out_(out), stopping_(stopping), unreadable_(unreadable) {
     for (uint8_t b : head) frame_[at_++] = b;
   }
   // The parameter's EncodeNumber of its raw number; `width` bytes are reserved.
   Frame& Number(uint16_t which, int width = 3) {
     CParameter* p = Find(which);
     double x = 0.0;
-    if (p != nullptr && Read(p->GetNumberEx(x, 3) == kDone)) p->EncodeNumber(x, &frame_[at_]);
+    if (p != nullptr && Read(p->GetNumberEx(x, 3) == kDone, which)) p->EncodeNumber(x, &frame_[at_]);
     at_ += width;
     return *this;
   }
@@ -67,8 +71,8 @@ class Frame {
     CParameter* upper = Find(urv);
     double l = 0.0;
     double u = 0.0;
-    if (lower != nullptr && upper != nullptr && Read(lower->GetNumberEx(l, 3) == kDone) &&
-        Read(upper->GetNumberEx(u, 3) == kDone)) {
+    if (lower != nullptr && upper != nullptr && Read(lower->GetNumberEx(l, 3) == kDone, lrv) &&
+        Read(upper->GetNumberEx(u, 3) == kDone, urv)) {
       upper->EncodeNumber(u - l, &frame_[at_]);
     }
     at_ += 3;
@@ -77,7 +81,7 @@ class Frame {
   Frame& Text(uint16_t which) {
     CParameter* p = Find(which);
     std::string text;
-    if (p != nullptr && Read(p->GetValueTextEx(text, 3) == kDone)) {
+    if (p != nullptr && Read(p->GetValueTextEx(text, 3) == kDone, which)) {
       p->EncodeText(text, &frame_[at_]);
       // The tag sent is remembered for the check that the same device is still connected.
       p->SetAuxText(text);
@@ -88,7 +92,7 @@ class Frame {
   Frame& TextPart(uint16_t which, int part) {
     CParameter* p = Find(which);
     std::string text;
-    if (p != nullptr && Read(p->GetValueTextEx(text, 3) == kDone)) p->EncodeTextPart(part, text, &frame_[at_]);
+    if (p != nullptr && Read(p->GetValueTextEx(text, 3) == kDone, which)) p->EncodeTextPart(part, text, &frame_[at_]);
     at_ += 8;
     return *this;
   }
@@ -112,7 +116,7 @@ class Frame {
         if (p->GetNumberEx(x, 3) == kDone) {
           p->EncodeCodedNumber(x, &code);
         } else if (!AbsentHardware(which, p)) {
-          Read(false);
+          Read(false, which);
         }
       }
       byte |= code;
@@ -146,7 +150,10 @@ class Frame {
  private:
   CParameter* Find(uint16_t which) {
     CParameter* p = MagflowPartner(self_, which);
-    if (p == nullptr && result_ == kDone) result_ = kMissingParameter;
+    if (p == nullptr && result_ == kDone) {
+      result_ = kMissingParameter;
+      stopping_ = which;
+    }
     return p;
   }
   bool AbsentHardware(uint16_t which, CParameter* p) {
@@ -156,8 +163,11 @@ class Frame {
     int16_t board = 0;
     return entry != boardOf_.end() && MagflowPartnerChoice(self_, entry->second, 1, board) == kDone && board == 0;
   }
-  bool Read(bool ok) {
-    if (!ok && result_ == kDone) result_ = unreadable_;
+  bool Read(bool ok, uint16_t which) {
+    if (!ok && result_ == kDone) {
+      result_ = unreadable_;
+      stopping_ = which;
+    }
     return ok;
   }
   uint8_t Code(uint16_t which, bool orZero) {
@@ -166,7 +176,7 @@ class Frame {
     uint8_t code = 0;
     if (p == nullptr) return 0;
     if (p->GetChoiceEx(choice, 3) != kDone) {
-      if (!orZero && !AbsentHardware(which, p)) Read(false);
+      if (!orZero && !AbsentHardware(which, p)) Read(false, which);
       return 0;
     }
     p->EncodeChoice(choice, &code);
@@ -175,6 +185,7 @@ class Frame {
 
   const CParameter& self_;
   ParmFrame& out_;
+  uint16_t& stopping_;
   ParmFrame frame_{};
   std::vector<std::pair<uint16_t, uint16_t>> boardOf_;  // (parameter, the board it needs)
   DeviceResult unreadable_;
@@ -228,10 +239,35 @@ unsigned CFenwaParmDownload::GetExpectedSeconds() {
   return 90 + 10 * extra;
 }
 
+int CFenwaParmDownload::FirstWritePair() const {
+  int k = 1;
+  while (k < PairCount() && IsReadBack(PairAt(k))) ++k;
+  return k;
+}
+
+bool CFenwaParmDownload::IsReadBack(Pair pair) {
+  return pair == Pair::kReadFunctions || pair == Pair::kReadModes || pair == Pair::kReadPv2;
+}
+
 DeviceResult CFenwaParmDownload::WriteTick() {
   if (m_writeState != PARM_OP_RUNNING) return kDone;
   if (m_step == 0) return Commit();
   if (m_step == m_writeStepCount) return WaitReady();
+  if (m_step == 1) m_stoppingValue = kNoValue;
+  if (m_step == 2 * FirstWritePair() - 1 && SendStepGoesOut(m_link, m_step)) {
+    // The read-backs have told which pairs go out; each of them is built now, as the first
+    // of them is about to change the meter. A value that cannot be sent stops the download
+    // here, with the meter as it was, and not halfway with part of the document written.
+    const DeviceResult checked =
+        BuildEveryRequest(*this, m_step, m_request, static_cast<uint16_t>(m_writeStepCount - 1), {kSkip});
+    if (checked != kDone) {
+      m_stoppingValue = m_unbuiltValue;
+      m_writeState = checked;
+      NotifyChanged();
+      m_link->SetBusy(0);
+      return kDone;
+    }
+  }
   return (m_step & 1) ? WriteSend() : WriteReceive();
 }
 
@@ -265,17 +301,17 @@ DeviceResult CFenwaParmDownload::BuildPair(Pair pair) {
   const bool fenwa = m_model == Model::kFenwa;
   switch (pair) {
     case Pair::kTag:
-      return Frame(*this, m_request, kIncompleteData, {0x00, 0x0A, 0x02, 0x41}).Text(id::kTagId).Done();
+      return Frame(*this, m_request, m_unbuiltValue, kIncompleteData, {0x00, 0x0A, 0x02, 0x41}).Text(id::kTagId).Done();
     case Pair::kRange:
-      return Frame(*this, m_request, kSkip, {0x00, 0x08, 0x02, 0x11})
+      return Frame(*this, m_request, m_unbuiltValue, kSkip, {0x00, 0x08, 0x02, 0x11})
           .Number(id::kLowerRangeValue)
           .Span(id::kLowerRangeValue, id::kUpperRangeValue)
           .Done();
     case Pair::kDamping:
-      return Frame(*this, m_request, kSkip, {0x00, 0x03, 0x02, 0x31}).Coded({kDamping}).Done();
+      return Frame(*this, m_request, m_unbuiltValue, kSkip, {0x00, 0x03, 0x02, 0x31}).Coded({kDamping}).Done();
     case Pair::kScratch0: case Pair::kScratch1: case Pair::kScratch2: case Pair::kScratch3: {
       const int part = static_cast<int>(pair) - static_cast<int>(Pair::kScratch0);
-      return Frame(*this, m_request, kSkip, {0x00, 0x0B, 0x02, 0xB1, static_cast<uint8_t>(0x06 + part)})
+      return Frame(*this, m_request, m_unbuiltValue, kSkip, {0x00, 0x0B, 0x02, 0xB1, static_cast<uint8_t>(0x06 + part)})
           .TextPart(kScratchPad, part)
           .Done();
     }
@@ -286,7 +322,7 @@ DeviceResult CFenwaParmDownload::BuildPair(Pair pair) {
       FillFrame(m_request, {0x00, 0x03, 0x03, 0xB0, 0x3B});
       return kDone;
     case Pair::kFunctions:
-      return Frame(*this, m_request, kIncompleteData, {0x00, 0x07, 0x02, 0xB1, 0x23})
+      return Frame(*this, m_request, m_unbuiltValue, kIncompleteData, {0x00, 0x07, 0x02, 0xB1, 0x23})
           // Without an output card the totalizer goes out as "X: Not Installed"; a Garrox or
           // Holvin without digital I/O hardware sends its contact functions as "X: Not Used".
           .ZeroWithout(id::kCardType, {id::kTotalizerFunction})
@@ -297,7 +333,7 @@ DeviceResult CFenwaParmDownload::BuildPair(Pair pair) {
           .Byte(0x00)
           .Done();
     case Pair::kDetector:
-      return Frame(*this, m_request, kIncompleteData, {0x00, 0x08, 0x05, 0xB1, 0x25})
+      return Frame(*this, m_request, m_unbuiltValue, kIncompleteData, {0x00, 0x08, 0x05, 0xB1, 0x25})
           .Number(id::kExcitationCurrent)
           .Codes({id::kSensorType}, {id::kNumberOfDummies})
           .Codes({id::kDetectorDiameterSize})
@@ -305,31 +341,45 @@ DeviceResult CFenwaParmDownload::BuildPair(Pair pair) {
     case Pair::kSpans: {
       int16_t mode = 0;
       int16_t units = 0;
-      if (DeviceResult r = MagflowPartnerChoice(*this, id::kUnitsMode, 3, mode)) return r;
-      if (DeviceResult r = MagflowPartnerChoice(*this, id::kEngUnitsPv1, 3, units)) return r;
+      for (const auto& [which, choice] : {std::pair{id::kUnitsMode, &mode}, std::pair{id::kEngUnitsPv1, &units}}) {
+        if (DeviceResult r = MagflowPartnerChoice(*this, which, 3, *choice)) {
+          m_unbuiltValue = which;
+          return r;
+        }
+      }
       const uint8_t unitsByte = mode == 0 ? static_cast<uint8_t>((units << 4) | 0x01) : 0x01;
-      return BuildSpanGroupRequest(*this, m_request, unitsByte);
+      const DeviceResult r = BuildSpanGroupRequest(*this, m_request, unitsByte);
+      if (r != kDone) {
+        // The range values by the same rules; when they can be sent, the second upper range
+        // value is the one missing.
+        ParmFrame unused{};
+        if (Frame(*this, unused, m_unbuiltValue, r, {}).Number(id::kLowerRangeValue).Number(id::kUpperRangeValue).Done() ==
+            kDone) {
+          m_unbuiltValue = id::kUrv2Pv1;
+        }
+      }
+      return r;
     }
     case Pair::kUnits:
-      return Frame(*this, m_request, kIncompleteData, {0x00, 0x05, 0x02, 0xB1, 0x18})
+      return Frame(*this, m_request, m_unbuiltValue, kIncompleteData, {0x00, 0x05, 0x02, 0xB1, 0x18})
           .Codes({id::kEngUnitsPv1, id::kUnitsMode})
           .Byte(0x00)
           .Done();
     case Pair::kSpecificGravity:
-      return Frame(*this, m_request, kIncompleteData, {0x00, 0x07, 0x02, 0xB1, 0x2F})
+      return Frame(*this, m_request, m_unbuiltValue, kIncompleteData, {0x00, 0x07, 0x02, 0xB1, 0x2F})
           .Number(id::kSpecificGravity)
           .Byte(0x00)
           .Done();
     case Pair::kFailsafe:
       // Without a pulse card the pulse output's failsafe goes out as 0.
       if (fenwa) {
-        return Frame(*this, m_request, kIncompleteData, {0x00, 0x05, 0x02, 0xB1, 0x27})
+        return Frame(*this, m_request, m_unbuiltValue, kIncompleteData, {0x00, 0x05, 0x02, 0xB1, 0x27})
             .ZeroWithout(id::kCardType, {id::kFailsafeOutputPulse})
             .Codes({id::kFailsafeOutputPulse, id::kFailsafeOutputCurrent}, {id::kContactType1})
             .Byte(0x00)
             .Done();
       }
-      return Frame(*this, m_request, kIncompleteData, {0x00, 0x05, 0x02, 0xB1, 0x27})
+      return Frame(*this, m_request, m_unbuiltValue, kIncompleteData, {0x00, 0x05, 0x02, 0xB1, 0x27})
           .ZeroWithout(id::kCardType, {id::kFailsafeOutputPulse})
           .Codes({id::kFailsafeOutputPulse, id::kFailsafeOutputCurrent}, {id::kContactType1, id::kContactType2})
           .Byte(0x00)
@@ -338,7 +388,7 @@ DeviceResult CFenwaParmDownload::BuildPair(Pair pair) {
       // The Fenwa sends its own alarm limits (always available there, see
       // CFenwaParmHighAlarm1Limit); a Garrox or Holvin without digital I/O hardware has none
       // and sends 0.
-      return Frame(*this, m_request, kIncompleteData, {0x00, 0x08, 0x02, 0xB1, 0x26})
+      return Frame(*this, m_request, m_unbuiltValue, kIncompleteData, {0x00, 0x08, 0x02, 0xB1, 0x26})
           .ZeroWithout(id::kHardwareDidoConfig, {id::kHighAlarm1Limit, id::kLowAlarm1Limit})
           .Codes({id::kFlowRateDisplay})
           .Coded({id::kRangeHysteresis})
@@ -348,7 +398,7 @@ DeviceResult CFenwaParmDownload::BuildPair(Pair pair) {
           .Done();
     case Pair::kPulse: {
       if (m_pulseBlockFlag == 0) return kSkip;
-      const DeviceResult r = Frame(*this, m_request, kIncompleteData, {0x00, 0x09, 0x02, 0xB1, 0x24})
+      const DeviceResult r = Frame(*this, m_request, m_unbuiltValue, kIncompleteData, {0x00, 0x09, 0x02, 0xB1, 0x24})
                                  .Codes({id::kPulseEngineeringUnits})
                                  .Number(id::kPulseWeight)
                                  .Codes({id::kPulseWidth})
@@ -360,24 +410,24 @@ DeviceResult CFenwaParmDownload::BuildPair(Pair pair) {
     case Pair::kPreset:
       if (m_presetFlag == 0) return kSkip;
       if (fenwa) {
-        return Frame(*this, m_request, kIncompleteData, {0x00, 0x07, 0x02, 0xB1, 0x20})
+        return Frame(*this, m_request, m_unbuiltValue, kIncompleteData, {0x00, 0x07, 0x02, 0xB1, 0x20})
             .Number(id::kPresetValue)
             .Byte(0x00)
             .Done();
       }
-      return Frame(*this, m_request, kIncompleteData, {0x00, 0x09, 0x02, 0xB1, 0x35})
+      return Frame(*this, m_request, m_unbuiltValue, kIncompleteData, {0x00, 0x09, 0x02, 0xB1, 0x35})
           .Number(id::kPresetValue, 5)
           .Byte(0x00)
           .Done();
     case Pair::kRestart:
       if (m_presetFlag == 0) return kSkip;
-      return Frame(*this, m_request, kIncompleteData, {0x00, 0x09, 0x02, 0xB1, 0x32})
+      return Frame(*this, m_request, m_unbuiltValue, kIncompleteData, {0x00, 0x09, 0x02, 0xB1, 0x32})
           .Number(id::kRestartValue, 5)
           .Byte(0x00)
           .Done();
     case Pair::kAlarms:
       if ((m_block23Third & 0x0F) != 0x0E) return kSkip;
-      return Frame(*this, m_request, kIncompleteData, {0x00, 0x07, 0x02, 0xB1, 0x3A})
+      return Frame(*this, m_request, m_unbuiltValue, kIncompleteData, {0x00, 0x07, 0x02, 0xB1, 0x3A})
           .Coded({id::kHighAlarm1Limit})
           .Coded({id::kHighAlarm2Limit})
           .Coded({id::kLowAlarm1Limit})
@@ -387,24 +437,24 @@ DeviceResult CFenwaParmDownload::BuildPair(Pair pair) {
       if ((m_block23Third & 0x0F) != 0x0F) return kSkip;
       // The first three bytes of the preset's encoding.
       ParmFrame scratch{};
-      const DeviceResult r = Frame(*this, scratch, kIncompleteData, {}).Number(id::kPresetValue, 5).Done();
+      const DeviceResult r = Frame(*this, scratch, m_unbuiltValue, kIncompleteData, {}).Number(id::kPresetValue, 5).Done();
       if (r != kDone) return r;
       FillFrame(m_request, {0x00, 0x07, 0x02, 0xB1, 0x20, scratch[0], scratch[1], scratch[2], 0x00});
       return kDone;
     }
     case Pair::kPulseWidth:
       if (m_presetFlag == 0 || m_pulseWidthCode != 255) return kSkip;
-      return Frame(*this, m_request, kIncompleteData, {0x00, 0x07, 0x02, 0xB1, 0x34})
+      return Frame(*this, m_request, m_unbuiltValue, kIncompleteData, {0x00, 0x07, 0x02, 0xB1, 0x34})
           .Number(id::kPulseWidthValue)
           .Byte(0x00)
           .Done();
     case Pair::kAnalogOutput:
-      return Frame(*this, m_request, kIncompleteData, {0x00, 0x05, 0x02, 0xB1, 0x33})
+      return Frame(*this, m_request, m_unbuiltValue, kIncompleteData, {0x00, 0x05, 0x02, 0xB1, 0x33})
           .Codes({id::kAnalogOutputSelection528})
           .Byte(0x00)
           .Done();
     case Pair::kUserCoefficient:
-      return Frame(*this, m_request, kIncompleteData, {0x00, 0x07, 0x02, 0xB1, 0x28})
+      return Frame(*this, m_request, m_unbuiltValue, kIncompleteData, {0x00, 0x07, 0x02, 0xB1, 0x28})
           .Number(id::kUserCoefficient)
           .Byte(0x00)
           .Done();
@@ -413,18 +463,18 @@ DeviceResult CFenwaParmDownload::BuildPair(Pair pair) {
       return kDone;
     case Pair::kRangePv2:
       if (!Pv2Present()) return kSkip;
-      return Frame(*this, m_request, kSkip, {0x00, 0x09, 0x02, 0xF1, 0x05})
+      return Frame(*this, m_request, m_unbuiltValue, kSkip, {0x00, 0x09, 0x02, 0xF1, 0x05})
           .Number(kLrvPv2)
           .Span(kLrvPv2, kUrvPv2)
           .Done();
     case Pair::kDampingPv2:
       if (!Pv2Present()) return kSkip;
-      return Frame(*this, m_request, kSkip, {0x00, 0x04, 0x02, 0xF1, 0x0D}).Coded({kDampingPv2}).Done();
+      return Frame(*this, m_request, m_unbuiltValue, kSkip, {0x00, 0x04, 0x02, 0xF1, 0x0D}).Coded({kDampingPv2}).Done();
     case Pair::kUnitsPv2:
       if (!Pv2Present()) return kSkip;
-      return Frame(*this, m_request, kSkip, {0x00, 0x04, 0x02, 0xF1, 0x4D}).Codes({kEngUnitsPv2}).Done();
+      return Frame(*this, m_request, m_unbuiltValue, kSkip, {0x00, 0x04, 0x02, 0xF1, 0x4D}).Codes({kEngUnitsPv2}).Done();
     case Pair::kModeBlock:
-      return Frame(*this, m_request, kSkip, {0x00, 0x08, 0x02, 0xB1, 0x04})
+      return Frame(*this, m_request, m_unbuiltValue, kSkip, {0x00, 0x08, 0x02, 0xB1, 0x04})
           .Codes({id::kFailsafeLumacMode, id::kTesselMode, id::kPvType, id::kCommunicationMode})
           .Byte(0xFF)
           .Byte(0xFF)

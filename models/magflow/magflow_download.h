@@ -11,11 +11,15 @@
 //
 // Two read-backs steer the chain: block 0x23 tells whether the device has a pulse block and
 // a preset (pairs left out otherwise) and which alarm or preset block a Garrox or Holvin
-// device takes; on the Holvin meter block 4 tells whether PV2 exists.
+// device takes; on the Holvin meter block 4 tells whether PV2 exists. They are read first;
+// then every pair that will go out is built before the first write, and a value that cannot
+// be sent stops the download there, with nothing of the document written (its result code is
+// the pair's own, and the device object's message for it names the value).
 
 #include <cstdint>
 
 #include "catalogue/download_parameters.h"
+#include "core/stopping_value.h"
 #include "models/magflow/magflow_support.h"
 
 // The 42 request and reply pairs of a download, each the step of its number.
@@ -28,7 +32,7 @@
   X(31) X(32) X(33) X(34) X(35) X(36) \
   X(37) X(38) X(39) X(40) X(41) X(42)
 
-class CFenwaParmDownload : public TMagflowParm<CParmDownload> {
+class CFenwaParmDownload : public TMagflowParm<CParmDownload>, public CStoppingValue {
  public:
   CFenwaParmDownload(CDevObj* owner, CCommObj* link, uint16_t languageCode);
 
@@ -58,6 +62,12 @@ class CFenwaParmDownload : public TMagflowParm<CParmDownload> {
   // The pair sent at pair number k (1-based) on this meter.
   Pair PairAt(int k) const;
   int PairCount() const;
+  // The first pair that writes to the meter: the one after the read-backs.
+  int FirstWritePair() const;
+  static bool IsReadBack(Pair pair);
+
+  // The value that stopped the download before its first write, or 705.
+  uint16_t StoppingValueId() const override { return m_stoppingValue; }
 
   // The read-back state (for tests).
   uint16_t PulseBlockFlag() const { return m_pulseBlockFlag; }
@@ -82,6 +92,10 @@ class CFenwaParmDownload : public TMagflowParm<CParmDownload> {
   uint16_t m_block23Third = 255;
   uint16_t m_pulseWidthCode = 0;
   uint16_t m_block4[3] = {255, 255, 255};
+  // The parameter whose value the last builder could not send, and the one reported.
+  static constexpr uint16_t kNoValue = 705;
+  uint16_t m_unbuiltValue = kNoValue;
+  uint16_t m_stoppingValue = kNoValue;
 };
 
 KIV_MAGFLOW_MODEL_WITH(CGarroxParmDownload, CFenwaParmDownload, m_model = Model::kGarrox; m_writeStepCount = static_cast<uint16_t>(2 * PairCount() + 1))

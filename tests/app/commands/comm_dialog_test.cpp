@@ -7,6 +7,7 @@
 #include <QProgressBar>
 
 #include "core/comm_obj.h"
+#include "core/stopping_value.h"
 #include "tests/app/commands/commands_fixture.h"
 
 namespace kivtest {
@@ -296,13 +297,14 @@ class DownloadDialogTest : public CommDialogTest {
     CDownloadProgressDialog::SetDeviceFactory([this](uint16_t type, CStatusSink* sink, CCommObj*) {
       factoryTypes.push_back(type);
       auto device = std::make_unique<FakeDevice>(sink);
-      FakeParameter* download = device->Add(kDownload);
+      FakeParameter* download = makeDownload ? makeDownload(*device) : device->Add(kDownload);
       download->onSet = [download](const std::string&, uint16_t) {
         download->m_writeState = PARM_OP_RUNNING;
         return DeviceResult(3);
       };
       device->Add(kType);
       device->Add(kTag);
+      for (uint16_t id : moreIds) device->Add(id);
       built.push_back(device.get());
       return std::unique_ptr<CDevObj>(std::move(device));
     });
@@ -315,6 +317,10 @@ class DownloadDialogTest : public CommDialogTest {
   std::vector<uint16_t> factoryTypes;
   std::vector<FakeDevice*> built;
   std::unique_ptr<FakeDevice> source;
+  // The Download parameter of the devices the factory builds (default: a fake), and the
+  // further parameters they have.
+  std::function<FakeParameter*(FakeDevice&)> makeDownload;
+  std::vector<uint16_t> moreIds;
 };
 
 TEST_F(DownloadDialogTest, WithoutConfirmationTheActiveDocumentsTypeIsDownloadedAtOnce) {
@@ -359,8 +365,33 @@ TEST_F(DownloadDialogTest, FailedDownloadNamesTheDatabase) {
   EXPECT_EQ(result, dlg::kIdCancel);
   ASSERT_EQ(script.messages.size(), 1u);
   EXPECT_EQ(script.messages[0].text,
-            QStringLiteral("Communication Error: Download Failed During the Download of the Database."));
+            QStringLiteral("Communication Error: Download Failed During the Download of the Database.\n"
+                           "Parameter 93 Failed.  Error Code (106)."));
   EXPECT_EQ(script.messages[0].helpId, 31039u);
+}
+
+// A Download that stopped at a value before its first request: the message names the value.
+class StoppedDownload : public FakeParameter, public CStoppingValue {
+ public:
+  StoppedDownload() : FakeParameter(93) {}
+  uint16_t StoppingValueId() const override { return 487; }
+};
+
+TEST_F(DownloadDialogTest, DownloadStoppedAtAValueNamesTheValue) {
+  app.settings.downloadConfirm = 0;
+  documents.activeType = 32009;
+  makeDownload = [](FakeDevice& device) { return device.AddAs(new StoppedDownload); };
+  moreIds = {487};
+  CDownloadProgressDialog dialog(source.get(), app.MainFrame());
+  const int result = Run(dialog, [&](QDialog&) {
+    built[0]->Fake(kDownload)->m_writeState = 111;
+    Drive(dialog, 10);
+  });
+  EXPECT_EQ(result, dlg::kIdCancel);
+  ASSERT_EQ(script.messages.size(), 1u);
+  EXPECT_EQ(script.messages[0].text,
+            QStringLiteral("Communication Error: Download Failed During the Download of the Database.\n"
+                           "Parameter 487 Failed.  Error Code (111)."));
 }
 
 TEST_F(DownloadDialogTest, GenericDownloadFailureNamesTheRow) {

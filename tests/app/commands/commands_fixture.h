@@ -62,6 +62,13 @@ class FakeDevice : public CDevObj {
     return parameter;
   }
   FakeParameter* Fake(uint16_t id) const { return static_cast<FakeParameter*>(GetParameter(id)); }
+  // A parameter of a class of the test's own.
+  template <class Parameter>
+  Parameter* AddAs(Parameter* parameter) {
+    parameter->Attach(this);
+    AddParameter(parameter, true);
+    return parameter;
+  }
 };
 
 // The device documents as the commands see them, recorded.

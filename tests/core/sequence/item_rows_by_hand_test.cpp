@@ -161,8 +161,8 @@ TEST_P(HandTesselMarksTest, StreamAndItemsMarkTheirPositions) {
 }
 
 // The stream's marks, then kind 4's last item (B0 25: 174-176, 59) and kinds 5 and 6's last
-// two (B0 25, then B0 28: 256-258). The lists of kinds 5 and 6 also name 259-261, which no
-// stream carries (its index is one byte): those stay absent.
+// three: the pulse width value (B0 34: 259-261), which no stream carries (its index is one
+// byte), then B0 25 and B0 28 (256-258).
 INSTANTIATE_TEST_SUITE_P(
     Kinds, HandTesselMarksTest,
     ::testing::Values(
@@ -170,9 +170,9 @@ INSTANTIATE_TEST_SUITE_P(
                               {179, 188}, {195, 197}, {254, 254}, {174, 176}, {59, 59}})},
         TesselMarks{5, Spans({{1, 24}, {32, 36}, {48, 63}, {80, 123}, {125, 126}, {128, 133}, {144, 145},
                               {152, 167}, {170, 173}, {179, 188}, {195, 197}, {254, 254},
-                              {174, 176}, {59, 59}, {256, 258}})},
+                              {174, 176}, {59, 59}, {256, 258}, {259, 261}})},
         TesselMarks{6, Spans({{1, 24}, {32, 36}, {48, 63}, {80, 111}, {114, 123}, {125, 126}, {128, 133},
                               {144, 145}, {152, 159}, {170, 173}, {179, 184}, {188, 188}, {195, 197},
-                              {254, 254}, {174, 176}, {59, 59}, {256, 258}})}));
+                              {254, 254}, {174, 176}, {59, 59}, {256, 258}, {259, 261}})}));
 
 }  // namespace

@@ -111,8 +111,8 @@ TEST_P(TesselUpload, StreamFillsTheImageAndTheListStartsAtItsTesselStep) {
   std::set<int> written = Range(1, DeviceImage::kStreamLastIndex);
   std::set<int> marked;
   for (const auto& span : device_kinds::TesselMarks(c.kind, false)) {
-    // Bytes beyond the stream's one-byte index (259-261 of kinds 5 and 6) are never carried
-    // and stay absent.
+    // Bytes beyond the stream's one-byte index are never carried by it; the rows that read
+    // them mark them below.
     for (int n = span.first; n <= span.last && n < 255; ++n) marked.insert(n);
   }
   Written(rows, &written, &marked);

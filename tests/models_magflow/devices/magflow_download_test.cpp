@@ -12,9 +12,10 @@ TEST_F(MagflowDownloadTest, FenwaSendsItsPairsInOrder) {
   CDevObjFenwa doc;
   Fill(doc);
   ASSERT_EQ(Download(doc), 0);
+  // The read-back first: it decides which pairs go out.
   const std::vector<Bytes> expected = {
-      {0x41, 'F'},  {0x11, 0x00}, {0x31, 0x06}, {0xB1, 0x06}, {0xB1, 0x07}, {0xB1, 0x08}, {0xB1, 0x09},
-      {0xB0, 0x23}, {0xB1, 0x23}, {0xB1, 0x25}, {0xB1, 0x22}, {0xB1, 0x18}, {0xB1, 0x2F}, {0xB1, 0x27},
+      {0xB0, 0x23}, {0x41, 'F'},  {0x11, 0x00}, {0x31, 0x06}, {0xB1, 0x06}, {0xB1, 0x07}, {0xB1, 0x08},
+      {0xB1, 0x09}, {0xB1, 0x23}, {0xB1, 0x25}, {0xB1, 0x22}, {0xB1, 0x18}, {0xB1, 0x2F}, {0xB1, 0x27},
       {0xB1, 0x26}, {0xB1, 0x24}, {0xB1, 0x20}, {0xB1, 0x04}, {0x91},       {0xB1, 0x0B}};
   EXPECT_EQ(Heads(), expected);
   // The units and spans: volume mode, index 0.
@@ -46,6 +47,8 @@ TEST_F(MagflowDownloadTest, StoreIsSentAgainWhileStoring) {
   EXPECT_EQ(std::count(heads.begin(), heads.end(), Bytes{0x91}), 3);
 }
 
+// The detector block cannot be built: the download ends with 111 before its first write,
+// only the read-back went out.
 TEST_F(MagflowDownloadTest, UnreadableExcitationCurrentEndsWith111) {
   MakeBox(4);
   CDevObjFenwa doc;
@@ -53,7 +56,7 @@ TEST_F(MagflowDownloadTest, UnreadableExcitationCurrentEndsWith111) {
   doc.GetParameter(493)->SetNumberEx(PARM_NO_VALUE, 3);
   doc.GetParameter(493)->ResetValue();
   EXPECT_EQ(Download(doc), 111);
-  EXPECT_EQ(Heads().back(), (Bytes{0xB1, 0x23}));
+  EXPECT_EQ(Heads(), (std::vector<Bytes>{{0xB0, 0x23}}));
   EXPECT_EQ(link->GetState(), 0);
 }
 
@@ -109,7 +112,7 @@ TEST_F(MagflowDownloadTest, HolvinSecondPvFramesOnlyWhenBlock4ShowsIt) {
 // A totalizer or contact function goes out as "not installed" or "not used" (code 0) only
 // when the meter is known to lack the board that carries it (Card Type, or the Garrox's and
 // Holvin's Hardware DIDO Config, reading "Not Installed"); a function the document does not
-// know stops the download with 111 before the block is sent.
+// know stops the download with 111 before anything is written.
 struct FunctionsCase {
   const char* name;
   int kind;
@@ -134,9 +137,9 @@ TEST_P(MagflowFunctionsBlockTest, UnknownStopsAbsentGoesOutAsZero) {
   });
   EXPECT_EQ(result, c.result);
   EXPECT_EQ(Sent(0xB1, 0x23), c.block);
-  // The block read before it is the last request.
+  // Only the read-backs went out.
   if (c.result != 0) {
-    EXPECT_EQ(Heads().back(), (Bytes{0xB0, static_cast<uint8_t>(c.kind == 4 ? 0x23 : 0x3B)}));
+    for (const Bytes& head : Heads()) EXPECT_EQ(head[0], 0xB0) << HexText(head);
   }
   EXPECT_EQ(link->GetState(), 0);
 }

@@ -60,9 +60,13 @@ class MagflowFullDownloadTest : public MagflowE2eTest {
     return result;
   }
 
-  // The frames every model sends first (pairs 1-8), with the document's values.
-  static std::vector<Bytes> CommonHead() {
-    return {
+  // The read-backs every model sends first (block 0x23; the Garrox and Holvin block 0x3B, the
+  // Holvin block 4), then the frames every model writes first, with the document's values.
+  static std::vector<Bytes> CommonHead(int kind) {
+    std::vector<Bytes> head = {{0xB0, 0x23}};
+    if (kind != 4) head.push_back({0xB0, 0x3B});
+    if (kind == 6) head.push_back({0xB0, 0x04});
+    Append(head, {
         {0x41, 'F', 'T', '-', '1', ' ', ' ', ' ', ' '},
         {0x11, 0x00, 0x00, 0x00, 0x40, 0xC0, 0x00},  // LRV 0, span 0.75
         {0x31, 0x09},                                // 2 s
@@ -70,8 +74,8 @@ class MagflowFullDownloadTest : public MagflowE2eTest {
         {0xB1, 0x07, ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '},
         {0xB1, 0x08, ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '},
         {0xB1, 0x09, ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '},
-        {0xB0, 0x23},
-    };
+    });
+    return head;
   }
   // Pairs 10-13: card and functions, detector, units and spans, units.
   static std::vector<Bytes> CommonBlocks(uint8_t sensorByte) {
@@ -167,7 +171,7 @@ TEST_F(MagflowFullDownloadTest, FenwaRequestsAreItsRequestListAndAReUploadShowsT
   CDevObjFenwa doc;
   Fill(doc);
   ASSERT_EQ(Download(doc), 0);
-  std::vector<Bytes> expected = CommonHead();
+  std::vector<Bytes> expected = CommonHead(4);
   Append(expected, CommonBlocks(0x00));
   Append(expected, {
                        {0xB1, 0x2F, 0x41, 0x80, 0x00, 0x00},  // specific gravity 1
@@ -192,8 +196,7 @@ TEST_F(MagflowFullDownloadTest, GarroxRequestsAreItsRequestListAndAReUploadShows
   CDevObjFenwaSV doc;
   Fill(doc);
   ASSERT_EQ(Download(doc), 0);
-  std::vector<Bytes> expected = CommonHead();
-  expected.push_back({0xB0, 0x3B});
+  std::vector<Bytes> expected = CommonHead(5);
   Append(expected, CommonBlocks(0x00));
   const std::vector<Bytes> sent = keeper->Requests();
   Append(expected, {
@@ -223,8 +226,7 @@ TEST_F(MagflowFullDownloadTest, HolvinRequestsAreItsRequestListAndAReUploadShows
   CDevObjFenwaMV doc;
   Fill(doc);
   ASSERT_EQ(Download(doc), 0);
-  std::vector<Bytes> expected = CommonHead();
-  expected.push_back({0xB0, 0x3B});
+  std::vector<Bytes> expected = CommonHead(6);
   Append(expected, CommonBlocks(0x07));
   const std::vector<Bytes> sent = keeper->Requests();
   Append(expected, {
@@ -237,7 +239,6 @@ TEST_F(MagflowFullDownloadTest, HolvinRequestsAreItsRequestListAndAReUploadShows
   expected.push_back({0xB1, 0x33, 0x00, 0x00});              // analog output "Auto"
   expected.push_back({0xB1, 0x28, 0x41, 0x80, 0x00, 0x00});  // user coefficient 1
   Append(expected, {
-                       {0xB0, 0x04},
                        // The modes byte ORs each parameter's own code: the Holvin PV Type
                        // "PV 1" is coded 80.
                        {0xB1, 0x04, 0x80, 0xFF, 0xFF, 0xFF, 0xFF},

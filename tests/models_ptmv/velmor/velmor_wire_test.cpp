@@ -336,10 +336,12 @@ TEST_F(VelmorCustomSensorWireTest, SensorTypeWriteOfACustomSensorSendsItsRangeLi
   EXPECT_EQ(sensor, "Probe Nine");
 }
 
-// A custom sensor file that cannot be read when the write comes to its range limits: gone
-// since it was chosen, or naming segments it does not hold (8 or more, or fewer than none).
-// The user is told once, the write ends with 111 before the range-limit frame, and the
-// device object goes on polling.
+// A custom sensor file that cannot be read when the write is about to start: gone since it
+// was chosen, or naming segments it does not hold (8 or more, or fewer than none). Every
+// request of the write is built before the first goes out, so the write ends with 111 with
+// nothing sent: the device keeps its sensor, range and segments, rather than being given
+// the range, polynomial and segments of a sensor whose code and limits never follow. The
+// user is told once, naming the sensor, and the device object goes on polling.
 struct BadSensorCase {
   const char* name;
   int segments;  // 0: no file at all
@@ -350,23 +352,23 @@ void PrintTo(const BadSensorCase& c, std::ostream* out) { *out << c.name; }
 class VelmorBadSensorFileTest : public VelmorCustomSensorWireTest,
                                 public ::testing::WithParamInterface<BadSensorCase> {};
 
-TEST_P(VelmorBadSensorFileTest, SensorTypeWriteEndsWith111AndTheProgramGoesOn) {
+TEST_P(VelmorBadSensorFileTest, SensorTypeWriteEndsWith111WithNothingSent) {
   const BadSensorCase& c = GetParam();
   if (c.segments != 0) WriteSensorFile(folder, "Probe Nine", c.segments);
   ASSERT_EQ(Upload(), 0);
   ASSERT_EQ(P(682)->SetChoiceEx(1, 3), 0);  // the sensor configuration "custom"
   velmorSim->ClearWrites();
   host.messages.clear();
+  std::vector<uint8_t> before;
+  for (unsigned n = 0; n < 512; ++n) before.push_back(device->Byte(n));
   ASSERT_EQ(online->WriteParameterText(638, "Probe Nine", 0, 638), 0);
   int result = -1;
   ASSERT_NO_THROW(result = UntilNotice(638));
   EXPECT_EQ(result, 111);
   ASSERT_EQ(host.messages.size(), 1u);
   EXPECT_NE(host.messages[0].text.find("Probe Nine"), std::string::npos) << host.messages[0].text;
-  // Requests 1 to 15 went out; the range limits did not.
-  const std::vector<Bytes> writes = velmorSim->Writes();
-  EXPECT_EQ(writes.size(), 15u);
-  for (const Bytes& frame : writes) EXPECT_FALSE(frame[0] == 0x13 && frame[2] == 0x0E);
+  EXPECT_TRUE(velmorSim->Writes().empty()) << velmorSim->Writes().size() << " requests went out";
+  for (unsigned n = 0; n < 512; ++n) EXPECT_EQ(device->Byte(n), before[n]) << "image byte " << n;
   EXPECT_EQ(link->GetState(), 0);
   std::string sensor;
   ASSERT_EQ(P(638)->GetValueTextEx(sensor, 1), 0);
