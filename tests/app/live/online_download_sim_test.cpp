@@ -1,0 +1,196 @@
+// A download while the ONLINE window shows a range card, as a technician meets it: the
+// application started on the simulator's terminal with a transmitter behind it, the
+// device uploaded into its ONLINE window, that window turned to the card of the range,
+// limits and units; then a document of the same type opened from the maker template,
+// given a tag and an upper range value, and downloaded. The ONLINE window is uploaded
+// again on the card it showed, and that card shows what the transmitter now holds: the
+// range downloaded, the limits of its sensor and the units beside them. Time is the fake
+// clock; message boxes are scripted, the communication dialogs run on their timers.
+
+#include <gtest/gtest.h>
+
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/device_commands.h"
+#include "app/file_commands.h"
+#include "app/kiv_view.h"
+#include "cards/range_controls.h"
+#include "core/comm_obj.h"
+#include "framework/dialog_template.h"
+#include "models/registry/device_models.h"
+#include "tests/cards/card_fixture.h"
+#include "tests/cards/sim_online_fixture.h"
+#include "tests/sim/box_transmitter.h"
+#include "tests/sim/device_image.h"
+#include "tests/sim/velmor_device.h"
+
+namespace kivtest {
+namespace {
+
+using namespace range_card;
+
+// One model: the kind of simulated transmitter, its type name, the index of its range card
+// and what that card shows after the download (the edits' texts and the units label).
+struct ModelCase {
+  const char* name;
+  int kind;  // 7: the Velmor behind the direct interface; else behind the box
+  const char* typeName;
+  int rangeCard;
+  const char* urv;
+  std::vector<std::pair<unsigned, const char*>> edits;
+  const char* units;
+};
+
+std::ostream& operator<<(std::ostream& out, const ModelCase& model) { return out << model.name; }
+
+class OnlineDownloadSimTest : public SimOnlineTest<CardTest>, public ::testing::WithParamInterface<ModelCase> {
+ protected:
+  void SetUp() override {
+    SimOnlineTest<CardTest>::SetUp();
+    ASSERT_TRUE(RegisterDeviceModels());
+  }
+  void TearDown() override {
+    if (CMainFrame* frame = app ? app->MainFrame() : nullptr) {
+      for (QMdiSubWindow* open : frame->MdiArea()->subWindowList()) {
+        device_window::Close(device_window::DocumentOf(open));
+      }
+    }
+    QCoreApplication::processEvents();
+    SimOnlineTest<CardTest>::TearDown();
+  }
+
+  // The application on the simulator with the model's transmitter behind its interface.
+  bool StartWith(const ModelCase& model) {
+    image = std::make_unique<DeviceImage>(model.kind);
+    if (model.kind == 7) {
+      velmor = std::make_unique<VelmorDevice>(*image);
+      sim.SetResponder(velmor.get());
+    } else {
+      AttachBox([this, &model](InterfaceBox& b) { transmitter.Attach(model.kind, *image, b, &clock); });
+    }
+    // A first start whose program folder is the build's: the data folders get the shipped
+    // sensor tables and maker templates, as on a new machine.
+    if (!Machine().SetValue(MachineKey("Options"), "ProgramPath", RegValue::String(KIV_PROGRAM_DIR))) return false;
+    if (!RestartOnSimulator()) return false;
+    app->MainFrame()->resize(1200, 900);
+    app->MainFrame()->show();
+    // The direct interface takes requests a few ticks after it answered.
+    for (int i = 0; i < 5; ++i) Tick();
+    return true;
+  }
+
+  // Upload from the Device menu: the ONLINE window.
+  CKivDoc* Upload() {
+    script->answers = {mb::kIdOk};  // the loop question of the analog box
+    script->steps.push_back(DriveStep());
+    app->OnCommand(device_commands::kCmdUpload);
+    CKivDoc* online = device_window::FindOnlineDoc(app->MainFrame()->MdiArea());
+    if (online == nullptr || SheetOf(online) == nullptr) {
+      ADD_FAILURE() << "no online window:" << Shown();
+      return nullptr;
+    }
+    script->messages.clear();
+    script->dialogs.clear();
+    return online;
+  }
+
+  // The maker template of the type, opened from the template folder as a document.
+  CKivDoc* OpenTemplate(const std::string& typeName) {
+    const std::string path = app->OptionString("DefaultTemplate", "") + typeName + ".MDT";
+    if (!file_commands::OpenDocumentFile(*app, path)) {
+      ADD_FAILURE() << "cannot open " << path << Shown();
+      return nullptr;
+    }
+    for (QMdiSubWindow* open : app->MainFrame()->MdiArea()->subWindowList()) {
+      CKivDoc* document = device_window::DocumentOf(open);
+      if (document != nullptr && !document->IsOnline()) return document;
+    }
+    return nullptr;
+  }
+
+  // Lets the windows poll and the link work for a while.
+  void Run(int ticks) {
+    for (int i = 0; i < ticks; ++i) {
+      MainTick();
+      QCoreApplication::processEvents();
+    }
+  }
+
+  static CDeviceSheet* SheetOf(CKivDoc* document) {
+    CKivView* view = document != nullptr ? document->GetDeviceView() : nullptr;
+    return view != nullptr ? view->Sheet() : nullptr;
+  }
+  static std::string ControlText(QWidget* card, unsigned id) {
+    if (auto* edit = kiv::DialogTemplate::Find<QLineEdit>(card, id)) return edit->text().toStdString();
+    if (auto* label = kiv::DialogTemplate::Find<QLabel>(card, id)) return label->text().toStdString();
+    if (auto* list = kiv::DialogTemplate::Find<QComboBox>(card, id)) return list->currentText().toStdString();
+    return "(no control " + std::to_string(id) + ")";
+  }
+  std::string Shown() const {
+    std::string shown;
+    for (const QString& text : script->MessageTexts()) shown += " [" + text.toStdString() + "]";
+    for (const QString& title : script->dialogs) shown += " dialog " + title.toStdString();
+    return shown;
+  }
+
+  std::unique_ptr<DeviceImage> image;
+  std::unique_ptr<VelmorDevice> velmor;
+  BoxTransmitter transmitter;
+};
+
+TEST_P(OnlineDownloadSimTest, RangeCardShowsTheDownloadedValuesAfterTheRefresh) {
+  const ModelCase& model = GetParam();
+  ASSERT_TRUE(StartWith(model));
+  CKivDoc* online = Upload();
+  ASSERT_NE(online, nullptr);
+  SheetOf(online)->ActivateCard(model.rangeCard);
+  Run(20);
+
+  CKivDoc* document = OpenTemplate(model.typeName);
+  ASSERT_NE(document, nullptr);
+  std::string tag = "TT-750";
+  std::string urv = model.urv;
+  ASSERT_EQ(document->Device()->WriteParameterText(0, tag, 0, CTabCard::kCallerTag), 0);
+  ASSERT_EQ(document->Device()->WriteParameterText(9, urv, 0, CTabCard::kCallerTag), 0);
+  for (int i = 0; i < 4; ++i) document->PollDevice();
+
+  // Download from the document's window: Yes to the question, the dialogs run.
+  script->answers = {mb::kIdYes, mb::kIdOk, mb::kIdOk, mb::kIdOk};
+  for (int i = 0; i < 3; ++i) script->steps.push_back(DriveStep());
+  ASSERT_TRUE(document->GetDeviceView()->OnCommand(CKivView::kCmdDownload));
+  Run(40);
+
+  ASSERT_EQ(device_window::FindOnlineDoc(app->MainFrame()->MdiArea()), online) << Shown();
+  CDeviceSheet* sheet = SheetOf(online);
+  ASSERT_NE(sheet, nullptr);
+  ASSERT_EQ(sheet->ActiveCardIndex(), model.rangeCard);
+  auto* tabs = dynamic_cast<CTabSheet*>(sheet);
+  ASSERT_NE(tabs, nullptr);
+  CTabCard* card = tabs->GetActivePage();
+  ASSERT_NE(card, nullptr);
+  for (const auto& [id, text] : model.edits) {
+    EXPECT_EQ(ControlText(card, id), text) << "control " << id << Shown();
+  }
+  for (unsigned units : {kLrvUnits, kUrvUnits, kSpanUnits}) {
+    EXPECT_EQ(ControlText(card, units), model.units) << "units label " << units;
+  }
+}
+
+const std::vector<ModelCase> kModels = {
+    {"Velmor", 7, "Velmor", 2, "150",
+     {{kUrlEdit, "850.0"}, {kLrlEdit, "-200.0"}, {kLrvEdit, "0.0"}, {kUrvEdit, "150.0"}, {kSpanEdit, "150.0"}},
+     "\xC2\xB0" "C"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Models, OnlineDownloadSimTest, ::testing::ValuesIn(kModels),
+                         [](const ::testing::TestParamInfo<ModelCase>& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace kivtest
