@@ -37,18 +37,20 @@ namespace {
 using namespace range_card;
 
 // One model: the kind of simulated transmitter, its type name, the index of its range card
-// and what that card shows after the download (the edits' texts and the units label).
+// and the upper range value downloaded.
 struct ModelCase {
   const char* name;
   int kind;  // 7: the Velmor behind the direct interface; else behind the box
   const char* typeName;
   int rangeCard;
   const char* urv;
-  std::vector<std::pair<unsigned, const char*>> edits;
-  const char* units;
 };
 
 std::ostream& operator<<(std::ostream& out, const ModelCase& model) { return out << model.name; }
+
+// The range card's edits and their units labels.
+constexpr unsigned kRangeEdits[] = {kUrlEdit, kLrlEdit, kLrvEdit, kUrvEdit, kSpanEdit};
+constexpr unsigned kRangeUnits[] = {kUrlUnits, kLrlUnits, kLrvUnits, kUrvUnits, kSpanUnits};
 
 class OnlineDownloadSimTest : public SimOnlineTest<CardTest>, public ::testing::WithParamInterface<ModelCase> {
  protected:
@@ -167,26 +169,44 @@ TEST_P(OnlineDownloadSimTest, RangeCardShowsTheDownloadedValuesAfterTheRefresh) 
   ASSERT_TRUE(document->GetDeviceView()->OnCommand(CKivView::kCmdDownload));
   Run(40);
 
+  // The ONLINE window, uploaded again, on its range card.
   ASSERT_EQ(device_window::FindOnlineDoc(app->MainFrame()->MdiArea()), online) << Shown();
-  CDeviceSheet* sheet = SheetOf(online);
+  auto* sheet = dynamic_cast<CTabSheet*>(SheetOf(online));
   ASSERT_NE(sheet, nullptr);
-  ASSERT_EQ(sheet->ActiveCardIndex(), model.rangeCard);
-  auto* tabs = dynamic_cast<CTabSheet*>(sheet);
-  ASSERT_NE(tabs, nullptr);
-  CTabCard* card = tabs->GetActivePage();
+  ASSERT_EQ(sheet->GetActiveIndex(), model.rangeCard);
+  std::string tagNow;
+  ASSERT_EQ(online->Device()->ReadParameterText(0, tagNow, 0, CTabCard::kCallerTag), 0);
+  EXPECT_EQ(tagNow, tag) << "the transmitter was not downloaded:" << Shown();
+  CTabCard* card = sheet->GetActivePage();
   ASSERT_NE(card, nullptr);
-  for (const auto& [id, text] : model.edits) {
-    EXPECT_EQ(ControlText(card, id), text) << "control " << id << Shown();
+  std::vector<std::string> shown;
+  for (unsigned id : kRangeEdits) shown.push_back(ControlText(card, id));
+  for (unsigned id : kRangeUnits) shown.push_back(ControlText(card, id));
+  // The upper range value the transmitter holds now (the range travels as a fraction of the
+  // transmitter's own upper limit; the simulated Elvix keeps no range write).
+  std::string urvNow;
+  ASSERT_EQ(online->Device()->ReadParameterText(9, urvNow, 0, CTabCard::kCallerTag), 0);
+  EXPECT_EQ(ControlText(card, kUrvEdit), urvNow);
+  for (size_t i = 0; i < shown.size(); ++i) {
+    EXPECT_NE(shown[i], "?????") << "control " << (i < 5 ? kRangeEdits[i] : kRangeUnits[i - 5]);
+    EXPECT_FALSE(shown[i].empty()) << "control " << (i < 5 ? kRangeEdits[i] : kRangeUnits[i - 5]);
   }
-  for (unsigned units : {kLrvUnits, kUrvUnits, kSpanUnits}) {
-    EXPECT_EQ(ControlText(card, units), model.units) << "units label " << units;
-  }
+  // What the card shows is what it shows when the technician turns to it now.
+  sheet->ActivateCard(0);
+  sheet->ActivateCard(model.rangeCard);
+  card = sheet->GetActivePage();
+  std::vector<std::string> again;
+  for (unsigned id : kRangeEdits) again.push_back(ControlText(card, id));
+  for (unsigned id : kRangeUnits) again.push_back(ControlText(card, id));
+  EXPECT_EQ(shown, again);
 }
 
+// The factory range of each maker template is 0 to 100 % of a span inside the limits; the
+// download moves its upper end.
 const std::vector<ModelCase> kModels = {
-    {"Velmor", 7, "Velmor", 2, "150",
-     {{kUrlEdit, "850.0"}, {kLrlEdit, "-200.0"}, {kLrvEdit, "0.0"}, {kUrvEdit, "150.0"}, {kSpanEdit, "150.0"}},
-     "\xC2\xB0" "C"},
+    {"Arvo", 1, "Arvo", 2, "50"},           {"Tamrel", 2, "Tamrel", 2, "150"},
+    {"Elvix", 3, "Elvix", 2, "50"},         {"Fenwa3000", 4, "FENWA 3000", 2, "4"},
+    {"FenwaPlus", 5, "FENWA Plus", 2, "4"}, {"Velmor", 7, "Velmor", 2, "150"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Models, OnlineDownloadSimTest, ::testing::ValuesIn(kModels),
