@@ -36,14 +36,16 @@ namespace {
 
 using namespace range_card;
 
-// One model: the kind of simulated transmitter, its type name, the index of its range card
-// and the upper range value downloaded.
+// One model: the kind of simulated transmitter, its type name, the index of its range card,
+// the upper range value downloaded and, for kind 1, the extended device type (16 for the
+// Brevalt).
 struct ModelCase {
   const char* name;
   int kind;  // 7: the Velmor behind the direct interface; else behind the box
   const char* typeName;
   int rangeCard;
   const char* urv;
+  uint8_t extendedType = 0;
 };
 
 std::ostream& operator<<(std::ostream& out, const ModelCase& model) { return out << model.name; }
@@ -71,6 +73,7 @@ class OnlineDownloadSimTest : public SimOnlineTest<CardTest>, public ::testing::
   // The application on the simulator with the model's transmitter behind its interface.
   bool StartWith(const ModelCase& model) {
     image = std::make_unique<DeviceImage>(model.kind);
+    if (model.extendedType != 0) image->SetExtendedType(model.extendedType);
     if (model.kind == 7) {
       velmor = std::make_unique<VelmorDevice>(*image);
       sim.SetResponder(velmor.get());
@@ -160,6 +163,16 @@ TEST_P(OnlineDownloadSimTest, RangeCardShowsTheDownloadedValuesAfterTheRefresh) 
   std::string tag = "TT-750";
   std::string urv = model.urv;
   ASSERT_EQ(document->Device()->WriteParameterText(0, tag, 0, CTabCard::kCallerTag), 0);
+  if (model.extendedType == 16) {
+    // The Brevalt takes no download for another sensor or upper range limit: the document
+    // gets the transmitter's sensor, units and limits.
+    for (uint16_t id : {21, 51, 26, 30}) {
+      std::string value;
+      ASSERT_EQ(online->Device()->ReadParameterText(id, value, 0, CTabCard::kCallerTag), 0);
+      ASSERT_EQ(document->Device()->WriteParameterText(id, value, 0, CTabCard::kCallerTag), 0) << id;
+      for (int i = 0; i < 4; ++i) document->PollDevice();
+    }
+  }
   ASSERT_EQ(document->Device()->WriteParameterText(9, urv, 0, CTabCard::kCallerTag), 0);
   for (int i = 0; i < 4; ++i) document->PollDevice();
 
@@ -204,9 +217,13 @@ TEST_P(OnlineDownloadSimTest, RangeCardShowsTheDownloadedValuesAfterTheRefresh) 
 // The factory range of each maker template is 0 to 100 % of a span inside the limits; the
 // download moves its upper end.
 const std::vector<ModelCase> kModels = {
-    {"Arvo", 1, "Arvo", 2, "50"},           {"Tamrel", 2, "Tamrel", 2, "150"},
-    {"Elvix", 3, "Elvix", 2, "50"},         {"Fenwa3000", 4, "FENWA 3000", 2, "4"},
-    {"FenwaPlus", 5, "FENWA Plus", 2, "4"}, {"Velmor", 7, "Velmor", 2, "150"},
+    {"Arvo", 1, "Arvo", 2, "50"},
+    {"Brevalt", 1, "Brevalt Pressure Transmitter", 2, "50", 16},
+    {"Tamrel", 2, "Tamrel", 2, "150"},
+    {"Elvix", 3, "Elvix", 2, "50"},
+    {"Fenwa3000", 4, "FENWA 3000", 2, "4"},
+    {"FenwaPlus", 5, "FENWA Plus", 2, "4"},
+    {"Velmor", 7, "Velmor", 2, "150"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Models, OnlineDownloadSimTest, ::testing::ValuesIn(kModels),
