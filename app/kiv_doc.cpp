@@ -450,7 +450,8 @@ void CKivDoc::RefreshFromView(bool reactivate, int cardIndex) {
 
 void CKivDoc::TakeUploadedValues() {
   // The card made active again reads its values at once, and it shows them until it reads
-  // again: what it reads must already be the uploaded values. A new device object takes
+  // again: what it reads must already be the uploaded values. (Made active straight after
+  // the upload, a range card showed "?????" and blank units for a value it read unread.) A new device object takes
   // them from the image one step phase a poll, and a parameter that needs another one's
   // value first (the units need the tag) only in a later round of its phases, after the
   // three polls of its creation. Two more rounds let every parameter take its value; a

@@ -4,8 +4,11 @@
 // limits and units; then a document of the same type opened from the maker template,
 // given a tag and an upper range value, and downloaded. The ONLINE window is uploaded
 // again on the card it showed, and that card shows what the transmitter now holds: the
-// range downloaded, the limits of its sensor and the units beside them. Time is the fake
-// clock; message boxes are scripted, the communication dialogs run on their timers.
+// range downloaded, the limits of its sensor and the units beside them, never "?????" or
+// blank, as when the technician turns to the card later. Each model with a maker template
+// and a simulated transmitter: the Velmor behind the direct interface, the others behind
+// the interface box. Time is the fake clock; message boxes are scripted, the
+// communication dialogs run on their timers.
 
 #include <gtest/gtest.h>
 
