@@ -251,6 +251,9 @@ class CKivDoc : public QObject {
   void closeRequested();
 
  private:
+  // Polls a device object just uploaded again until its parameters have taken their
+  // values from the image (bounded; ended by the link's quiet time).
+  void TakeUploadedValues();
   std::string String(unsigned id) const;
   // A file of the device file format, or a reason.
   bool ReadContents(const CCompoundFile& file, std::string* error);

@@ -8,9 +8,7 @@
 #include <QMdiSubWindow>
 #include <optional>
 
-#include "app/comm_dialogs.h"
 #include "app/device_commands.h"
-#include "app/main_frame.h"
 #include "core/comm_obj.h"
 #include "models/pressure_temperature_mv/elvix_device.h"
 #include "tests/cards/sim_online_fixture.h"
@@ -50,35 +48,6 @@ class OnlineRefreshTest : public SimOnlineTest<CardTest> {
     box.SetTransmitter([](const Bytes&) -> std::optional<Bytes> { return std::nullopt; });
   }
   void Answer() { writes->Attach(box, &clock); }
-
-  // One main-timer tick: the views poll their documents, the link is serviced.
-  void MainTick() {
-    clock.Advance(CMainFrame::kMainTimerPeriodMs);
-    Settle();
-    frame->OnTimer(CMainFrame::kMainTimerId);
-  }
-  // Runs a communication dialog on its own timer (and the main timer) until it ends.
-  void Drive(QDialog& shown) {
-    auto* dialog = dynamic_cast<CCommProgressDialog*>(&shown);
-    ASSERT_NE(dialog, nullptr) << "not a communication dialog";
-    for (int tick = 0; tick < 40000 && !dialog->Ended(); ++tick) {
-      clock.Advance(CCommProgressDialog::kTimerPeriodMs);
-      Settle();
-      dialog->OnTimer();
-      QCoreApplication::sendPostedEvents(dialog, CCommProgressDialog::RequestEvent::EventType());
-      if (tick % 3 == 2) {
-        Settle();
-        frame->OnTimer(CMainFrame::kMainTimerId);
-      }
-    }
-    EXPECT_TRUE(dialog->Ended());
-  }
-  kiv::MessageService::DialogStep DriveStep(const std::function<void()>& before = nullptr) {
-    return [this, before](QDialog& dialog) {
-      if (before) before();
-      Drive(dialog);
-    };
-  }
 
   // Upload from the Device menu with no online window: the window of the transmitter's
   // type, on its second card.

@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "app/comm_dialogs.h"
+#include "app/main_frame.h"
 #include "cards/device_sheets.h"
 #include "core/comm_obj.h"
 #include "core/parameter.h"
@@ -136,6 +138,35 @@ class SimOnlineTest : public Base {
     clock.Advance(165);
     Settle();
     if (CCommObj* link = app->Link()) link->ServiceLink();
+  }
+  // One main-timer tick: the views poll their documents, the link is serviced.
+  void MainTick() {
+    clock.Advance(CMainFrame::kMainTimerPeriodMs);
+    Settle();
+    app->MainFrame()->OnTimer(CMainFrame::kMainTimerId);
+  }
+  // Runs a communication dialog on its own timer (and the main timer) until it ends.
+  void Drive(QDialog& shown) {
+    auto* dialog = dynamic_cast<CCommProgressDialog*>(&shown);
+    ASSERT_NE(dialog, nullptr) << "not a communication dialog";
+    for (int tick = 0; tick < 40000 && !dialog->Ended(); ++tick) {
+      clock.Advance(CCommProgressDialog::kTimerPeriodMs);
+      Settle();
+      dialog->OnTimer();
+      QCoreApplication::sendPostedEvents(dialog, CCommProgressDialog::RequestEvent::EventType());
+      if (tick % 3 == 2) {
+        Settle();
+        app->MainFrame()->OnTimer(CMainFrame::kMainTimerId);
+      }
+    }
+    EXPECT_TRUE(dialog->Ended());
+  }
+  // A scripted dialog step that runs the communication dialog shown, after `before`.
+  kiv::MessageService::DialogStep DriveStep(const std::function<void()>& before = nullptr) {
+    return [this, before](QDialog& dialog) {
+      if (before) before();
+      Drive(dialog);
+    };
   }
   // Rounds of device polls (online also the link's service and the time between).
   void Poll(int rounds = 6) {

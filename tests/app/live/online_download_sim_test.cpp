@@ -1,0 +1,236 @@
+// A download while the ONLINE window shows a range card, as a technician meets it: the
+// application started on the simulator's terminal with a transmitter behind it, the
+// device uploaded into its ONLINE window, that window turned to the card of the range,
+// limits and units; then a document of the same type opened from the maker template,
+// given a tag and an upper range value, and downloaded. The ONLINE window is uploaded
+// again on the card it showed, and that card shows what the transmitter now holds: the
+// range downloaded, the limits of its sensor and the units beside them, never "?????" or
+// blank, as when the technician turns to the card later. Each model with a maker template
+// and a simulated transmitter: the Velmor behind the direct interface, the others behind
+// the interface box. Time is the fake clock; message boxes are scripted, the
+// communication dialogs run on their timers.
+
+#include <gtest/gtest.h>
+
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/device_commands.h"
+#include "app/file_commands.h"
+#include "app/kiv_view.h"
+#include "cards/range_controls.h"
+#include "core/comm_obj.h"
+#include "framework/dialog_template.h"
+#include "models/registry/device_models.h"
+#include "tests/cards/card_fixture.h"
+#include "tests/cards/sim_online_fixture.h"
+#include "tests/sim/box_transmitter.h"
+#include "tests/sim/device_image.h"
+#include "tests/sim/velmor_device.h"
+
+namespace kivtest {
+namespace {
+
+using namespace range_card;
+
+// One model: the kind of simulated transmitter, its type name, the index of its range card,
+// the upper range value downloaded and, for kind 1, the extended device type (16 for the
+// Brevalt).
+struct ModelCase {
+  const char* name;
+  int kind;  // 7: the Velmor behind the direct interface; else behind the box
+  const char* typeName;
+  int rangeCard;
+  const char* urv;
+  uint8_t extendedType = 0;
+};
+
+std::ostream& operator<<(std::ostream& out, const ModelCase& model) { return out << model.name; }
+
+// The range card's edits and their units labels.
+constexpr unsigned kRangeEdits[] = {kUrlEdit, kLrlEdit, kLrvEdit, kUrvEdit, kSpanEdit};
+constexpr unsigned kRangeUnits[] = {kUrlUnits, kLrlUnits, kLrvUnits, kUrvUnits, kSpanUnits};
+
+class OnlineDownloadSimTest : public SimOnlineTest<CardTest>, public ::testing::WithParamInterface<ModelCase> {
+ protected:
+  void SetUp() override {
+    SimOnlineTest<CardTest>::SetUp();
+    ASSERT_TRUE(RegisterDeviceModels());
+  }
+  void TearDown() override {
+    if (CMainFrame* frame = app ? app->MainFrame() : nullptr) {
+      for (QMdiSubWindow* open : frame->MdiArea()->subWindowList()) {
+        device_window::Close(device_window::DocumentOf(open));
+      }
+    }
+    QCoreApplication::processEvents();
+    SimOnlineTest<CardTest>::TearDown();
+  }
+
+  // The application on the simulator with the model's transmitter behind its interface.
+  bool StartWith(const ModelCase& model) {
+    image = std::make_unique<DeviceImage>(model.kind);
+    if (model.extendedType != 0) image->SetExtendedType(model.extendedType);
+    if (model.kind == 7) {
+      velmor = std::make_unique<VelmorDevice>(*image);
+      sim.SetResponder(velmor.get());
+    } else {
+      AttachBox([this, &model](InterfaceBox& b) { transmitter.Attach(model.kind, *image, b, &clock); });
+    }
+    // A first start whose program folder is the build's: the data folders get the shipped
+    // sensor tables and maker templates, as on a new machine.
+    if (!Machine().SetValue(MachineKey("Options"), "ProgramPath", RegValue::String(KIV_PROGRAM_DIR))) return false;
+    if (!RestartOnSimulator()) return false;
+    app->MainFrame()->resize(1200, 900);
+    app->MainFrame()->show();
+    // The direct interface takes requests a few ticks after it answered.
+    for (int i = 0; i < 5; ++i) Tick();
+    return true;
+  }
+
+  // Upload from the Device menu: the ONLINE window.
+  CKivDoc* Upload() {
+    script->answers = {mb::kIdOk};  // the loop question of the analog box
+    script->steps.push_back(DriveStep());
+    app->OnCommand(device_commands::kCmdUpload);
+    CKivDoc* online = device_window::FindOnlineDoc(app->MainFrame()->MdiArea());
+    if (online == nullptr || SheetOf(online) == nullptr) {
+      ADD_FAILURE() << "no online window:" << Shown();
+      return nullptr;
+    }
+    script->messages.clear();
+    script->dialogs.clear();
+    return online;
+  }
+
+  // The maker template of the type, opened from the template folder as a document.
+  CKivDoc* OpenTemplate(const std::string& typeName) {
+    const std::string path = app->OptionString("DefaultTemplate", "") + typeName + ".MDT";
+    if (!file_commands::OpenDocumentFile(*app, path)) {
+      ADD_FAILURE() << "cannot open " << path << Shown();
+      return nullptr;
+    }
+    for (QMdiSubWindow* open : app->MainFrame()->MdiArea()->subWindowList()) {
+      CKivDoc* document = device_window::DocumentOf(open);
+      if (document != nullptr && !document->IsOnline()) return document;
+    }
+    return nullptr;
+  }
+
+  // Lets the windows poll and the link work for a while.
+  void Run(int ticks) {
+    for (int i = 0; i < ticks; ++i) {
+      MainTick();
+      QCoreApplication::processEvents();
+    }
+  }
+
+  static CDeviceSheet* SheetOf(CKivDoc* document) {
+    CKivView* view = document != nullptr ? document->GetDeviceView() : nullptr;
+    return view != nullptr ? view->Sheet() : nullptr;
+  }
+  static std::string ControlText(QWidget* card, unsigned id) {
+    if (auto* edit = kiv::DialogTemplate::Find<QLineEdit>(card, id)) return edit->text().toStdString();
+    if (auto* label = kiv::DialogTemplate::Find<QLabel>(card, id)) return label->text().toStdString();
+    if (auto* list = kiv::DialogTemplate::Find<QComboBox>(card, id)) return list->currentText().toStdString();
+    return "(no control " + std::to_string(id) + ")";
+  }
+  std::string Shown() const {
+    std::string shown;
+    for (const QString& text : script->MessageTexts()) shown += " [" + text.toStdString() + "]";
+    for (const QString& title : script->dialogs) shown += " dialog " + title.toStdString();
+    return shown;
+  }
+
+  std::unique_ptr<DeviceImage> image;
+  std::unique_ptr<VelmorDevice> velmor;
+  BoxTransmitter transmitter;
+};
+
+TEST_P(OnlineDownloadSimTest, RangeCardShowsTheDownloadedValuesAfterTheRefresh) {
+  const ModelCase& model = GetParam();
+  ASSERT_TRUE(StartWith(model));
+  CKivDoc* online = Upload();
+  ASSERT_NE(online, nullptr);
+  SheetOf(online)->ActivateCard(model.rangeCard);
+  Run(20);
+
+  CKivDoc* document = OpenTemplate(model.typeName);
+  ASSERT_NE(document, nullptr);
+  std::string tag = "TT-750";
+  std::string urv = model.urv;
+  ASSERT_EQ(document->Device()->WriteParameterText(0, tag, 0, CTabCard::kCallerTag), 0);
+  if (model.extendedType == 16) {
+    // The Brevalt takes no download for another sensor or upper range limit: the document
+    // gets the transmitter's sensor, units and limits.
+    for (uint16_t id : {21, 51, 26, 30}) {
+      std::string value;
+      ASSERT_EQ(online->Device()->ReadParameterText(id, value, 0, CTabCard::kCallerTag), 0);
+      ASSERT_EQ(document->Device()->WriteParameterText(id, value, 0, CTabCard::kCallerTag), 0) << id;
+      for (int i = 0; i < 4; ++i) document->PollDevice();
+    }
+  }
+  ASSERT_EQ(document->Device()->WriteParameterText(9, urv, 0, CTabCard::kCallerTag), 0);
+  for (int i = 0; i < 4; ++i) document->PollDevice();
+
+  // Download from the document's window: Yes to the question, the dialogs run.
+  script->answers = {mb::kIdYes, mb::kIdOk, mb::kIdOk, mb::kIdOk};
+  for (int i = 0; i < 3; ++i) script->steps.push_back(DriveStep());
+  ASSERT_TRUE(document->GetDeviceView()->OnCommand(CKivView::kCmdDownload));
+  Run(40);
+
+  // The ONLINE window, uploaded again, on its range card.
+  ASSERT_EQ(device_window::FindOnlineDoc(app->MainFrame()->MdiArea()), online) << Shown();
+  auto* sheet = dynamic_cast<CTabSheet*>(SheetOf(online));
+  ASSERT_NE(sheet, nullptr);
+  ASSERT_EQ(sheet->GetActiveIndex(), model.rangeCard);
+  std::string tagNow;
+  ASSERT_EQ(online->Device()->ReadParameterText(0, tagNow, 0, CTabCard::kCallerTag), 0);
+  EXPECT_EQ(tagNow, tag) << "the transmitter was not downloaded:" << Shown();
+  CTabCard* card = sheet->GetActivePage();
+  ASSERT_NE(card, nullptr);
+  std::vector<std::string> shown;
+  for (unsigned id : kRangeEdits) shown.push_back(ControlText(card, id));
+  for (unsigned id : kRangeUnits) shown.push_back(ControlText(card, id));
+  // The upper range value the transmitter holds now (the range travels as a fraction of the
+  // transmitter's own upper limit; the simulated Elvix keeps no range write).
+  std::string urvNow;
+  ASSERT_EQ(online->Device()->ReadParameterText(9, urvNow, 0, CTabCard::kCallerTag), 0);
+  EXPECT_EQ(ControlText(card, kUrvEdit), urvNow);
+  for (size_t i = 0; i < shown.size(); ++i) {
+    EXPECT_NE(shown[i], "?????") << "control " << (i < 5 ? kRangeEdits[i] : kRangeUnits[i - 5]);
+    EXPECT_FALSE(shown[i].empty()) << "control " << (i < 5 ? kRangeEdits[i] : kRangeUnits[i - 5]);
+  }
+  // What the card shows is what it shows when the technician turns to it now.
+  sheet->ActivateCard(0);
+  sheet->ActivateCard(model.rangeCard);
+  card = sheet->GetActivePage();
+  std::vector<std::string> again;
+  for (unsigned id : kRangeEdits) again.push_back(ControlText(card, id));
+  for (unsigned id : kRangeUnits) again.push_back(ControlText(card, id));
+  EXPECT_EQ(shown, again);
+}
+
+// The factory range of each maker template is 0 to 100 % of a span inside the limits; the
+// download moves its upper end.
+const std::vector<ModelCase> kModels = {
+    {"Arvo", 1, "Arvo", 2, "50"},
+    {"Brevalt", 1, "Brevalt Pressure Transmitter", 2, "50", 16},
+    {"Tamrel", 2, "Tamrel", 2, "150"},
+    {"Elvix", 3, "Elvix", 2, "50"},
+    {"Fenwa3000", 4, "FENWA 3000", 2, "4"},
+    {"FenwaPlus", 5, "FENWA Plus", 2, "4"},
+    {"Velmor", 7, "Velmor", 2, "150"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Models, OnlineDownloadSimTest, ::testing::ValuesIn(kModels),
+                         [](const ::testing::TestParamInfo<ModelCase>& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace kivtest
