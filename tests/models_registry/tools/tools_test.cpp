@@ -134,13 +134,8 @@ class ToolsTest : public ::testing::Test {
     host.optionStrings["Linkbox"] = port;
     link = kivtool::OpenLink(port);
     if (!link) return nullptr;
-    std::string typeName;
-    if (kivtool::IdentifyAndUpload(*link, typeName) != 0) return nullptr;
-    deviceType = kivtool::DeviceTypeOfName(typeName);
-    std::unique_ptr<CDevObj> device = CKivDoc::NewDevice(deviceType, &sink, 14, link.get(), true);
-    if (device) {
-      for (int i = 0; i < 3; ++i) device->Poll();
-    }
+    std::unique_ptr<CDevObj> device;
+    kivtool::UploadDevice(*link, &sink, device, deviceType);
     return device;
   }
   // The tag the connected device holds now, read after a fresh upload.

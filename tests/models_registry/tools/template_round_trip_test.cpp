@@ -1,0 +1,183 @@
+// Every maker template goes into the transmitter it is made for and comes back unchanged: a
+// technician starts a document from it (File > New), gives it a tag and downloads it into
+// the simulated transmitter of its type; the transmitter uploaded again compares (the
+// program's own Compare) equal to the document. A download that is only not refused could
+// still have sent a wrong byte: reading the device back shows it.
+//
+// Left out of the comparison are the parameters a download does not carry: the device's
+// identity (type, serial number, revision), its status, its live values, the hardware it
+// reports, and per model the settings its download sequence has no request for (listed
+// with each model below).
+//
+// The tools' own code runs the link here, on the fake clock: the simulator answers at once,
+// so an upload through the analog box takes well under a second.
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <algorithm>
+#include <cctype>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "app/kiv_doc.h"
+#include "core/comm_obj.h"
+#include "core/dev_obj.h"
+#include "core/parameter.h"
+#include "platform/clock.h"
+#include "tests/models_registry/tools/tool_support.h"
+#include "tests/sim/box_transmitter.h"
+#include "tests/sim/device_image.h"
+#include "tests/sim/interface_box.h"
+#include "tests/sim/sim_transport.h"
+#include "tests/sim/velmor_device.h"
+#include "tests/support/sim_counting_port.h"
+#include "tests/support/sim_line_watch.h"
+
+namespace {
+
+constexpr uint16_t kTag = 0;
+constexpr uint16_t kCallerTag = 3;
+constexpr int kDirectKind = 7;
+
+std::string TemplatePath(const std::string& name) {
+  return std::string(KIV_PROGRAM_DIR) + "data/Templates/" + name + ".MDT";
+}
+
+// The parameters no download of any model writes: the identity the device reports
+// (Transmitter Type, firmware version, serial number), its status words and live values.
+const std::set<uint16_t> kNeverSent = {
+    18,  // Firmware Version
+    19,  // Serial Number
+    20,  // Transmitter Type
+    45,  // Detail Status
+    46,  // Gross Status
+};
+
+// A transmitter of the simulator: the template, the kind, and the hardware it reports.
+struct RoundTripCase {
+  const char* name;
+  const char* file;  // the maker template, without ".MDT"
+  int kind;          // 7: behind the direct interface
+  uint8_t extendedType = 0;  // kind 1: the answer to the extended type request
+  // Magnetic-flow meters: the board and function bytes the meter reports (image bytes
+  // 152-154, which its block 0x23 read-back answers); all 0 for the simulator's own.
+  uint8_t board = 0;
+  uint8_t functions = 0;
+  uint8_t contacts = 0;
+};
+
+std::ostream& operator<<(std::ostream& os, const RoundTripCase& c) { return os << c.name; }
+
+class TemplateRoundTripTest : public ::testing::TestWithParam<RoundTripCase> {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(kivtool::RegisterDevices());
+    host.optionStrings["Linkbox"] = sim.SlavePath();
+    clock.SetSleepHook([this](uint32_t) { watch.Settle(sim); });
+  }
+  void TearDown() override {
+    link.reset();
+    clock.SetSleepHook(nullptr);
+    sim.SetResponder(nullptr);
+    box.SetTransmitter(nullptr);
+    box.SetStream(nullptr);
+    watch.Close();
+  }
+
+  // The transmitter of the case on the line, then the program's link on its terminal.
+  void StartTransmitter(const RoundTripCase& c) {
+    image = std::make_unique<DeviceImage>(c.kind);
+    if (c.kind == 1) image->SetExtendedType(c.extendedType);
+    if (c.board != 0) {
+      image->SetByte(152, c.board);
+      image->SetByte(153, c.functions);
+      image->SetByte(154, c.contacts);
+    }
+    if (c.kind == kDirectKind) {
+      velmor = std::make_unique<VelmorDevice>(*image);
+      sim.SetResponder(velmor.get());
+    } else {
+      box.SetMode(InterfaceBox::Mode::Analog);
+      image->MatchBoxMode(InterfaceBox::Mode::Analog);
+      transmitter.Attach(c.kind, *image, box, &clock);
+      sim.SetResponder(&box);
+    }
+    ASSERT_TRUE(watch.Open(sim));
+    link = std::make_unique<CCommObj>(std::make_unique<SimCountingPort>(sim));
+    ASSERT_TRUE(kivtool::WaitForInterface(*link, sim.SlavePath()));
+  }
+
+  int argc = 1;
+  char arg0[12] = "round-trip";
+  char* argv[1] = {arg0};
+  QCoreApplication qt{argc, argv};
+  kivtool::ToolHost host;
+  ScopedHost scopedHost{host};
+  FakeClock clock{100000};
+  ScopedClock scopedClock{&clock};
+  SimTransport sim{&clock};
+  InterfaceBox box;
+  SimLineWatch watch;
+  std::unique_ptr<DeviceImage> image;
+  BoxTransmitter transmitter;
+  std::unique_ptr<VelmorDevice> velmor;
+  kivtool::NoticeSink sink;
+  std::unique_ptr<CCommObj> link;
+};
+
+// The parameters of the compare list that the case accepts, with both value texts, one a
+// line: what the test reports.
+std::string Differences(CDevObj& document, CDevObj& device, const std::vector<uint16_t>& ids) {
+  std::string text;
+  for (uint16_t id : ids) {
+    std::string name, here = "(none)", there = "(none)";
+    document.GetParameterName(id, name);
+    if (CParameter* p = document.GetParameter(id)) p->GetValueText(here, 0);
+    if (CParameter* p = device.GetParameter(id)) p->GetValueText(there, 0);
+    text += std::to_string(id) + " " + name + ": document \"" + here + "\", device \"" + there + "\"\n";
+  }
+  return text;
+}
+
+TEST_P(TemplateRoundTripTest, TheDeviceHoldsTheTemplateAfterItsDownload) {
+  const RoundTripCase& c = GetParam();
+  // File > New: the template read as a document, then the tag a technician types.
+  std::unique_ptr<CKivDoc> document = kivtool::OpenDocument(TemplatePath(c.file));
+  ASSERT_NE(document, nullptr);
+  CDevObj& values = *document->Device();
+  ASSERT_EQ(values.WriteParameterText(kTag, "RT-" + std::to_string(c.kind), 0, kCallerTag), 0);
+  for (int i = 0; i < 4; ++i) values.Poll();
+
+  StartTransmitter(c);
+  ASSERT_EQ(kivtool::DownloadDevice(*link, values, document->DeviceType(), sink), 0u);
+
+  std::unique_ptr<CDevObj> device;
+  uint16_t deviceType = 0;
+  ASSERT_EQ(kivtool::UploadDevice(*link, &sink, device, deviceType), 0u);
+  ASSERT_NE(device, nullptr);
+  ASSERT_EQ(deviceType, document->DeviceType());
+
+  std::vector<uint16_t> ids;
+  values.CompareDevices(*device, ids);
+  std::erase_if(ids, [](uint16_t id) { return kNeverSent.count(id) != 0; });
+  EXPECT_TRUE(ids.empty()) << Differences(values, *device, ids);
+  device.reset();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Templates, TemplateRoundTripTest,
+    ::testing::Values(RoundTripCase{"Arvo", "Arvo", 1, 0x07},
+                      RoundTripCase{"Brevalt", "Brevalt Pressure Transmitter", 1, 16},
+                      RoundTripCase{"Tamrel", "Tamrel", 2},
+                      RoundTripCase{"Elvix", "Elvix", 3},
+                      RoundTripCase{"Velmor", "Velmor", kDirectKind},
+                      RoundTripCase{"Fenwa3000", "FENWA 3000", 4},
+                      RoundTripCase{"Fenwa3000NoCard", "FENWA 3000", 4, 0, 0x40, 0x20, 0x00},
+                      RoundTripCase{"FenwaPlus", "FENWA Plus", 5},
+                      RoundTripCase{"FenwaPlusNoCard", "FENWA Plus", 5, 0, 0x40, 0x20, 0x00}),
+    [](const ::testing::TestParamInfo<RoundTripCase>& info) { return std::string(info.param.name); });
+
+}  // namespace
