@@ -16,7 +16,6 @@
 #include <memory>
 #include <string>
 
-#include "app/kiv_doc.h"
 #include "catalogue/dev_obj_gen.h"
 #include "core/comm_obj.h"
 #include "platform/clock.h"
@@ -54,14 +53,11 @@ const char* InterfaceName(CCommObj& link) {
 bool SaveUploadedDevice(CCommObj& link, const std::string& typeName, const std::string& path) {
   const uint16_t deviceType = kivtool::DeviceTypeOfName(typeName);
   kivtool::NoticeSink sink;
-  std::unique_ptr<CDevObj> device =
-      deviceType ? CKivDoc::NewDevice(deviceType, &sink, Host().LanguageCode(), &link, true) : nullptr;
+  std::unique_ptr<CDevObj> device = kivtool::DeviceFromImage(link, deviceType, &sink);
   if (!device) {
     std::printf("No device class of this program is of the type \"%s\"\n", typeName.c_str());
     return false;
   }
-  // Every parameter takes its value from the image within one round of its phases.
-  for (int i = 0; i < 4; ++i) kivtool::Tick(*device, link);
   if (!kivtool::SaveDevice(std::move(device), deviceType, std::string(), path)) return false;
   std::printf("Saved: %s\n", path.c_str());
   return true;

@@ -30,8 +30,10 @@ constexpr unsigned kResultNoSuchParameter = 51;
 // The longest download: many requests, each of them possibly paced by the box's gaps and by
 // the quiet times the sequence asks for.
 constexpr uint32_t kDownloadMs = 1800000;
-// An online device object decodes its values from the image within this many polls.
-constexpr int kDecodePolls = 3;
+// An online device object decodes its values from the image within two rounds of the four
+// phases a poll steps through: some values decode from others decoded in the first round
+// (the Velmor units follow the tag).
+constexpr int kDecodePolls = 8;
 
 }  // namespace
 
@@ -161,19 +163,22 @@ unsigned IdentifyAndUpload(CCommObj& link, std::string& typeName) {
   return kResultBusy;
 }
 
+std::unique_ptr<CDevObj> DeviceFromImage(CCommObj& link, uint16_t deviceType, CStatusSink* sink) {
+  std::unique_ptr<CDevObj> device =
+      deviceType != 0 ? CKivDoc::NewDevice(deviceType, sink, Host().LanguageCode(), &link, true) : nullptr;
+  if (!device) return nullptr;
+  for (int i = 0; i < kDecodePolls; ++i) device->Poll();
+  return device;
+}
+
 unsigned UploadDevice(CCommObj& link, CStatusSink* sink, std::unique_ptr<CDevObj>& device, uint16_t& deviceType) {
   device.reset();
   std::string typeName;
   const unsigned uploaded = IdentifyAndUpload(link, typeName);
   if (uploaded != 0) return uploaded;
   deviceType = DeviceTypeOfName(typeName);
-  if (deviceType != 0) device = CKivDoc::NewDevice(deviceType, sink, Host().LanguageCode(), &link, true);
-  if (!device) {
-    std::printf("No device class of this program is of the type \"%s\"\n", typeName.c_str());
-    return 0;
-  }
-  // Every parameter takes its value from the image within its first polls.
-  for (int i = 0; i < kDecodePolls; ++i) device->Poll();
+  device = DeviceFromImage(link, deviceType, sink);
+  if (!device) std::printf("No device class of this program is of the type \"%s\"\n", typeName.c_str());
   return 0;
 }
 

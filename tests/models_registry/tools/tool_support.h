@@ -80,6 +80,10 @@ std::unique_ptr<CCommObj> OpenLink(const std::string& portName);
 // name, or the failing result code (with a message).
 unsigned IdentifyAndUpload(CCommObj& link, std::string& typeName);
 
+// The online device object of the type on the link, its values decoded from the database
+// image the link holds; nullptr when no device class of this program is of that type.
+std::unique_ptr<CDevObj> DeviceFromImage(CCommObj& link, uint16_t deviceType, CStatusSink* sink);
+
 // Uploads the connected device as the Upload command does: the identification upload, then
 // an online device object of the connected type whose values came from the database image.
 // Answers the upload's result code; on 0, device is that object (nullptr, with a message,
