@@ -118,8 +118,14 @@ std::vector<FactoryValue> Settings(uint16_t type) {
       return values;
     }
     case 32009: {  // Fenwa Plus: the same detector and range; its totaliser restarts from 0.
+      // Its digital I/O board is the two-output board the meters ship with (DODO), with no
+      // contact functions; the four alarm limits exist only with such a board and go out in
+      // one block when the meter's contact output is the high/low alarm: alarm 1 at 100 %
+      // and -10 % as the shipped meter holds it, alarm 2 beyond them at 110 % and -20 %.
       std::vector<FactoryValue> values = MagflowSettings();
-      values.insert(values.end(), {{522, "1.0"}, {521, "0"}});
+      values.insert(values.end(), {{522, "1.0"},         {521, "0"},           {526, "DODO"},
+                                   {484, "X: Not Used"}, {485, "X: Not Used"}, {508, "100"},
+                                   {509, "-10"},         {530, "110"},         {529, "-20"}});
       return values;
     }
     case 32010:  // Velmor: Pt100 (DIN) RTD, 0 to 200 of -200 to 850 degrees Celsius, with the

@@ -72,6 +72,25 @@ struct RoundTripCase {
 
 std::ostream& operator<<(std::ostream& os, const RoundTripCase& c) { return os << c.name; }
 
+// The settings a magnetic-flow download sends only when the meter reports what they belong
+// to (its block 0x23 read-back of image bytes 152-154, before anything is written): the
+// pulse block only with an output card, the preset (and the restart value) only with a
+// totaliser or, on the FENWA Plus, a contact output that presets, the alarm block with the
+// second alarm pair only while the contact output is the high/low alarm. Elsewhere the meter
+// keeps its own values.
+std::set<uint16_t> SettingsTheMeterLeftOut(int kind, const DeviceImage& meter) {
+  std::set<uint16_t> ids;
+  if (kind != 4 && kind != 5) return ids;
+  const uint8_t board = meter.Byte(152);
+  const uint8_t functions = meter.Byte(153);
+  const uint8_t contacts = meter.Byte(154);
+  if ((board & 0x38) == 0) ids.insert({486, 487, 488, 489});
+  const bool presetBlock = kind == 5 && (contacts & 0x0F) == 0x0F;
+  if ((functions & 0x0F) == 0 && !presetBlock) ids.insert({506, 521});
+  if ((contacts & 0x0F) != 0x0E) ids.insert({529, 530});
+  return ids;
+}
+
 class TemplateRoundTripTest : public ::testing::TestWithParam<RoundTripCase> {
  protected:
   void SetUp() override {
@@ -161,6 +180,7 @@ TEST_P(TemplateRoundTripTest, TheDeviceHoldsTheTemplateAfterItsDownload) {
   for (int i = 0; i < 4; ++i) values.Poll();
 
   StartTransmitter(c);
+  const std::set<uint16_t> leftOut = SettingsTheMeterLeftOut(c.kind, *image);
   ASSERT_EQ(kivtool::DownloadDevice(*link, values, document->DeviceType(), sink), 0u);
 
   std::unique_ptr<CDevObj> device;
@@ -172,6 +192,7 @@ TEST_P(TemplateRoundTripTest, TheDeviceHoldsTheTemplateAfterItsDownload) {
   std::vector<uint16_t> ids;
   values.CompareDevices(*device, ids);
   std::erase_if(ids, [&](uint16_t id) {
+    if (leftOut.count(id) != 0) return true;
     CParameter* inDocument = values.GetParameter(id);
     CParameter* inDevice = device->GetParameter(id);
     return inDocument != nullptr && inDevice != nullptr && !DownloadCarries(*inDocument, *inDevice);
@@ -190,7 +211,9 @@ INSTANTIATE_TEST_SUITE_P(
                       RoundTripCase{"Fenwa3000", "FENWA 3000", 4},
                       RoundTripCase{"Fenwa3000NoCard", "FENWA 3000", 4, 0, 0x40, 0x20, 0x00},
                       RoundTripCase{"FenwaPlus", "FENWA Plus", 5},
-                      RoundTripCase{"FenwaPlusNoCard", "FENWA Plus", 5, 0, 0x40, 0x20, 0x00}),
+                      RoundTripCase{"FenwaPlusNoCard", "FENWA Plus", 5, 0, 0x40, 0x20, 0x00},
+                      RoundTripCase{"FenwaPlusHiLoAlarms", "FENWA Plus", 5, 0, 0x48, 0x11, 0x0E},
+                      RoundTripCase{"FenwaPlusPresetBlock", "FENWA Plus", 5, 0, 0x48, 0x11, 0x0F}),
     [](const ::testing::TestParamInfo<RoundTripCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
