@@ -14,6 +14,7 @@
 
 #include <QCoreApplication>
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <memory>
 #include <set>
@@ -39,8 +40,14 @@ namespace {
 constexpr uint16_t kTag = 0;
 constexpr uint16_t kCallerTag = 3;
 constexpr int kDirectKind = 7;
-// 850 as a box device's three-byte number: excess-64 exponent 10, fraction 0xD480.
-constexpr uint8_t kUpperLimit850[] = {0x4A, 0xD4, 0x80};
+// Upper range limits as a box device's three-byte number (excess-64 exponent, 16-bit
+// fraction), in the base units: 850 degrees Celsius; 300 psi as 8304 inH2O at 39 F.
+using DeviceNumber = std::array<uint8_t, 3>;
+constexpr DeviceNumber k850 = {0x4A, 0xD4, 0x80};
+constexpr DeviceNumber k300Psi = {0x4E, 0x81, 0xC0};
+// Image byte 21 of the gauge-pressure sensor (01 in the top bits) whose upper range limit
+// stands in image bytes 50-52 (all of the bits 0x2F set).
+constexpr uint8_t kGaugeSensorLimitInImage = 0x6F;
 
 std::string TemplatePath(const std::string& name) {
   return std::string(KIV_PROGRAM_DIR) + "data/Templates/" + name + ".MDT";
@@ -68,6 +75,12 @@ struct RoundTripCase {
   uint8_t board = 0;
   uint8_t functions = 0;
   uint8_t contacts = 0;
+  // The sensor the transmitter reports, where the template's is not the simulator's own (a
+  // download sends the range as fractions of the upper range limit, so a template fits a
+  // sensor with its limit only): image byte 21 (0: the simulator's) and the upper range
+  // limit in image bytes 50-52 (all 0: the simulator's).
+  uint8_t sensorByte = 0;
+  DeviceNumber upperLimit{};
 };
 
 std::ostream& operator<<(std::ostream& os, const RoundTripCase& c) { return os << c.name; }
@@ -111,10 +124,9 @@ class TemplateRoundTripTest : public ::testing::TestWithParam<RoundTripCase> {
   void StartTransmitter(const RoundTripCase& c) {
     image = std::make_unique<DeviceImage>(c.kind);
     if (c.kind == 1) image->SetExtendedType(c.extendedType);
-    // The Tamrel template's Pt100 reaches 850 degrees Celsius (the download sends the range
-    // as fractions of the upper range limit, so it fits a sensor with that limit only).
-    if (c.kind == 2) {
-      for (unsigned i = 0; i < 3; ++i) image->SetByte(50 + i, kUpperLimit850[i]);
+    if (c.sensorByte != 0) image->SetByte(21, c.sensorByte);
+    if (c.upperLimit[0] != 0) {
+      for (unsigned i = 0; i < 3; ++i) image->SetByte(50 + i, c.upperLimit[i]);
     }
     if (c.board != 0) {
       image->SetByte(152, c.board);
@@ -204,8 +216,9 @@ TEST_P(TemplateRoundTripTest, TheDeviceHoldsTheTemplateAfterItsDownload) {
 INSTANTIATE_TEST_SUITE_P(
     Templates, TemplateRoundTripTest,
     ::testing::Values(RoundTripCase{"Arvo", "Arvo", 1, 0x07},
-                      RoundTripCase{"Brevalt", "Brevalt Pressure Transmitter", 1, 16},
-                      RoundTripCase{"Tamrel", "Tamrel", 2},
+                      RoundTripCase{"Brevalt", "Brevalt Pressure Transmitter", 1, 16, 0, 0, 0,
+                                    kGaugeSensorLimitInImage, k300Psi},
+                      RoundTripCase{"Tamrel", "Tamrel", 2, 0, 0, 0, 0, 0, k850},
                       RoundTripCase{"Elvix", "Elvix", 3},
                       RoundTripCase{"Velmor", "Velmor", kDirectKind},
                       RoundTripCase{"Fenwa3000", "FENWA 3000", 4},
