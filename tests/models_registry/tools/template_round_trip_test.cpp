@@ -13,9 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
-#include <algorithm>
 #include <array>
-#include <cctype>
 #include <memory>
 #include <set>
 #include <string>
