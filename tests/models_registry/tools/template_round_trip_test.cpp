@@ -79,6 +79,9 @@ struct RoundTripCase {
   // limit in image bytes 50-52 (all 0: the simulator's).
   uint8_t sensorByte = 0;
   DeviceNumber upperLimit{};
+  // Nonzero: the transmitter starts from the random image of this seed, whose values are
+  // unlike the template's, so that a write the transmitter drops shows in the comparison.
+  uint32_t seed = 0;
 };
 
 std::ostream& operator<<(std::ostream& os, const RoundTripCase& c) { return os << c.name; }
@@ -102,6 +105,21 @@ std::set<uint16_t> SettingsTheMeterLeftOut(int kind, const DeviceImage& meter) {
   return ids;
 }
 
+// The Elvix settings its download sends only with the algorithm: compensation mode and the
+// four failsafes share the algorithm request, which is skipped while the document does not
+// know the algorithm or its subtype. The transmitter keeps its own values then.
+std::set<uint16_t> SettingsTheElvixLeftOut(int kind, CDevObj& document) {
+  constexpr uint16_t kAlgorithmType = 103, kSubtype = 104, kCompensationMode = 105, kLastFailsafe = 109;
+  std::set<uint16_t> ids;
+  if (kind != 3) return ids;
+  for (uint16_t id : {kAlgorithmType, kSubtype}) {
+    CParameter* p = document.GetParameter(id);
+    if (p != nullptr && p->GetStatusRaw() == PARM_VALID) continue;
+    for (uint16_t sent = kCompensationMode; sent <= kLastFailsafe; ++sent) ids.insert(sent);
+  }
+  return ids;
+}
+
 class TemplateRoundTripTest : public ::testing::TestWithParam<RoundTripCase> {
  protected:
   void SetUp() override {
@@ -120,7 +138,7 @@ class TemplateRoundTripTest : public ::testing::TestWithParam<RoundTripCase> {
 
   // The transmitter of the case on the line, then the program's link on its terminal.
   void StartTransmitter(const RoundTripCase& c) {
-    image = std::make_unique<DeviceImage>(c.kind);
+    image = c.seed != 0 ? std::make_unique<DeviceImage>(c.kind, c.seed) : std::make_unique<DeviceImage>(c.kind);
     if (c.kind == 1) image->SetExtendedType(c.extendedType);
     if (c.sensorByte != 0) image->SetByte(21, c.sensorByte);
     if (c.upperLimit[0] != 0) {
@@ -179,9 +197,6 @@ std::string Differences(CDevObj& document, CDevObj& device, const std::vector<ui
 
 TEST_P(TemplateRoundTripTest, TheDeviceHoldsTheTemplateAfterItsDownload) {
   const RoundTripCase& c = GetParam();
-  if (c.kind == 3) {
-    GTEST_SKIP() << "the simulated Elvix answers its configuration writes but keeps none of them";
-  }
   // File > New: the template read as a document, then the tag a technician types.
   std::unique_ptr<CKivDoc> document = kivtool::OpenDocument(TemplatePath(c.file));
   ASSERT_NE(document, nullptr);
@@ -190,7 +205,8 @@ TEST_P(TemplateRoundTripTest, TheDeviceHoldsTheTemplateAfterItsDownload) {
   for (int i = 0; i < 4; ++i) values.Poll();
 
   StartTransmitter(c);
-  const std::set<uint16_t> leftOut = SettingsTheMeterLeftOut(c.kind, *image);
+  std::set<uint16_t> leftOut = SettingsTheMeterLeftOut(c.kind, *image);
+  leftOut.merge(SettingsTheElvixLeftOut(c.kind, values));
   ASSERT_EQ(kivtool::DownloadDevice(*link, values, document->DeviceType(), sink), 0u);
 
   std::unique_ptr<CDevObj> device;
@@ -218,6 +234,7 @@ INSTANTIATE_TEST_SUITE_P(
                                     kGaugeSensorLimitInImage, k300Psi},
                       RoundTripCase{"Tamrel", "Tamrel", 2, 0, 0, 0, 0, 0, k850},
                       RoundTripCase{"Elvix", "Elvix", 3},
+                      RoundTripCase{"ElvixOtherConfiguration", "Elvix", 3, 0, 0, 0, 0, 0, {}, 1},
                       RoundTripCase{"Velmor", "Velmor", kDirectKind},
                       RoundTripCase{"Fenwa3000", "FENWA 3000", 4},
                       RoundTripCase{"Fenwa3000NoCard", "FENWA 3000", 4, 0, 0x40, 0x20, 0x00},
