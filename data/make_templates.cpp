@@ -67,12 +67,18 @@ struct FactoryValue {
 // (it gives the range limits), then the units (which convert the limits), the limits where
 // the model takes them from the document, the range, and the rest.
 // The magnetic-flow meters: a QAX detector of 50 mm at 250 mA, water, 0 to 5 of 7.07 m3/h.
+// The output board is the open-collector pulse card the meters ship with, and its pulse
+// output and totaliser preset are set as the shipped meter holds them: 1.5 l a pulse of
+// 7.0 ms, pulses dropped below 5 % of span, preset 0. A meter with a pulse output or a
+// totaliser gets these in its download (a template without them stops the download there);
+// the pulse values exist only while a card is set, so the card comes first.
 std::vector<FactoryValue> MagflowSettings() {
   return {{21, "QAX"},           {471, "50.0"},          {493, "250"},          {135, "Volume Flow"},
           {51, "m\xB3/h"},        {1, "0"},               {9, "5"},              {13, "5.0"},
           {517, "1.0"},          {505, "Burnout High"},  {507, "5.0"},          {510, "On"},
           {511, "1.0"},          {23, "Burnout High"},   {25, "4 Byte"},        {50, "Single Range"},
-          {101, "Analog"}};
+          {101, "Analog"},       {481, "Open Collector"}, {486, "l/pulse"},     {487, "1.5"},
+          {488, "7.0"},          {489, "5"},             {506, "0"}};
 }
 
 std::vector<FactoryValue> Settings(uint16_t type) {
@@ -82,12 +88,13 @@ std::vector<FactoryValue> Settings(uint16_t type) {
               {1, "0"},            {9, "100"},            {13, "1.0"},          {17, "Linear"},
               {24, "UpScale"},     {23, "Burnout High"},  {50, "Single Range"}, {101, "Analog"},
               {25, "4 Byte"},      {136, "No Meter electronics installed"}};
-    case 32005:  // Tamrel: Pt100 (DIN) RTD, 0 to 200 of -200 to 850 degrees Celsius.
+    case 32005:  // Tamrel: Pt100 (DIN) RTD, 0 to 200 of -200 to 850 degrees Celsius; a critical
+                 // status clears with its cause (non-latching).
       return {{633, "Sorvane"},  {21, "RTD - PT100D"}, {51, "\xB0" "C"},    {26, "850"},
               {30, "-200"},      {1, "0"},             {9, "200"},          {13, "1.5"},
               {24, "UpScale"},   {23, "Burnout High"}, {98, "60 Hz"},       {97, "Linear"},
               {96, "Enabled"},   {95, "Internal"},     {102, "25"},         {50, "Single Range"},
-              {101, "Analog"},   {25, "4 Byte"}};
+              {101, "Analog"},   {25, "4 Byte"},       {628, "Non-Latching"}};
     case 32006:  // Elvix: DP 0 to 100 of 400 inH2O, AP 0 to 1000 of 2000 psia, Pt100 0 to 200 degC,
                  // volume flow 0 to 400 of 500 m3/h. The Units Mode comes before the flow units
                  // and the flow limit: a flow-units code names its unit only within the mode's
@@ -110,14 +117,21 @@ std::vector<FactoryValue> Settings(uint16_t type) {
       values.insert(values.end(), {{484, "X: Not Used"}, {485, "X: Not Used"}, {508, "100"}, {509, "-10"}});
       return values;
     }
-    case 32009: {  // Fenwa Plus: the same detector and range.
+    case 32009: {  // Fenwa Plus: the same detector and range; its totaliser restarts from 0.
+      // Its digital I/O board is the two-output board the meters ship with (DODO), with no
+      // contact functions; the four alarm limits exist only with such a board and go out in
+      // one block when the meter's contact output is the high/low alarm: alarm 1 at 100 %
+      // and -10 % as the shipped meter holds it, alarm 2 beyond them at 110 % and -20 %.
       std::vector<FactoryValue> values = MagflowSettings();
-      values.push_back({522, "1.0"});
+      values.insert(values.end(), {{522, "1.0"},         {521, "0"},           {526, "DODO"},
+                                   {484, "X: Not Used"}, {485, "X: Not Used"}, {508, "100"},
+                                   {509, "-10"},         {530, "110"},         {529, "-20"}});
       return values;
     }
-    case 32010:  // Velmor: Pt100 (DIN) RTD, 0 to 200 of -200 to 850 degrees Celsius.
+    case 32010:  // Velmor: Pt100 (DIN) RTD, 0 to 200 of -200 to 850 degrees Celsius, with the
+                 // input gain the standard configuration gives that sensor (16).
       return {{681, "Type R"},  {682, "standard"}, {21, "rtd"},      {638, "RTDPT100D"},
-              {51, "\xB0" "C"}, {1, "0"},          {9, "200"},      {13, "2"},
+              {644, "16"},      {51, "\xB0" "C"}, {1, "0"},          {9, "200"},      {13, "2"},
               {24, "UpScale"},  {636, "106.25"},   {637, "-2.5"},   {98, "60 Hz"},
               {96, "Enabled"}};
     case 32011:  // Brevalt: gauge pressure, 0 to 100 of 300 psi.
@@ -142,9 +156,13 @@ void SetFactoryConfiguration(CDevObj& device, uint16_t type) {
   // Set and committed at once (mode 1), checked as the model checks a technician's value.
   constexpr uint16_t kSetNow = 1;
   constexpr uint16_t kCallerTag = 3;
+  // Each poll gives every parameter one of its four phases (decode, availability, read,
+  // write): after a full round, the parameters that follow the new value have seen it (the
+  // pulse values become available only once the card is set).
+  constexpr int kPhaseRound = 4;
   for (const FactoryValue& value : FactoryConfiguration(type)) {
     const DeviceResult result = device.WriteParameterText(value.id, value.text, kSetNow, kCallerTag);
-    for (int i = 0; i < 3; ++i) device.Poll();
+    for (int i = 0; i < kPhaseRound; ++i) device.Poll();
     uint16_t status = 0;
     if (result != 0 || device.GetParameterStatus(value.id, status) != 0 ||
         !CDevObj::IsValueValid(device.GetParameter(value.id))) {

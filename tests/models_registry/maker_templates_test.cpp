@@ -94,6 +94,37 @@ TEST_F(MakerTemplatesTest, OneTemplatePerDeviceTypeWithItsFactoryConfiguration) 
   EXPECT_EQ(types, (std::set<uint16_t>{32004, 32005, 32006, 32008, 32009, 32010, 32011}));
 }
 
+// Every value a template holds is one its model takes from a technician: each known value
+// of a writable number, text or choice, as the card shows it, passes the parameter's own
+// check (a value the model would refuse, such as an input gain of 0, would go out with the
+// next download all the same). Read-only values (the span) are computed from the others.
+TEST_F(MakerTemplatesTest, EveryKnownValueIsOneItsModelAccepts) {
+  int templates = 0;
+  for (const auto& entry : fs::directory_iterator(TemplateFolder())) {
+    if (entry.path().extension() != ".MDT") continue;
+    ++templates;
+    CKivDoc shipped(false);
+    std::string error;
+    ASSERT_TRUE(shipped.LoadFile(entry.path().string(), &error)) << error;
+    CDevObj& device = *shipped.Device();
+    for (CParameter* parameter : device.Parameters()) {
+      const uint16_t kind = parameter->GetKind();
+      if (parameter->GetStatusRaw() != PARM_VALID || (parameter->GetAccess() & PARM_WRITABLE) == 0 ||
+          (kind != PARM_NUMERIC && kind != PARM_TEXT && kind != PARM_CHOICE)) {
+        continue;
+      }
+      std::string name;
+      device.GetParameterName(parameter->GetId(), name);
+      std::string text;
+      EXPECT_EQ(parameter->GetValueText(text, 0), 0)
+          << entry.path().stem() << ": " << parameter->GetId() << " " << name;
+      EXPECT_TRUE(parameter->IsValidText(text))
+          << entry.path().stem() << ": " << parameter->GetId() << " " << name << " \"" << text << "\"";
+    }
+  }
+  EXPECT_GT(templates, 0);
+}
+
 // A template, the transmitter of its type and the new upper range value a technician types.
 struct TemplateCase {
   const char* file;  // without ".MDT"

@@ -1,8 +1,8 @@
 #pragma once
 // The scripted transmitter of a device kind behind the interface box, answering from its
 // image: the pressure transmitter (kind 1), the temperature transmitter (2), the
-// multivariable transmitter (3), or the magnetic flow meter (4-6), which keeps what it is
-// sent in the image so that the next upload shows the written configuration.
+// multivariable transmitter (3), or the magnetic flow meter (4-6); each keeps what its
+// download sends in the image, so that the next upload shows the written configuration.
 
 #include <memory>
 

@@ -79,6 +79,25 @@ void DeviceImage::SetByte(unsigned n, uint8_t value) {
   image_[n % 512] = value;
 }
 
+void DeviceImage::SetBytes(unsigned at, const Bytes& request, size_t from, size_t count, bool keepFillers) {
+  constexpr uint8_t kFiller = 0xFF;
+  std::lock_guard<std::mutex> lock(mutex_);
+  for (size_t i = 0; i < count && from + i < request.size(); ++i) {
+    if (keepFillers && request[from + i] == kFiller) continue;
+    image_[(at + i) % 512] = request[from + i];
+  }
+}
+
+bool DeviceImage::StoreFirstBlockWrite(const Bytes& request) {
+  if (request.empty()) return false;
+  switch (request[0]) {
+    case 0x41: SetBytes(1, request, 1, 8); return true;
+    case 0x11: SetBytes(9, request, 1, 6); return true;
+    case 0x31: SetBytes(15, request, 1, 1); return true;
+    default: return false;
+  }
+}
+
 namespace {
 // Image byte 32: bit 2 Tessel communication, bit 4 six-byte messages.
 constexpr unsigned kModes = 32;
@@ -134,6 +153,22 @@ DeviceImage::Bytes DeviceImage::DataForLocked(const Bytes& request) const {
     }
   }
   return data;
+}
+
+bool DeviceImage::StoreAnswer(const Bytes& request, const Bytes& data) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  const Item* row = RowFor(request);
+  if (row == nullptr) return false;
+  // The inverse of DataForLocked: the answer's byte k is built from the bits of the mask.
+  for (const Placement& p : row->places) {
+    for (int i = 0; i < p.count; ++i) {
+      const int k = p.data + i;
+      if (k < 0 || static_cast<size_t>(k) >= data.size()) continue;
+      uint8_t& byte = image_[p.image + i];
+      byte = static_cast<uint8_t>((byte & ~p.mask) | (data[static_cast<size_t>(k)] & p.mask));
+    }
+  }
+  return true;
 }
 
 DeviceImage::Bytes DeviceImage::DataFor(const Bytes& request) const {

@@ -44,6 +44,17 @@ class DeviceImage {
   InterfaceBox::Mode BoxMode() const;
   // Kind 1: the answer to the extended device type request.
   void SetExtendedType(uint8_t type);
+  // Keeps a write: request bytes from..from+count-1 become image bytes at..at+count-1 (as
+  // far as the request reaches). With keepFillers a filler byte (FF) leaves its image byte
+  // alone, as a block write marks the bytes it does not change.
+  void SetBytes(unsigned at, const Bytes& request, size_t from, size_t count, bool keepFillers = false);
+  // Keeps the writes a box transmitter's first block reports: the tag (41) at 1-8, lower
+  // range value and span (11) at 9-14, the damping code (31) at 15. False for any other.
+  bool StoreFirstBlockWrite(const Bytes& request);
+  // Keeps a write where the answer to this read request is taken from, so that the next
+  // read answers what was written: data byte k lands where the answer's data byte k comes
+  // from. False when the kind has no such read.
+  bool StoreAnswer(const Bytes& request, const Bytes& data);
   // Applies every row's answer to the image until it no longer changes.
   void Normalise();
 

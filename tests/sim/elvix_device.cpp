@@ -10,6 +10,55 @@ ElvixDevice::Bytes ElvixDevice::Reply(Bytes reply) {
   return reply;
 }
 
+void ElvixDevice::Store(const Bytes& request) {
+  if (image_.StoreFirstBlockWrite(request)) return;
+  if (request.size() < 3) return;
+  const uint8_t command = request[0];
+  const uint8_t sub = request[1];
+  const size_t data = 2;  // request index of a block's data byte 0
+  if (command == 0xA1) {
+    // A coefficient's read answers its two address bytes before its value.
+    image_.StoreAnswer({0xA0, request[1], request[2]}, Bytes(request.begin() + 1, request.end()));
+    return;
+  }
+  if (command == 0xF1) {
+    // Per PV (sub-addresses in PV2, PV3, PV4 order): lower range value and span, span
+    // alone, damping code, units code; and the upper range limit of PV4.
+    if (sub >= 0x05 && sub <= 0x07) {
+      image_.SetBytes(227 + 3u * (sub - 0x05), request, data, 3);
+      image_.SetBytes(236 + 3u * (sub - 0x05), request, data + 3, 3);
+    } else if (sub >= 0x09 && sub <= 0x0B) {
+      image_.SetBytes(236 + 3u * (sub - 0x09), request, data, 3);
+    } else if (sub >= 0x0D && sub <= 0x0F) {
+      image_.SetBytes(224 + (sub - 0x0Du), request, data, 1);
+    } else if (sub >= 0x4D && sub <= 0x4F) {
+      image_.SetBytes(221 + (sub - 0x4Du), request, data, 1);
+    } else if (sub == 0x43) {
+      image_.SetBytes(251, request, data, 3);
+    }
+    return;
+  }
+  if (command != 0xB1) return;
+  switch (sub) {
+    case 0x00: image_.SetBytes(53, request, data, 3); return;
+    case 0x04: image_.SetBytes(32, request, data, 5, true); return;
+    case 0x05:
+      image_.SetBytes(48, request, data, 1);
+      image_.SetBytes(59, request, data + 1, 1);
+      return;
+    case 0x22:
+      image_.SetBytes(49, request, data, 1);
+      image_.SetBytes(12, request, data + 1, 3);
+      return;
+    default: break;
+  }
+  // Every other block lands where the read of the same block (with its selector byte, as
+  // the design values have it) fills the image_.
+  const Bytes selected(request.begin() + 3, request.end());
+  if (request.size() > 3 && image_.StoreAnswer({0xB0, sub, request[2]}, selected)) return;
+  image_.StoreAnswer({0xB0, sub}, Bytes(request.begin() + data, request.end()));
+}
+
 std::optional<ElvixDevice::Bytes> ElvixDevice::BoxReply(const Bytes& request) {
   std::unique_lock<std::mutex> lock(mutex_);
   requests_.push_back(request);
@@ -25,7 +74,9 @@ std::optional<ElvixDevice::Bytes> ElvixDevice::BoxReply(const Bytes& request) {
         return Reply({0x00, 0x01});
       }
       return Reply({0x00, 0x00});
-    case 0x11: case 0x31: case 0xA1: case 0xF1: return Reply({0x00});
+    case 0x11: case 0x31: case 0xA1: case 0xF1:
+      Store(request);
+      return Reply({0x00});
     // Range commands answer the new LRV and span (here zero) after the status.
     case 0x14: case 0x24: case 0xF4: return Reply({0x00, 0, 0, 0, 0, 0, 0});
     // Corrections, inputs, outputs and calibration steps answer the status alone.
@@ -34,7 +85,10 @@ std::optional<ElvixDevice::Bytes> ElvixDevice::BoxReply(const Bytes& request) {
       return Reply({0x00});
     case 0xB1:
       if (request.size() >= 2 && request[1] == 0x0B) return Reply({finalStatus_});
-      if (request.size() >= 2 && (request[1] < 0x06 || request[1] > 0x09)) return Reply({0x00});
+      if (request.size() >= 2 && (request[1] < 0x06 || request[1] > 0x09)) {
+        Store(request);
+        return Reply({0x00});
+      }
       break;
     default: break;
   }

@@ -4,6 +4,16 @@
 // storing" or busy as scripted, and the final mode request answers with a chosen status.
 // The live values (PV1-PV4) and the generic rows are answered by LiveValues, identification
 // items and identity requests by the image and IdentityWrites.
+//
+// The configuration writes are kept in the image where the upload reads them back: range
+// (11) at 9-14 and damping (31) at 15; per PV (F1 05-07 lower range value and span, F1 09-0B
+// span, F1 0D-0F damping, F1 4D-4F units) at the bytes the PV's database read fills (227-244,
+// 224-226, 221-223); the upper range limit of PV4 (F1 43) at 251-253; the external cold
+// junction temperature (B1 00) at 53-55; block 04 at 32-36 (a filler FF leaves its byte
+// alone); block 05 (line filter, input configuration) at 48 and 59; block 22 (PV1 units code
+// and span) at 49 and 12-14; every other block and the flow coefficients (A1) where the read
+// of the same block or coefficient fills the image. A coefficient or block written twice
+// holds the later value.
 
 #include <cstdint>
 #include <mutex>
@@ -19,7 +29,7 @@ class ElvixDevice {
  public:
   using Bytes = std::vector<uint8_t>;
 
-  explicit ElvixDevice(DeviceImage& image) : identity_(image), live_(image) {}
+  explicit ElvixDevice(DeviceImage& image) : image_(image), identity_(image), live_(image) {}
 
   void Attach(InterfaceBox& box, Clock* clock);
   std::optional<Bytes> BoxReply(const Bytes& request);
@@ -39,7 +49,10 @@ class ElvixDevice {
 
  private:
   static Bytes Reply(Bytes reply);
+  // Keeps an accepted configuration write in the image.
+  void Store(const Bytes& request);
 
+  DeviceImage& image_;
   IdentityWrites identity_;
   LiveValues live_;
   mutable std::mutex mutex_;

@@ -40,8 +40,6 @@ class MagflowImageWrites {
   void ClearRequests();
 
  private:
-  void Put(unsigned at, const Bytes& request, size_t from, size_t count);
-
   DeviceImage& image_;
   MagflowDevice& meter_;
   mutable std::mutex mutex_;

@@ -16,12 +16,7 @@
 
 namespace {
 
-constexpr uint16_t kIdDownload = 93;
 constexpr uint16_t kIdTransmitterType = 20;
-constexpr uint16_t kCallerTag = 3;
-// The longest download: many requests, each of them possibly paced by the box's gaps
-// and by the quiet times the sequence asks for.
-constexpr uint32_t kDownloadMs = 1800000;
 
 }  // namespace
 
@@ -42,21 +37,16 @@ int main(int argc, char** argv) {
 
   std::unique_ptr<CCommObj> link = kivtool::OpenLink(argv[1]);
   if (!link) return kivtool::kExitNoInterface;
-  std::string typeName;
-  if (kivtool::IdentifyAndUpload(*link, typeName) != 0) return kivtool::kExitFailed;
 
   // The same-device check: a device object of the connected type, filled from the upload,
   // compared with the document's.
   kivtool::NoticeSink sink;
-  const uint16_t deviceType = kivtool::DeviceTypeOfName(typeName);
-  std::unique_ptr<CDevObj> device =
-      deviceType ? CKivDoc::NewDevice(deviceType, &sink, Host().LanguageCode(), link.get(), true) : nullptr;
-  if (!device) {
-    std::printf("No device class of this program is of the type \"%s\"\n", typeName.c_str());
-    return kivtool::kExitOtherDevice;
-  }
-  for (int i = 0; i < 3; ++i) device->Poll();
+  std::unique_ptr<CDevObj> device;
+  uint16_t deviceType = 0;
+  if (kivtool::UploadDevice(*link, &sink, device, deviceType) != 0) return kivtool::kExitFailed;
+  if (!device) return kivtool::kExitOtherDevice;
   const int check = source.CheckSameDevice(*device);
+  device.reset();
   if (check != 0) {
     std::string text;
     source.FormatDeviceError(kIdTransmitterType, static_cast<uint16_t>(check), text);
@@ -65,23 +55,6 @@ int main(int argc, char** argv) {
   }
   std::printf("Device check: result 0\n");
 
-  *device = source;
-  link->downloadActive = true;
-  link->emptyReadCount = 0;
-  std::string resultText;
-  const DeviceResult started = device->WriteParameterText(kIdDownload, resultText, 0, kCallerTag);
-  unsigned result = kivtool::ResultCode(started);
-  if (started == 0) {
-    std::fprintf(stderr, "Downloading\n");
-    result = kivtool::ResultCode(kivtool::WaitForNotice(*device, *link, sink, kIdDownload, kDownloadMs, true));
-  }
-  link->downloadActive = false;
-  link->quietAsked = false;
-  link->extra2000 = false;
-  link->extra10000 = false;
-  link->emptyReadCount = 0;
-  std::string text;
-  if (result != 0) device->FormatDeviceError(kIdDownload, static_cast<uint16_t>(result), text);
-  std::printf("Download: result %u %s\n", result, text.c_str());
+  const unsigned result = kivtool::DownloadDevice(*link, source, deviceType, sink);
   return result == 0 ? 0 : kivtool::kExitFailed;
 }

@@ -12,16 +12,13 @@
 namespace kivtool {
 namespace {
 
-// The main window's timer period, which paces the link and the device objects.
-constexpr uint32_t kTickMs = 165;
-// How long the interface may take to answer after the port opened.
-constexpr uint32_t kSettleMs = 5000;
 // The longest upload (a multivariable device behind an analog box waits 2200 ms before each
 // of its many requests), and the longest Transmitter Type read.
 constexpr uint32_t kUploadMs = 600000;
 constexpr uint32_t kTypeReadMs = 30000;
 constexpr uint16_t kIdUpload = 94;
 constexpr uint16_t kIdTransmitterType = 20;
+constexpr uint16_t kIdDownload = 93;
 constexpr uint16_t kCallerTag = 3;
 // Device-type names run from 32004 until the string "NULL".
 constexpr uint16_t kFirstDeviceType = 32004;
@@ -29,6 +26,14 @@ constexpr uint16_t kEndOfTypes = 32012;
 // The program asks a busy Transmitter Type read this many times.
 constexpr int kTypeReadAttempts = 1000;
 constexpr DeviceResult kResultBusy = 50;
+constexpr unsigned kResultNoSuchParameter = 51;
+// The longest download: many requests, each of them possibly paced by the box's gaps and by
+// the quiet times the sequence asks for.
+constexpr uint32_t kDownloadMs = 1800000;
+// An online device object decodes its values from the image within two rounds of the four
+// phases a poll steps through: some values decode from others decoded in the first round
+// (the Velmor units follow the tag).
+constexpr int kDecodePolls = 8;
 
 }  // namespace
 
@@ -105,17 +110,22 @@ unsigned WaitForNotice(CDevObj& device, CCommObj& link, NoticeSink& sink, uint16
   return 105;
 }
 
+bool WaitForInterface(CCommObj& link, const std::string& portName, uint32_t limitMs) {
+  // The direct interface becomes usable a few service ticks after its probe answered.
+  for (uint32_t waited = 0; waited < limitMs && link.GetPortStatus() != 0; waited += kTickMs) {
+    CurrentClock().Sleep(kTickMs);
+    link.ServiceLink();
+  }
+  if (link.GetPortStatus() != 0) {
+    std::printf("No interface answers on %s\n", portName.c_str());
+    return false;
+  }
+  return true;
+}
+
 std::unique_ptr<CCommObj> OpenLink(const std::string& portName) {
   auto link = std::make_unique<CCommObj>();
-  // The direct interface becomes usable a few service ticks after its probe answered.
-  for (uint32_t waited = 0; waited < kSettleMs && link->GetPortStatus() != 0; waited += kTickMs) {
-    CurrentClock().Sleep(kTickMs);
-    link->ServiceLink();
-  }
-  if (link->GetPortStatus() != 0) {
-    std::printf("No interface answers on %s\n", portName.c_str());
-    return nullptr;
-  }
+  if (!WaitForInterface(*link, portName)) return nullptr;
   std::printf("Interface: %s\n", link->IsDirectConnected() ? "direct interface" : "interface box");
   return link;
 }
@@ -151,6 +161,60 @@ unsigned IdentifyAndUpload(CCommObj& link, std::string& typeName) {
     return ResultCode(status);
   }
   return kResultBusy;
+}
+
+std::unique_ptr<CDevObj> DeviceFromImage(CCommObj& link, uint16_t deviceType, CStatusSink* sink) {
+  std::unique_ptr<CDevObj> device =
+      deviceType != 0 ? CKivDoc::NewDevice(deviceType, sink, Host().LanguageCode(), &link, true) : nullptr;
+  if (!device) return nullptr;
+  for (int i = 0; i < kDecodePolls; ++i) device->Poll();
+  return device;
+}
+
+unsigned UploadDevice(CCommObj& link, CStatusSink* sink, std::unique_ptr<CDevObj>& device, uint16_t& deviceType) {
+  device.reset();
+  std::string typeName;
+  const unsigned uploaded = IdentifyAndUpload(link, typeName);
+  if (uploaded != 0) return uploaded;
+  deviceType = DeviceTypeOfName(typeName);
+  device = DeviceFromImage(link, deviceType, sink);
+  if (!device) std::printf("No device class of this program is of the type \"%s\"\n", typeName.c_str());
+  return 0;
+}
+
+unsigned DownloadDevice(CCommObj& link, const CDevObj& source, uint16_t deviceType, NoticeSink& sink) {
+  std::unique_ptr<CDevObj> device = CKivDoc::NewDevice(deviceType, &sink, Host().LanguageCode(), &link, true);
+  if (!device) {
+    std::printf("No device class of this program is of the type %u\n", static_cast<unsigned>(deviceType));
+    return kResultNoSuchParameter;
+  }
+  *device = source;
+  link.downloadActive = true;
+  link.emptyReadCount = 0;
+  std::string resultText;
+  const DeviceResult started = device->WriteParameterText(kIdDownload, resultText, 0, kCallerTag);
+  unsigned result = ResultCode(started);
+  if (started == 0) {
+    std::fprintf(stderr, "Downloading\n");
+    result = ResultCode(WaitForNotice(*device, link, sink, kIdDownload, kDownloadMs, true));
+  }
+  link.downloadActive = false;
+  link.quietAsked = false;
+  link.extra2000 = false;
+  link.extra10000 = false;
+  link.emptyReadCount = 0;
+  std::string text;
+  if (result != 0) device->FormatDeviceError(kIdDownload, static_cast<uint16_t>(result), text);
+  std::printf("Download: result %u %s\n", result, text.c_str());
+  return result;
+}
+
+bool SaveDevice(std::unique_ptr<CDevObj> device, uint16_t deviceType, const std::string& description,
+                const std::string& path) {
+  CKivDoc document(false);
+  document.SetDevice(std::move(device), deviceType);
+  document.SetSummaryText(description);
+  return document.OnSaveDocument(path);
 }
 
 }  // namespace kivtool

@@ -17,6 +17,11 @@ class CKivDoc;
 
 namespace kivtool {
 
+// The main window's timer period, which paces the link and the device objects.
+constexpr uint32_t kTickMs = 165;
+// How long the interface may take to answer after the port opened.
+constexpr uint32_t kSettleMs = 5000;
+
 // Exit codes shared by the tools.
 constexpr int kExitFailed = 1;      // the operation ended with a result code other than 0
 constexpr int kExitUsage = 2;
@@ -64,6 +69,9 @@ void Tick(CDevObj& device, CCommObj& link);
 unsigned WaitForNotice(CDevObj& device, CCommObj& link, NoticeSink& sink, uint16_t id, uint32_t limitMs,
                        bool progress = false);
 
+// Services the link until an interface answers on its port; false (with a message naming
+// the port) when none does.
+bool WaitForInterface(CCommObj& link, const std::string& portName, uint32_t limitMs = kSettleMs);
 // The link on the port, once an interface answers; nullptr (with a message) otherwise.
 std::unique_ptr<CCommObj> OpenLink(const std::string& portName);
 
@@ -71,6 +79,27 @@ std::unique_ptr<CCommObj> OpenLink(const std::string& portName);
 // Type, as the Upload command and the download's device check do. Answers 0 and the type
 // name, or the failing result code (with a message).
 unsigned IdentifyAndUpload(CCommObj& link, std::string& typeName);
+
+// The online device object of the type on the link, its values decoded from the database
+// image the link holds; nullptr when no device class of this program is of that type.
+std::unique_ptr<CDevObj> DeviceFromImage(CCommObj& link, uint16_t deviceType, CStatusSink* sink);
+
+// Uploads the connected device as the Upload command does: the identification upload, then
+// an online device object of the connected type whose values came from the database image.
+// Answers the upload's result code; on 0, device is that object (nullptr, with a message,
+// when no device class of this program is of the connected type) and deviceType its code.
+unsigned UploadDevice(CCommObj& link, CStatusSink* sink, std::unique_ptr<CDevObj>& device, uint16_t& deviceType);
+
+// Downloads the values of source (a device object of the type) as the Download command
+// does: a fresh online device object of the type takes them and runs its download sequence
+// with the link paced for a download. Answers the result code of the download.
+unsigned DownloadDevice(CCommObj& link, const CDevObj& source, uint16_t deviceType, NoticeSink& sink);
+
+// Saves the device object of the type as a device document with the description, as the
+// program saves a document; false (with the program's message) when the file cannot be
+// written.
+bool SaveDevice(std::unique_ptr<CDevObj> device, uint16_t deviceType, const std::string& description,
+                const std::string& path);
 
 // The result code of a result or status word.
 inline unsigned ResultCode(unsigned word) { return word & 0x00FF; }

@@ -13,6 +13,7 @@
 #include <fstream>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "app/kiv_doc.h"
 #include "core/dev_obj.h"
@@ -134,13 +135,8 @@ class ToolsTest : public ::testing::Test {
     host.optionStrings["Linkbox"] = port;
     link = kivtool::OpenLink(port);
     if (!link) return nullptr;
-    std::string typeName;
-    if (kivtool::IdentifyAndUpload(*link, typeName) != 0) return nullptr;
-    deviceType = kivtool::DeviceTypeOfName(typeName);
-    std::unique_ptr<CDevObj> device = CKivDoc::NewDevice(deviceType, &sink, 14, link.get(), true);
-    if (device) {
-      for (int i = 0; i < 3; ++i) device->Poll();
-    }
+    std::unique_ptr<CDevObj> device;
+    kivtool::UploadDevice(*link, &sink, device, deviceType);
     return device;
   }
   // The tag the connected device holds now, read after a fresh upload.
@@ -213,6 +209,33 @@ TEST_F(ToolsTest, DumpRefusesADamagedFileWithTheProgramsMessage) {
   const ToolRun run = RunTool(std::string(KIV_DUMP_TOOL) + " " + Quoted(path));
   EXPECT_EQ(run.exitCode, kivtool::kExitBadFile);
   EXPECT_EQ(run.out.rfind("Unexpected file format.\n\n" + path + ": ", 0), 0u) << run;
+}
+
+// --- kiv-upload --save -------------------------------------------------------------------
+
+// The saved file is the uploaded device: read back as File > Open reads it, it compares (the
+// program's own Compare) equal to the device uploaded again.
+TEST_F(ToolsTest, UploadSavesTheUploadedDeviceAsADocument) {
+  SimDevice sim(7);
+  const std::string path = (folder / "uploaded.kiv").string();
+  const ToolRun run = RunTool(std::string(KIV_UPLOAD_TOOL) + " " + sim.Port() + " --save " + Quoted(path));
+  ASSERT_EQ(run.exitCode, 0) << run;
+  EXPECT_NE(run.out.find("Saved: " + path + "\n"), std::string::npos) << run;
+
+  std::unique_ptr<CKivDoc> saved = kivtool::OpenDocument(path);
+  ASSERT_NE(saved, nullptr);
+  EXPECT_EQ(saved->DeviceType(), kivtool::DeviceTypeOfName("Velmor"));
+  uint16_t deviceType = 0;
+  std::unique_ptr<CDevObj> device = Upload(sim.Port(), deviceType);
+  ASSERT_NE(device, nullptr);
+  std::vector<uint16_t> ids;
+  EXPECT_TRUE(saved->Device()->CompareDevices(*device, ids)) << ::testing::PrintToString(ids);
+  device.reset();
+}
+
+TEST_F(ToolsTest, UploadRefusesASaveWithoutAFileName) {
+  const ToolRun run = RunTool(std::string(KIV_UPLOAD_TOOL) + " /nonexistent/port --save");
+  EXPECT_EQ(run.exitCode, kivtool::kExitUsage) << run;
 }
 
 // --- kiv-write ----------------------------------------------------------------------------
