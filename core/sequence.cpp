@@ -369,9 +369,11 @@ void CCommObj::RunSequenceModem() {
   // collection rounds (a box, or a machine, that is slow for a moment), the command is
   // asked again on the next tick, at most three times, instead of failing the whole
   // upload on one late answer; the late answer is dropped before the command goes out
-  // again. Any other failure ends the sequence.
+  // again. A response that echoes another command is such a late answer too, to the
+  // command before, come within this command's rounds. Any other failure ends the sequence.
   auto failed = [this](short result) {
-    if ((result == link_code::kBoxNoResponse || result == box::kNoGoodResponse) &&
+    if ((result == link_code::kBoxNoResponse || result == box::kNoGoodResponse ||
+         result == box::kWrongEcho) &&
         retryCount_ < kMaxRetries) {
       ++retryCount_;
       return;
