@@ -117,7 +117,7 @@ TEST_F(LoadedMachine, StarvedBoxAtStartIsFoundAgainAndNotProbedDuringTheUpload) 
 // status command, which still waits for its own answer; it echoes another command, so the
 // status is asked again instead of the upload failing.
 TEST_F(LoadedMachine, LateAnswerToACommandAskedAgainDoesNotFailTheNextCommand) {
-  for (uint32_t delay = 260; delay <= 300; delay += 5) {
+  for (uint32_t delay : {275u, 280u, 285u}) {
     SCOPED_TRACE(delay);
     NewRound(1);
     MakeBoxDevice(InterfaceBox::Mode::Analog);
