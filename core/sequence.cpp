@@ -371,7 +371,9 @@ void CCommObj::RunSequenceModem() {
   // come within the command's collection rounds (a box, or a machine, that is slow for a
   // moment), the command is asked again on the next tick, at most three times, instead of
   // failing the whole upload on one late answer; the late answer is dropped before the
-  // command goes out again. Any other failure ends the sequence.
+  // command goes out again. A response that echoes another command is such a late answer
+  // too, to the command before, come within this command's rounds. Any other failure ends
+  // the sequence.
   // These asks are counted apart from the retry counter, which belongs to the item reads:
   // each item may be asked again three times for "no response" or "busy", counting from 0
   // when it is first sent, so a late answer to the resynchronisation that comes before the
@@ -381,7 +383,7 @@ void CCommObj::RunSequenceModem() {
       boxCommandRetries_ = 0;
       return true;
     }
-    if ((result == link_code::kBoxNoResponse || result == box::kNoGoodResponse) &&
+    if ((result == link_code::kBoxNoResponse || result == box::kNoGoodResponse || result == box::kWrongEcho) &&
         boxCommandRetries_ < kMaxRetries) {
       ++boxCommandRetries_;
       return false;

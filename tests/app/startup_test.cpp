@@ -2,8 +2,6 @@
 // missing Language library, a link or frame that cannot be created, the command line,
 // the message pump and the language code.
 
-#include <fcntl.h>
-#include <poll.h>
 #include <unistd.h>
 
 #include <QMdiArea>
@@ -15,6 +13,7 @@
 #include "tests/sim/direct_interface.h"
 #include "tests/sim/sim_transport.h"
 #include "tests/support/sim_counting_port.h"
+#include "tests/support/sim_line_watch.h"
 
 namespace kivtest {
 namespace {
@@ -210,19 +209,17 @@ TEST_F(AppTest, ExitRunsInOrderAndClosesThePort) {
   DirectInterface device;
   sim.SetResponder(&device);
   Machine().SetString(MachineKey("Options"), "Linkbox", sim.SlavePath());
-  const int watch = ::open(sim.SlavePath().c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-  ASSERT_GE(watch, 0);
+  SimLineWatch watch;
+  ASSERT_TRUE(watch.Open(sim));
   SimCountingPort* port = nullptr;
   clock.SetSleepHook([&](uint32_t) {
     if (port) sim.WaitForReceived(port->written, 2s);
-    sim.WaitIdle(2s);
-    pollfd fd = {watch, POLLIN, 0};
-    ::poll(&fd, 1, 0);
+    watch.Settle(sim);
   });
 
   TestApp app;
   app.makeLink = [&] {
-    auto owned = std::make_unique<SimCountingPort>();
+    auto owned = std::make_unique<SimCountingPort>(sim, SimCountingPort::Writes::Free);
     port = owned.get();
     return std::make_unique<CCommObj>(std::move(owned));
   };
@@ -252,7 +249,7 @@ TEST_F(AppTest, ExitRunsInOrderAndClosesThePort) {
   EXPECT_EQ(MachineValue("Options", "IsRunning"), RegValue::String("FALSE"));
   EXPECT_FALSE(app.Library().IsLoaded());
   sim.SetResponder(nullptr);
-  ::close(watch);
+  watch.Close();
 }
 
 }  // namespace

@@ -33,6 +33,11 @@ constexpr size_t kReadChunk = 4096;
 constexpr int kScheduledPollMs = 1;
 // How long a send waits for room on a line nobody reads before it gives up.
 constexpr int kSendRoomMs = 200;
+// The most bytes a terminal holds for its reader (the line discipline's buffer, less one);
+// what the simulator sends beyond that stays with the kernel until the program reads.
+constexpr int kProgramSideRoom = 4095;
+// How long WaitReadable rests between looks while the kernel's worker is still at work.
+constexpr auto kHandOverPause = std::chrono::microseconds(50);
 
 }  // namespace
 
@@ -126,6 +131,7 @@ void SimTransport::WriteLocked(const std::vector<uint8_t>& bytes) {
   }
   uint32_t tick = Now();
   std::lock_guard<std::mutex> lock(mutex_);
+  sentTotal_ += done;
   for (size_t i = 0; i < done; ++i) sent_.push_back(SimByte{bytes[i], tick});
   changed_.notify_all();
 }
@@ -296,6 +302,35 @@ size_t SimTransport::PendingSends() const {
 bool SimTransport::WaitForReceived(size_t count, std::chrono::milliseconds timeout) {
   std::unique_lock<std::mutex> lock(mutex_);
   return changed_.wait_for(lock, timeout, [&] { return received_.size() >= count; });
+}
+
+void SimTransport::CountTaken() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  countsTaken_ = true;
+}
+
+void SimTransport::Taken(size_t count) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  takenTotal_ += count;
+}
+
+bool SimTransport::WaitReadable(std::chrono::milliseconds timeout) {
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  for (;;) {
+    // Finishes the hand-over when nothing waits unread; otherwise the kernel's worker
+    // finishes it on its own, and the loop waits for that.
+    struct pollfd pfd {slave_, POLLIN, 0};
+    ::poll(&pfd, 1, 0);
+    int waiting = 0;
+    if (::ioctl(slave_, FIONREAD, &waiting) != 0) waiting = 0;
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      if (!countsTaken_ || waiting >= kProgramSideRoom) return true;
+      if (takenTotal_ + static_cast<size_t>(waiting) >= sentTotal_) return true;
+    }
+    if (std::chrono::steady_clock::now() >= deadline) return false;
+    std::this_thread::sleep_for(kHandOverPause);
+  }
 }
 
 bool SimTransport::SettledOnce() {

@@ -106,6 +106,18 @@ class SimTransport : public SimOutput {
   // Delayed sends not yet made.
   size_t PendingSends() const;
 
+  // The program's side of the line. The kernel hands what the simulator writes over to the
+  // program's side in a worker, a moment after the write; a zero-time poll there finishes
+  // the hand-over only while nothing waits unread. So that a test can tell when everything
+  // sent is there, the program's port reports every byte it takes off the line.
+  // From now on, every byte the program reads or drops is reported with Taken.
+  void CountTaken();
+  void Taken(size_t count);
+  // Waits (real time, bounded) until every byte the simulator has sent is either waiting
+  // on the program's side or was taken by the program, or the program's side is full.
+  // True when it is (at once, before CountTaken: nothing is known of the program's reads).
+  bool WaitReadable(std::chrono::milliseconds timeout);
+
  private:
   struct Scheduled {
     uint32_t start = 0;
@@ -137,6 +149,9 @@ class SimTransport : public SimOutput {
   std::vector<SimByte> received_;
   std::vector<SimByte> sent_;
   std::vector<Scheduled> scheduled_;
+  size_t sentTotal_ = 0;   // every byte written to the line, never cleared
+  size_t takenTotal_ = 0;  // every byte the program reported taken
+  bool countsTaken_ = false;
 
   std::mutex writeMutex_;
   std::mutex responderMutex_;

@@ -2,8 +2,8 @@
 // A reading end of the program's side of the simulator's terminal, for the tests that run
 // the program against the simulator. Opened before the program takes the terminal
 // exclusively, it lets a test see what waits on the line: the kernel moves bytes from the
-// simulator's side to the program's side in a worker, and a poll on the program's side
-// finishes that move, so what the simulator sent is then waiting to be read.
+// simulator's side to the program's side in a worker; a poll on the program's side finishes
+// that move while nothing waits unread there, and otherwise Settle waits for the worker.
 
 #include <fcntl.h>
 #include <poll.h>
@@ -37,12 +37,13 @@ class SimLineWatch {
     ::poll(&fd, 1, 0);
   }
 
-  // Lets the simulator answer what it has been sent, then finishes the move; whether the
-  // simulator went idle in time.
+  // Lets the simulator answer what it has been sent, then waits until every byte it sent
+  // is there to be read (see SimTransport::WaitReadable: the program's port must report
+  // what it takes, as SimCountingPort does); whether both happened in time.
   bool Settle(SimTransport& sim) const {
     const bool idle = sim.WaitIdle(std::chrono::seconds(2));
     Flush();
-    return idle;
+    return sim.WaitReadable(std::chrono::seconds(2)) && idle;
   }
 
  private:

@@ -49,8 +49,8 @@ class SimLinkTest : public ::testing::Test {
   // Builds the link on the terminal (a port that settles on every write when
   // portSettlesOnWrite is set).
   void MakeLink() {
-    auto owned = portSettlesOnWrite ? std::make_unique<SimCountingPort>(sim)
-                                    : std::make_unique<SimCountingPort>();
+    auto owned = std::make_unique<SimCountingPort>(
+        sim, portSettlesOnWrite ? SimCountingPort::Writes::Settle : SimCountingPort::Writes::Free);
     port = owned.get();
     link = std::make_unique<CCommObj>(std::move(owned));
   }
@@ -72,8 +72,10 @@ class SimLinkTest : public ::testing::Test {
   }
 
   // One main-window timer tick: the time passes, the simulator catches up, the link is
-  // serviced.
+  // serviced. The simulator first finishes what the link gave it before the time moves on,
+  // so that its answers and their delays count from the tick at which the link wrote.
   void Tick(uint32_t ms = 165) {
+    Settle();
     clock.Advance(ms);
     Settle();
     link->ServiceLink();

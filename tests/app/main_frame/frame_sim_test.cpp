@@ -2,8 +2,6 @@
 // panes show the working line, the timer's ticks service the real link, and the operator
 // manual opens for the language of the system.
 
-#include <fcntl.h>
-#include <poll.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -14,6 +12,7 @@
 #include "tests/sim/direct_interface.h"
 #include "tests/sim/sim_transport.h"
 #include "tests/support/sim_counting_port.h"
+#include "tests/support/sim_line_watch.h"
 
 namespace kivtest {
 namespace {
@@ -26,12 +25,11 @@ class FrameSimTest : public AppTest {
     AppTest::SetUp();
     sim.SetResponder(&device);
     Machine().SetString(MachineKey("Options"), "Linkbox", sim.SlavePath());
-    watch = ::open(sim.SlavePath().c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-    ASSERT_GE(watch, 0);
+    ASSERT_TRUE(watch.Open(sim));
     // Every wait of the link on the fake clock lets the simulator answer first.
     clock.SetSleepHook([this](uint32_t) { CatchUp(); });
     app.makeLink = [this] {
-      auto owned = std::make_unique<SimCountingPort>();
+      auto owned = std::make_unique<SimCountingPort>(sim, SimCountingPort::Writes::Free);
       port = owned.get();
       return std::make_unique<CCommObj>(std::move(owned));
     };
@@ -41,14 +39,12 @@ class FrameSimTest : public AppTest {
     port = nullptr;
     clock.SetSleepHook(nullptr);
     sim.SetResponder(nullptr);
-    if (watch >= 0) ::close(watch);
+    watch.Close();
     AppTest::TearDown();
   }
   void CatchUp() {
     if (port) sim.WaitForReceived(port->written, 2s);
-    sim.WaitIdle(2s);
-    pollfd fd = {watch, POLLIN, 0};
-    ::poll(&fd, 1, 0);
+    watch.Settle(sim);
   }
 
   // Main timer ticks, 165 ms apart on the fake clock.
@@ -62,7 +58,7 @@ class FrameSimTest : public AppTest {
 
   SimTransport sim;
   DirectInterface device;
-  int watch = -1;
+  SimLineWatch watch;
   SimCountingPort* port = nullptr;
   TestApp app;
 };

@@ -112,6 +112,24 @@ TEST_F(LoadedMachine, StarvedBoxAtStartIsFoundAgainAndNotProbedDuringTheUpload) 
   }
 }
 
+// Three box commands in a row answer late: the resynchronisation, its second asking, and
+// the box status after it. The second asking's late answer comes within the rounds of the
+// status command, which still waits for its own answer; it echoes another command, so the
+// status is asked again instead of the upload failing.
+TEST_F(LoadedMachine, LateAnswerToACommandAskedAgainDoesNotFailTheNextCommand) {
+  for (uint32_t delay : {275u, 280u, 285u}) {
+    SCOPED_TRACE(delay);
+    NewRound(1);
+    MakeBoxDevice(InterfaceBox::Mode::Analog);
+    for (int i = 0; i < 10; ++i) Tick();
+    ASSERT_EQ(link->AttachDevice(false), 0);
+    box.LateAnswers(delay, 3);
+    EXPECT_EQ(RunLate(std::vector<uint32_t>(3000, 165)), SEQUENCE_DONE);
+    EXPECT_TRUE(link->IsDatabaseLoaded());
+    link.reset();
+  }
+}
+
 // --- The bound on a box command's asks ---------------------------------------------------
 
 struct LateCase {

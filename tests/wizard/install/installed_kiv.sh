@@ -2,6 +2,10 @@
 # Installs the build into a temporary prefix, hides the build tree from the installed
 # program (a private mount namespace with an empty folder over it) and runs the probe from
 # the installation's bin/ folder on a private X server.
+# Where no private mount namespace can be made (a chroot, a container without the right to
+# mount) the build tree stays visible: the probe still runs from the installation and
+# checks that every library is mapped from it and nothing from the build tree, and the test
+# then reports itself skipped (exit 77), with the reason, since it could not hide the tree.
 #   installed_kiv.sh BUILD_DIR PROBE RUN_ON_X
 set -euo pipefail
 build=$(cd "$1" && pwd)
@@ -19,15 +23,24 @@ for file in bin/kiv bin/libLanguage.so bin/libgraph.so bin/libLinkbox.so share/k
 done
 [ "$missing" -eq 0 ] || exit 1
 cp "$probe" "$prefix/bin/"
+installed_probe="$prefix/bin/$(basename "$probe")"
 
 # Unshared as root (CI and the development machines run the tests as root); otherwise a
 # user namespace gives the mount rights.
 unshare_args=(--mount --propagation private)
 [ "$(id -u)" -eq 0 ] || unshare_args+=(--map-root-user)
-export KIV_INSTALL_PREFIX="$prefix"
-exec unshare "${unshare_args[@]}" bash -c '
-  set -e
-  mount -t tmpfs -o size=1m kiv-hidden "$1"
-  cd /
-  exec "$2" "$3"
-' hide "$build" "$run_on_x" "$prefix/bin/$(basename "$probe")"
+export KIV_INSTALL_PREFIX="$prefix" KIV_BUILD_TREE="$build"
+hide='mount -t tmpfs -o size=1m kiv-hidden "$1"'
+if why=$(unshare "${unshare_args[@]}" bash -c "$hide" hide "$build" 2>&1); then
+  exec unshare "${unshare_args[@]}" bash -c '
+    set -e
+    '"$hide"'
+    cd /
+    exec "$2" "$3"
+  ' hide "$build" "$run_on_x" "$installed_probe"
+fi
+
+(cd / && "$run_on_x" "$installed_probe")
+echo "installed_kiv: skipped: the build tree could not be hidden (no private mount namespace here:" \
+     "${why//$'\n'/ }); the installed program ran with its libraries from the installation only"
+exit 77

@@ -1,9 +1,12 @@
 // Run by installed_kiv.sh from an installation in a temporary prefix, with the build tree
-// hidden: the program's own start-up finds its Language library, its data set and its
-// graph plug-in in the installation, and the wizard's density page draws its graph.
+// hidden where a private mount namespace can be had: the program's own start-up finds its
+// Language library, its data set and its graph plug-in in the installation, the wizard's
+// density page draws its graph, and every library comes from the installation.
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
+#include <set>
 #include <string>
 
 #include "platform/system.h"
@@ -15,18 +18,22 @@ namespace {
 
 constexpr int kDensityIndex = 11;
 
-// The file a shared library of that name is mapped from in this process, or "".
-std::string MappedFrom(const std::string& library) {
+// Every file mapped into this process, each once.
+std::set<std::string> MappedFiles() {
   std::ifstream maps("/proc/self/maps");
+  std::set<std::string> files;
   std::string line;
   while (std::getline(maps, line)) {
     const size_t slash = line.find('/');
-    if (slash == std::string::npos) continue;
-    const std::string path = line.substr(slash);
-    if (path.size() > library.size() && path.compare(path.size() - library.size(), library.size(), library) == 0 &&
-        path[path.size() - library.size() - 1] == '/') {
-      return path;
-    }
+    if (slash != std::string::npos) files.insert(line.substr(slash));
+  }
+  return files;
+}
+
+// The file a shared library of that name is mapped from in this process, or "".
+std::string MappedFrom(const std::string& library) {
+  for (const std::string& path : MappedFiles()) {
+    if (std::filesystem::path(path).filename() == library) return path;
   }
   return std::string();
 }
@@ -63,6 +70,19 @@ TEST_F(InstalledKivTest, WizardPageDrawsItsGraphFromTheInstallation) {
   EXPECT_EQ(page->Graph().GetXmin(), 50.0);
   EXPECT_EQ(MappedFrom("libgraph.so"), prefix + "/bin/libgraph.so");
   EXPECT_TRUE(script.messages.empty()) << Messages();
+
+  // Whether or not the build tree could be hidden: nothing is mapped from it, and a file
+  // that the installation holds is mapped from the installation, not from anywhere else.
+  const char* buildVariable = std::getenv("KIV_BUILD_TREE");
+  ASSERT_NE(buildVariable, nullptr) << "run by installed_kiv.sh";
+  const std::string buildTree = std::string(buildVariable) + "/";
+  for (const std::string& path : MappedFiles()) {
+    EXPECT_NE(path.rfind(buildTree, 0), 0u) << path << " is mapped from the build tree";
+    const std::string name = std::filesystem::path(path).filename();
+    if (std::filesystem::exists(prefix + "/bin/" + name)) {
+      EXPECT_EQ(path, prefix + "/bin/" + name) << name << " is mapped from outside the installation";
+    }
+  }
 }
 
 }  // namespace
