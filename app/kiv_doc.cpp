@@ -457,18 +457,15 @@ void CKivDoc::RefreshFromView(bool reactivate, int cardIndex) {
 void CKivDoc::TakeUploadedValues() {
   // The card made active again reads its values at once, and it shows them until it reads
   // again: what it reads must already be the uploaded values. (Made active straight after
-  // the upload, a range card showed "?????" and blank units for a value it read unread.) A new device object takes
-  // them from the image one step phase a poll, and a parameter that needs another one's
-  // value first (the units need the tag) only in a later round of its phases, after the
-  // three polls of its creation. Two more rounds let every parameter take its value; a
-  // link that holds polls back for its quiet time ends them early.
+  // the upload, a range card showed "?????" and blank units for a value it read unread.)
+  // A new device object takes them from the image one step phase a poll, and a parameter
+  // that needs another one's value first (the units need the tag) only in a later round of
+  // its phases, after the three polls of its creation. Two more rounds let every parameter
+  // take its value; a link that holds polls back for its quiet time ends them early.
   constexpr int kRounds = 2;
   constexpr int kPhasesPerRound = 4;
   for (int i = 0; i < kRounds * kPhasesPerRound && device_; ++i) {
-    ++pollDepth_;
-    const DeviceResult result = device_->Poll();
-    --pollDepth_;
-    if (result == parm_result::kWait) break;
+    if (PollDevice() == parm_result::kWait) break;
   }
 }
 
@@ -485,11 +482,12 @@ void CKivDoc::OnDeviceNotify(uint16_t parameterId, uint16_t status, uint16_t cal
   for (CKivView* view : Views()) view->OnDeviceNotify(parameterId, status, callerTag);
 }
 
-void CKivDoc::PollDevice() {
-  if (!device_) return;
+DeviceResult CKivDoc::PollDevice() {
+  if (!device_) return 0;
   ++pollDepth_;
-  device_->Poll();
+  const DeviceResult result = device_->Poll();
   --pollDepth_;
+  return result;
 }
 
 void CKivDoc::Download() {

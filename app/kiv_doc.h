@@ -28,6 +28,7 @@
 #include <vector>
 
 #include "app/status_sink.h"
+#include "core/parameter_types.h"
 #include "core/stringx.h"
 #include "framework/archive/archive.h"
 #include "framework/compound.h"
@@ -170,8 +171,9 @@ class CKivDoc : public QObject {
   // A finished operation from the status sink: keeps the status-scan bits and passes it
   // to every device view.
   virtual void OnDeviceNotify(uint16_t parameterId, uint16_t status, uint16_t callerTag);
-  // One poll of the device object, counted in the poll depth.
-  void PollDevice();
+  // One poll of the device object, counted in the poll depth; the poll's result (0 without
+  // a device object).
+  DeviceResult PollDevice();
   // Hands the document to the application's download.
   void Download();
 

@@ -152,13 +152,7 @@ int main(int argc, char** argv) {
     CKivApp app;
     if (!app.InitInstance({"kiv", "-Embedding"})) return 1;
     app.settings.userName = "Technician";
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
-      status = 1;
-    } else {
-      benchmark::RunSpecifiedBenchmarks();
-      benchmark::Shutdown();
-    }
+    status = RunBenchmarks(argc, argv);
     app.ExitInstance();
   }
   return status;

@@ -10,6 +10,8 @@
 #include <string>
 #include <system_error>
 
+#include <benchmark/benchmark.h>
+
 #include "platform/registry.h"
 
 class ProgramScratch {
@@ -42,3 +44,13 @@ class ProgramScratch {
  private:
   std::filesystem::path root_;
 };
+
+// Runs the benchmarks the command line selects; the process's exit status (1 for an
+// argument the benchmark library does not know).
+inline int RunBenchmarks(int& argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}
