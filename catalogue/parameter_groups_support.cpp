@@ -152,6 +152,14 @@ DeviceResult BuildEveryRequest(CParameter& writer, uint16_t& step, ParmFrame& re
   return answer;
 }
 
+DeviceResult BuildEveryRequest(CParameter& writer, uint16_t& step, ParmFrame& request, uint16_t lastSendStep,
+                               std::initializer_list<DeviceResult> leftOut, bool& checking) {
+  checking = true;
+  const DeviceResult answer = BuildEveryRequest(writer, step, request, lastSendStep, leftOut);
+  checking = false;
+  return answer;
+}
+
 bool SendStepGoesOut(CCommObj* link, uint16_t step) {
   if (link == nullptr) return false;
   const short state = link->GetState();

@@ -220,6 +220,12 @@ void FillFrame(ParmFrame& frame, const uint8_t* bytes, size_t count);
 // are as they were either way.
 DeviceResult BuildEveryRequest(CParameter& writer, uint16_t& step, ParmFrame& request, uint16_t lastSendStep,
                                std::initializer_list<DeviceResult> leftOut);
+// The same with `checking` raised while the builders run. A builder that does more than fill
+// the request frame (stores a value it chose into another parameter, remembers what it sent,
+// counts repeats) leaves that out while `checking` is raised, so that a check which then
+// refuses the write leaves every parameter, and the writer, as they were.
+DeviceResult BuildEveryRequest(CParameter& writer, uint16_t& step, ParmFrame& request, uint16_t lastSendStep,
+                               std::initializer_list<DeviceResult> leftOut, bool& checking);
 // Whether the send step `step` of a write goes out on this tick, as the send steps decide:
 // the link free, or held (by the write itself) past the write's first step.
 bool SendStepGoesOut(CCommObj* link, uint16_t step);

@@ -127,6 +127,10 @@ DeviceResult CParmSensorType638::Commit() {
 
 void CParmSensorType638::NotifyChanged() {
   m_changed = true;
+  RecalcDependents();
+}
+
+void CParmSensorType638::RecalcDependents() {
   for (uint16_t id : {group_id::kEngUnitsPv1, group_id::kLrv, group_id::kSpan, group_id::kUrv,
                       group_id::kUpperRangeLimit, group_id::kLowerRangeLimit, group_id::kPvInput,
                       group_id::kInputGain}) {
@@ -185,14 +189,15 @@ DeviceResult CParmSensorType638::BuildConfigurationRequest() {
   }
   int16_t setup = 0;
   if (configuration->GetChoiceEx(setup, 3) != kDone) return kIncompleteData;
-  if (setup == 0) {
-    // A name that chooses no gain (another letter case, "Custom", a custom sensor) keeps
-    // the gain the device has.
-    const int16_t chosen = velmor_sensor::GainFor(m_pendingText);
-    if (chosen != 0 && gain->SetChoiceEx(chosen, 3) != kDone) return kIncompleteData;
+  // A name that chooses no gain (another letter case, "Custom", a custom sensor) keeps the
+  // gain the device has; so does the custom configuration.
+  const int16_t chosen = setup == 0 ? velmor_sensor::GainFor(m_pendingText) : 0;
+  int16_t gainChoice = chosen;
+  if (chosen != 0) {
+    if (!m_checkingRequests && gain->SetChoiceEx(chosen, 3) != kDone) return kIncompleteData;
+  } else if (gain->GetChoiceEx(gainChoice, 3) != kDone) {
+    return kIncompleteData;
   }
-  int16_t gainChoice = 0;
-  if (gain->GetChoiceEx(gainChoice, 3) != kDone) return kIncompleteData;
   uint8_t sensorCode = 0;
   EncodeText(m_pendingText, &sensorCode);
   return BuildVelmorConfigurationFrame(m_request, lineFilter, sensorType, sensorCode,
@@ -297,8 +302,14 @@ DeviceResult CParmSensorType638::WriteTick() {
     // sensor file that cannot be read stops the write before anything is sent, and not
     // after the range, polynomial and segments were written for a sensor the device will
     // never be told about.
-    if (const DeviceResult checked = BuildEveryRequest(*this, m_step, m_request, kWriteSteps - 1, {})) {
+    // The check builds request 2 without storing the gain it chooses: a refused write leaves
+    // Input Gain as the device has it.
+    if (const DeviceResult checked =
+            BuildEveryRequest(*this, m_step, m_request, kWriteSteps - 1, {}, m_checkingRequests)) {
       m_writeState = checked;
+      // The values that follow the sensor (the range limits) may have followed the pending
+      // one since the write was asked for; they follow the sensor the device keeps again.
+      RecalcDependents();
       return kDone;
     }
   }

@@ -55,8 +55,10 @@ class CParmSensorType638 : public CReplyCommit<CParameter> {
   KIV_SENSOR_REQUEST(17)
 #undef KIV_SENSOR_REQUEST
   DeviceResult ParseWriteReply17() override;
-  // Changed flag; then 51, 1, 5, 9, 26, 30, 39 and 644 recompute.
+  // Changed flag; then RecalcDependents.
   void NotifyChanged() override;
+  // 51, 1, 5, 9, 26, 30, 39 and 644 recompute.
+  void RecalcDependents();
   DeviceResult FormatValueText(std::string& out) override;
   DeviceResult ParseValueText(const std::string& text) override;
   bool IsValidText(std::string& text) override;
@@ -73,7 +75,10 @@ class CParmSensorType638 : public CReplyCommit<CParameter> {
   // Puts the mode-3 numbers of the given parameters one after the other from byte 3 on,
   // each by its own EncodeNumber.
   DeviceResult PutNumbers(std::initializer_list<uint16_t> ids);
-  // The configuration and gain request (request 2).
+  // The configuration and gain request (request 2). The gain the standard configuration
+  // chooses is stored into Input Gain as the request is built, except while every request is
+  // only being built to check it (m_checkingRequests): the frame then carries the chosen gain
+  // and Input Gain stays as it is.
   DeviceResult BuildConfigurationRequest();
   // The range-limit request (request 16).
   DeviceResult BuildRangeLimitRequest();
@@ -81,6 +86,8 @@ class CParmSensorType638 : public CReplyCommit<CParameter> {
 
   double m_lowerLength = 1.0;
   double m_upperLength = 1e16;
+  // Raised while the write's requests are built before the first goes out.
+  bool m_checkingRequests = false;
 };
 
 class CParmInputGain : public CParmChoiceGroup {

@@ -62,12 +62,14 @@ int& CArvoParmDownload::Retries() {
 void CArvoParmDownload::ResetRetries() { Retries() = 0; }
 
 void CArvoParmDownload::StartCount() {
+  // The check of every request before the first counts nothing.
+  if (CheckingRequests()) return;
   // A repeat keeps its count: a device that kept answering busy would be asked for ever.
   if (!m_repeating) ResetRetries();
   m_repeating = false;
 }
 
-DeviceResult CArvoParmDownload::WriteTick() { return TickSequence(); }
+DeviceResult CArvoParmDownload::WriteTick() { return TickSequence({kValueMissing}); }
 
 DeviceResult CArvoParmDownload::End(DeviceResult result) {
   ResetRetries();
@@ -101,17 +103,9 @@ DeviceResult CArvoParmDownload::WriteReceive() {
     ResetRetries();
     m_repeating = false;
     if (step == kMeterBlockReply) {
-      CParameter* hardware = FindParameter(pressure_id::kHardwareConfiguration);
-      int16_t choice = 0;
-      const bool meter = hardware != nullptr && hardware->GetChoiceEx(choice, 3) == kDone &&
-                         choice == 0 && m_meterBlock;
-      m_step = meter ? kMeterUnitsRequest : kModesRequest;
+      m_step = MeterElectronics() && m_meterBlock ? kMeterUnitsRequest : kModesRequest;
     } else if (step == kMeterUnitsReply) {
-      CParameter* units = FindParameter(pressure_id::kMeterEngineeringUnits);
-      int16_t unit = 0;
-      const bool flow = units != nullptr && units->GetChoiceEx(unit, 3) == kDone &&
-                        meter_unit::IsFlowUnit(unit);
-      m_step = flow ? kFlowRangeRequest : kModesRequest;
+      m_step = FlowMeterUnits() ? kFlowRangeRequest : kModesRequest;
     } else {
       ++m_step;
     }
@@ -138,9 +132,25 @@ DeviceResult CArvoParmDownload::WriteReceive() {
   return End(result);
 }
 
+bool CArvoParmDownload::MeterElectronics() {
+  CParameter* hardware = FindParameter(pressure_id::kHardwareConfiguration);
+  int16_t choice = 0;
+  return hardware != nullptr && hardware->GetChoiceEx(choice, 3) == kDone && choice == 0;
+}
+
+bool CArvoParmDownload::FlowMeterUnits() {
+  CParameter* units = FindParameter(pressure_id::kMeterEngineeringUnits);
+  int16_t unit = 0;
+  return units != nullptr && units->GetChoiceEx(unit, 3) == kDone && meter_unit::IsFlowUnit(unit);
+}
+
 // ---- Requests ------------------------------------------------------------------------------
 
 DeviceResult CArvoParmDownload::BuildRequest(int k) {
+  // Before the first request the meter requests are built when the document's meter
+  // electronics and units call for them: whether the device has the meter block is known only
+  // from its answer to request 8.
+  const bool checking = CheckingRequests();
   switch (k) {
     case 1: return BuildRangeRequest();
     case 2: return TagRequest();
@@ -148,11 +158,17 @@ DeviceResult CArvoParmDownload::BuildRequest(int k) {
     case 4: case 5: case 6: case 7: return BuildScratchPadRequest(k - 4);
     case 8:
       StartCount();
-      m_meterBlock = true;
+      if (!checking) m_meterBlock = true;
       StartFrame(m_request, kMeterBlockRead, sizeof kMeterBlockRead);
       return kDone;
-    case 9: StartCount(); return MeterUnitsRequest();
-    case 10: StartCount(); return FlowRangeRequest();
+    case 9:
+      StartCount();
+      if (checking && !MeterElectronics()) return kValueMissing;
+      return MeterUnitsRequest();
+    case 10:
+      StartCount();
+      if (checking && !(MeterElectronics() && FlowMeterUnits())) return kValueMissing;
+      return FlowRangeRequest();
     // The mode byte, the store and the final block are the catalogue's frames.
     case 11: StartCount(); return CParmDownload::BuildWriteRequest6();
     case 12: return CParmDownload::BuildWriteRequest7();
@@ -169,7 +185,7 @@ DeviceResult CArvoParmDownload::TagRequest() {
   StartFrame(m_request, kTagHead, sizeof kTagHead);
   tag->EncodeText(text, &m_request[sizeof kTagHead]);
   // The tag sent is remembered for the check that the same device is still connected.
-  tag->SetAuxText(text);
+  if (!CheckingRequests()) tag->SetAuxText(text);
   return kDone;
 }
 

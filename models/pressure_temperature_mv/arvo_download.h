@@ -5,6 +5,9 @@
 // memory and the final block), each retried or skipped by its own rule, then the wait until
 // the interface box follows the downloaded communication mode.
 //
+// Every request the sequence may send is built before the first goes out: one that would
+// end it (a parameter the device object lacks) ends it there, with nothing written.
+//
 // Requests (bytes after 00 and the count):
 //   1 range 02 11 lrv(3) span(3)        8 meter block read 03 B0 3B
 //   2 tag 02 41 text(8)                 9 meter units 02 B1 18 code 00
@@ -57,6 +60,11 @@ class CArvoParmDownload : public CModelDownload<CModelParmRules<CParmDownload>> 
   DeviceResult DampingRequest();
   DeviceResult MeterUnitsRequest();
   DeviceResult FlowRangeRequest();
+  // Whether the document's Hardware Configuration reads 0 (meter electronics installed):
+  // with the device's meter block, the meter units go out.
+  bool MeterElectronics();
+  // Whether the document's meter units call for the flow range (a flow unit or "Custom").
+  bool FlowMeterUnits();
   void ResetRetries();
   // The builders of the meter block read, the meter units, the flow range and the modes
   // start their request with a fresh count of repeats.

@@ -14,12 +14,12 @@ namespace {
 
 // One request frame under construction: the head bytes, then fields appended in order.
 // The first problem wins: a missing parameter gives 231, a value that cannot be read the
-// request's own code (120 or 101).
+// request's own code (120 or 101); `unbuilt` is then the id of that parameter.
 class RequestFrame {
  public:
-  RequestFrame(CDevObj* owner, ParmFrame& frame, DeviceResult unreadable,
+  RequestFrame(CDevObj* owner, ParmFrame& frame, uint16_t& unbuilt, DeviceResult unreadable,
                std::initializer_list<uint8_t> head)
-      : owner_(owner), frame_(frame), unreadable_(unreadable) {
+      : owner_(owner), frame_(frame), unbuilt_(unbuilt), unreadable_(unreadable) {
     frame_.fill(0);
     for (uint8_t b : head) frame_[at_++] = b;
   }
@@ -28,7 +28,7 @@ class RequestFrame {
   RequestFrame& Number(uint16_t id) {
     CParameter* p = Find(id);
     double value = 0.0;
-    if (p != nullptr && Read(p->GetNumberEx(value, 3))) p->EncodeNumber(value, &frame_[at_]);
+    if (p != nullptr && Read(p->GetNumberEx(value, 3), id)) p->EncodeNumber(value, &frame_[at_]);
     at_ += 3;
     return *this;
   }
@@ -38,8 +38,8 @@ class RequestFrame {
     CParameter* urv = Find(urvId);
     double lower = 0.0;
     double upper = 0.0;
-    if (lrv != nullptr && urv != nullptr && Read(lrv->GetNumberEx(lower, 3)) &&
-        Read(urv->GetNumberEx(upper, 3))) {
+    if (lrv != nullptr && urv != nullptr && Read(lrv->GetNumberEx(lower, 3), lrvId) &&
+        Read(urv->GetNumberEx(upper, 3), urvId)) {
       urv->EncodeNumber(upper - lower, &frame_[at_]);
     }
     at_ += 3;
@@ -57,7 +57,7 @@ class RequestFrame {
     CParameter* p = Find(id);
     double seconds = 0.0;
     uint8_t byte = 0;
-    if (p != nullptr && Read(p->GetNumberEx(seconds, 3))) p->EncodeCodedNumber(seconds, &byte);
+    if (p != nullptr && Read(p->GetNumberEx(seconds, 3), id)) p->EncodeCodedNumber(seconds, &byte);
     for (uint16_t code : codes) byte |= Code(code);
     frame_[at_++] = byte;
     return *this;
@@ -66,7 +66,7 @@ class RequestFrame {
   RequestFrame& Text(uint16_t id, bool remember = false) {
     CParameter* p = Find(id);
     std::string text;
-    if (p != nullptr && Read(p->GetValueTextEx(text, 3))) {
+    if (p != nullptr && Read(p->GetValueTextEx(text, 3), id)) {
       p->EncodeText(text, &frame_[at_]);
       if (remember) p->SetAuxText(text);
     }
@@ -76,7 +76,7 @@ class RequestFrame {
   RequestFrame& TextPart(uint16_t id, int part) {
     CParameter* p = Find(id);
     std::string text;
-    if (p != nullptr && Read(p->GetValueTextEx(text, 3))) p->EncodeTextPart(part, text, &frame_[at_]);
+    if (p != nullptr && Read(p->GetValueTextEx(text, 3), id)) p->EncodeTextPart(part, text, &frame_[at_]);
     at_ += 8;
     return *this;
   }
@@ -89,24 +89,30 @@ class RequestFrame {
  private:
   CParameter* Find(uint16_t id) {
     CParameter* p = owner_ != nullptr ? owner_->GetParameter(id) : nullptr;
-    if (p == nullptr && result_ == kDone) result_ = kMissingParameter;
+    if (p == nullptr) Fail(kMissingParameter, id);
     return p;
   }
-  bool Read(DeviceResult answer) {
+  bool Read(DeviceResult answer, uint16_t id) {
     if (answer == kDone) return true;
-    if (result_ == kDone) result_ = unreadable_;
+    Fail(unreadable_, id);
     return false;
+  }
+  void Fail(DeviceResult result, uint16_t id) {
+    if (result_ != kDone) return;
+    result_ = result;
+    unbuilt_ = id;
   }
   uint8_t Code(uint16_t id) {
     CParameter* p = Find(id);
     int16_t choice = 0;
     uint8_t code = 0;
-    if (p != nullptr && Read(p->GetChoiceEx(choice, 3))) p->EncodeChoice(choice, &code);
+    if (p != nullptr && Read(p->GetChoiceEx(choice, 3), id)) p->EncodeChoice(choice, &code);
     return code;
   }
 
   CDevObj* owner_;
   ParmFrame& frame_;
+  uint16_t& unbuilt_;
   DeviceResult unreadable_;
   size_t at_ = 0;
   DeviceResult result_ = kDone;
@@ -118,7 +124,8 @@ constexpr DeviceResult kFail = CElvixParmDownload::kValueUnreadable;
 constexpr uint16_t kTag = 0, kConformity = 17, kSensorType = 21, kUrlPv4 = 29, kScratchPad = 34;
 constexpr uint16_t kPvType = 50, kEngUnitsPv1 = 51, kColdJunction = 95, kTcFault = 96;
 constexpr uint16_t kOutput = 97, kLineFilter = 98, kCommunicationMode = 101, kExternalCjt = 102;
-constexpr uint16_t kAlgorithmType = 103, kSubtype = 104, kDesignPressure = 110;
+constexpr uint16_t kAlgorithmType = 103, kSubtype = 104, kCompensationMode = 105;
+constexpr uint16_t kReynoldsFailsafe = 109, kDesignPressure = 110;
 constexpr uint16_t kDesignTemperature = 111, kDesignDensity = 112, kKuserFactor = 113;
 constexpr uint16_t kAnalogOutput = 116, kCutoffLow = 126, kCutoffHigh = 127, kUnitsTag = 134;
 constexpr uint16_t kUnitsMode = 135, kCdExponent = 621;
@@ -150,7 +157,7 @@ unsigned CElvixParmDownload::GetExpectedSeconds() {
   return SecondsByBox(kTesselSeconds, kAnalogSeconds);
 }
 
-DeviceResult CElvixParmDownload::WriteTick() { return TickSequence(); }
+DeviceResult CElvixParmDownload::WriteTick() { return TickSequence({kSkip}); }
 
 DeviceResult CElvixParmDownload::End(DeviceResult state) {
   m_storeRepeats = 0;
@@ -215,14 +222,23 @@ DeviceResult CElvixParmDownload::WriteReceive() {
 
 // ---- Requests ------------------------------------------------------------------------------
 
+int16_t CElvixParmDownload::DeviceChoice(CParameter& failsafe) const {
+  int16_t choice = 0;
+  if (m_link == nullptr || !m_link->IsDatabaseLoaded() || !m_link->TestDatabaseBits(kFailsafeImageByte, 1) ||
+      failsafe.DecodeChoice(*m_link->GetDatabaseByte(kFailsafeImageByte), choice) != kDone) {
+    return 0;
+  }
+  return choice;
+}
+
 DeviceResult CElvixParmDownload::BuildRequest(int k) {
   CDevObj* owner = m_owner;
   if (k == 1) {
-    // The algorithm and subtype must be readable; an unreadable compensation mode or
-    // failsafe counts as choice 0.
-    CParameter* algorithm = FindParameter(kAlgorithmType);
-    CParameter* subtype = FindParameter(kSubtype);
-    if (algorithm == nullptr || subtype == nullptr) return kMissingParameter;
+    // The algorithm and subtype must be readable; an unreadable compensation mode counts as
+    // choice 0.
+    for (uint16_t id : {kAlgorithmType, kSubtype}) {
+      if (FindParameter(id) == nullptr) return Unbuilt(kMissingParameter, id);
+    }
     uint8_t flow = 0;
     uint8_t modes = 0;
     for (uint16_t id : {kAlgorithmType, kSubtype}) {
@@ -233,11 +249,11 @@ DeviceResult CElvixParmDownload::BuildRequest(int k) {
       p->EncodeChoice(choice, &code);
       flow |= code;
     }
-    for (uint16_t id = 105; id <= 109; ++id) {
+    for (uint16_t id = kCompensationMode; id <= kReynoldsFailsafe; ++id) {
       CParameter* p = FindParameter(id);
-      if (p == nullptr) return kMissingParameter;
+      if (p == nullptr) return Unbuilt(kMissingParameter, id);
       int16_t choice = 0;
-      if (p->GetChoiceEx(choice, 3) != kDone) choice = 0;
+      if (p->GetChoiceEx(choice, 3) != kDone) choice = id == kCompensationMode ? 0 : DeviceChoice(*p);
       uint8_t code = 0;
       p->EncodeChoice(choice, &code);
       modes |= code;
@@ -247,95 +263,95 @@ DeviceResult CElvixParmDownload::BuildRequest(int k) {
   }
   if (k >= 6 && k <= 8) {
     const int pv = k - 4;  // 2-4
-    return RequestFrame(owner, m_request, kFail, {0x00, 0x09, 0x02, 0xF1, static_cast<uint8_t>(0x03 + pv)})
+    return RequestFrame(owner, m_request, m_unbuiltValue, kFail, {0x00, 0x09, 0x02, 0xF1, static_cast<uint8_t>(0x03 + pv)})
         .Number(static_cast<uint16_t>(pv))
         .Span(static_cast<uint16_t>(pv), static_cast<uint16_t>(8 + pv))
         .Result();
   }
   if (k >= 10 && k <= 12) {
     const int pv = k - 8;  // 2-4
-    return RequestFrame(owner, m_request, kFail, {0x00, 0x04, 0x02, 0xF1, static_cast<uint8_t>(0x0B + pv)})
+    return RequestFrame(owner, m_request, m_unbuiltValue, kFail, {0x00, 0x04, 0x02, 0xF1, static_cast<uint8_t>(0x0B + pv)})
         .Damping(static_cast<uint16_t>(12 + pv))
         .Result();
   }
   if (k >= 13 && k <= 16) {
     const int part = k - 13;
-    return RequestFrame(owner, m_request, kFail, {0x00, 0x0B, 0x02, 0xB1, static_cast<uint8_t>(0x06 + part)})
+    return RequestFrame(owner, m_request, m_unbuiltValue, kFail, {0x00, 0x0B, 0x02, 0xB1, static_cast<uint8_t>(0x06 + part)})
         .TextPart(kScratchPad, part)
         .Result();
   }
   if (k >= 19 && k <= 21) {
     const int pv = k - 17;  // 2-4
-    return RequestFrame(owner, m_request, kFail, {0x00, 0x04, 0x02, 0xF1, static_cast<uint8_t>(0x4B + pv)})
+    return RequestFrame(owner, m_request, m_unbuiltValue, kFail, {0x00, 0x04, 0x02, 0xF1, static_cast<uint8_t>(0x4B + pv)})
         .Codes({static_cast<uint16_t>(kEngUnitsPv1 + pv - 1)})
         .Result();
   }
   if (k >= kFirstCoefficientRequest && k < kFirstCoefficientRequest + 27) {
     const Coefficient& c = kCoefficients[k - kFirstCoefficientRequest];
-    return RequestFrame(owner, m_request, kSkip, {0x00, 0x07, 0x02, 0xA1, 0x00, c.number})
+    return RequestFrame(owner, m_request, m_unbuiltValue, kSkip, {0x00, 0x07, 0x02, 0xA1, 0x00, c.number})
         .Number(c.id)
         .Result();
   }
   switch (k) {
     case 2:
-      return RequestFrame(owner, m_request, kFail, {0x00, 0x08, 0x02, 0xB1, 0x05})
+      return RequestFrame(owner, m_request, m_unbuiltValue, kFail, {0x00, 0x08, 0x02, 0xB1, 0x05})
           .Codes({kLineFilter})
           .Codes({kColdJunction, kTcFault, kOutput, kSensorType})
           .Filler(3)
           .Result();
     case 3:
-      return RequestFrame(owner, m_request, kFail, {0x00, 0x06, 0x02, 0xF1, 0x43}).Number(kUrlPv4).Result();
+      return RequestFrame(owner, m_request, m_unbuiltValue, kFail, {0x00, 0x06, 0x02, 0xF1, 0x43}).Number(kUrlPv4).Result();
     case 4:
-      return RequestFrame(owner, m_request, kFail, {0x00, 0x0A, 0x02, 0x41}).Text(kTag, true).Result();
+      return RequestFrame(owner, m_request, m_unbuiltValue, kFail, {0x00, 0x0A, 0x02, 0x41}).Text(kTag, !CheckingRequests()).Result();
     case 5:
-      return RequestFrame(owner, m_request, kFail, {0x00, 0x08, 0x02, 0x11}).Number(1).Span(1, 9).Result();
+      return RequestFrame(owner, m_request, m_unbuiltValue, kFail, {0x00, 0x08, 0x02, 0x11}).Number(1).Span(1, 9).Result();
     case 9:
-      return RequestFrame(owner, m_request, kFail, {0x00, 0x03, 0x02, 0x31}).Damping(13, {kConformity}).Result();
+      return RequestFrame(owner, m_request, m_unbuiltValue, kFail, {0x00, 0x03, 0x02, 0x31}).Damping(13, {kConformity}).Result();
     case 17:
-      return RequestFrame(owner, m_request, kFail, {0x00, 0x06, 0x02, 0xB1, 0x00}).Number(kExternalCjt).Result();
+      return RequestFrame(owner, m_request, m_unbuiltValue, kFail, {0x00, 0x06, 0x02, 0xB1, 0x00}).Number(kExternalCjt).Result();
     case 18:
-      return RequestFrame(owner, m_request, kFail, {0x00, 0x0A, 0x02, 0xB1, 0x22})
+      return RequestFrame(owner, m_request, m_unbuiltValue, kFail, {0x00, 0x0A, 0x02, 0xB1, 0x22})
           .Codes({kEngUnitsPv1})
           .Span(1, 9)
           .Filler(3)
           .Result();
     case 22:
-      return RequestFrame(owner, m_request, kFail, {0x00, 0x04, 0x02, 0xB1, 0x18}).Codes({kUnitsMode}).Result();
+      return RequestFrame(owner, m_request, m_unbuiltValue, kFail, {0x00, 0x04, 0x02, 0xB1, 0x18}).Codes({kUnitsMode}).Result();
     case 23:
-      return RequestFrame(owner, m_request, kFail, {0x00, 0x04, 0x02, 0xB1, 0xE0}).Codes({kAnalogOutput}).Result();
+      return RequestFrame(owner, m_request, m_unbuiltValue, kFail, {0x00, 0x04, 0x02, 0xB1, 0xE0}).Codes({kAnalogOutput}).Result();
     case 24:
-      return RequestFrame(owner, m_request, kSkip, {0x00, 0x0B, 0x02, 0xB1, 0x19}).Text(kUnitsTag).Result();
+      return RequestFrame(owner, m_request, m_unbuiltValue, kSkip, {0x00, 0x0B, 0x02, 0xB1, 0x19}).Text(kUnitsTag).Result();
     case 25:
-      return RequestFrame(owner, m_request, kSkip, {0x00, 0x09, 0x02, 0xB1, 0x26})
+      return RequestFrame(owner, m_request, m_unbuiltValue, kSkip, {0x00, 0x09, 0x02, 0xB1, 0x26})
           .Number(kCutoffLow)
           .Number(kCutoffHigh)
           .Result();
     case 26:
-      return RequestFrame(owner, m_request, kSkip, {0x00, 0x07, 0x02, 0xB1, 0x1B, 0x00}).Number(kDesignPressure).Result();
+      return RequestFrame(owner, m_request, m_unbuiltValue, kSkip, {0x00, 0x07, 0x02, 0xB1, 0x1B, 0x00}).Number(kDesignPressure).Result();
     case 27:
-      return RequestFrame(owner, m_request, kSkip, {0x00, 0x07, 0x02, 0xB1, 0x1B, 0x01}).Number(kDesignTemperature).Result();
+      return RequestFrame(owner, m_request, m_unbuiltValue, kSkip, {0x00, 0x07, 0x02, 0xB1, 0x1B, 0x01}).Number(kDesignTemperature).Result();
     case 28: {
       // With superheated steam at the standard subtype the density goes where the design
       // temperature goes; otherwise it is a flow coefficient.
       CParameter* algorithm = FindParameter(kAlgorithmType);
       CParameter* subtype = FindParameter(kSubtype);
-      if (algorithm == nullptr || subtype == nullptr || FindParameter(kDesignDensity) == nullptr) {
-        return kMissingParameter;
+      for (uint16_t id : {kAlgorithmType, kSubtype, kDesignDensity}) {
+        if (FindParameter(id) == nullptr) return Unbuilt(kMissingParameter, id);
       }
       int16_t a = 0;
       int16_t s = 0;
       if (algorithm->GetChoiceEx(a, 3) != kDone || subtype->GetChoiceEx(s, 3) != kDone) return kSkip;
       if (a == 2 && s == 0) {
-        return RequestFrame(owner, m_request, kSkip, {0x00, 0x07, 0x02, 0xB1, 0x1B, 0x01}).Number(kDesignDensity).Result();
+        return RequestFrame(owner, m_request, m_unbuiltValue, kSkip, {0x00, 0x07, 0x02, 0xB1, 0x1B, 0x01}).Number(kDesignDensity).Result();
       }
-      return RequestFrame(owner, m_request, kSkip, {0x00, 0x07, 0x02, 0xA1, 0x00, 0x72}).Number(kDesignDensity).Result();
+      return RequestFrame(owner, m_request, m_unbuiltValue, kSkip, {0x00, 0x07, 0x02, 0xA1, 0x00, 0x72}).Number(kDesignDensity).Result();
     }
     case 29:
-      return RequestFrame(owner, m_request, kSkip, {0x00, 0x07, 0x02, 0xB1, 0x1B, 0x02}).Number(kKuserFactor).Result();
+      return RequestFrame(owner, m_request, m_unbuiltValue, kSkip, {0x00, 0x07, 0x02, 0xB1, 0x1B, 0x02}).Number(kKuserFactor).Result();
     case 57:
-      return RequestFrame(owner, m_request, kSkip, {0x00, 0x05, 0x02, 0xA1, 0xA0, 0x41}).Codes({kCdExponent}).Result();
+      return RequestFrame(owner, m_request, m_unbuiltValue, kSkip, {0x00, 0x05, 0x02, 0xA1, 0xA0, 0x41}).Codes({kCdExponent}).Result();
     case 58:
-      return RequestFrame(owner, m_request, kFail, {0x00, 0x08, 0x02, 0xB1, 0x04})
+      return RequestFrame(owner, m_request, m_unbuiltValue, kFail, {0x00, 0x08, 0x02, 0xB1, 0x04})
           .Codes({kCommunicationMode}, 0x13)
           .Codes({kPvType})
           .Filler(3)

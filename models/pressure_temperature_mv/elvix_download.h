@@ -15,7 +15,13 @@
 //   17 external CJ temperature B1 00   60 final mode request B1 0B
 //
 // A value that cannot be read ends the download with 120 in requests 2-23 and 58; in
-// requests 1 and 24-57 it leaves that request out and the download goes on.
+// requests 1 and 24-57 it leaves that request out and the download goes on. Every request is
+// built before the first goes out, so that such an end (or a missing parameter, 231) comes
+// before anything was written, naming the value.
+//
+// A failsafe the document cannot give (the differential-pressure and Reynolds failsafes are
+// never offered) goes out in request 1 as the device holds it, from the image the upload
+// before the download read: the download does not switch off a failsafe nobody asked about.
 
 #include <cstdint>
 
@@ -64,4 +70,9 @@ class CElvixParmDownload : public CModelDownload<CModelParmRules<CParmDownload>>
 
   // Ends the sequence; the change is reported only for a finished download.
   DeviceResult End(DeviceResult state) override;
+  // The choice the device holds for a failsafe: the parameter's own decoding of image byte
+  // kFailsafeImageByte of the link's image; 0 when the link holds no such byte.
+  int16_t DeviceChoice(CParameter& failsafe) const;
+
+  static constexpr unsigned short kFailsafeImageByte = 258;
 };

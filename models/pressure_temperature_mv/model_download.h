@@ -1,35 +1,44 @@
 #pragma once
-// What the Arvo, Elvix and Tamrel downloads share over the catalogue's download: one
-// builder for request k and one check for reply k, the step machine of a sequence that
-// ends with the wait for the interface box, the first half of each receive step, the
-// ending of the sequence and the range request. Each model adds its requests, its replies
-// and what its own ending resets.
+// What the Arvo, Elvix, Tamrel and Velmor downloads share over the catalogue's download:
+// one builder for request k and one check for reply k, the step machine of a sequence that
+// ends with the wait for the interface box, the check of every request before the first goes
+// out, the first half of each receive step, the ending of the sequence and the range request.
+// Each model adds its requests, its replies and what its own ending resets.
 
 #include <cstdint>
+#include <initializer_list>
 
 #include "catalogue/parameter_groups_support.h"
 #include "catalogue/range_parameters.h"
 #include "core/comm_obj.h"
 #include "core/parameter.h"
+#include "core/stopping_value.h"
 
 template <class Base>
-class CModelDownload : public Base {
+class CModelDownload : public Base, public CStoppingValue {
  public:
   // Request k goes out at step 2k-1 and its reply is parsed at step 2k, for every step
   // before the last; step 0 (the commit) and any other step as the base does.
   DeviceResult BuildWriteStep() override {
     const uint16_t step = this->m_step;
     if (step >= 1 && step < this->m_writeStepCount) {
-      return (step % 2 == 1) ? BuildRequest((step + 1) / 2) : ParseReply(step / 2);
+      if (step % 2 == 0) return ParseReply(step / 2);
+      m_unbuiltValue = kNoValue;
+      return BuildRequest((step + 1) / 2);
     }
     return Base::BuildWriteStep();
   }
+
+  // The value that stopped the download before its first request, or 705.
+  uint16_t StoppingValueId() const override { return m_stoppingValue; }
 
  protected:
   using Base::Base;
 
   // A builder's answer for a value that cannot be read: the request is left out.
   static constexpr DeviceResult kValueMissing = 120;
+  // No value named.
+  static constexpr uint16_t kNoValue = 705;
 
   // Ends the sequence with result; the model's own counters are reset there.
   virtual DeviceResult End(DeviceResult result) = 0;
@@ -43,13 +52,47 @@ class CModelDownload : public Base {
   }
 
   // The running sequence: step 0 commits, the last step waits for the box to follow, odd
-  // steps send and even steps receive. Nothing runs while no write is.
-  DeviceResult TickSequence() {
+  // steps send and even steps receive. Nothing runs while no write is. The first request is
+  // preceded by the check of every request (StopsBeforeFirstRequest), whose builder answers in
+  // leftOut leave their requests out.
+  DeviceResult TickSequence(std::initializer_list<DeviceResult> leftOut) {
     if (this->m_writeState != PARM_OP_RUNNING) return parm_result::kDone;
     if (this->m_step == 0) return this->Commit();
     if (this->m_step == this->m_writeStepCount) return this->WaitReady();
+    if (StopsBeforeFirstRequest(leftOut)) return parm_result::kDone;
     return (this->m_step & 1) ? this->WriteSend() : this->WriteReceive();
   }
+
+  // As the first request is about to take the link, every request of the sequence is built
+  // (BuildEveryRequest), the builders changing nothing but the request frame. A builder whose
+  // answer would end the sequence on the way (a value that cannot be sent, a parameter the
+  // device object lacks) ends it here instead, through End, while the device still holds its
+  // whole configuration: not halfway, with part of the document written and nothing stored.
+  // The value the builder could not send is then the one the failure names. True when the
+  // download ended here.
+  bool StopsBeforeFirstRequest(std::initializer_list<DeviceResult> leftOut) {
+    if (this->m_step != 1 || !SendStepGoesOut(this->m_link, this->m_step)) return false;
+    m_stoppingValue = kNoValue;
+    m_unbuiltValue = kNoValue;
+    const DeviceResult checked =
+        BuildEveryRequest(*this, this->m_step, this->m_request,
+                          static_cast<uint16_t>(this->m_writeStepCount - 1), leftOut, m_checkingRequests);
+    if (checked == parm_result::kDone) return false;
+    m_stoppingValue = m_unbuiltValue;
+    End(checked);
+    return true;
+  }
+
+  // While StopsBeforeFirstRequest builds the requests: a builder fills its frame and does
+  // nothing more (no value remembered, no count reset, no flag set).
+  bool CheckingRequests() const { return m_checkingRequests; }
+
+  // A builder's answer that leaves its request unsent for the value of parameter id.
+  DeviceResult Unbuilt(DeviceResult answer, uint16_t id) {
+    m_unbuiltValue = id;
+    return answer;
+  }
+
 
   // The first half of a receive step: true when the reply is there to be parsed. Otherwise
   // false with `answer` set to what the step returns: kDone without a link (state offline),
@@ -99,4 +142,13 @@ class CModelDownload : public Base {
 
  private:
   static constexpr int kRangeNumberBytes = 3;
+
+  bool m_checkingRequests = false;
+  uint16_t m_stoppingValue = kNoValue;
+
+ protected:
+  // The value (parameter id) the request being built could not send, missing or unreadable;
+  // its builder sets it with the answer that leaves the request unsent, and each build starts
+  // with none.
+  uint16_t m_unbuiltValue = kNoValue;
 };

@@ -70,6 +70,7 @@ DeviceResult CTamrelParmDownload::WriteTick() {
     if (m_writeState != PARM_OP_RUNNING) m_boxWaitStarted = false;
     return waited;
   }
+  if (StopsBeforeFirstRequest({kValueMissing, kSkipRequest})) return kDone;
   return (m_step & 1) ? WriteSend() : WriteReceive();
 }
 
@@ -123,9 +124,10 @@ DeviceResult CTamrelParmDownload::BuildRequest(int k) {
     case 4: return DampingRequest();
     case 5:
       // Each download asks the device afresh whether it keeps a scratch pad.
-      m_scratchPadRefused = false;
+      if (!CheckingRequests()) m_scratchPadRefused = false;
       return BuildScratchPadRequest(0);
-    case 6: case 7: case 8: return m_scratchPadRefused ? kSkipRequest : BuildScratchPadRequest(k - 5);
+    case 6: case 7: case 8:
+      return m_scratchPadRefused && !CheckingRequests() ? kSkipRequest : BuildScratchPadRequest(k - 5);
     case 9: return ColdJunctionRequest();
     case 10: return kSkipRequest;
     case 11: return LatchingRequest();
@@ -142,7 +144,7 @@ DeviceResult CTamrelParmDownload::TagRequest() {
   CParameter* tag = FindParameter(catalogue_id::kTagId);
   if (tag == nullptr) return kMissingParameter;
   std::string text;
-  if (tag->GetValueTextEx(text, 3) != kDone) return kIncompleteData;
+  if (tag->GetValueTextEx(text, 3) != kDone) return Unbuilt(kIncompleteData, catalogue_id::kTagId);
   FillFrame(m_request, {0x00, 0x0A, kReplyLength, 0x41});
   tag->EncodeText(text, &m_request[4]);
   return kDone;

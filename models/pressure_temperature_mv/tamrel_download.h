@@ -3,7 +3,9 @@
 // command: up to fifteen Tessel requests in steps 1-30 with the link held throughout, the
 // write to non-volatile memory as request 14, and, only when the device's new communication
 // mode differs from the interface box's, the final mode request 15 and the wait (step 31)
-// until the box follows. Upload is the catalogue's command unchanged.
+// until the box follows. Every request is built before the first goes out: one that would
+// end the download (a tag that cannot be read, a parameter the device object lacks) ends it
+// there, with nothing written. Upload is the catalogue's command unchanged.
 //
 // Requests (transmitter bytes after 00, the count and the reply length):
 //   1 tag 41 text(8)                     9 cold junction B1 00 number(3)

@@ -24,6 +24,7 @@ DeviceResult CVelmorParmDownload::WriteTick() {
   if (m_writeState == PARM_OP_RUNNING) {
     if (m_step == 0) return Commit();
     if (m_step >= kWriteSteps) return WaitReady();
+    if (StopsBeforeFirstRequest({kSkip})) return kDone;
     return (m_step & 1) ? WriteSend() : WriteReceive();
   }
   if (m_writeState == PARM_OP_SKIP) m_step = static_cast<uint16_t>(m_step + 2);
@@ -68,7 +69,7 @@ DeviceResult CVelmorParmDownload::BuildRequest(int k) {
       CParameter* tag = FindParameter(catalogue_id::kTagId);
       if (tag == nullptr) return kMissingParameter;
       std::string text;
-      if (tag->GetValueTextEx(text, 3) != kDone) return kIncompleteData;
+      if (tag->GetValueTextEx(text, 3) != kDone) return Unbuilt(kIncompleteData, catalogue_id::kTagId);
       BuildChecksumFrame(m_request, velmor_frame::kWriteIdentity, 12, 6);
       tag->EncodeText(text, &m_request[3]);
       SealChecksumFrame(m_request);

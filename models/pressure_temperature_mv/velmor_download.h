@@ -1,6 +1,8 @@
 #pragma once
 // Velmor Download and Upload. Download sends the whole configuration of its device object
-// as 21 Velmor requests in one write (the link held throughout); Upload is the catalogue's.
+// as 21 Velmor requests in one write (the link held throughout), each built before the first
+// goes out, so that one that would end it ends it with nothing written; Upload is the
+// catalogue's.
 
 #include <cstdint>
 #include <initializer_list>

@@ -2,13 +2,14 @@
 // times and then fatal, a box that is busy at the store, the final reply's quiet times and
 // its 107 (through the box and through the direct interface), the interface box's mode after
 // a download into a digital device, the meter requests left out when the hardware has no
-// meter, and a device object that lacks a parameter the sequence needs (231). Time is the
-// fake clock.
+// meter, and a device object that lacks a parameter the sequence needs (231, before the
+// first request). Time is the fake clock.
 
 #include <algorithm>
 
 #include "models/pressure_temperature_mv/arvo_parameters.h"
 #include "tests/models_ptmv/arvo/arvo_download_fixture.h"
+#include "tests/models_ptmv/refused_download.h"
 #include "tests/sim/direct_tessel_target.h"
 
 namespace {
@@ -281,37 +282,56 @@ TEST_F(ArvoDownloadEndTest, MeterRequestsOnlyWithMeterHardware) {
 
 // --- A parameter the sequence needs is missing ---------------------------------------------
 
-// A device object without Meter Engineering Units: the download runs up to the meter block
-// read, then the meter units request cannot be built and the download ends with 231, the
-// link given back and the retry counter cleared.
-TEST_F(ArvoDownloadEndTest, MissingMeterUnitsEndsWith231AfterTheMeterBlockRead) {
-  MakeBox(InterfaceBox::Mode::Analog);
-  CatalogueDevObj partial(link.get(), &sink);
-  partial.Add(new CArvoParmLowerRangeValue(&partial, nullptr, 14, 0.0));
-  partial.Add(new CArvoParmUpperRangeValue(&partial, nullptr, 14, 0.5));
-  partial.Add(new CArvoParmTagId(&partial, nullptr, 14, "PT-101"));
-  partial.Add(new CArvoParmDamping(&partial, nullptr, 14, 1.0));
-  partial.Add(new CArvoParmConformity(&partial, nullptr, 14, int16_t{0}));
-  partial.Add(new CArvoParmScratchPad(&partial, nullptr, 14, "LINE 4"));
-  partial.Add(new CArvoParmHardwareConfiguration(&partial, nullptr, 14, int16_t{0}));
-  partial.Add(new CArvoParmDownload(&partial, link.get(), 14));
-  ASSERT_EQ(partial.Attach(), 0);
-  arvo->ClearRequests();
-  link->downloadActive = true;
-  ASSERT_EQ(partial.WriteParameterText(93, "", 0, 3), 0);
-  for (int i = 0; i < 20000 && sink.notices.empty(); ++i) {
-    clock.Advance(165);
-    Settle();
-    partial.Poll();
-    Settle();
-    link->ServiceLink();
+// A device object without a parameter a request needs: the download ends with 231 before its
+// first request, nothing written (the device keeps its image), the link given back and the
+// retry counter cleared. The meter units count only where the meter requests may go out: with
+// meter electronics (hardware 0) the download is refused, without them (hardware 1) it runs
+// to its end without the meter requests. The mode byte (Failsafe Lumac Mode) goes out always.
+struct MissingCase {
+  const char* name;
+  uint16_t missing;
+  int16_t hardware;
+  int result;
+};
+
+void PrintTo(const MissingCase& c, std::ostream* out) { *out << c.name; }
+
+class ArvoMissingParameterTest : public ArvoDownloadEndTest, public ::testing::WithParamInterface<MissingCase> {
+ protected:
+  std::unique_ptr<CDevObj> NewOnlineDevice() override {
+    return std::make_unique<DeviceWithout<CDevObjArvo>>(GetParam().missing, &sink, link.get(), true);
   }
-  ASSERT_EQ(sink.notices.size(), 1u);
-  EXPECT_EQ(sink.notices.back().status & op_status::kResultMask, 231);
-  const std::vector<Bytes> full = FullSequence();
-  EXPECT_EQ(arvo->Requests(), std::vector<Bytes>(full.begin(), full.begin() + 8));
+};
+
+TEST_P(ArvoMissingParameterTest, EndsWith231BeforeTheFirstWriteWhereTheRequestMayGoOut) {
+  const MissingCase& c = GetParam();
+  MakeBox(InterfaceBox::Mode::Analog);
+  CDevObjArvo doc;
+  FillDocument(doc);
+  ASSERT_EQ(doc.GetParameter(136)->SetChoiceEx(c.hardware, 3), 0);
+  const std::vector<uint8_t> before = ImageBytes(*device);
+  link->deviceBusyRetries = 3;
+  arvo->ClearRequests();
+  ASSERT_EQ(StartDownload(doc), 0);
+  EXPECT_EQ(UntilDownloadEnds(), c.result);
+  if (c.result == 231) {
+    EXPECT_TRUE(arvo->Requests().empty()) << arvo->Requests().size() << " requests went out";
+    EXPECT_EQ(ImageBytes(*device), before);
+  } else {
+    std::vector<Bytes> withoutMeter = FullSequence();
+    withoutMeter.erase(withoutMeter.begin() + 8, withoutMeter.begin() + 10);
+    EXPECT_EQ(arvo->Requests(), withoutMeter);
+  }
   EXPECT_EQ(link->deviceBusyRetries, 0);
   EXPECT_EQ(link->GetState(), 0);
 }
+
+INSTANTIATE_TEST_SUITE_P(Parameters, ArvoMissingParameterTest,
+                         ::testing::Values(MissingCase{"MeterUnitsWithMeter", 137, 0, 231},
+                                           MissingCase{"MeterUnitsWithoutMeter", 137, 1, 0},
+                                           MissingCase{"FailsafeLumacMode", 23, 1, 231}),
+                         [](const ::testing::TestParamInfo<MissingCase>& info) {
+                           return std::string(info.param.name);
+                         });
 
 }  // namespace

@@ -1,11 +1,13 @@
 // The Elvix download against the simulated transmitter behind the interface box: the
-// frames in order, the requests left out for values that cannot be read, the end with 120,
-// the store repeated while the device is busy, and the quiet time after the final reply.
+// frames in order, the requests left out for values that cannot be read, the end with 120
+// before the first write, the failsafes the device holds, the store repeated while the
+// device is busy, and the quiet time after the final reply.
 // Time is the fake clock.
 
 #include <algorithm>
 
 #include "tests/models_ptmv/elvix/elvix_download_fixture.h"
+#include "tests/models_ptmv/refused_download.h"
 
 namespace {
 
@@ -52,17 +54,89 @@ TEST_F(ElvixDownloadTest, SendsTheConfigurationInOrderAndLeavesOutWhatCannotBeRe
   EXPECT_EQ(link->GetState(), 0);
 }
 
-TEST_F(ElvixDownloadTest, UnreadableRequiredValueEndsWith120) {
+// A value the download cannot send ends it before its first request, not halfway: every
+// request is built first, so the device keeps its whole configuration (nothing is written,
+// nothing stored) and the failure names the value. The values are those of the input block
+// (request 2), the tag (4), the scratch pad (13), the output selection (23, whose parameter
+// the device object lacks) and the mode block (58).
+struct StopCase {
+  const char* name;
+  uint16_t id;
+  bool missing;  // the device object lacks the parameter, else the document has no value
+  int result;
+};
+
+void PrintTo(const StopCase& c, std::ostream* out) { *out << c.name; }
+
+class ElvixRefusedDownloadTest : public ElvixDownloadTest, public ::testing::WithParamInterface<StopCase> {
+ protected:
+  std::unique_ptr<CDevObj> NewOnlineDevice() override {
+    if (!GetParam().missing) return ElvixDownloadTest::NewOnlineDevice();
+    return std::make_unique<DeviceWithout<CDevObjElvix>>(GetParam().id, &sink, link.get(), true);
+  }
+};
+
+TEST_P(ElvixRefusedDownloadTest, EndsBeforeTheFirstWriteNamingTheValue) {
+  const StopCase& c = GetParam();
   MakeBox(InterfaceBox::Mode::Analog);
   CDevObjElvix doc;
   FillDocument(doc);
-  doc.GetParameter(98)->ResetValue();  // Line Filter
-  EXPECT_EQ(Download(doc), 120);
-  const std::vector<Bytes> sent = Sent();
-  ASSERT_EQ(sent.size(), 1u);
-  EXPECT_EQ(sent[0][0], 0xB1);
+  if (!c.missing) doc.GetParameter(c.id)->ResetValue();
+  const std::vector<uint8_t> before = ImageBytes(*device);
+  EXPECT_EQ(Download(doc), c.result);
+  EXPECT_TRUE(Sent().empty()) << Sent().size() << " requests went out";
+  EXPECT_EQ(ImageBytes(*device), before);
   EXPECT_EQ(link->GetState(), 0);
+  if (!c.missing) {
+    std::string message;
+    ASSERT_EQ(online->FormatDeviceError(93, static_cast<uint16_t>(c.result), message), 0);
+    EXPECT_NE(message.find(P(c.id)->GetName()), std::string::npos) << message;
+  }
 }
+
+INSTANTIATE_TEST_SUITE_P(Values, ElvixRefusedDownloadTest,
+                         ::testing::Values(StopCase{"LineFilter", 98, false, 120},
+                                           StopCase{"Tag", 0, false, 120},
+                                           StopCase{"ScratchPad", 34, false, 120},
+                                           StopCase{"PvType", 50, false, 120},
+                                           StopCase{"OutputSelectionMissing", 116, true, 231}),
+                         [](const ::testing::TestParamInfo<StopCase>& info) {
+                           return std::string(info.param.name);
+                         });
+
+// The differential-pressure and Reynolds failsafes are never offered, so the document has no
+// value for them: the download sends them as the device holds them (image byte 258, read by
+// the upload before the download) and leaves each on or off as it was.
+struct FailsafeCase {
+  const char* name;
+  uint8_t bits;  // 0x40 differential pressure, 0x80 Reynolds
+};
+
+void PrintTo(const FailsafeCase& c, std::ostream* out) { *out << c.name; }
+
+class ElvixFailsafeTest : public ElvixDownloadTest, public ::testing::WithParamInterface<FailsafeCase> {};
+
+TEST_P(ElvixFailsafeTest, DownloadKeepsTheFailsafesTheDeviceHolds) {
+  const FailsafeCase& c = GetParam();
+  MakeBox(InterfaceBox::Mode::Analog);
+  device->SetByte(258, static_cast<uint8_t>((device->Byte(258) & 0x3F) | c.bits));
+  ASSERT_EQ(Upload(), 0);
+  CDevObjElvix doc;
+  FillDocument(doc);
+  ASSERT_EQ(Download(doc), 0);
+  const std::vector<Bytes> sent = Sent();
+  ASSERT_FALSE(sent.empty());
+  ASSERT_EQ(sent[0].size(), 4u);
+  EXPECT_EQ(sent[0][0], 0xB1);
+  EXPECT_EQ(sent[0][3] & 0xC0, c.bits);
+  EXPECT_EQ(device->Byte(258) & 0xC0, c.bits);
+}
+
+INSTANTIATE_TEST_SUITE_P(Devices, ElvixFailsafeTest,
+                         ::testing::Values(FailsafeCase{"DiffPressureOn", 0x40}, FailsafeCase{"ReynoldsOn", 0x80}),
+                         [](const ::testing::TestParamInfo<FailsafeCase>& info) {
+                           return std::string(info.param.name);
+                         });
 
 TEST_F(ElvixDownloadTest, UnreadableAlgorithmSkipsOnlyTheAlgorithmBlock) {
   MakeBox(InterfaceBox::Mode::Analog);

@@ -8,6 +8,7 @@
 
 #include "catalogue/range_parameters.h"
 #include "models/pressure_temperature_mv/tamrel_download.h"
+#include "tests/models_ptmv/refused_download.h"
 #include "tests/models_ptmv/tamrel/tamrel_wire_fixture.h"
 
 namespace {
@@ -216,6 +217,52 @@ INSTANTIATE_TEST_SUITE_P(
                       RefusalCase{{0xB1, 0x04}, 0, 107},          // mode byte on a Sorvane
                       RefusalCase{{0x31}, 0, 107},                // damping
                       RefusalCase{{0x41}, 0, 107}));              // tag
+
+// A download that cannot send every request ends before its first: nothing is written (the
+// device keeps its image) and the failure names the value. A tag that cannot be read ends it
+// with 111; a device object without the NAMUR setting (request 12) with 231, not after the
+// eleven requests before it.
+struct StopCase {
+  const char* name;
+  uint16_t id;
+  bool missing;  // the device object lacks the parameter, else the document has no value
+  int result;
+};
+
+void PrintTo(const StopCase& c, std::ostream* out) { *out << c.name; }
+
+class TamrelRefusedDownloadTest : public TamrelWireTest, public ::testing::WithParamInterface<StopCase> {
+ protected:
+  std::unique_ptr<CDevObj> NewOnlineDevice() override {
+    if (!GetParam().missing) return TamrelWireTest::NewOnlineDevice();
+    return std::make_unique<DeviceWithout<CDevObjTamrel>>(GetParam().id, &sink, 14, link.get(), true);
+  }
+};
+
+TEST_P(TamrelRefusedDownloadTest, EndsBeforeTheFirstWriteNamingTheValue) {
+  const StopCase& c = GetParam();
+  MakeBox(InterfaceBox::Mode::Analog);
+  CDevObjTamrel doc;
+  FillTamrelDocument(doc);
+  doc.GetParameter(633)->SetChoiceEx(1, 3);  // a Pellix, which takes the NAMUR setting
+  if (!c.missing) doc.GetParameter(c.id)->ResetValue();
+  const std::vector<uint8_t> before = ImageBytes(*device);
+  EXPECT_EQ(Download(doc), c.result);
+  EXPECT_TRUE(tamrel->Requests().empty()) << tamrel->Requests().size() << " requests went out";
+  EXPECT_EQ(ImageBytes(*device), before);
+  EXPECT_EQ(link->GetState(), 0);
+  if (!c.missing) {
+    std::string message;
+    ASSERT_EQ(online->FormatDeviceError(93, static_cast<uint16_t>(c.result), message), 0);
+    EXPECT_NE(message.find(P(c.id)->GetName()), std::string::npos) << message;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Values, TamrelRefusedDownloadTest,
+                         ::testing::Values(StopCase{"Tag", 0, false, 111}, StopCase{"NamurMissing", 629, true, 231}),
+                         [](const ::testing::TestParamInfo<StopCase>& info) {
+                           return std::string(info.param.name);
+                         });
 
 TEST_F(TamrelWireTest, StillStoringSendsTheStoreAgain) {
   MakeBox(InterfaceBox::Mode::Analog);

@@ -10,6 +10,7 @@
 
 #include "core/device_classes.h"
 #include "framework/archive/archive.h"
+#include "tests/models_ptmv/refused_download.h"
 #include "tests/models_ptmv/velmor/velmor_fixture.h"
 #include "tests/sim/velmor_device.h"
 #include "tests/support/model_wire_fixture.h"
@@ -232,6 +233,52 @@ TEST_F(VelmorWireTest, DownloadRefusedByTheDeviceStopsAtTheFirstFrame) {
   EXPECT_EQ(link->GetState(), 0);
 }
 
+// A download that cannot send every request ends before its first: nothing is written (the
+// device keeps its image) and the failure names the value. A tag that cannot be read ends it
+// with 111; a device object without Segment 6D (the last request) with 231, not after the
+// twenty requests before it.
+struct StopCase {
+  const char* name;
+  uint16_t id;
+  bool missing;  // the device object lacks the parameter, else it has no value
+  int result;
+};
+
+void PrintTo(const StopCase& c, std::ostream* out) { *out << c.name; }
+
+class VelmorRefusedDownloadTest : public VelmorWireTest, public ::testing::WithParamInterface<StopCase> {
+ protected:
+  std::unique_ptr<CDevObj> NewOnlineDevice() override {
+    if (!GetParam().missing) return VelmorWireTest::NewOnlineDevice();
+    return std::make_unique<DeviceWithout<CDevObjVelmor>>(GetParam().id, &sink, 14, link.get(), true);
+  }
+};
+
+TEST_P(VelmorRefusedDownloadTest, EndsBeforeTheFirstWriteNamingTheValue) {
+  const StopCase& c = GetParam();
+  ASSERT_EQ(Upload(), 0);
+  if (!c.missing) P(c.id)->ResetValue();
+  const std::vector<uint8_t> before = ImageBytes(*device);
+  velmorSim->ClearWrites();
+  ASSERT_EQ(online->WriteParameterCommand(93, 0, 0, 93), 0);
+  EXPECT_EQ(UntilNotice(93), c.result);
+  EXPECT_TRUE(velmorSim->Writes().empty()) << velmorSim->Writes().size() << " requests went out";
+  EXPECT_EQ(ImageBytes(*device), before);
+  EXPECT_EQ(link->GetState(), 0);
+  if (!c.missing) {
+    std::string message;
+    ASSERT_EQ(online->FormatDeviceError(93, static_cast<uint16_t>(c.result), message), 0);
+    EXPECT_NE(message.find(P(c.id)->GetName()), std::string::npos) << message;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Values, VelmorRefusedDownloadTest,
+                         ::testing::Values(StopCase{"Tag", 0, false, 111},
+                                           StopCase{"Segment6DMissing", 675, true, 231}),
+                         [](const ::testing::TestParamInfo<StopCase>& info) {
+                           return std::string(info.param.name);
+                         });
+
 // ---- Sensor Type write: the database read again ------------------------------------------------
 
 TEST_F(VelmorWireTest, SensorTypeWriteReadsTheDatabaseAgainBeforeItEnds) {
@@ -295,6 +342,42 @@ TEST_F(VelmorWireTest, SensorTypeWriteWhoseReReadFailsEndsWith100) {
   EXPECT_EQ(sensorClass, 1);
   EXPECT_EQ(link->GetSequenceState(false), SEQUENCE_IDLE);
   EXPECT_EQ(link->GetState(), 0);
+}
+
+// The sensor write's configuration request chooses the gain of a standard sensor and stores
+// it into Input Gain. Every request is built before the first goes out; that check stores
+// nothing, so a write it refuses (here for a reverse polynomial coefficient that cannot be
+// read) leaves Input Gain, and every other value and status, as it was, and the device too:
+// the card and the next download do not carry a gain the device lacks.
+TEST_F(VelmorWireTest, SensorTypeWriteRefusedBeforeItsFirstRequestChangesNoValue) {
+  ASSERT_EQ(Upload(), 0);
+  ASSERT_EQ(P(682)->SetChoiceEx(0, 3), 0);  // the sensor configuration "standard"
+  P(677)->ResetValue();                     // Reverse Polynomial B: no value
+  int16_t gain = 0;
+  ASSERT_EQ(P(644)->GetChoiceEx(gain, 1), 0);
+  ASSERT_NE(gain, 32);  // the gain ThermocoupleB chooses
+  CDevObjVelmor values(nullptr, 14, nullptr, false);
+  values.CopyValuesFrom(*online);
+  std::vector<uint16_t> statuses;
+  for (CParameter* p : online->Parameters()) statuses.push_back(p->GetStatusRaw());
+  const std::vector<uint8_t> before = ImageBytes(*device);
+  velmorSim->ClearWrites();
+
+  ASSERT_EQ(online->WriteParameterText(638, "ThermocoupleB", 0, 638), 0);
+  EXPECT_EQ(UntilNotice(638), 111);
+
+  EXPECT_TRUE(velmorSim->Writes().empty()) << velmorSim->Writes().size() << " requests went out";
+  EXPECT_EQ(ImageBytes(*device), before);
+  ASSERT_EQ(P(644)->GetChoiceEx(gain, 1), 0);
+  EXPECT_NE(gain, 32);
+  size_t at = 0;
+  auto kept = values.Parameters().begin();
+  for (CParameter* p : online->Parameters()) {
+    EXPECT_TRUE(p->IsEqual(**kept)) << p->GetId();
+    EXPECT_EQ(p->GetStatusRaw(), statuses[at]) << p->GetId();
+    ++kept;
+    ++at;
+  }
 }
 
 // ---- Sensor Type (638): a custom sensor's range limits go to the device ----------------------
