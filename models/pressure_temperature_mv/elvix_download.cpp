@@ -224,7 +224,8 @@ DeviceResult CElvixParmDownload::WriteReceive() {
 
 int16_t CElvixParmDownload::DeviceChoice(CParameter& failsafe) const {
   int16_t choice = 0;
-  if (m_link == nullptr || !m_link->IsDatabaseLoaded() || !m_link->TestDatabaseBits(kFailsafeImageByte, 1) ||
+  if (m_link == nullptr || !m_link->IsDatabaseLoaded() ||
+      !m_link->TestDatabaseBits(kFailsafeImageByte, 1) ||
       failsafe.DecodeChoice(*m_link->GetDatabaseByte(kFailsafeImageByte), choice) != kDone) {
     return 0;
   }
@@ -232,10 +233,14 @@ int16_t CElvixParmDownload::DeviceChoice(CParameter& failsafe) const {
 }
 
 DeviceResult CElvixParmDownload::BuildRequest(int k) {
-  CDevObj* owner = m_owner;
+  // A frame of this download's request, naming the value it could not send.
+  const auto frame = [this](DeviceResult unreadable, std::initializer_list<uint8_t> head) {
+    return RequestFrame(m_owner, m_request, m_unbuiltValue, unreadable, head);
+  };
   if (k == 1) {
     // The algorithm and subtype must be readable; an unreadable compensation mode counts as
-    // choice 0.
+    // choice 0. A failsafe that cannot be read (the differential-pressure and Reynolds
+    // failsafes never can) goes out as the device holds it, not switched off.
     for (uint16_t id : {kAlgorithmType, kSubtype}) {
       if (FindParameter(id) == nullptr) return Unbuilt(kMissingParameter, id);
     }
@@ -263,73 +268,73 @@ DeviceResult CElvixParmDownload::BuildRequest(int k) {
   }
   if (k >= 6 && k <= 8) {
     const int pv = k - 4;  // 2-4
-    return RequestFrame(owner, m_request, m_unbuiltValue, kFail, {0x00, 0x09, 0x02, 0xF1, static_cast<uint8_t>(0x03 + pv)})
+    return frame(kFail, {0x00, 0x09, 0x02, 0xF1, static_cast<uint8_t>(0x03 + pv)})
         .Number(static_cast<uint16_t>(pv))
         .Span(static_cast<uint16_t>(pv), static_cast<uint16_t>(8 + pv))
         .Result();
   }
   if (k >= 10 && k <= 12) {
     const int pv = k - 8;  // 2-4
-    return RequestFrame(owner, m_request, m_unbuiltValue, kFail, {0x00, 0x04, 0x02, 0xF1, static_cast<uint8_t>(0x0B + pv)})
+    return frame(kFail, {0x00, 0x04, 0x02, 0xF1, static_cast<uint8_t>(0x0B + pv)})
         .Damping(static_cast<uint16_t>(12 + pv))
         .Result();
   }
   if (k >= 13 && k <= 16) {
     const int part = k - 13;
-    return RequestFrame(owner, m_request, m_unbuiltValue, kFail, {0x00, 0x0B, 0x02, 0xB1, static_cast<uint8_t>(0x06 + part)})
+    return frame(kFail, {0x00, 0x0B, 0x02, 0xB1, static_cast<uint8_t>(0x06 + part)})
         .TextPart(kScratchPad, part)
         .Result();
   }
   if (k >= 19 && k <= 21) {
     const int pv = k - 17;  // 2-4
-    return RequestFrame(owner, m_request, m_unbuiltValue, kFail, {0x00, 0x04, 0x02, 0xF1, static_cast<uint8_t>(0x4B + pv)})
+    return frame(kFail, {0x00, 0x04, 0x02, 0xF1, static_cast<uint8_t>(0x4B + pv)})
         .Codes({static_cast<uint16_t>(kEngUnitsPv1 + pv - 1)})
         .Result();
   }
   if (k >= kFirstCoefficientRequest && k < kFirstCoefficientRequest + 27) {
     const Coefficient& c = kCoefficients[k - kFirstCoefficientRequest];
-    return RequestFrame(owner, m_request, m_unbuiltValue, kSkip, {0x00, 0x07, 0x02, 0xA1, 0x00, c.number})
+    return frame(kSkip, {0x00, 0x07, 0x02, 0xA1, 0x00, c.number})
         .Number(c.id)
         .Result();
   }
   switch (k) {
     case 2:
-      return RequestFrame(owner, m_request, m_unbuiltValue, kFail, {0x00, 0x08, 0x02, 0xB1, 0x05})
+      return frame(kFail, {0x00, 0x08, 0x02, 0xB1, 0x05})
           .Codes({kLineFilter})
           .Codes({kColdJunction, kTcFault, kOutput, kSensorType})
           .Filler(3)
           .Result();
     case 3:
-      return RequestFrame(owner, m_request, m_unbuiltValue, kFail, {0x00, 0x06, 0x02, 0xF1, 0x43}).Number(kUrlPv4).Result();
+      return frame(kFail, {0x00, 0x06, 0x02, 0xF1, 0x43}).Number(kUrlPv4).Result();
     case 4:
-      return RequestFrame(owner, m_request, m_unbuiltValue, kFail, {0x00, 0x0A, 0x02, 0x41}).Text(kTag, !CheckingRequests()).Result();
+      return frame(kFail, {0x00, 0x0A, 0x02, 0x41}).Text(kTag, !CheckingRequests()).Result();
     case 5:
-      return RequestFrame(owner, m_request, m_unbuiltValue, kFail, {0x00, 0x08, 0x02, 0x11}).Number(1).Span(1, 9).Result();
+      return frame(kFail, {0x00, 0x08, 0x02, 0x11}).Number(1).Span(1, 9).Result();
     case 9:
-      return RequestFrame(owner, m_request, m_unbuiltValue, kFail, {0x00, 0x03, 0x02, 0x31}).Damping(13, {kConformity}).Result();
+      return frame(kFail, {0x00, 0x03, 0x02, 0x31}).Damping(13, {kConformity}).Result();
     case 17:
-      return RequestFrame(owner, m_request, m_unbuiltValue, kFail, {0x00, 0x06, 0x02, 0xB1, 0x00}).Number(kExternalCjt).Result();
+      return frame(kFail, {0x00, 0x06, 0x02, 0xB1, 0x00}).Number(kExternalCjt).Result();
     case 18:
-      return RequestFrame(owner, m_request, m_unbuiltValue, kFail, {0x00, 0x0A, 0x02, 0xB1, 0x22})
+      return frame(kFail, {0x00, 0x0A, 0x02, 0xB1, 0x22})
           .Codes({kEngUnitsPv1})
           .Span(1, 9)
           .Filler(3)
           .Result();
     case 22:
-      return RequestFrame(owner, m_request, m_unbuiltValue, kFail, {0x00, 0x04, 0x02, 0xB1, 0x18}).Codes({kUnitsMode}).Result();
+      return frame(kFail, {0x00, 0x04, 0x02, 0xB1, 0x18}).Codes({kUnitsMode}).Result();
     case 23:
-      return RequestFrame(owner, m_request, m_unbuiltValue, kFail, {0x00, 0x04, 0x02, 0xB1, 0xE0}).Codes({kAnalogOutput}).Result();
+      return frame(kFail, {0x00, 0x04, 0x02, 0xB1, 0xE0}).Codes({kAnalogOutput}).Result();
     case 24:
-      return RequestFrame(owner, m_request, m_unbuiltValue, kSkip, {0x00, 0x0B, 0x02, 0xB1, 0x19}).Text(kUnitsTag).Result();
+      return frame(kSkip, {0x00, 0x0B, 0x02, 0xB1, 0x19}).Text(kUnitsTag).Result();
     case 25:
-      return RequestFrame(owner, m_request, m_unbuiltValue, kSkip, {0x00, 0x09, 0x02, 0xB1, 0x26})
+      return frame(kSkip, {0x00, 0x09, 0x02, 0xB1, 0x26})
           .Number(kCutoffLow)
           .Number(kCutoffHigh)
           .Result();
     case 26:
-      return RequestFrame(owner, m_request, m_unbuiltValue, kSkip, {0x00, 0x07, 0x02, 0xB1, 0x1B, 0x00}).Number(kDesignPressure).Result();
+      return frame(kSkip, {0x00, 0x07, 0x02, 0xB1, 0x1B, 0x00}).Number(kDesignPressure).Result();
     case 27:
-      return RequestFrame(owner, m_request, m_unbuiltValue, kSkip, {0x00, 0x07, 0x02, 0xB1, 0x1B, 0x01}).Number(kDesignTemperature).Result();
+      return frame(kSkip, {0x00, 0x07, 0x02, 0xB1, 0x1B, 0x01}).Number(kDesignTemperature).Result();
     case 28: {
       // With superheated steam at the standard subtype the density goes where the design
       // temperature goes; otherwise it is a flow coefficient.
@@ -342,16 +347,16 @@ DeviceResult CElvixParmDownload::BuildRequest(int k) {
       int16_t s = 0;
       if (algorithm->GetChoiceEx(a, 3) != kDone || subtype->GetChoiceEx(s, 3) != kDone) return kSkip;
       if (a == 2 && s == 0) {
-        return RequestFrame(owner, m_request, m_unbuiltValue, kSkip, {0x00, 0x07, 0x02, 0xB1, 0x1B, 0x01}).Number(kDesignDensity).Result();
+        return frame(kSkip, {0x00, 0x07, 0x02, 0xB1, 0x1B, 0x01}).Number(kDesignDensity).Result();
       }
-      return RequestFrame(owner, m_request, m_unbuiltValue, kSkip, {0x00, 0x07, 0x02, 0xA1, 0x00, 0x72}).Number(kDesignDensity).Result();
+      return frame(kSkip, {0x00, 0x07, 0x02, 0xA1, 0x00, 0x72}).Number(kDesignDensity).Result();
     }
     case 29:
-      return RequestFrame(owner, m_request, m_unbuiltValue, kSkip, {0x00, 0x07, 0x02, 0xB1, 0x1B, 0x02}).Number(kKuserFactor).Result();
+      return frame(kSkip, {0x00, 0x07, 0x02, 0xB1, 0x1B, 0x02}).Number(kKuserFactor).Result();
     case 57:
-      return RequestFrame(owner, m_request, m_unbuiltValue, kSkip, {0x00, 0x05, 0x02, 0xA1, 0xA0, 0x41}).Codes({kCdExponent}).Result();
+      return frame(kSkip, {0x00, 0x05, 0x02, 0xA1, 0xA0, 0x41}).Codes({kCdExponent}).Result();
     case 58:
-      return RequestFrame(owner, m_request, m_unbuiltValue, kFail, {0x00, 0x08, 0x02, 0xB1, 0x04})
+      return frame(kFail, {0x00, 0x08, 0x02, 0xB1, 0x04})
           .Codes({kCommunicationMode}, 0x13)
           .Codes({kPvType})
           .Filler(3)

@@ -59,15 +59,6 @@ TEST_F(ElvixDownloadTest, SendsTheConfigurationInOrderAndLeavesOutWhatCannotBeRe
 // nothing stored) and the failure names the value. The values are those of the input block
 // (request 2), the tag (4), the scratch pad (13), the output selection (23, whose parameter
 // the device object lacks) and the mode block (58).
-struct StopCase {
-  const char* name;
-  uint16_t id;
-  bool missing;  // the device object lacks the parameter, else the document has no value
-  int result;
-};
-
-void PrintTo(const StopCase& c, std::ostream* out) { *out << c.name; }
-
 class ElvixRefusedDownloadTest : public ElvixDownloadTest, public ::testing::WithParamInterface<StopCase> {
  protected:
   std::unique_ptr<CDevObj> NewOnlineDevice() override {
@@ -84,14 +75,7 @@ TEST_P(ElvixRefusedDownloadTest, EndsBeforeTheFirstWriteNamingTheValue) {
   if (!c.missing) doc.GetParameter(c.id)->ResetValue();
   const std::vector<uint8_t> before = ImageBytes(*device);
   EXPECT_EQ(Download(doc), c.result);
-  EXPECT_TRUE(Sent().empty()) << Sent().size() << " requests went out";
-  EXPECT_EQ(ImageBytes(*device), before);
-  EXPECT_EQ(link->GetState(), 0);
-  if (!c.missing) {
-    std::string message;
-    ASSERT_EQ(online->FormatDeviceError(93, static_cast<uint16_t>(c.result), message), 0);
-    EXPECT_NE(message.find(P(c.id)->GetName()), std::string::npos) << message;
-  }
+  ExpectRefusedBeforeTheFirstWrite(c, Sent().size(), before, *device, *link, *online);
 }
 
 INSTANTIATE_TEST_SUITE_P(Values, ElvixRefusedDownloadTest,
@@ -100,9 +84,7 @@ INSTANTIATE_TEST_SUITE_P(Values, ElvixRefusedDownloadTest,
                                            StopCase{"ScratchPad", 34, false, 120},
                                            StopCase{"PvType", 50, false, 120},
                                            StopCase{"OutputSelectionMissing", 116, true, 231}),
-                         [](const ::testing::TestParamInfo<StopCase>& info) {
-                           return std::string(info.param.name);
-                         });
+                         StopCaseName);
 
 // The differential-pressure and Reynolds failsafes are never offered, so the document has no
 // value for them: the download sends them as the device holds them (image byte 258, read by

@@ -222,15 +222,6 @@ INSTANTIATE_TEST_SUITE_P(
 // device keeps its image) and the failure names the value. A tag that cannot be read ends it
 // with 111; a device object without the NAMUR setting (request 12) with 231, not after the
 // eleven requests before it.
-struct StopCase {
-  const char* name;
-  uint16_t id;
-  bool missing;  // the device object lacks the parameter, else the document has no value
-  int result;
-};
-
-void PrintTo(const StopCase& c, std::ostream* out) { *out << c.name; }
-
 class TamrelRefusedDownloadTest : public TamrelWireTest, public ::testing::WithParamInterface<StopCase> {
  protected:
   std::unique_ptr<CDevObj> NewOnlineDevice() override {
@@ -248,21 +239,12 @@ TEST_P(TamrelRefusedDownloadTest, EndsBeforeTheFirstWriteNamingTheValue) {
   if (!c.missing) doc.GetParameter(c.id)->ResetValue();
   const std::vector<uint8_t> before = ImageBytes(*device);
   EXPECT_EQ(Download(doc), c.result);
-  EXPECT_TRUE(tamrel->Requests().empty()) << tamrel->Requests().size() << " requests went out";
-  EXPECT_EQ(ImageBytes(*device), before);
-  EXPECT_EQ(link->GetState(), 0);
-  if (!c.missing) {
-    std::string message;
-    ASSERT_EQ(online->FormatDeviceError(93, static_cast<uint16_t>(c.result), message), 0);
-    EXPECT_NE(message.find(P(c.id)->GetName()), std::string::npos) << message;
-  }
+  ExpectRefusedBeforeTheFirstWrite(c, tamrel->Requests().size(), before, *device, *link, *online);
 }
 
 INSTANTIATE_TEST_SUITE_P(Values, TamrelRefusedDownloadTest,
                          ::testing::Values(StopCase{"Tag", 0, false, 111}, StopCase{"NamurMissing", 629, true, 231}),
-                         [](const ::testing::TestParamInfo<StopCase>& info) {
-                           return std::string(info.param.name);
-                         });
+                         StopCaseName);
 
 TEST_F(TamrelWireTest, StillStoringSendsTheStoreAgain) {
   MakeBox(InterfaceBox::Mode::Analog);

@@ -237,15 +237,6 @@ TEST_F(VelmorWireTest, DownloadRefusedByTheDeviceStopsAtTheFirstFrame) {
 // device keeps its image) and the failure names the value. A tag that cannot be read ends it
 // with 111; a device object without Segment 6D (the last request) with 231, not after the
 // twenty requests before it.
-struct StopCase {
-  const char* name;
-  uint16_t id;
-  bool missing;  // the device object lacks the parameter, else it has no value
-  int result;
-};
-
-void PrintTo(const StopCase& c, std::ostream* out) { *out << c.name; }
-
 class VelmorRefusedDownloadTest : public VelmorWireTest, public ::testing::WithParamInterface<StopCase> {
  protected:
   std::unique_ptr<CDevObj> NewOnlineDevice() override {
@@ -262,22 +253,13 @@ TEST_P(VelmorRefusedDownloadTest, EndsBeforeTheFirstWriteNamingTheValue) {
   velmorSim->ClearWrites();
   ASSERT_EQ(online->WriteParameterCommand(93, 0, 0, 93), 0);
   EXPECT_EQ(UntilNotice(93), c.result);
-  EXPECT_TRUE(velmorSim->Writes().empty()) << velmorSim->Writes().size() << " requests went out";
-  EXPECT_EQ(ImageBytes(*device), before);
-  EXPECT_EQ(link->GetState(), 0);
-  if (!c.missing) {
-    std::string message;
-    ASSERT_EQ(online->FormatDeviceError(93, static_cast<uint16_t>(c.result), message), 0);
-    EXPECT_NE(message.find(P(c.id)->GetName()), std::string::npos) << message;
-  }
+  ExpectRefusedBeforeTheFirstWrite(c, velmorSim->Writes().size(), before, *device, *link, *online);
 }
 
 INSTANTIATE_TEST_SUITE_P(Values, VelmorRefusedDownloadTest,
                          ::testing::Values(StopCase{"Tag", 0, false, 111},
                                            StopCase{"Segment6DMissing", 675, true, 231}),
-                         [](const ::testing::TestParamInfo<StopCase>& info) {
-                           return std::string(info.param.name);
-                         });
+                         StopCaseName);
 
 // ---- Sensor Type write: the database read again ------------------------------------------------
 
