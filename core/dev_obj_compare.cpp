@@ -62,6 +62,33 @@ int CDevObj::CheckSameDevice(CDevObj& other) {
   return 0;
 }
 
+namespace {
+
+// The cached value text a compare row shows of a known number; false when the text cannot
+// be had, is empty or is the unknown marker.
+bool ShownNumberText(CParameter& parameter, std::string& text) {
+  return parameter.GetValueText(text, 0) == 0 && !text.empty() && text != kUnknownValueText;
+}
+
+// Whether two valid parameters of the same id hold the same value for the technician.
+// A number is compared as its row shows it, not as it is kept: the range values and
+// limits keep fractions of their Upper Range Limit, so after a download to a device with
+// another limit equal fractions show different values (URV 160.0 against 150.59) and
+// equal values are different fractions (LRL -200.0 against -200.0). Two numbers that show
+// the same text are the same, two that show different texts differ. A number that shows
+// no text of its own ("?????" for a valid value whose conversion fails) is compared as
+// kept. Texts, choices and flags are compared as kept: equal kept values show alike.
+bool ShowSameValue(CParameter& here, CParameter& there) {
+  if (here.GetKind() == PARM_NUMERIC && there.GetKind() == PARM_NUMERIC) {
+    std::string hereText;
+    std::string thereText;
+    if (ShownNumberText(here, hereText) && ShownNumberText(there, thereText)) return hereText == thereText;
+  }
+  return here.IsEqual(there);
+}
+
+}  // namespace
+
 bool CDevObj::CompareDevices(CDevObj& other, std::vector<uint16_t>& ids) {
   ids.clear();
   for (int n = 0; n < parm_id::kTableSize; ++n) {
@@ -73,7 +100,7 @@ bool CDevObj::CompareDevices(CDevObj& other, std::vector<uint16_t>& ids) {
       const bool hereValid = here->GetStatusRaw() == PARM_VALID;
       const bool thereValid = there->GetStatusRaw() == PARM_VALID;
       if (hereValid && thereValid) {
-        if (here->IsEqual(*there)) continue;
+        if (ShowSameValue(*here, *there)) continue;
         if (id == kTransmitterType && !ArePressurePair(*here, *there)) {
           // Different kinds of transmitter: nothing else is worth listing.
           ids.clear();

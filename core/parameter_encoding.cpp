@@ -399,6 +399,15 @@ uint16_t StoredStatus(uint16_t stored) {
   }
   return PARM_UNKNOWN;
 }
+
+// The status a record keeps. A value still waiting for its first read from the device is
+// not known, and a document has no device to read it from: it is saved as unknown. An
+// online document holds such a value where the upload gives it none, as the Velmor's
+// Sensor Configuration, which only the user sets; saved as unread, it would stay unread
+// in the file for good.
+uint16_t RecordStatus(uint16_t status) {
+  return static_cast<uint16_t>(status & ~PARM_CHANGED) == PARM_UNREAD ? uint16_t{PARM_UNKNOWN} : status;
+}
 }  // namespace
 
 void CParameter::StoreRecord(CArchive& archive) const {
@@ -410,7 +419,7 @@ void CParameter::StoreRecord(CArchive& archive) const {
   }
   archive << m_choice;
   archive.Write(m_flags.data(), m_flags.size());
-  archive << m_status;
+  archive << RecordStatus(m_status);
 }
 
 void CParameter::LoadRecord(CArchive& archive) {

@@ -93,9 +93,80 @@ TEST_F(PairTest, EqualObjectsCompareSame) {
   EXPECT_TRUE(here.CompareDevices(there, ids));
   EXPECT_TRUE(ids.empty());
   EXPECT_TRUE(here.HasSameValues(there));
-  // Numbers within the device's precision are equal.
-  there.Get(26)->m_number = 100.0 * (1 + 1.0 / 8192);
+  // Numbers are compared as their rows show them: a difference the text does not show is
+  // none, one it shows is listed, however small.
+  there.Get(26)->m_number = 100.001;  // "100.0"
   EXPECT_TRUE(here.HasSameValues(there));
+  there.Get(26)->m_number = 100.0 * (1 + 1.0 / 8192);  // "100.01"
+  EXPECT_FALSE(here.HasSameValues(there));
+}
+
+// A range value as the range parameters keep it: a fraction of its PV's Upper Range
+// Limit, shown as the fraction times the limit; "?????" when the limit is unknown.
+class RangeValue : public ServiceParameter {
+ public:
+  RangeValue(CDevObj* owner, uint16_t id, uint16_t limitId)
+      : ServiceParameter(owner, nullptr, id, PARM_NUMERIC, PARM_VALID), m_limitId(limitId) {}
+  DeviceResult FormatValueText(std::string& out) override {
+    CParameter* limit = FindParameter(m_limitId);
+    if (limit == nullptr || limit->GetStatusRaw() != PARM_VALID) {
+      out = kUnknownValueText;
+      return 0;
+    }
+    FormatNumber(m_number * static_cast<ServiceParameter*>(limit)->m_number, out);
+    return 0;
+  }
+
+ private:
+  uint16_t m_limitId;
+};
+
+// After a download to a device with another Upper Range Limit the range values keep their
+// fractions and show other values; a value the device kept shows as it was with another
+// fraction. What is listed is what shows different.
+TEST_F(PairTest, RangeValuesCompareAsShown) {
+  struct Side {
+    double url;
+    double urv;  // fraction of the URL
+    double lrl;  // fraction of the URL
+    double url2;
+    double urv2;
+    uint16_t urlStatus = PARM_VALID;
+  };
+  struct Case {
+    const char* what;
+    Side here;
+    Side there;
+    std::vector<uint16_t> ids;
+  };
+  // URL 400: URV 160.0, LRL -200.0; the second PV's URL 1000: its URV 250.0.
+  const Side document{400.0, 0.4, -0.5, 1000.0, 0.25};
+  const Case cases[] = {
+      // URV 150.59, LRL -200.0
+      {"URV differs with equal fractions", document, {376.475, 0.4, -200.0 / 376.475, 1000.0, 0.25}, {9, 26}},
+      // URV 160.0, LRL -200.0
+      {"LRL equal with different URLs", document, {500.0, 0.32, -0.4, 1000.0, 0.25}, {26}},
+      // the second PV's URV 300.0
+      {"the second PV's URV differs with equal fractions", document, {400.0, 0.4, -0.5, 1200.0, 0.25}, {10, 27}},
+      {"same URL, URV 160 vs 160", document, document, {}},
+      // Both URVs show "?????": their fractions decide.
+      {"URL unknown on both sides", {400.0, 0.4, -0.5, 1000.0, 0.25, PARM_UNKNOWN},
+       {400.0, 0.5, -0.5, 1000.0, 0.25, PARM_UNKNOWN}, {9}},
+  };
+  for (const Case& c : cases) {
+    SetUpFresh();
+    for (auto [device, side] : {std::pair{&here, c.here}, std::pair{&there, c.there}}) {
+      device->Get(26)->m_number = side.url;
+      device->Get(26)->m_status = side.urlStatus;
+      device->Add(27)->m_number = side.url2;
+      device->Adopt(new RangeValue(device, 9, 26))->m_number = side.urv;
+      device->Adopt(new RangeValue(device, 30, 26))->m_number = side.lrl;
+      device->Adopt(new RangeValue(device, 10, 27))->m_number = side.urv2;
+    }
+    std::vector<uint16_t> ids;
+    EXPECT_EQ(here.CompareDevices(there, ids), c.ids.empty()) << c.what;
+    EXPECT_EQ(ids, c.ids) << c.what;
+  }
 }
 
 TEST_F(PairTest, ThePressurePairIsAnOrdinaryDifference) {

@@ -154,6 +154,12 @@ class ServiceDevObj : public CDevObj {
     return parameter;
   }
   ServiceParameter* Get(uint16_t id) const { return static_cast<ServiceParameter*>(GetParameter(id)); }
+  // A parameter of another class, entered like the others.
+  template <class P>
+  P* Adopt(P* parameter) {
+    AddParameter(parameter, true);
+    return parameter;
+  }
   // The parameters in list order (the reverse of the order they were added).
   std::vector<ServiceParameter*> InListOrder() const {
     std::vector<ServiceParameter*> out;

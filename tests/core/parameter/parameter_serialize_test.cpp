@@ -128,7 +128,8 @@ TEST(ParameterRecord, KindsThatLoadUnavailable) {
   };
   const Case cases[] = {
       {PARM_COMMAND, PARM_VALID, PARM_UNAVAILABLE}, {PARM_STATUS, PARM_VALID, PARM_UNAVAILABLE},
-      {PARM_COUNT, PARM_UNKNOWN, PARM_UNAVAILABLE}, {PARM_NUMERIC, PARM_UNREAD, PARM_UNREAD},
+      // A value not read yet is saved as unknown (a file holding it unread still loads so).
+      {PARM_COUNT, PARM_UNKNOWN, PARM_UNAVAILABLE}, {PARM_NUMERIC, PARM_UNREAD, PARM_UNKNOWN},
       {PARM_TEXT, PARM_UNAVAILABLE, PARM_UNAVAILABLE}, {PARM_CHOICE, PARM_VALID, PARM_VALID},
   };
   for (const Case& c : cases) {

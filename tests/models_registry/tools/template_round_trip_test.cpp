@@ -38,6 +38,9 @@ namespace {
 constexpr uint16_t kTag = 0;
 constexpr uint16_t kCallerTag = 3;
 constexpr int kDirectKind = 7;
+// Lower Range Value, Span and Upper Range Value of PV1 to PV4.
+constexpr uint16_t kFirstRangeValue = 1;
+constexpr uint16_t kLastRangeValue = 12;
 // Upper range limits as a box device's three-byte number (excess-64 exponent, 16-bit
 // fraction), in the base units: 850 degrees Celsius; 300 psi as 8304 inH2O at 39 F.
 using DeviceNumber = std::array<uint8_t, 3>;
@@ -221,7 +224,14 @@ TEST_P(TemplateRoundTripTest, TheDeviceHoldsTheTemplateAfterItsDownload) {
     if (leftOut.count(id) != 0) return true;
     CParameter* inDocument = values.GetParameter(id);
     CParameter* inDevice = device->GetParameter(id);
-    return inDocument != nullptr && inDevice != nullptr && !DownloadCarries(*inDocument, *inDevice);
+    if (inDocument == nullptr || inDevice == nullptr) return false;
+    // The range values (LRV, Span, URV of each PV) travel as fractions of the PV's upper
+    // range limit, and the compare lists them by the values they show: under a limit the
+    // transmitter holds only to its own precision (300 psi is 8304 inH2O there, 299.99
+    // psi), or another sensor's, they show other values. What the download must carry is
+    // the fractions, compared here as kept.
+    if (id >= kFirstRangeValue && id <= kLastRangeValue && inDocument->IsEqual(*inDevice)) return true;
+    return !DownloadCarries(*inDocument, *inDevice);
   });
   EXPECT_TRUE(ids.empty()) << Differences(values, *device, ids);
   device.reset();

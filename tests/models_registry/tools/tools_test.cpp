@@ -233,6 +233,53 @@ TEST_F(ToolsTest, UploadSavesTheUploadedDeviceAsADocument) {
   device.reset();
 }
 
+// A value the upload left unread is saved as unknown, not as waiting for a read that no
+// document can do: the Velmor's Sensor Configuration, which no upload gives (only the user
+// sets it). The output calibration counts are values the image gave, shown as "?????"
+// because they have no text: they are saved valid with their counts. The file reads back
+// and, saved again, reopens the same.
+TEST_F(ToolsTest, UploadSavesAValueItDidNotReadAsUnknown) {
+  constexpr uint16_t kSensorConfiguration = 682;
+  constexpr uint16_t kOutputCalibrationC0 = 640;
+  constexpr uint16_t kOutputCalibrationC100 = 641;
+  SimDevice sim(7);
+  const std::string path = (folder / "uploaded.kiv").string();
+  const ToolRun run = RunTool(std::string(KIV_UPLOAD_TOOL) + " " + sim.Port() + " --save " + Quoted(path));
+  ASSERT_EQ(run.exitCode, 0) << run;
+  std::unique_ptr<CKivDoc> saved = kivtool::OpenDocument(path);
+  ASSERT_NE(saved, nullptr);
+  uint16_t deviceType = 0;
+  std::unique_ptr<CDevObj> online = Upload(sim.Port(), deviceType);
+  ASSERT_NE(online, nullptr);
+
+  EXPECT_EQ(online->GetParameter(kSensorConfiguration)->GetStatusRaw(), PARM_UNREAD);
+  CParameter* configuration = saved->Device()->GetParameter(kSensorConfiguration);
+  EXPECT_EQ(configuration->GetStatusRaw(), PARM_UNKNOWN);
+  std::string text;
+  EXPECT_EQ(configuration->GetValueText(text, 0), 0);
+  EXPECT_EQ(text, "?????");
+  for (const uint16_t id : {kOutputCalibrationC0, kOutputCalibrationC100}) {
+    SCOPED_TRACE(id);
+    CParameter* inFile = saved->Device()->GetParameter(id);
+    CParameter* uploaded = online->GetParameter(id);
+    EXPECT_EQ(inFile->GetStatusRaw(), PARM_VALID);
+    double count = 0.0;
+    double uploadedCount = 1.0;
+    EXPECT_EQ(inFile->GetNumberEx(count, 3), 0);
+    EXPECT_EQ(uploaded->GetNumberEx(uploadedCount, 3), 0);
+    // The record keeps the number in single precision.
+    EXPECT_EQ(count, static_cast<float>(uploadedCount));
+  }
+  online.reset();
+
+  // Saved again and reopened, the document holds what it held.
+  const std::string again = (folder / "again.kiv").string();
+  ASSERT_TRUE(saved->OnSaveDocument(again));
+  std::unique_ptr<CKivDoc> reopened = kivtool::OpenDocument(again);
+  ASSERT_NE(reopened, nullptr);
+  EXPECT_TRUE(reopened->ContentsBytes() == saved->ContentsBytes());
+}
+
 TEST_F(ToolsTest, UploadRefusesASaveWithoutAFileName) {
   const ToolRun run = RunTool(std::string(KIV_UPLOAD_TOOL) + " /nonexistent/port --save");
   EXPECT_EQ(run.exitCode, kivtool::kExitUsage) << run;
