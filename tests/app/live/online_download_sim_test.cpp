@@ -49,6 +49,9 @@ struct ModelCase {
   int rangeCard;
   const char* urv;
   uint8_t extendedType = 0;
+  // The simulated meter's tube (100 mm QCX) is not the maker template's (50 mm QAX): the
+  // download asks first, and the technician answers Yes.
+  bool otherTube = false;
 };
 
 std::ostream& operator<<(std::ostream& out, const ModelCase& model) { return out << model.name; }
@@ -179,8 +182,10 @@ TEST_P(OnlineDownloadSimTest, RangeCardShowsTheDownloadedValuesAfterTheRefresh) 
   ASSERT_EQ(document->Device()->WriteParameterText(9, urv, 0, CTabCard::kCallerTag), 0);
   for (int i = 0; i < 4; ++i) document->PollDevice();
 
-  // Download from the document's window: Yes to the question, the dialogs run.
+  // Download from the document's window: Yes to the question (and to the one about the
+  // meter's tube), the dialogs run.
   script->answers = {mb::kIdYes, mb::kIdOk, mb::kIdOk, mb::kIdOk};
+  if (model.otherTube) script->answers.insert(script->answers.begin() + 1, mb::kIdYes);
   for (int i = 0; i < 3; ++i) script->steps.push_back(DriveStep());
   ASSERT_TRUE(document->GetDeviceView()->OnCommand(CKivView::kCmdDownload));
   Run(40);
@@ -224,8 +229,8 @@ const std::vector<ModelCase> kModels = {
     {"Brevalt", 1, "Brevalt Pressure Transmitter", 2, "50", 16},
     {"Tamrel", 2, "Tamrel", 2, "150"},
     {"Elvix", 3, "Elvix", 2, "50"},
-    {"Fenwa3000", 4, "FENWA 3000", 2, "4"},
-    {"FenwaPlus", 5, "FENWA Plus", 2, "4"},
+    {"Fenwa3000", 4, "FENWA 3000", 2, "4", 0, true},
+    {"FenwaPlus", 5, "FENWA Plus", 2, "4", 0, true},
     {"Velmor", 7, "Velmor", 2, "150"},
 };
 
