@@ -382,7 +382,9 @@ std::string CDevObj::DescribeHardwareChanges(CDevObj& device) const {
   const auto shown = [](CParameter& parameter) {
     std::string text;
     std::string units;
-    if (parameter.GetValueText(text, 0) != 0 || text.empty()) text = kUnknownValueText;
+    if (parameter.GetStatusRaw() != PARM_VALID || parameter.GetValueText(text, 0) != 0 || text.empty()) {
+      return std::string(kUnknownValueText);
+    }
     if (parameter.GetUnitsText(units) == 0 && !units.empty()) text += " " + units;
     return text;
   };
