@@ -9,19 +9,12 @@
 
 #include <gtest/gtest.h>
 
-#include <QMdiArea>
-#include <QMdiSubWindow>
+#include <deque>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "app/device_commands.h"
-#include "app/file_commands.h"
-#include "app/kiv_view.h"
-#include "core/comm_obj.h"
-#include "models/registry/device_models.h"
-#include "tests/cards/card_fixture.h"
-#include "tests/cards/sim_online_fixture.h"
+#include "tests/app/live/template_download_fixture.h"
 #include "tests/sim/device_image.h"
 #include "tests/sim/magflow_device.h"
 #include "tests/sim/magflow_image_writes.h"
@@ -61,27 +54,13 @@ struct HardwareCase {
   const char* typeName;
   InterfaceBox::Mode mode;
   const uint8_t* tube;   // image bytes 59 and 60
-  const char* asked;     // the lines of the question; "" for none
+  const char* asked;     // the lines of the question
 };
 
 std::ostream& operator<<(std::ostream& out, const HardwareCase& c) { return out << c.name; }
 
-class HardwareQuestionSimTest : public SimOnlineTest<CardTest> {
+class HardwareQuestionSimTest : public TemplateDownloadTest {
  protected:
-  void SetUp() override {
-    SimOnlineTest<CardTest>::SetUp();
-    ASSERT_TRUE(RegisterDeviceModels());
-  }
-  void TearDown() override {
-    if (CMainFrame* frame = app ? app->MainFrame() : nullptr) {
-      for (QMdiSubWindow* open : frame->MdiArea()->subWindowList()) {
-        device_window::Close(device_window::DocumentOf(open));
-      }
-    }
-    QCoreApplication::processEvents();
-    SimOnlineTest<CardTest>::TearDown();
-  }
-
   // The application on the simulator with the meter behind the box in the mode, its tube
   // set in its image.
   bool StartWith(int kind, InterfaceBox::Mode mode, const uint8_t* tube) {
@@ -95,29 +74,12 @@ class HardwareQuestionSimTest : public SimOnlineTest<CardTest> {
       b.SetMode(mode);
       writes->Attach(b, &clock);
     });
-    // A first start whose program folder is the build's: the data folders get the shipped
-    // maker templates, as on a new machine.
-    if (!Machine().SetValue(MachineKey("Options"), "ProgramPath", RegValue::String(KIV_PROGRAM_DIR))) return false;
-    if (!RestartOnSimulator()) return false;
-    app->MainFrame()->resize(1200, 900);
-    app->MainFrame()->show();
-    for (int i = 0; i < 5; ++i) Tick();
-    return true;
+    return StartWithTemplates();
   }
 
-  // The maker template of the type, opened from the template folder as a document, with a
-  // tag.
+  // The maker template of the type as a document, with a tag.
   CKivDoc* OpenTemplate(const std::string& typeName, const std::string& tag) {
-    const std::string path = app->OptionString("DefaultTemplate", "") + typeName + ".MDT";
-    if (!file_commands::OpenDocumentFile(*app, path)) {
-      ADD_FAILURE() << "cannot open " << path << Shown();
-      return nullptr;
-    }
-    CKivDoc* document = nullptr;
-    for (QMdiSubWindow* open : app->MainFrame()->MdiArea()->subWindowList()) {
-      CKivDoc* d = device_window::DocumentOf(open);
-      if (d != nullptr && !d->IsOnline()) document = d;
-    }
+    CKivDoc* document = TemplateDownloadTest::OpenTemplate(typeName);
     if (document == nullptr) return nullptr;
     EXPECT_EQ(document->Device()->WriteParameterText(kTag, tag, 0, CTabCard::kCallerTag), 0);
     for (int i = 0; i < 4; ++i) document->PollDevice();
@@ -150,25 +112,12 @@ class HardwareQuestionSimTest : public SimOnlineTest<CardTest> {
     return online->Device();
   }
 
-  void Run(int ticks) {
-    for (int i = 0; i < ticks; ++i) {
-      MainTick();
-      QCoreApplication::processEvents();
-    }
-  }
-
   // The question about the hardware among the messages shown, or "".
   std::string Question() const {
     for (const QString& text : script->MessageTexts()) {
       if (text.startsWith(QStringLiteral("The transmitter reports other hardware"))) return text.toStdString();
     }
     return {};
-  }
-  std::string Shown() const {
-    std::string shown;
-    for (const QString& text : script->MessageTexts()) shown += " [" + text.toStdString() + "]";
-    for (const QString& title : script->dialogs) shown += " dialog " + title.toStdString();
-    return shown;
   }
   std::vector<uint8_t> ImageBytes() const {
     std::vector<uint8_t> bytes;
