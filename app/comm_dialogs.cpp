@@ -412,6 +412,18 @@ void CDownloadProgressDialog::OnCheckDevice() {
   for (int i = 0; i < 3; ++i) Device()->Poll();
   const int check = source_->CheckSameDevice(*Device());
   if (check == 0) {
+    // The download would also set the transmitter to the document's hardware (a magnetic
+    // flow meter's detector tube and communication mode); where the device reports other
+    // hardware, it may have been moved to it, or the document was made for other hardware:
+    // the technician decides, and No sends nothing.
+    constexpr unsigned kStrHardwareQuestion = 31097;
+    const std::string changes = source_->DescribeHardwareChanges(*Device());
+    if (!changes.empty() &&
+        Message(String(kStrHardwareQuestion).replace(QStringLiteral("%1"), FromWindows1252(changes)),
+                mb::kYesNo | mb::kIconQuestion, kStrHardwareQuestion) != mb::kIdYes) {
+      Finish(dlg::kIdCancel);
+      return;
+    }
     *Device() = *source_;
     StartDownload();
     return;

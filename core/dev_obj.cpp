@@ -26,6 +26,24 @@ constexpr uint32_t kExtra10000Ms = 10000;
 
 constexpr int kPollsPerRound = 4;
 
+constexpr unsigned kHardwareChangeLine = 31098;  // "%1: %2 in the document, %3 in the transmitter"
+
+// The text with "%1", "%2", ... replaced by the inserts in one pass (an insert holding
+// "%2" stays as it is).
+std::string FillIn(const std::string& text, const std::vector<std::string>& inserts) {
+  std::string out;
+  for (size_t i = 0; i < text.size(); ++i) {
+    const size_t n = i + 1 < text.size() ? static_cast<size_t>(text[i + 1] - '1') : inserts.size();
+    if (text[i] == '%' && n < inserts.size()) {
+      out += inserts[n];
+      ++i;
+    } else {
+      out += text[i];
+    }
+  }
+  return out;
+}
+
 // Shows the wait cursor for the length of a wait, whichever way the wait ends.
 class WaitCursor {
  public:
@@ -356,4 +374,31 @@ CDevObj* CDevObj::CopyFrom(const CDevObj& other) {
 CDevObj* CDevObj::CopyFromDevice(const CDevObj& other) {
   CopyValuesFrom(other);
   return this;
+}
+
+std::vector<uint16_t> CDevObj::GetHardwareIds() const { return {}; }
+
+std::string CDevObj::DescribeHardwareChanges(CDevObj& device) const {
+  const auto shown = [](CParameter& parameter) {
+    std::string text;
+    std::string units;
+    if (parameter.GetStatusRaw() != PARM_VALID || parameter.GetValueText(text, 0) != 0 || text.empty()) {
+      return std::string(kUnknownValueText);
+    }
+    if (parameter.GetUnitsText(units) == 0 && !units.empty()) text += " " + units;
+    return text;
+  };
+  std::string lines;
+  for (uint16_t id : GetHardwareIds()) {
+    CParameter* here = GetParameter(id);
+    CParameter* there = device.GetParameter(id);
+    // A value the document does not know is not sent, and leaves the device's alone.
+    if (here == nullptr || there == nullptr || here->GetStatusRaw() != PARM_VALID) continue;
+    if (there->GetStatusRaw() == PARM_VALID && here->IsEqual(*there)) continue;
+    std::string name;
+    GetParameterName(id, name);
+    if (!lines.empty()) lines += "\n";
+    lines += FillIn(Host().LoadString(kHardwareChangeLine), {name, shown(*here), shown(*there)});
+  }
+  return lines;
 }

@@ -248,6 +248,15 @@ class CDevObj : public CObject {
   // CopyValuesFrom, then this object.
   virtual CDevObj* CopyFrom(const CDevObj& other);
   virtual CDevObj* CopyFromDevice(const CDevObj& other);
+  // The values a download sets that name the transmitter's hardware rather than its
+  // configuration (on a magnetic flow meter its detector tube and communication mode); the
+  // root: none.
+  virtual std::vector<uint16_t> GetHardwareIds() const;
+  // Where a download of this object's values would set the connected device (`device`, as
+  // uploaded) to other hardware than it reports: one line for each hardware value this
+  // object knows and the device does not hold, "<name>: <value> in the document, <value> in
+  // the transmitter" (texts with their units). Empty when there is none.
+  std::string DescribeHardwareChanges(CDevObj& device) const;
 
   // The parameters' records in list order. Loading follows the older-file rules of the
   // document being read (device_document::LoadingFormat). Any exception deletes every

@@ -206,6 +206,18 @@ CDevObjFenwaMV::CDevObjFenwaMV(CStatusSink* sink, uint16_t, CCommObj* commLink, 
   if (link != nullptr) AttachLink(keep);
 }
 
+// The detector tube the electronics sit on and how the meter talks to the loop: a
+// technician may have moved the electronics to another tube, or wired the loop for another
+// mode, and a download of a document made for other hardware would set the meter to a tube
+// or a mode it does not have (it then measures wrong, or no longer answers as the loop
+// expects).
+constexpr uint16_t kHardwareIds[] = {magflow_id::kDetectorDiameterSize, magflow_id::kSensorType,
+                                     magflow_id::kCommunicationMode};
+
+std::vector<uint16_t> CDevObjFenwa::GetHardwareIds() const { return {std::begin(kHardwareIds), std::end(kHardwareIds)}; }
+std::vector<uint16_t> CDevObjFenwaSV::GetHardwareIds() const { return {std::begin(kHardwareIds), std::end(kHardwareIds)}; }
+std::vector<uint16_t> CDevObjFenwaMV::GetHardwareIds() const { return {std::begin(kHardwareIds), std::end(kHardwareIds)}; }
+
 void CDevObjFenwa::GetPvKinds(uint16_t kinds[4]) { std::copy_n(kFlowMeterKinds, 4, kinds); }
 void CDevObjFenwa::GetPvFlags(uint32_t flags[4]) { std::copy_n(kFlowMeterFlags, 4, flags); }
 void CDevObjFenwaSV::GetPvKinds(uint16_t kinds[4]) { std::copy_n(kFlowMeterKinds, 4, kinds); }

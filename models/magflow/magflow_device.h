@@ -5,8 +5,13 @@
 // holding one is loaded). Each constructor creates its parameters in its fixed order, each
 // at the head of the list (so the list, and with it a document's parameter records, runs
 // in the reverse order), then attaches to the link when one is given.
+//
+// A download sets the meter's detector tube (sensor type and diameter) and its
+// communication mode with the rest of the configuration, so the download dialog asks before
+// it changes them (GetHardwareIds).
 
 #include <cstdint>
+#include <vector>
 
 #include "core/dev_obj.h"
 
@@ -26,6 +31,7 @@ class CStatusSink;
     short GetFlaggedPvCount() override { return flaggedCount; }                                   \
     void GetPvKinds(uint16_t kinds[4]) override;                                                  \
     void GetPvFlags(uint32_t flags[4]) override;                                                  \
+    std::vector<uint16_t> GetHardwareIds() const override;                                        \
   };
 
 KIV_MAGFLOW_DEVICE_CLASS(CDevObjFenwa, 86, 1, 1)

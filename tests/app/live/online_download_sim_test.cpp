@@ -28,8 +28,7 @@
 #include "core/comm_obj.h"
 #include "framework/dialog_template.h"
 #include "models/registry/device_models.h"
-#include "tests/cards/card_fixture.h"
-#include "tests/cards/sim_online_fixture.h"
+#include "tests/app/live/template_download_fixture.h"
 #include "tests/sim/box_transmitter.h"
 #include "tests/sim/device_image.h"
 #include "tests/sim/velmor_device.h"
@@ -49,6 +48,9 @@ struct ModelCase {
   int rangeCard;
   const char* urv;
   uint8_t extendedType = 0;
+  // The simulated meter's tube (100 mm QCX) is not the maker template's (50 mm QAX): the
+  // download asks first, and the technician answers Yes.
+  bool otherTube = false;
 };
 
 std::ostream& operator<<(std::ostream& out, const ModelCase& model) { return out << model.name; }
@@ -57,22 +59,8 @@ std::ostream& operator<<(std::ostream& out, const ModelCase& model) { return out
 constexpr unsigned kRangeEdits[] = {kUrlEdit, kLrlEdit, kLrvEdit, kUrvEdit, kSpanEdit};
 constexpr unsigned kRangeUnits[] = {kUrlUnits, kLrlUnits, kLrvUnits, kUrvUnits, kSpanUnits};
 
-class OnlineDownloadSimTest : public SimOnlineTest<CardTest>, public ::testing::WithParamInterface<ModelCase> {
+class OnlineDownloadSimTest : public TemplateDownloadTest, public ::testing::WithParamInterface<ModelCase> {
  protected:
-  void SetUp() override {
-    SimOnlineTest<CardTest>::SetUp();
-    ASSERT_TRUE(RegisterDeviceModels());
-  }
-  void TearDown() override {
-    if (CMainFrame* frame = app ? app->MainFrame() : nullptr) {
-      for (QMdiSubWindow* open : frame->MdiArea()->subWindowList()) {
-        device_window::Close(device_window::DocumentOf(open));
-      }
-    }
-    QCoreApplication::processEvents();
-    SimOnlineTest<CardTest>::TearDown();
-  }
-
   // The application on the simulator with the model's transmitter behind its interface.
   bool StartWith(const ModelCase& model) {
     image = std::make_unique<DeviceImage>(model.kind);
@@ -83,15 +71,7 @@ class OnlineDownloadSimTest : public SimOnlineTest<CardTest>, public ::testing::
     } else {
       AttachBox([this, &model](InterfaceBox& b) { transmitter.Attach(model.kind, *image, b, &clock); });
     }
-    // A first start whose program folder is the build's: the data folders get the shipped
-    // sensor tables and maker templates, as on a new machine.
-    if (!Machine().SetValue(MachineKey("Options"), "ProgramPath", RegValue::String(KIV_PROGRAM_DIR))) return false;
-    if (!RestartOnSimulator()) return false;
-    app->MainFrame()->resize(1200, 900);
-    app->MainFrame()->show();
-    // The direct interface takes requests a few ticks after it answered.
-    for (int i = 0; i < 5; ++i) Tick();
-    return true;
+    return StartWithTemplates();
   }
 
   // Upload from the Device menu: the ONLINE window.
@@ -109,28 +89,6 @@ class OnlineDownloadSimTest : public SimOnlineTest<CardTest>, public ::testing::
     return online;
   }
 
-  // The maker template of the type, opened from the template folder as a document.
-  CKivDoc* OpenTemplate(const std::string& typeName) {
-    const std::string path = app->OptionString("DefaultTemplate", "") + typeName + ".MDT";
-    if (!file_commands::OpenDocumentFile(*app, path)) {
-      ADD_FAILURE() << "cannot open " << path << Shown();
-      return nullptr;
-    }
-    for (QMdiSubWindow* open : app->MainFrame()->MdiArea()->subWindowList()) {
-      CKivDoc* document = device_window::DocumentOf(open);
-      if (document != nullptr && !document->IsOnline()) return document;
-    }
-    return nullptr;
-  }
-
-  // Lets the windows poll and the link work for a while.
-  void Run(int ticks) {
-    for (int i = 0; i < ticks; ++i) {
-      MainTick();
-      QCoreApplication::processEvents();
-    }
-  }
-
   static CDeviceSheet* SheetOf(CKivDoc* document) {
     CKivView* view = document != nullptr ? document->GetDeviceView() : nullptr;
     return view != nullptr ? view->Sheet() : nullptr;
@@ -140,12 +98,6 @@ class OnlineDownloadSimTest : public SimOnlineTest<CardTest>, public ::testing::
     if (auto* label = kiv::DialogTemplate::Find<QLabel>(card, id)) return label->text().toStdString();
     if (auto* list = kiv::DialogTemplate::Find<QComboBox>(card, id)) return list->currentText().toStdString();
     return "(no control " + std::to_string(id) + ")";
-  }
-  std::string Shown() const {
-    std::string shown;
-    for (const QString& text : script->MessageTexts()) shown += " [" + text.toStdString() + "]";
-    for (const QString& title : script->dialogs) shown += " dialog " + title.toStdString();
-    return shown;
   }
 
   std::unique_ptr<DeviceImage> image;
@@ -179,8 +131,10 @@ TEST_P(OnlineDownloadSimTest, RangeCardShowsTheDownloadedValuesAfterTheRefresh) 
   ASSERT_EQ(document->Device()->WriteParameterText(9, urv, 0, CTabCard::kCallerTag), 0);
   for (int i = 0; i < 4; ++i) document->PollDevice();
 
-  // Download from the document's window: Yes to the question, the dialogs run.
+  // Download from the document's window: Yes to the question (and to the one about the
+  // meter's tube), the dialogs run.
   script->answers = {mb::kIdYes, mb::kIdOk, mb::kIdOk, mb::kIdOk};
+  if (model.otherTube) script->answers.insert(script->answers.begin() + 1, mb::kIdYes);
   for (int i = 0; i < 3; ++i) script->steps.push_back(DriveStep());
   ASSERT_TRUE(document->GetDeviceView()->OnCommand(CKivView::kCmdDownload));
   Run(40);
@@ -224,8 +178,8 @@ const std::vector<ModelCase> kModels = {
     {"Brevalt", 1, "Brevalt Pressure Transmitter", 2, "50", 16},
     {"Tamrel", 2, "Tamrel", 2, "150"},
     {"Elvix", 3, "Elvix", 2, "50"},
-    {"Fenwa3000", 4, "FENWA 3000", 2, "4"},
-    {"FenwaPlus", 5, "FENWA Plus", 2, "4"},
+    {"Fenwa3000", 4, "FENWA 3000", 2, "4", 0, true},
+    {"FenwaPlus", 5, "FENWA Plus", 2, "4", 0, true},
     {"Velmor", 7, "Velmor", 2, "150"},
 };
 

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <typeinfo>
 #include <vector>
 
 #include "catalogue/parameter_groups_support.h"
@@ -487,5 +488,65 @@ TEST_F(MagflowDeviceTest, SvUnitsAreSetByTheirText) {
   // A unit the meter does not offer stays refused.
   EXPECT_NE(fenwa.GetParameter(114)->SetValueText("ft³", 1), 0);
 }
+
+// What a download would change of the meter's hardware (the download asks about it first):
+// the detector diameter, sensor type and communication mode the document knows and the
+// device does not hold, one line each with both texts; a value the document does not know
+// is not sent, and is not listed; a value the device does not report is listed as unknown.
+// The same for the three meters.
+struct HardwareCase {
+  const char* name;
+  // Raw choices of Detector Diameter Size, Sensor Type and Communication Mode; -1 leaves
+  // the offline object's first value (unknown for the last two).
+  int16_t document[3];
+  int16_t device[3];
+  const char* lines;
+};
+
+std::ostream& operator<<(std::ostream& out, const HardwareCase& c) { return out << c.name; }
+
+class MagflowHardwareTest : public MagflowDeviceTest, public ::testing::WithParamInterface<HardwareCase> {
+ protected:
+  static void Set(CDevObj& device, const int16_t (&choices)[3]) {
+    const uint16_t ids[3] = {471, 21, 101};
+    for (int i = 0; i < 3; ++i) {
+      if (choices[i] >= 0) {
+        ASSERT_EQ(device.GetParameter(ids[i])->SetChoiceEx(choices[i], 3), 0) << ids[i];
+      }
+    }
+  }
+  template <class Device>
+  void Check(const HardwareCase& c) {
+    Device document;
+    Device device;
+    Set(document, c.document);
+    Set(device, c.device);
+    EXPECT_EQ(document.DescribeHardwareChanges(device), c.lines) << typeid(Device).name();
+  }
+};
+
+TEST_P(MagflowHardwareTest, ListsTheHardwareADownloadWouldChange) {
+  Check<CDevObjFenwa>(GetParam());
+  Check<CDevObjFenwaSV>(GetParam());
+  // The Holvin meter asks about the same values (it takes QEX alone, so its texts differ).
+  EXPECT_EQ(CDevObjFenwaMV().GetHardwareIds(), (std::vector<uint16_t>{471, 21, 101}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, MagflowHardwareTest,
+    ::testing::Values(
+        HardwareCase{"SameHardware", {6, 0, 1}, {6, 0, 1}, ""},
+        HardwareCase{"AnotherTubeAndMode",
+                     {6, 0, 0},
+                     {8, 2, 1},
+                     "Detector Diameter Size: 50.0 mm in the document, 100.0 mm in the transmitter\n"
+                     "Sensor Type: QAX in the document, QCX in the transmitter\n"
+                     "Communication Mode: Analog in the document, Tessel in the transmitter"},
+        HardwareCase{"ModeTheDocumentDoesNotKnow", {6, 0, -1}, {6, 0, 1}, ""},
+        HardwareCase{"ModeTheDeviceDoesNotReport",
+                     {6, 0, 1},
+                     {6, 0, -1},
+                     "Communication Mode: Tessel in the document, ????? in the transmitter"}),
+    [](const ::testing::TestParamInfo<HardwareCase>& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -24,6 +24,7 @@
 #include "tests/sim/interface_box.h"
 #include "tests/sim/sim_transport.h"
 #include "tests/sim/velmor_device.h"
+#include "tests/support/magflow_document.h"
 
 namespace fs = std::filesystem;
 
@@ -93,6 +94,11 @@ class SimDevice {
     box_.SetStream(nullptr);
   }
   std::string Port() const { return sim_.SlavePath(); }
+  std::vector<uint8_t> ImageBytes() const {
+    std::vector<uint8_t> bytes;
+    for (unsigned n = 0; n < 512; ++n) bytes.push_back(image_.Byte(n));
+    return bytes;
+  }
 
  private:
   SimTransport sim_;
@@ -350,6 +356,40 @@ TEST_F(ToolsTest, DownloadRefusesADocumentOfAnotherDeviceType) {
   EXPECT_EQ(run.exitCode, kivtool::kExitOtherDevice) << run;
   EXPECT_NE(run.out.find("Device check: result "), std::string::npos) << run;
   EXPECT_EQ(run.out.find("Download:"), std::string::npos) << run;
+}
+
+// A FENWA 3000 document for another detector tube than the meter's: the tool prints the
+// program's question with both values of each, and without --yes sends nothing.
+TEST_F(ToolsTest, DownloadAsksBeforeSettingTheMeterToAnotherTube) {
+  constexpr uint16_t kDetectorDiameterSizeId = 471;
+  SimDevice sim(4);
+  uint16_t deviceType = 0;
+  std::unique_ptr<CDevObj> online = Upload(sim.Port(), deviceType);
+  ASSERT_NE(online, nullptr);
+  std::unique_ptr<CDevObj> offline = CKivDoc::NewDevice(deviceType, nullptr, 14, nullptr, false);
+  ASSERT_NE(offline, nullptr);
+  // A whole configuration, which the download would send, for a 50 mm (else 80 mm) QAX tube.
+  FillMagflowDocument(*offline);
+  SetRawChoice(*offline, kSensorTypeId, 0);
+  CParameter* meterTube = online->GetParameter(kDetectorDiameterSizeId);
+  std::string meterSize = "?????";
+  if (meterTube->GetStatusRaw() == PARM_VALID && meterTube->GetValueText(meterSize, 0) == 0) meterSize += " mm";
+  const bool fifty = meterSize == "50.0 mm";
+  SetRawChoice(*offline, kDetectorDiameterSizeId, fifty ? 7 : 6);
+  const std::string size = fifty ? "80.0" : "50.0";
+  online.reset();
+  link.reset();
+  const std::string path = SaveDocument(std::move(offline), deviceType, "DL-43", "tube.kiv");
+  const std::vector<uint8_t> before = sim.ImageBytes();
+
+  const ToolRun run = RunTool(std::string(KIV_DOWNLOAD_TOOL) + " " + sim.Port() + " " + Quoted(path));
+  EXPECT_EQ(run.exitCode, 6) << run;
+  EXPECT_NE(run.out.find("\nDetector Diameter Size: " + size + " mm in the document, " + meterSize +
+                         " in the transmitter\n"),
+            std::string::npos)
+      << run;
+  EXPECT_EQ(run.out.find("Download:"), std::string::npos) << run;
+  EXPECT_TRUE(sim.ImageBytes() == before) << "the meter's image changed";
 }
 
 TEST_F(ToolsTest, DownloadRefusesADamagedFileBeforeTouchingTheLine) {
