@@ -187,8 +187,7 @@ bool CCommObj::OpenDirect() {
     return true;
   }
   if (!ClosePort()) return false;
-  lastPortName_ = ReadPortName();
-  if (!port_->Open(lastPortName_)) return false;
+  if (!OpenNamedPort()) return false;
   SetupDirect();
 
   BusyWait(kProbeSettleMs);
@@ -209,14 +208,29 @@ bool CCommObj::OpenDirect() {
   return false;
 }
 
+bool CCommObj::OpenNamedPort() {
+  lastPortName_ = ReadPortName();
+  if (port_->Open(lastPortName_)) {
+    loggedOpenFailure_.clear();
+    return true;
+  }
+  // A port that another program holds is otherwise only "No Serial" in the status bar: the
+  // reason goes to the log, once until the port opens again (the link retries every 10 s).
+  const PortError& failure = port_->LastError();
+  if (failure.windowsCode == kWinErrorSharingViolation && failure.message != loggedOpenFailure_) {
+    Host().AppendLog(failure.message);
+    loggedOpenFailure_ = failure.message;
+  }
+  return false;
+}
+
 bool CCommObj::OpenModem(short& error) {
   std::string name = ReadPortName();
   if (port_->IsOpen() && boxState_ == 0 && !boxFailure_ && SamePortName(name, lastPortName_)) {
     return true;
   }
   if (!ClosePort()) return false;
-  lastPortName_ = ReadPortName();
-  if (!port_->Open(lastPortName_)) {
+  if (!OpenNamedPort()) {
     // A port that cannot be opened is a port failure: the re-check then marks the box not
     // usable instead of reporting a box that cannot be reached.
     error = link_code::kBoxNoPort;
