@@ -158,6 +158,7 @@ CCommObj::~CCommObj() { ClosePort(); }
 void CCommObj::MarkDirectPresent() {
   directPresent_ = true;
   directState_ = 0;
+  lineAnswer_ = 5;
   boxPresent_ = false;
 }
 
@@ -230,6 +231,11 @@ bool CCommObj::OpenModem(short& error) {
     return true;
   }
   if (!ClosePort()) return false;
+  // The port no longer carries the direct interface's line set-up, and what the box's
+  // start-up sends may reach a direct interface on it: the direct state is re-open pending,
+  // so a direct open that follows (the Options command's fall-back to the direct interface)
+  // sets the line up and probes again instead of taking the port as it stands.
+  directState_ = 2;
   if (!OpenNamedPort()) {
     // A port that cannot be opened is a port failure: the re-check then marks the box not
     // usable instead of reporting a box that cannot be reached.
