@@ -141,14 +141,17 @@ CCommObj::CCommObj(std::unique_ptr<SerialPort> port) : port_(std::move(port)) {
     // The port was just opened and probed, so the periodic direct re-open counts from now
     // rather than probing the same port again on the second tick.
     lastDirectReopenTick_ = Now();
-    return;
+  } else {
+    short error = 0;
+    if (OpenModem(error)) {
+      boxPresent_ = true;
+      boxState_ = 0;
+    }
+    // Neither answering is no error: the service tick keeps trying.
   }
-  short error = 0;
-  if (OpenModem(error)) {
-    boxPresent_ = true;
-    boxState_ = 0;
-  }
-  // Neither answering is no error: the service tick keeps trying.
+  // The program starts its log after it has made the link: a reason the first opens found
+  // is written again at the first retry.
+  loggedOpenFailure_.clear();
 }
 
 CCommObj::~CCommObj() { ClosePort(); }

@@ -25,21 +25,24 @@ TEST_F(SequenceTest, ASecondLinkOnTheHeldPortFailsAndTheUploadCompletes) {
   // interface and then run the box's start-up commands.
   auto secondPort = std::make_unique<SimCountingPort>(sim, SimCountingPort::Writes::Free);
   SimCountingPort* second = secondPort.get();
-  {
-    CCommObj other(std::move(secondPort));
-    EXPECT_FALSE(other.DirectPresent());
-    EXPECT_FALSE(other.IsModemConnected());
-    EXPECT_FALSE(second->IsOpen());
-    EXPECT_EQ(second->LastError().sysErrno, EBUSY);
-    Settle();
-    EXPECT_EQ(sim.ReceivedCount(), before) << "the second link wrote to the port";
-    // The reason reaches the log once, however often the link tries again.
-    other.ServiceLink();
-    const std::string reason = "The serial port is in use by another program";
-    int logged = 0;
-    for (const std::string& line : host.log) logged += line.find(reason) != std::string::npos;
-    EXPECT_EQ(logged, 1);
-  }
+  auto other = std::make_unique<CCommObj>(std::move(secondPort));
+  EXPECT_FALSE(other->DirectPresent());
+  EXPECT_FALSE(other->IsModemConnected());
+  EXPECT_FALSE(second->IsOpen());
+  EXPECT_EQ(second->LastError().sysErrno, EBUSY);
+  Settle();
+  EXPECT_EQ(sim.ReceivedCount(), before) << "the second link wrote to the port";
+  // The reason reaches the log when the link is made and again at its first retry (the
+  // program starts its log only after it made the link), then no more.
+  const std::string reason = "The serial port is in use by another program";
+  auto logged = [&] {
+    int count = 0;
+    for (const std::string& line : host.log) count += line.find(reason) != std::string::npos;
+    return count;
+  };
+  EXPECT_EQ(logged(), 1);
+  other->ServiceLink();
+  EXPECT_EQ(logged(), 2);
 
   short state = SEQUENCE_RUNNING;
   for (int i = 0; i < 4000 && state == SEQUENCE_RUNNING; ++i) {
@@ -47,6 +50,15 @@ TEST_F(SequenceTest, ASecondLinkOnTheHeldPortFailsAndTheUploadCompletes) {
     state = link->GetSequenceState(false);
   }
   ASSERT_EQ(state, SEQUENCE_DONE);
+  // The second link still finds the port held when it tries again, and writes nothing.
+  const size_t afterUpload = sim.ReceivedCount();
+  clock.Advance(10001);
+  other->ServiceLink();
+  Settle();
+  EXPECT_FALSE(second->IsOpen());
+  EXPECT_EQ(logged(), 2);
+  EXPECT_EQ(sim.ReceivedCount(), afterUpload);
+  other.reset();
   EXPECT_TRUE(link->IsDatabaseLoaded());
   // Every item was asked for once, in order, and the image holds the device's bytes.
   std::vector<Bytes> asked;
