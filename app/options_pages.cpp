@@ -11,6 +11,7 @@
 #include <iterator>
 
 #include "app/app_messages.h"
+#include "app/device_commands.h"
 #include "app/file_paths.h"
 #include "app/kiv_app.h"
 #include "app/main_frame.h"
@@ -19,11 +20,14 @@
 #include "core/host.h"
 #include "framework/tab_stops.h"
 #include "framework/text_codec.h"
+#include "platform/serial_port.h"
 #include "platform/serial_ports.h"
 
 namespace {
 
 constexpr unsigned kStrOptionsCaption = 30983;
+// "This operation will force the ONLINE window to close.  Are you sure you want to do this?"
+constexpr unsigned kStrOnlineClose = 31069;
 
 struct PathRow {
   unsigned name;
@@ -67,6 +71,21 @@ constexpr PageOption<CJournalPage> kJournalOptions[] = {
 };
 
 QListWidget* ListOf(const CTemplateDialog& page) { return page.Control<QListWidget>(CPathListOptionsPage::kList); }
+
+// The port the Options take when the General page names `chosen`. The ONLINE window's
+// device object talks to whatever answers on the program's one line: moved to another port
+// it would read from, and write to, another transmitter (or send its requests in the form
+// of the interface it was uploaded through). So, where the Options otherwise re-open the
+// port and leave every window as it is, a new port first closes the ONLINE window, after
+// the question every command that closes it asks. No keeps the old port, in the settings as
+// on the line, so that the two agree.
+std::string PortAfterOnlineQuestion(CKivApp& app, const std::string& chosen) {
+  const std::string& current = app.settings.linkbox;
+  if (SamePortName(chosen, current) || !app.OnlineDocument()) return chosen;
+  if (app.MessageBox(app.LoadString(kStrOnlineClose), mb::kYesNo, kStrOnlineClose) != mb::kIdYes) return current;
+  device_commands::CloseOnlineDocument(app);
+  return chosen;
+}
 
 }  // namespace
 
@@ -308,7 +327,7 @@ void RunOptionsCommand(CKivApp& app) {
       s.*kPathRows[i].member = paths->rows[i].path;
     }
     for (const auto& option : kGeneralOptions) s.*option.setting = general->*option.page;
-    s.linkbox = general->portName;
+    s.linkbox = PortAfterOnlineQuestion(app, general->portName);
 
     // The live journal takes new switches only when the page changed any of them.
     MakeUpper(journal->journalFile);

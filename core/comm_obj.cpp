@@ -141,14 +141,17 @@ CCommObj::CCommObj(std::unique_ptr<SerialPort> port) : port_(std::move(port)) {
     // The port was just opened and probed, so the periodic direct re-open counts from now
     // rather than probing the same port again on the second tick.
     lastDirectReopenTick_ = Now();
-    return;
+  } else {
+    short error = 0;
+    if (OpenModem(error)) {
+      boxPresent_ = true;
+      boxState_ = 0;
+    }
+    // Neither answering is no error: the service tick keeps trying.
   }
-  short error = 0;
-  if (OpenModem(error)) {
-    boxPresent_ = true;
-    boxState_ = 0;
-  }
-  // Neither answering is no error: the service tick keeps trying.
+  // The program starts its log after it has made the link: a reason the first opens found
+  // is written again at the first retry.
+  loggedOpenFailure_.clear();
 }
 
 CCommObj::~CCommObj() { ClosePort(); }
@@ -158,6 +161,7 @@ CCommObj::~CCommObj() { ClosePort(); }
 void CCommObj::MarkDirectPresent() {
   directPresent_ = true;
   directState_ = 0;
+  lineAnswer_ = 5;
   boxPresent_ = false;
 }
 
@@ -187,8 +191,7 @@ bool CCommObj::OpenDirect() {
     return true;
   }
   if (!ClosePort()) return false;
-  lastPortName_ = ReadPortName();
-  if (!port_->Open(lastPortName_)) return false;
+  if (!OpenNamedPort()) return false;
   SetupDirect();
 
   BusyWait(kProbeSettleMs);
@@ -209,14 +212,34 @@ bool CCommObj::OpenDirect() {
   return false;
 }
 
+bool CCommObj::OpenNamedPort() {
+  lastPortName_ = ReadPortName();
+  if (port_->Open(lastPortName_)) {
+    loggedOpenFailure_.clear();
+    return true;
+  }
+  // A port that another program holds is otherwise only "No Serial" in the status bar: the
+  // reason goes to the log, once until the port opens again (the link retries every 10 s).
+  const PortError& failure = port_->LastError();
+  if (failure.windowsCode == kWinErrorSharingViolation && failure.message != loggedOpenFailure_) {
+    Host().AppendLog(failure.message);
+    loggedOpenFailure_ = failure.message;
+  }
+  return false;
+}
+
 bool CCommObj::OpenModem(short& error) {
   std::string name = ReadPortName();
   if (port_->IsOpen() && boxState_ == 0 && !boxFailure_ && SamePortName(name, lastPortName_)) {
     return true;
   }
   if (!ClosePort()) return false;
-  lastPortName_ = ReadPortName();
-  if (!port_->Open(lastPortName_)) {
+  // The port no longer carries the direct interface's line set-up, and what the box's
+  // start-up sends may reach a direct interface on it: the direct state is re-open pending,
+  // so a direct open that follows (the Options command's fall-back to the direct interface)
+  // sets the line up and probes again instead of taking the port as it stands.
+  directState_ = 2;
+  if (!OpenNamedPort()) {
     // A port that cannot be opened is a port failure: the re-check then marks the box not
     // usable instead of reporting a box that cannot be reached.
     error = link_code::kBoxNoPort;

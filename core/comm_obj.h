@@ -209,6 +209,9 @@ class CCommObj {
   static constexpr int kBufferSize = 512;
 
   std::string ReadPortName() const;
+  // Opens the port named by the setting now, kept as the name of the last open; false when
+  // it cannot be opened (a port in use by another program is logged).
+  bool OpenNamedPort();
   uint32_t Now() const;
   void SetupDirect();
   bool WriteDirect();
@@ -278,6 +281,7 @@ class CCommObj {
 
   // Port and interfaces.
   std::string lastPortName_;
+  std::string loggedOpenFailure_;  // the open failure last written to the log
   bool directPresent_ = false;
   short directState_ = 3;
   short lineAnswer_ = 0;

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <linux/serial.h>
 #include <poll.h>
+#include <sys/file.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
 
@@ -71,6 +72,15 @@ bool PosixSerialPort::Open(const std::string& name) {
 
   int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return Fail(errno, "Cannot open the serial port " + path);
+  // The port is ours alone while we hold it: a second program (or a second port object of
+  // this one) that opened it too would put its own bytes into a running exchange. The
+  // exclusive terminal mode set below does not stop a program run by the super-user, so
+  // the port is also locked, before anything on it is changed; the lock goes with the
+  // descriptor. A device that takes no locks is used as it is.
+  if (::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) {
+    ::close(fd);
+    return Fail(EBUSY, "The serial port is in use by another program");
+  }
   // Refuse anything that is not a terminal, so that a mistyped name never has bytes written
   // into a file.
   struct termios tio {};
@@ -98,6 +108,7 @@ bool PosixSerialPort::Open(const std::string& name) {
 bool PosixSerialPort::Close() {
   if (fd_ < 0) return true;
   ::ioctl(fd_, TIOCNXCL);
+  ::flock(fd_, LOCK_UN);
   int result = ::close(fd_);
   fd_ = -1;
   haveCounts_ = false;

@@ -13,6 +13,8 @@ class PosixSerialPort : public SerialPort {
   PosixSerialPort(const PosixSerialPort&) = delete;
   PosixSerialPort& operator=(const PosixSerialPort&) = delete;
 
+  // Opens and locks the port. A port that another program, or another port object of this
+  // one, holds fails at once with EBUSY (a sharing violation): "in use by another program".
   bool Open(const std::string& name) override;
   // Releases the descriptor. Linux frees a descriptor even when close() reports an error,
   // so the port always ends closed; an error is still recorded in LastError().

@@ -306,15 +306,31 @@ TEST(PosixPort, EveryOperationOnAClosedPortFailsWithABadHandle) {
   EXPECT_EQ(port.LastError().sysErrno, EBADF);
 }
 
-TEST(PosixPort, ASecondOpenOfAHeldPortIsASharingViolation) {
-  if (geteuid() == 0) GTEST_SKIP() << "the super-user may open an exclusive terminal";
-  SimTransport sim;
-  PosixSerialPort first;
+// Also for the super-user, whom the exclusive terminal mode does not stop: the second
+// opener fails at once and changes nothing on the line the first one uses.
+TEST_F(PosixPortTest, ASecondOpenOfAHeldPortFailsAsInUseAndTheFirstKeepsWorking) {
+  ASSERT_TRUE(port.Open(sim.SlavePath()));
+  LineSettings odd = BoxLineSettings();
+  odd.baud = 19200;
+  ASSERT_TRUE(port.SetLineSettings(odd));
   PosixSerialPort second;
-  ASSERT_TRUE(first.Open(sim.SlavePath()));
   EXPECT_FALSE(second.Open(sim.SlavePath()));
+  EXPECT_FALSE(second.IsOpen());
   EXPECT_EQ(second.LastError().sysErrno, EBUSY);
   EXPECT_EQ(second.LastError().windowsCode, kWinErrorSharingViolation);
-  ASSERT_TRUE(first.Close());
+  EXPECT_NE(second.LastError().message.find("in use by another program"), std::string::npos)
+      << second.LastError().message;
+
+  LineSettings now;
+  ASSERT_TRUE(port.GetLineSettings(&now));
+  EXPECT_EQ(now.baud, 19200u);
+  const Bytes probe = {0x18, 0x06, 0x06, 0x55, 0xAA, 0x23};
+  ASSERT_EQ(port.Write(probe.data(), probe.size()), 6);
+  ASSERT_TRUE(sim.WaitForReceived(6, kWait));
+  EXPECT_EQ(sim.ReceivedBytes(), probe);
+
+  // Closing lets the port go: the second opener now gets it, and the first cannot.
+  ASSERT_TRUE(port.Close());
   EXPECT_TRUE(second.Open(sim.SlavePath()));
+  EXPECT_FALSE(port.Open(sim.SlavePath()));
 }

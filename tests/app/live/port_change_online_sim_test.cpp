@@ -1,0 +1,195 @@
+// A port change in the Options while the ONLINE window is open, as the technician meets it:
+// a transmitter uploaded through the interface box on one port, then the General page's
+// serial port set to another port of the machine, where another transmitter answers (behind
+// a box, or behind the direct interface). The ONLINE window of the first transmitter must not
+// go on talking on the new line: the Options ask whether to close it, Yes closes it before the
+// port is re-opened, No keeps the old port. Time is the fake clock; message boxes and the
+// Options sheet are scripted, the communication dialogs run on their timers.
+
+#include <gtest/gtest.h>
+
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QMdiArea>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/device_commands.h"
+#include "app/kiv_view.h"
+#include "app/main_frame.h"
+#include "app/options_pages.h"
+#include "cards/device_sheets.h"
+#include "core/comm_obj.h"
+#include "models/registry/device_models.h"
+#include "tests/app/commands/commands_fixture.h"
+#include "tests/sim/box_transmitter.h"
+#include "tests/sim/device_image.h"
+#include "tests/sim/interface_box.h"
+#include "tests/sim/velmor_device.h"
+#include "tests/support/sim_port_set.h"
+
+namespace kivtest {
+namespace {
+
+constexpr const char* kCloseOnline =
+    "This operation will force the ONLINE window to close.  Are you sure you want to do this?";
+
+struct MoveCase {
+  const char* name;
+  int oldKind;          // behind the analog box on the first port
+  const char* oldType;
+  int newKind;          // on the second port: 7 the direct interface, else behind a box
+  const char* newType;
+  int answer;           // to the question
+};
+
+std::ostream& operator<<(std::ostream& out, const MoveCase& c) { return out << c.name; }
+
+class PortChangeOnlineTest : public CommandsTest, public ::testing::WithParamInterface<MoveCase> {
+ protected:
+  void SetUp() override {
+    CommandsTest::SetUp();
+    ASSERT_TRUE(RegisterDeviceModels());
+    clock.SetSleepHook([this](uint32_t) { lines.Settle(); });
+    app.makeLink = [this] { return std::make_unique<CCommObj>(std::make_unique<SimPortSet>(lines)); };
+  }
+  void TearDown() override {
+    if (app.MainFrame() != nullptr) {
+      for (CKivDoc* document : device_window::Documents(app.MainFrame()->MdiArea())) device_window::CloseNow(document);
+    }
+    if (app.IsStarted()) app.ExitInstance();
+    clock.SetSleepHook(nullptr);
+    oldPort.SetResponder(nullptr);
+    newPort.SetResponder(nullptr);
+    oldBox.SetTransmitter(nullptr);
+    newBox.SetTransmitter(nullptr);
+    CommandsTest::TearDown();
+  }
+  void BeforeTick() override { lines.Settle(); }
+
+  // The first port's analog box with its transmitter, the second port's transmitter, and
+  // the program started on the first port.
+  void Start(const MoveCase& c) {
+    oldImage = std::make_unique<DeviceImage>(c.oldKind);
+    oldBox.SetMode(InterfaceBox::Mode::Analog);
+    oldTransmitter.Attach(c.oldKind, *oldImage, oldBox, &clock);
+    oldPort.SetResponder(&oldBox);
+    newImage = std::make_unique<DeviceImage>(c.newKind);
+    if (c.newKind == 7) {
+      velmor = std::make_unique<VelmorDevice>(*newImage);
+      newPort.SetResponder(velmor.get());
+    } else {
+      newBox.SetMode(InterfaceBox::Mode::Analog);
+      newTransmitter.Attach(c.newKind, *newImage, newBox, &clock);
+      newPort.SetResponder(&newBox);
+    }
+    Machine().SetString(MachineKey("Options"), "Linkbox", oldPort.SlavePath());
+    ASSERT_TRUE(app.InitInstance({"kiv", "-Embedding"}));
+    cards::InstallDeviceSheets();
+    ASSERT_TRUE(app.Link()->IsModemConnected());
+  }
+
+  // The messages shown, for a failure's explanation.
+  std::string Shown() const {
+    std::string shown;
+    for (const QString& text : script.MessageTexts()) shown += " [" + text.toStdString() + "]";
+    return shown;
+  }
+  QMdiArea* Area() { return app.MainFrame()->MdiArea(); }
+  CKivDoc* Online() { return device_window::FindOnlineDoc(Area()); }
+
+  // Upload from the Device menu (the loop question of an analog box answered OK); the
+  // ONLINE document's type name, or "" when none was made.
+  std::string Upload() {
+    script.answers = {mb::kIdOk};
+    script.steps.push_back(DriveStep());
+    app.OnCommand(device_commands::kCmdUpload);
+    CKivDoc* online = Online();
+    return online != nullptr ? app.LoadString(online->DeviceType()) : "";
+  }
+
+  // The windows poll their documents and the link works for a while.
+  void Run(int ticks) {
+    MainTicksUntil([] { return false; }, ticks);
+    QCoreApplication::processEvents();
+  }
+
+  // What the second port's transmitter was asked (box commands and probes are not asked of
+  // the transmitter).
+  size_t NewTransmitterFrames() const {
+    if (velmor) {
+      size_t frames = 0;
+      for (const auto& frame : velmor->Frames()) frames += frame != DirectInterface::kProbe;
+      return frames;
+    }
+    return newBox.TransmitterRequests().size();
+  }
+
+  SimTransport oldPort{&clock};
+  SimTransport newPort{&clock};
+  SimLines lines{{&oldPort, &newPort}};
+  InterfaceBox oldBox;
+  InterfaceBox newBox;
+  std::unique_ptr<DeviceImage> oldImage;
+  std::unique_ptr<DeviceImage> newImage;
+  BoxTransmitter oldTransmitter;
+  BoxTransmitter newTransmitter;
+  std::unique_ptr<VelmorDevice> velmor;
+};
+
+TEST_P(PortChangeOnlineTest, ThePortChangeClosesTheOnlineWindowOrKeepsTheOldPort) {
+  const MoveCase& c = GetParam();
+  ASSERT_NO_FATAL_FAILURE(Start(c));
+  ASSERT_EQ(Upload(), c.oldType) << Shown();
+  CKivDoc* uploaded = Online();
+  Run(30);
+  script.messages.clear();
+
+  // Options: the General page's port set to the second port, OK; then the question.
+  const QString newPath = QString::fromStdString(newPort.SlavePath());
+  script.steps.push_back([&newPath](QDialog& d) {
+    auto& sheet = *qobject_cast<COptionsSheet*>(&d);
+    sheet.Page(1)->Control<QComboBox>(COptionsPage::kPort)->setEditText(newPath);
+    sheet.Button(1)->click();
+  });
+  script.answers = {c.answer};
+  app.OnCommand(32790);
+  ASSERT_EQ(script.MessageTexts(), (std::vector<QString>{kCloseOnline})) << Shown();
+  EXPECT_EQ(script.messages[0].style & 0x0Fu, mb::kYesNo);
+  EXPECT_EQ(script.messages[0].helpId, 31069u);
+  QCoreApplication::processEvents();
+
+  if (c.answer == mb::kIdNo) {
+    // The old port stays, in the settings as on the line, and the ONLINE window with it.
+    EXPECT_EQ(Online(), uploaded);
+    EXPECT_EQ(app.settings.linkbox, oldPort.SlavePath());
+    EXPECT_EQ(MachineValue("Options", "Linkbox")->text, oldPort.SlavePath());
+    EXPECT_EQ(app.Link()->LastPortName(), oldPort.SlavePath());
+    Run(30);
+    EXPECT_EQ(newPort.ReceivedCount(), 0u);
+    return;
+  }
+
+  // No window of the old transmitter is left, and nothing talks to the new one until the
+  // technician uploads it.
+  EXPECT_EQ(Online(), nullptr);
+  EXPECT_TRUE(device_window::Documents(Area()).empty());
+  EXPECT_FALSE(app.OnlineDocument());
+  EXPECT_EQ(app.Link()->LastPortName(), newPort.SlavePath());
+  Run(60);
+  EXPECT_EQ(NewTransmitterFrames(), 0u);
+
+  EXPECT_EQ(Upload(), c.newType) << Shown();
+  EXPECT_EQ(device_window::Documents(Area()).size(), 1u);
+  EXPECT_GT(NewTransmitterFrames(), 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Moves, PortChangeOnlineTest,
+                         ::testing::Values(MoveCase{"ArvoToATamrelBox", 1, "Arvo", 2, "Tamrel", mb::kIdYes},
+                                           MoveCase{"ElvixToTheDirectInterface", 3, "Elvix", 7, "Velmor", mb::kIdYes},
+                                           MoveCase{"NoKeepsTheOldPort", 1, "Arvo", 2, "Tamrel", mb::kIdNo}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace kivtest
