@@ -12,27 +12,11 @@
 
 #include <gtest/gtest.h>
 
-#include <QComboBox>
-#include <QLabel>
-#include <QLineEdit>
-#include <QMdiArea>
-#include <QMdiSubWindow>
-#include <memory>
 #include <string>
 #include <vector>
 
-#include "app/device_commands.h"
-#include "app/file_commands.h"
-#include "app/kiv_view.h"
 #include "cards/range_controls.h"
-#include "core/comm_obj.h"
-#include "framework/dialog_template.h"
-#include "models/registry/device_models.h"
-#include "tests/cards/card_fixture.h"
-#include "tests/cards/sim_online_fixture.h"
-#include "tests/sim/box_transmitter.h"
-#include "tests/sim/device_image.h"
-#include "tests/sim/velmor_device.h"
+#include "tests/app/live/sim_app_fixture.h"
 
 namespace kivtest {
 namespace {
@@ -57,105 +41,11 @@ std::ostream& operator<<(std::ostream& out, const ModelCase& model) { return out
 constexpr unsigned kRangeEdits[] = {kUrlEdit, kLrlEdit, kLrvEdit, kUrvEdit, kSpanEdit};
 constexpr unsigned kRangeUnits[] = {kUrlUnits, kLrlUnits, kLrvUnits, kUrvUnits, kSpanUnits};
 
-class OnlineDownloadSimTest : public SimOnlineTest<CardTest>, public ::testing::WithParamInterface<ModelCase> {
- protected:
-  void SetUp() override {
-    SimOnlineTest<CardTest>::SetUp();
-    ASSERT_TRUE(RegisterDeviceModels());
-  }
-  void TearDown() override {
-    if (CMainFrame* frame = app ? app->MainFrame() : nullptr) {
-      for (QMdiSubWindow* open : frame->MdiArea()->subWindowList()) {
-        device_window::Close(device_window::DocumentOf(open));
-      }
-    }
-    QCoreApplication::processEvents();
-    SimOnlineTest<CardTest>::TearDown();
-  }
-
-  // The application on the simulator with the model's transmitter behind its interface.
-  bool StartWith(const ModelCase& model) {
-    image = std::make_unique<DeviceImage>(model.kind);
-    if (model.extendedType != 0) image->SetExtendedType(model.extendedType);
-    if (model.kind == 7) {
-      velmor = std::make_unique<VelmorDevice>(*image);
-      sim.SetResponder(velmor.get());
-    } else {
-      AttachBox([this, &model](InterfaceBox& b) { transmitter.Attach(model.kind, *image, b, &clock); });
-    }
-    // A first start whose program folder is the build's: the data folders get the shipped
-    // sensor tables and maker templates, as on a new machine.
-    if (!Machine().SetValue(MachineKey("Options"), "ProgramPath", RegValue::String(KIV_PROGRAM_DIR))) return false;
-    if (!RestartOnSimulator()) return false;
-    app->MainFrame()->resize(1200, 900);
-    app->MainFrame()->show();
-    // The direct interface takes requests a few ticks after it answered.
-    for (int i = 0; i < 5; ++i) Tick();
-    return true;
-  }
-
-  // Upload from the Device menu: the ONLINE window.
-  CKivDoc* Upload() {
-    script->answers = {mb::kIdOk};  // the loop question of the analog box
-    script->steps.push_back(DriveStep());
-    app->OnCommand(device_commands::kCmdUpload);
-    CKivDoc* online = device_window::FindOnlineDoc(app->MainFrame()->MdiArea());
-    if (online == nullptr || SheetOf(online) == nullptr) {
-      ADD_FAILURE() << "no online window:" << Shown();
-      return nullptr;
-    }
-    script->messages.clear();
-    script->dialogs.clear();
-    return online;
-  }
-
-  // The maker template of the type, opened from the template folder as a document.
-  CKivDoc* OpenTemplate(const std::string& typeName) {
-    const std::string path = app->OptionString("DefaultTemplate", "") + typeName + ".MDT";
-    if (!file_commands::OpenDocumentFile(*app, path)) {
-      ADD_FAILURE() << "cannot open " << path << Shown();
-      return nullptr;
-    }
-    for (QMdiSubWindow* open : app->MainFrame()->MdiArea()->subWindowList()) {
-      CKivDoc* document = device_window::DocumentOf(open);
-      if (document != nullptr && !document->IsOnline()) return document;
-    }
-    return nullptr;
-  }
-
-  // Lets the windows poll and the link work for a while.
-  void Run(int ticks) {
-    for (int i = 0; i < ticks; ++i) {
-      MainTick();
-      QCoreApplication::processEvents();
-    }
-  }
-
-  static CDeviceSheet* SheetOf(CKivDoc* document) {
-    CKivView* view = document != nullptr ? document->GetDeviceView() : nullptr;
-    return view != nullptr ? view->Sheet() : nullptr;
-  }
-  static std::string ControlText(QWidget* card, unsigned id) {
-    if (auto* edit = kiv::DialogTemplate::Find<QLineEdit>(card, id)) return edit->text().toStdString();
-    if (auto* label = kiv::DialogTemplate::Find<QLabel>(card, id)) return label->text().toStdString();
-    if (auto* list = kiv::DialogTemplate::Find<QComboBox>(card, id)) return list->currentText().toStdString();
-    return "(no control " + std::to_string(id) + ")";
-  }
-  std::string Shown() const {
-    std::string shown;
-    for (const QString& text : script->MessageTexts()) shown += " [" + text.toStdString() + "]";
-    for (const QString& title : script->dialogs) shown += " dialog " + title.toStdString();
-    return shown;
-  }
-
-  std::unique_ptr<DeviceImage> image;
-  std::unique_ptr<VelmorDevice> velmor;
-  BoxTransmitter transmitter;
-};
+class OnlineDownloadSimTest : public SimAppTest, public ::testing::WithParamInterface<ModelCase> {};
 
 TEST_P(OnlineDownloadSimTest, RangeCardShowsTheDownloadedValuesAfterTheRefresh) {
   const ModelCase& model = GetParam();
-  ASSERT_TRUE(StartWith(model));
+  ASSERT_TRUE(StartWith(model.kind, model.extendedType));
   CKivDoc* online = Upload();
   ASSERT_NE(online, nullptr);
   SheetOf(online)->ActivateCard(model.rangeCard);
