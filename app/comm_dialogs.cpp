@@ -435,7 +435,9 @@ void CDownloadProgressDialog::OnCheckDevice() {
   DeleteOwnedDevice();
   std::unique_ptr<CDevObj> device = CreateDevice(DeviceTypeOfName(resultText_));
   if (!device) {
-    Finish(dlg::kIdCancel);
+    // A connected device of a type no device class here knows (its type could not be
+    // determined, "?????"): nothing is written, and the technician is told why.
+    Fail(kStrNotSupported);
     return;
   }
   SetOwnedDevice(std::move(device));

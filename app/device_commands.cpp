@@ -31,8 +31,6 @@ constexpr uint16_t kGenericType = 32007;
 constexpr uint16_t kIdDetailStatus = 45;
 constexpr short kLineClean = 5;
 constexpr short kAnalogBox = 1;
-constexpr const char* kTypeUnknownText =
-    "Could not determine the Device Type. Display of Online Device failed!";
 
 device_commands::Documents& DocumentHooks() {
   static device_commands::Documents documents;

@@ -59,6 +59,8 @@ constexpr uint32_t kCmdAboutModem = 32820;
 // The type name of the generic device and the text of an unknown type.
 inline constexpr const char* kGenericTypeName = "GENERIC";
 inline constexpr const char* kUnknownType = "?????";
+// What an upload that could not determine the device type says.
+inline constexpr const char* kTypeUnknownText = "Could not determine the Device Type. Display of Online Device failed!";
 
 // The application's status sink (one per run).
 CAppStatusSink& ApplicationSink();

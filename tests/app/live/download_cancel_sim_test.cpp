@@ -20,10 +20,6 @@
 namespace kivtest {
 namespace {
 
-// A transmitter request that writes: its command byte ends in 1 (range 11, damping 31,
-// tag 41, block writes B1, store 91); every read ends in 0.
-bool IsWrite(const std::vector<uint8_t>& request) { return !request.empty() && (request[0] & 0x0F) == 0x01; }
-
 enum class Moment { kConfirmUpload, kDownloadStart, kFirstWrite };
 enum class Action { kCancelYes, kCancelNo, kTransmitterGone };
 
@@ -104,7 +100,7 @@ TEST_P(DownloadCancelSimTest, JournalHoldsTheDownloadAsItEnded) {
     for (int tick = 0; tick < 40000 && !dialog.Ended(); ++tick) {
       if (!acted) {
         const auto requests = box.TransmitterRequests();
-        const bool written = std::any_of(requests.begin(), requests.end(), IsWrite);
+        const bool written = std::any_of(requests.begin(), requests.end(), IsWriteRequest);
         const bool now = c.moment == Moment::kConfirmUpload ? dialog.Phase() == CDownloadProgressDialog::kPhaseUpload
                          : c.moment == Moment::kDownloadStart
                              ? dialog.Phase() == CDownloadProgressDialog::kPhaseDownload && !written

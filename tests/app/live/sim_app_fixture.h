@@ -127,6 +127,12 @@ class SimAppTest : public SimOnlineTest<CardTest> {
     return shown;
   }
 
+  // A transmitter request behind the box that writes: its command byte ends in 1 (range
+  // 11, damping 31, tag 41, block writes B1, store 91); every read ends in 0.
+  static bool IsWriteRequest(const std::vector<uint8_t>& request) {
+    return !request.empty() && (request[0] & 0x0F) == 0x01;
+  }
+
   std::unique_ptr<DeviceImage> image;
   std::unique_ptr<VelmorDevice> velmor;
   BoxTransmitter transmitter;
