@@ -403,8 +403,8 @@ void CDownloadProgressDialog::PollDevice() {
   CCommObj* link = phase_ == kPhaseDownload && Device() ? Device()->GetLink() : nullptr;
   const bool awaiting = link != nullptr && link->GetState() == LINK_SENT;
   CCommProgressDialog::PollDevice();
-  // Every request of the download goes out in a poll: the link turns to awaiting a reply.
-  // (A link that awaits a reply already, or again, sent nothing new in this poll.)
+  // Every request of the download goes out in one of these polls, and the link then awaits
+  // its reply; a link that awaited one before the poll sent nothing new in it.
   if (link != nullptr && !awaiting && link->GetState() == LINK_SENT) requestSent_ = true;
 }
 
