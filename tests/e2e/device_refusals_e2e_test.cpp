@@ -19,7 +19,6 @@
 #include "tests/sim/box_transmitter.h"
 #include "tests/sim/device_image.h"
 #include "tests/sim/interface_box.h"
-#include "tests/sim/velmor_device.h"
 
 namespace {
 
@@ -42,15 +41,7 @@ std::function<void(QWidget&)> PhotographBox(std::vector<std::pair<std::string, s
   };
 }
 
-class GenericDirectE2eTest : public ProgramTest {
- protected:
-  void SetUp() override {
-    ProgramTest::SetUp();
-    sim_.SetResponder(&velmor_);
-  }
-  DeviceImage image_{7};
-  VelmorDevice velmor_{image_};
-};
+using GenericDirectE2eTest = VelmorProgramTest;
 
 TEST_F(GenericDirectE2eTest, GenericDeviceIsRefusedFromTheMenuAndFromViewTag) {
   ModalWatch watch("e2e", 60s);

@@ -17,8 +17,6 @@
 #include "core/comm_obj.h"
 #include "core/dev_obj.h"
 #include "tests/e2e/e2e_support.h"
-#include "tests/sim/device_image.h"
-#include "tests/sim/velmor_device.h"
 
 namespace {
 
@@ -26,15 +24,7 @@ using namespace e2e;
 
 constexpr const char* kAbortQuestion = "Are you sure you want to abort this operation?";
 
-class DownloadCancelE2eTest : public ProgramTest {
- protected:
-  void SetUp() override {
-    ProgramTest::SetUp();
-    sim_.SetResponder(&velmor_);
-  }
-  DeviceImage image_{7};
-  VelmorDevice velmor_{image_};
-};
+using DownloadCancelE2eTest = VelmorProgramTest;
 
 TEST_F(DownloadCancelE2eTest, CancelAfterTheFirstWriteIsJournaledAsAFailedDownload) {
   ModalWatch watch("e2e", 60s);

@@ -44,7 +44,9 @@
 #include "framework/menu_builder.h"
 #include "models/registry/device_models.h"
 #include "platform/registry.h"
+#include "tests/sim/device_image.h"
 #include "tests/sim/sim_transport.h"
+#include "tests/sim/velmor_device.h"
 
 namespace e2e {
 
@@ -238,6 +240,18 @@ class ProgramTest : public ::testing::Test {
   std::filesystem::path root_;
   SimTransport sim_;
   CKivApp app_;
+};
+
+// The program with the Velmor behind the direct interface.
+class VelmorProgramTest : public ProgramTest {
+ protected:
+  void SetUp() override {
+    ProgramTest::SetUp();
+    sim_.SetResponder(&velmor_);
+  }
+
+  DeviceImage image_{7};
+  VelmorDevice velmor_{image_};
 };
 
 }  // namespace e2e

@@ -19,9 +19,7 @@
 #include "cards/tab_card.h"
 #include "core/comm_obj.h"
 #include "tests/e2e/e2e_support.h"
-#include "tests/sim/device_image.h"
 #include "tests/sim/plausible_image.h"
-#include "tests/sim/velmor_device.h"
 
 namespace {
 
@@ -33,20 +31,13 @@ constexpr uint8_t kTagAddress = 0x06;
 // The name the technician gives at start-up; the journal's entries carry it.
 constexpr const char* kUser = "e2e";
 
-class UploadEditE2eTest : public ProgramTest {
+class UploadEditE2eTest : public VelmorProgramTest {
  protected:
-  void SetUp() override {
-    ProgramTest::SetUp();
-    sim_.SetResponder(&velmor_);
-  }
   std::string SimulatorTag() const {
     std::string tag;
     for (unsigned i = 1; i <= 8; ++i) tag += static_cast<char>(image_.Byte(i));
     return tag;
   }
-
-  DeviceImage image_{7};
-  VelmorDevice velmor_{image_};
 };
 
 TEST_F(UploadEditE2eTest, UploadShowsTagAndOkWritesTheEditedTagToTheTransmitterAndJournal) {
