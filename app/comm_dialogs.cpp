@@ -15,6 +15,8 @@
 #include "framework/message_service.h"
 #include "core/comm_obj.h"
 #include "core/dev_obj.h"
+#include "core/dev_obj_operation.h"
+#include "core/parameter.h"
 #include "core/host.h"
 #include "core/parameter_types.h"
 #include "framework/text_codec.h"
@@ -132,7 +134,7 @@ void CCommProgressDialog::timerEvent(QTimerEvent* event) {
 
 void CCommProgressDialog::OnTimer() {
   if (ended_) return;
-  if (device_) device_->Poll();
+  PollDevice();
   if (ended_) return;  // a notice of this poll ended the dialog
   if (tickCount_ >= 5) {
     tickCount_ = 0;
@@ -150,6 +152,10 @@ void CCommProgressDialog::OnTimer() {
     ++tickCount_;
   }
   if (typeReadPending_) PostRequest(kMsgReadType, kReadTypeParam);
+}
+
+void CCommProgressDialog::PollDevice() {
+  if (device_) device_->Poll();
 }
 
 void CCommProgressDialog::PostRequest(int message, int param) {
@@ -239,6 +245,7 @@ void CCommProgressDialog::OnCancel() {
   if (answer == mb::kIdYes) {
     ResumeBoxChecks();
     noticePending_ = false;
+    OnAbort();
     Finish(dlg::kIdCancel);
     return;
   }
@@ -392,6 +399,29 @@ void CDownloadProgressDialog::StartDownload() {
   }
 }
 
+void CDownloadProgressDialog::PollDevice() {
+  CCommObj* link = phase_ == kPhaseDownload && Device() ? Device()->GetLink() : nullptr;
+  const bool awaiting = link != nullptr && link->GetState() == LINK_SENT;
+  CCommProgressDialog::PollDevice();
+  // Every request of the download goes out in one of these polls, and the link then awaits
+  // its reply; a link that awaited one before the poll sent nothing new in it.
+  if (link != nullptr && !awaiting && link->GetState() == LINK_SENT) requestSent_ = true;
+}
+
+void CDownloadProgressDialog::OnAbort() {
+  // Cancel ends the download where it stands. Once a request of it went out, the device may
+  // hold part of the new configuration (the range, the tag) without a word in the change
+  // journal, so the technician's record of changes to the device would miss it: the
+  // download is journaled as failed, with the code of an aborted operation. A download
+  // whose own outcome was reported already (the notice held while the question was open)
+  // is in the journal as it ended.
+  if (phase_ != kPhaseDownload || !requestSent_ || Device() == nullptr) return;
+  CParameter* download = Device()->GetParameter(kIdDownload);
+  if (download == nullptr || download->GetWriteState(0) != PARM_OP_RUNNING) return;
+  const CDevObjOperation operation(CDevObjOperation::kWrite, kIdDownload, kCallerTag, 0, download);
+  Device()->ReportOperation(operation, op_status::kWrite | op_status::kChanged | PARM_OP_ABORTED);
+}
+
 void CDownloadProgressDialog::OnRequest(int message, int param) {
   if (message == kMsgCheckDevice) {
     OnCheckDevice();
@@ -405,7 +435,9 @@ void CDownloadProgressDialog::OnCheckDevice() {
   DeleteOwnedDevice();
   std::unique_ptr<CDevObj> device = CreateDevice(DeviceTypeOfName(resultText_));
   if (!device) {
-    Finish(dlg::kIdCancel);
+    // A connected device of a type no device class here knows (its type could not be
+    // determined, "?????"): nothing is written, and the technician is told why.
+    Fail(kStrNotSupported);
     return;
   }
   SetOwnedDevice(std::move(device));

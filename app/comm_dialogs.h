@@ -112,6 +112,10 @@ class CCommProgressDialog : public CGenericDialog {
 
   // The abort question (Yes/No); notices that arrive while it is open are held.
   virtual int AskAbort();
+  // The abort was confirmed: the dialog is about to end with IDCANCEL.
+  virtual void OnAbort() {}
+  // The timer's poll of the device object.
+  virtual void PollDevice();
 
   // Posts the Transmitter Type read request to the dialog.
   void PostRequest(int message, int param);
@@ -210,9 +214,15 @@ class CDownloadProgressDialog : public CCommProgressDialog {
   void HandleNotice(uint16_t parameterId, uint16_t status) override;
   // Phase 3, "Writing Database...", write Download with the result text.
   virtual void StartDownload();
+  // Notes when a request of the download goes out on the link.
+  void PollDevice() override;
+  // A download that has sent a request is journaled as failed (aborted).
+  void OnAbort() override;
 
   CDevObj* source_;
   int phase_ = kPhaseStart;
+  // A request of the download went out on the link (the device may hold part of it).
+  bool requestSent_ = false;
 };
 
 class CGenericDownloadProgressDialog : public CDownloadProgressDialog {

@@ -31,8 +31,6 @@ constexpr uint16_t kGenericType = 32007;
 constexpr uint16_t kIdDetailStatus = 45;
 constexpr short kLineClean = 5;
 constexpr short kAnalogBox = 1;
-constexpr const char* kTypeUnknownText =
-    "Could not determine the Device Type. Display of Online Device failed!";
 
 device_commands::Documents& DocumentHooks() {
   static device_commands::Documents documents;
@@ -295,7 +293,17 @@ void OnTagId(CKivApp& app) {
 
 void OnGenericDevice(CKivApp& app) { OpenGenericDevice(app); }
 
+bool GenericNeedsBox(const CCommObj* link) { return link != nullptr && link->IsDirectConnected(); }
+
 void OpenGenericDevice(CKivApp& app) {
+  // The direct interface carries only the first four bytes of a row request, which no
+  // transmitter answers: the generic page would show no value and its uploads fail. The
+  // command is refused before the online window is closed.
+  if (GenericNeedsBox(app.Link())) {
+    app.Beep();
+    Ask(app, kStrGenericNeedsBox, mb::kOk | mb::kIconExclamation);
+    return;
+  }
   if (Ask(app, kStrGenericWarning, mb::kOkCancel | mb::kIconExclamation) != mb::kIdOk) return;
   if (app.OnlineDocument()) {
     if (Ask(app, kStrOnlineClose, mb::kYesNo) != mb::kIdYes) return;

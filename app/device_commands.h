@@ -56,9 +56,15 @@ constexpr uint32_t kCmdGenericDevice = 32814;
 constexpr uint32_t kCmdModemDiagnostics = 32819;
 constexpr uint32_t kCmdAboutModem = 32820;
 
+// "Generic Device needs the interface box (Modem). It cannot be used on the direct
+// interface."
+constexpr unsigned kStrGenericNeedsBox = 31099;
+
 // The type name of the generic device and the text of an unknown type.
 inline constexpr const char* kGenericTypeName = "GENERIC";
 inline constexpr const char* kUnknownType = "?????";
+// What an upload that could not determine the device type says.
+inline constexpr const char* kTypeUnknownText = "Could not determine the Device Type. Display of Online Device failed!";
 
 // The application's status sink (one per run).
 CAppStatusSink& ApplicationSink();
@@ -116,7 +122,11 @@ void UploadNewDocument(CKivApp& app);
 bool UploadForRefresh(CKivApp& app, std::string& typeName);
 void OnTagId(CKivApp& app);
 void OnGenericDevice(CKivApp& app);
+// Refused (kStrGenericNeedsBox) on the direct interface, before anything else.
 void OpenGenericDevice(CKivApp& app);
+// The generic device reads and writes its rows only through the interface box: on the
+// direct interface (the link connected to it) it cannot be used.
+bool GenericNeedsBox(const CCommObj* link);
 // A new device document of the type name; online sets the application's online note.
 bool CreateDeviceDocument(CKivApp& app, const std::string& typeName, bool online);
 bool CloseOnlineDocument(CKivApp& app);

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <map>
 
+#include "app/device_commands.h"
 #include "app/file_commands.h"
 #include "app/file_paths.h"
 #include "framework/generic_dialog.h"
@@ -421,17 +422,25 @@ void CKivDoc::ClearDevice(CKivView* view) {
   }
 }
 
+std::string CKivDoc::UnshownTypeText(const std::string& typeName) {
+  if (typeName == device_commands::kUnknownType) return device_commands::kTypeUnknownText;
+  return FormatText(Host().LoadString(doc_res::kStrCreateFailed), typeName);
+}
+
 bool CKivDoc::Refresh() {
   for (;;) {
     ClearDevice(nullptr);
     std::string typeName;
+    std::string reason;
     if (uploadForRefresh && uploadForRefresh(typeName)) {
-      CreateDevice(nullptr, typeName);
-      return true;
+      if (CreateDevice(nullptr, typeName) != doc_res::kNoType) return true;
+      // The connected device is of a type no device class here builds: the window would
+      // stay without a device. The refresh failed, and the question says why.
+      reason = UnshownTypeText(typeName) + "\n\n";
     }
     if (CCommObj* link = Link()) link->DetachDevice();
     Host().Beep();
-    if (Host().MessageBox(String(doc_res::kStrRefreshFailed), mb::kRetryCancel | mb::kIconQuestion,
+    if (Host().MessageBox(reason + String(doc_res::kStrRefreshFailed), mb::kRetryCancel | mb::kIconQuestion,
                           doc_res::kStrRefreshFailed) != mb::kIdRetry) {
       emit closeRequested();
       return false;

@@ -162,7 +162,12 @@ class CKivDoc : public QObject {
   void ClearDevice(CKivView* view);
   // Clears the device, uploads again through the application and rebuilds it; on
   // failure asks "Refresh was unsuccessful, Retry?"; Cancel closes the document (false).
+  // A device uploaded of a type that no device class here builds is a failure too, with
+  // the reason (UnshownTypeText) before the question.
   bool Refresh();
+  // Why a device of that type name cannot be shown: the unknown-type text for "?????",
+  // else "Failed to create device type %1.".
+  static std::string UnshownTypeText(const std::string& typeName);
   // The refresh in place; with reactivate the new sheet shows the card of cardIndex, or
   // for -1 the card the view's sheet shows now.
   void RefreshFromView(bool reactivate, int cardIndex = -1);

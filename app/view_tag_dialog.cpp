@@ -8,6 +8,7 @@
 #include <QTimerEvent>
 
 #include "app/comm_dialogs.h"
+#include "app/device_commands.h"
 #include "framework/message_service.h"
 #include "core/dev_obj.h"
 #include "core/host.h"
@@ -136,6 +137,12 @@ void CViewTagDialog::OnButton(int ctrlId) {
       Finish(kResultTagId);
       return;
     case kGenericButton:
+      // On the direct interface the dialog stays: Upload or Cancel are still there.
+      if (device_commands::GenericNeedsBox(device_ != nullptr ? device_->GetLink() : nullptr)) {
+        kiv::MessageService::Beep();
+        Message(String(device_commands::kStrGenericNeedsBox), mb::kIconExclamation, device_commands::kStrGenericNeedsBox);
+        return;
+      }
       Finish(kResultGeneric);
       return;
     default:

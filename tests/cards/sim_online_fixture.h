@@ -149,17 +149,20 @@ class SimOnlineTest : public Base {
   void Drive(QDialog& shown) {
     auto* dialog = dynamic_cast<CCommProgressDialog*>(&shown);
     ASSERT_NE(dialog, nullptr) << "not a communication dialog";
-    for (int tick = 0; tick < 40000 && !dialog->Ended(); ++tick) {
-      clock.Advance(CCommProgressDialog::kTimerPeriodMs);
-      Settle();
-      dialog->OnTimer();
-      QCoreApplication::sendPostedEvents(dialog, CCommProgressDialog::RequestEvent::EventType());
-      if (tick % 3 == 2) {
-        Settle();
-        app->MainFrame()->OnTimer(CMainFrame::kMainTimerId);
-      }
-    }
+    for (int tick = 0; tick < 40000 && !dialog->Ended(); ++tick) DialogTick(*dialog, tick);
     EXPECT_TRUE(dialog->Ended());
+  }
+  // One tick of a communication dialog's timer and its posted requests; every third tick
+  // also a main-timer tick.
+  void DialogTick(CCommProgressDialog& dialog, int tick) {
+    clock.Advance(CCommProgressDialog::kTimerPeriodMs);
+    Settle();
+    dialog.OnTimer();
+    QCoreApplication::sendPostedEvents(&dialog, CCommProgressDialog::RequestEvent::EventType());
+    if (tick % 3 == 2) {
+      Settle();
+      app->MainFrame()->OnTimer(CMainFrame::kMainTimerId);
+    }
   }
   // A scripted dialog step that runs the communication dialog shown, after `before`.
   kiv::MessageService::DialogStep DriveStep(const std::function<void()>& before = nullptr) {

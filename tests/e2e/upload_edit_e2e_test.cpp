@@ -8,56 +8,22 @@
 // the screen at each stage goes to the build's gallery folder.
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
-#include <sys/stat.h>
 
-#include <QAction>
-#include <QApplication>
-#include <QDialog>
-#include <QDir>
-#include <QElapsedTimer>
-#include <QGuiApplication>
 #include <QLineEdit>
-#include <QMdiSubWindow>
-#include <QMenu>
-#include <QMenuBar>
-#include <QMessageBox>
 #include <QPushButton>
-#include <QScreen>
-#include <QTest>
-#include <QTimer>
-#include <chrono>
-#include <filesystem>
-#include <functional>
-#include <memory>
 #include <string>
-#include <vector>
 
 #include "app/device_commands.h"
-#include "core/comm_obj.h"
 #include "app/journal.h"
-#include "app/kiv_app.h"
-#include "app/kiv_doc.h"
-#include "app/kiv_view.h"
-#include "app/comm_dialogs.h"
-#include "app/user_name_dialog.h"
-#include "app/main_frame.h"
 #include "cards/device_info_page.h"
-#include "cards/device_sheets.h"
 #include "cards/tab_card.h"
-#include "cards/tab_sheet.h"
-#include "framework/dialog_template.h"
-#include "framework/menu_builder.h"
-#include "models/registry/device_models.h"
-#include "platform/registry.h"
-#include "tests/sim/device_image.h"
+#include "core/comm_obj.h"
+#include "tests/e2e/e2e_support.h"
 #include "tests/sim/plausible_image.h"
-#include "tests/sim/sim_transport.h"
-#include "tests/sim/velmor_device.h"
 
 namespace {
 
-using namespace std::chrono_literals;
+using namespace e2e;
 
 // The direct interface's write of identity data (Tag ID at address 6).
 constexpr uint8_t kWriteIdentity = 0x13;
@@ -65,169 +31,13 @@ constexpr uint8_t kTagAddress = 0x06;
 // The name the technician gives at start-up; the journal's entries carry it.
 constexpr const char* kUser = "e2e";
 
-std::string Trimmed(const std::string& text) {
-  const size_t end = text.find_last_not_of(' ');
-  return end == std::string::npos ? std::string() : text.substr(0, end + 1);
-}
-
-// Processes events until the condition holds; false after the time limit.
-bool ProcessUntil(const std::function<bool()>& done, std::chrono::milliseconds limit) {
-  QElapsedTimer timer;
-  timer.start();
-  while (!done()) {
-    if (timer.elapsed() > limit.count()) return false;
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-  }
-  return true;
-}
-
-// Answers the application's modal windows as the technician does: the user name asked at
-// start-up is given, every question is answered with its default button (and recorded),
-// other dialogs are accepted; the communication dialogs run by themselves. A modal
-// window still open after the time limit is closed and the watch reports it, so that no
-// step can hang the test.
-class ModalWatch {
- public:
-  ModalWatch(std::string userName, std::chrono::milliseconds limit)
-      : userName_(std::move(userName)), limit_(limit) {
-    timer_.setInterval(100);
-    QObject::connect(&timer_, &QTimer::timeout, [this] { Look(); });
-    timer_.start();
-  }
-  ~ModalWatch() { timer_.stop(); }
-
-  std::vector<std::string> messages;
-  bool timedOut = false;
-
- private:
-  void Look() {
-    QWidget* modal = QApplication::activeModalWidget();
-    if (modal != current_) {
-      current_ = modal;
-      shown_.start();
-    }
-    if (modal == nullptr) return;
-    if (auto* box = qobject_cast<QMessageBox*>(modal)) {
-      Record(box->text().toStdString());
-      QAbstractButton* answer = box->defaultButton();
-      if (answer == nullptr && !box->buttons().isEmpty()) answer = box->buttons().first();
-      if (answer != nullptr) answer->click();
-      return;
-    }
-    auto* dialog = qobject_cast<QDialog*>(modal);
-    if (dialog != nullptr && dynamic_cast<CCommProgressDialog*>(dialog) == nullptr) {
-      if (dynamic_cast<CUserNameDialog*>(dialog) != nullptr) {
-        if (auto* name = kiv::DialogTemplate::Find<QLineEdit>(dialog, CUserNameDialog::kNameEdit)) {
-          name->selectAll();
-          QTest::keyClicks(name, QString::fromStdString(userName_));
-        }
-      }
-      Record(std::string("dialog ") + dialog->metaObject()->className());
-      dialog->accept();
-      return;
-    }
-    if (shown_.elapsed() > limit_.count()) {
-      timedOut = true;
-      if (dialog != nullptr) {
-        dialog->reject();
-      } else {
-        modal->close();
-      }
-    }
-  }
-
-  void Record(const std::string& message) {
-    std::printf("answered: %s\n", message.c_str());
-    messages.push_back(message);
-  }
-
-  std::string userName_;
-  std::chrono::milliseconds limit_;
-  QTimer timer_;
-  QWidget* current_ = nullptr;
-  QElapsedTimer shown_;
-};
-
-// Runs a user action from the event loop (it may open modal dialogs) and waits, bounded,
-// until it has returned.
-bool RunUserAction(const std::function<void()>& action, std::chrono::milliseconds limit) {
-  bool returned = false;
-  QTimer::singleShot(0, [&] {
-    action();
-    returned = true;
-  });
-  return ProcessUntil([&] { return returned; }, limit);
-}
-
-// The screen as the X server shows it, once the program has painted what is pending.
-void SaveScreenshot(const char* name) {
-  ProcessUntil([] { return false; }, 1s);
-  QDir().mkpath(QStringLiteral(KIV_GALLERY_DIR));
-  QScreen* screen = QGuiApplication::primaryScreen();
-  ASSERT_NE(screen, nullptr);
-  const QString path = QStringLiteral(KIV_GALLERY_DIR "/%1.png").arg(QLatin1String(name));
-  EXPECT_TRUE(screen->grabWindow(0).save(path)) << path.toStdString();
-}
-
-class UploadEditE2eTest : public ::testing::Test {
+class UploadEditE2eTest : public VelmorProgramTest {
  protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/kiv_e2e_XXXXXX";
-    ASSERT_NE(::mkdtemp(pattern), nullptr);
-    root_ = pattern;
-    std::filesystem::create_directories(root_ / "run");
-    ::chmod((root_ / "run").c_str(), 0700);
-    ::setenv("XDG_DATA_HOME", (root_ / "data").c_str(), 1);
-    ::setenv("XDG_CONFIG_HOME", (root_ / "config").c_str(), 1);
-    ::setenv("KIV_REGISTRY_ROOT", (root_ / "registry").c_str(), 1);
-    ::setenv("XDG_RUNTIME_DIR", (root_ / "run").c_str(), 1);
-    // The program's port is the simulator's terminal.
-    CRegistryStore((root_ / "registry").string())
-        .SetString("Software\\Corvane\\ProgramData\\KIV\\Options", "Linkbox", sim_.SlavePath());
-    sim_.SetResponder(&velmor_);
-    ASSERT_TRUE(RegisterDeviceModels());
-    cards::InstallDeviceSheets();
-  }
-  void TearDown() override {
-    if (app_.IsStarted()) {
-      if (CKivDoc* online = Online()) device_window::Close(online);
-      app_.ExitInstance();
-    }
-    sim_.SetResponder(nullptr);
-    std::error_code ignored;
-    std::filesystem::remove_all(root_, ignored);
-  }
-
-  CKivDoc* Online() const {
-    return app_.MainFrame() ? device_window::FindOnlineDoc(app_.MainFrame()->MdiArea()) : nullptr;
-  }
-  // The Device menu's item of a command, as the user finds it in the menu bar.
-  QAction* DeviceMenuAction(uint32_t command) const {
-    for (QAction* top : app_.MainFrame()->menuBar()->actions()) {
-      QMenu* menu = top->menu();
-      if (menu == nullptr) continue;
-      for (QAction* item : menu->actions()) {
-        if (item->property(kiv::MenuBuilder::kCommandProperty).toUInt() == command) return item;
-      }
-    }
-    return nullptr;
-  }
-  CTabSheet* OnlineSheet() const {
-    CKivDoc* doc = Online();
-    CKivView* view = doc ? doc->GetDeviceView() : nullptr;
-    return view ? dynamic_cast<CTabSheet*>(view->Sheet()) : nullptr;
-  }
   std::string SimulatorTag() const {
     std::string tag;
     for (unsigned i = 1; i <= 8; ++i) tag += static_cast<char>(image_.Byte(i));
     return tag;
   }
-
-  std::filesystem::path root_;
-  DeviceImage image_{7};
-  VelmorDevice velmor_{image_};
-  SimTransport sim_;
-  CKivApp app_;
 };
 
 TEST_F(UploadEditE2eTest, UploadShowsTagAndOkWritesTheEditedTagToTheTransmitterAndJournal) {

@@ -12,26 +12,11 @@
 
 #include <gtest/gtest.h>
 
-#include <QComboBox>
-#include <QLabel>
-#include <QLineEdit>
-#include <QMdiArea>
-#include <QMdiSubWindow>
-#include <memory>
 #include <string>
 #include <vector>
 
-#include "app/device_commands.h"
-#include "app/file_commands.h"
-#include "app/kiv_view.h"
 #include "cards/range_controls.h"
-#include "core/comm_obj.h"
-#include "framework/dialog_template.h"
-#include "models/registry/device_models.h"
-#include "tests/app/live/template_download_fixture.h"
-#include "tests/sim/box_transmitter.h"
-#include "tests/sim/device_image.h"
-#include "tests/sim/velmor_device.h"
+#include "tests/app/live/sim_app_fixture.h"
 
 namespace kivtest {
 namespace {
@@ -59,55 +44,11 @@ std::ostream& operator<<(std::ostream& out, const ModelCase& model) { return out
 constexpr unsigned kRangeEdits[] = {kUrlEdit, kLrlEdit, kLrvEdit, kUrvEdit, kSpanEdit};
 constexpr unsigned kRangeUnits[] = {kUrlUnits, kLrlUnits, kLrvUnits, kUrvUnits, kSpanUnits};
 
-class OnlineDownloadSimTest : public TemplateDownloadTest, public ::testing::WithParamInterface<ModelCase> {
- protected:
-  // The application on the simulator with the model's transmitter behind its interface.
-  bool StartWith(const ModelCase& model) {
-    image = std::make_unique<DeviceImage>(model.kind);
-    if (model.extendedType != 0) image->SetExtendedType(model.extendedType);
-    if (model.kind == 7) {
-      velmor = std::make_unique<VelmorDevice>(*image);
-      sim.SetResponder(velmor.get());
-    } else {
-      AttachBox([this, &model](InterfaceBox& b) { transmitter.Attach(model.kind, *image, b, &clock); });
-    }
-    return StartWithTemplates();
-  }
-
-  // Upload from the Device menu: the ONLINE window.
-  CKivDoc* Upload() {
-    script->answers = {mb::kIdOk};  // the loop question of the analog box
-    script->steps.push_back(DriveStep());
-    app->OnCommand(device_commands::kCmdUpload);
-    CKivDoc* online = device_window::FindOnlineDoc(app->MainFrame()->MdiArea());
-    if (online == nullptr || SheetOf(online) == nullptr) {
-      ADD_FAILURE() << "no online window:" << Shown();
-      return nullptr;
-    }
-    script->messages.clear();
-    script->dialogs.clear();
-    return online;
-  }
-
-  static CDeviceSheet* SheetOf(CKivDoc* document) {
-    CKivView* view = document != nullptr ? document->GetDeviceView() : nullptr;
-    return view != nullptr ? view->Sheet() : nullptr;
-  }
-  static std::string ControlText(QWidget* card, unsigned id) {
-    if (auto* edit = kiv::DialogTemplate::Find<QLineEdit>(card, id)) return edit->text().toStdString();
-    if (auto* label = kiv::DialogTemplate::Find<QLabel>(card, id)) return label->text().toStdString();
-    if (auto* list = kiv::DialogTemplate::Find<QComboBox>(card, id)) return list->currentText().toStdString();
-    return "(no control " + std::to_string(id) + ")";
-  }
-
-  std::unique_ptr<DeviceImage> image;
-  std::unique_ptr<VelmorDevice> velmor;
-  BoxTransmitter transmitter;
-};
+class OnlineDownloadSimTest : public SimAppTest, public ::testing::WithParamInterface<ModelCase> {};
 
 TEST_P(OnlineDownloadSimTest, RangeCardShowsTheDownloadedValuesAfterTheRefresh) {
   const ModelCase& model = GetParam();
-  ASSERT_TRUE(StartWith(model));
+  ASSERT_TRUE(StartWith(model.kind, model.extendedType));
   CKivDoc* online = Upload();
   ASSERT_NE(online, nullptr);
   SheetOf(online)->ActivateCard(model.rangeCard);
