@@ -68,6 +68,9 @@ void PutSensor(Image& image, uint8_t code, LimitBytes at) {
 
 // Pressures in the devices' base unit, inH2O at 39 degrees Fahrenheit.
 constexpr double kInH2OPerPsi = 1.0 / 0.03612629;
+// The multivariable transmitter's PV2 limit, 2000 psia: 55361.5 inH2O, which its number
+// keeps to a whole inH2O; 55362 shows as 2000.0 psia (and half of it as 1000.0).
+constexpr double kPv2Limit = 55362.0;
 // The psi code of the PV2 units byte.
 constexpr uint8_t kPsiCode = 3;
 // The temperatures the plausible transmitters are ranged to: 0 to 200 degrees Celsius.
@@ -138,7 +141,7 @@ void FillMultivariable(Image& image) {
     double spanValue, urlValue;
   };
   const Pv pvs[] = {
-      {227, 236, 245, 212, 224, 0.5, 2000.0 * kInH2OPerPsi},
+      {227, 236, 245, 212, 224, 0.5, kPv2Limit},
       {230, 239, 248, 215, 225, kTemperatureSpan / pt100Limit, pt100Limit},
       {233, 242, 251, 218, 226, 0.5, 1000.0},
   };
