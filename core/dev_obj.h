@@ -224,7 +224,9 @@ class CDevObj : public CObject {
 
   // ---- Identity, comparison and copy ---------------------------------------------------
   // 0 the same device kind, 51 a parameter missing or unreadable, 53 another transmitter
-  // type, 54 another upper range limit, 55 another sensor type (pressure transmitters).
+  // type, 54 another upper range limit, 55 another sensor type (pressure transmitters);
+  // for the temperature and multivariable transmitters 54 another upper range limit that a
+  // download cannot change (one of a sensor the download does not write).
   int CheckSameDevice(CDevObj& other);
   // The ids whose values differ, ascending; true when there are none.
   bool CompareDevices(CDevObj& other, std::vector<uint16_t>& ids);

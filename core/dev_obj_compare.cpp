@@ -40,6 +40,57 @@ std::string RowText(CParameter& parameter) {
 
 }  // namespace
 
+namespace {
+
+// Transmitter Type choices of the temperature and the multivariable transmitter.
+constexpr int16_t kTemperatureType = 1;
+constexpr int16_t kMultivariableType = 2;
+
+// An upper range limit that a download does not write: the device keeps the limit of its
+// own sensor, and the range values the download sends are fractions of the document's
+// limit, so with another limit the device would take the range scaled to its own (a
+// document ranged 0 to 1000 of 2000 psia lands at 0 to 36.126 in a transmitter of 72.253
+// psia, and the download still ends well). Such a document is refused with 54 before
+// anything is sent, as a pressure transmitter's is. A limit that follows the sensor type
+// (sensorBound) is compared only when both have the same sensor type: a sensor the
+// download writes brings its own limit.
+struct KeptLimit {
+  int16_t type;
+  uint16_t id;
+  bool sensorBound;
+};
+constexpr KeptLimit kKeptLimits[] = {
+    {kTemperatureType, 26, true},
+    {kMultivariableType, 26, false},  // PV1, the differential-pressure cell
+    {kMultivariableType, 27, false},  // PV2, the static-pressure sensor
+    {kMultivariableType, 28, true},   // PV3, the temperature sensor the download writes
+};
+
+bool BothValid(CParameter* here, CParameter* there) {
+  return here != nullptr && there != nullptr && here->GetStatusRaw() == PARM_VALID &&
+         there->GetStatusRaw() == PARM_VALID;
+}
+
+// 54 when a kept limit of the type is known on both sides and differs, else 0. A limit or
+// sensor type missing or unknown on either side refuses nothing: only a range that would
+// certainly land elsewhere stops the download.
+int CheckKeptLimits(int16_t type, CDevObj& here, CDevObj& there) {
+  for (const KeptLimit& kept : kKeptLimits) {
+    if (kept.type != type) continue;
+    if (kept.sensorBound) {
+      CParameter* sensor = here.GetParameter(kSensorType);
+      CParameter* otherSensor = there.GetParameter(kSensorType);
+      if (!BothValid(sensor, otherSensor) || !sensor->IsEqual(*otherSensor)) continue;
+    }
+    CParameter* limit = here.GetParameter(kept.id);
+    CParameter* otherLimit = there.GetParameter(kept.id);
+    if (BothValid(limit, otherLimit) && !limit->IsEqual(*otherLimit)) return 54;
+  }
+  return 0;
+}
+
+}  // namespace
+
 int CDevObj::CheckSameDevice(CDevObj& other) {
   CParameter* type = GetParameter(kTransmitterType);
   CParameter* otherType = other.GetParameter(kTransmitterType);
@@ -48,7 +99,7 @@ int CDevObj::CheckSameDevice(CDevObj& other) {
 
   int16_t choice = 0;
   if (otherType->GetChoice(choice, 0) != 0) return kNoSuchParameter;
-  if (!IsPressureType(choice)) return 0;
+  if (!IsPressureType(choice)) return CheckKeptLimits(choice, *this, other);
 
   CParameter* limit = GetParameter(kUpperRangeLimit);
   CParameter* otherLimit = other.GetParameter(kUpperRangeLimit);

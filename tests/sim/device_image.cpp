@@ -1,6 +1,7 @@
 #include "tests/sim/device_image.h"
 
 #include <random>
+#include <span>
 
 #include "tests/sim/plausible_image.h"
 
@@ -62,6 +63,7 @@ void DeviceImage::Identify() {
       break;
     case 5: image_[21] |= 0xC0; image_[49] = (image_[49] & 0xF0) | 1; image_[18] = 0x77; break;
     case 6: image_[21] |= 0xC0; image_[49] = (image_[49] & 0xF0) | 13; break;
+    case 7: image_[17] = static_cast<uint8_t>(image_[17] % 0x30); break;  // type nibble 0-2
     default: break;
   }
   // The transmitter's status byte (image 254) reports no fault.
@@ -128,6 +130,48 @@ InterfaceBox::Mode DeviceImage::BoxMode() const {
 void DeviceImage::SetExtendedType(uint8_t type) {
   std::lock_guard<std::mutex> lock(mutex_);
   extendedType_ = type;
+}
+
+uint8_t DeviceImage::ExtendedType() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return extendedType_;
+}
+
+namespace {
+
+// The image bytes of a kind's sensors and the limits they bring: the sensor and coded
+// limit byte (21), the upper and lower range limit of PV1 (50-52, 56-58), the temperature
+// sensor's code (59), and the multivariable transmitter's limits of PV2 and PV3 (212-217,
+// 245-250).
+struct ByteRun {
+  unsigned first;
+  unsigned count;
+};
+constexpr ByteRun kPressureSensor[] = {{21, 1}, {50, 3}, {56, 3}};
+constexpr ByteRun kTemperatureSensor[] = {{21, 1}, {50, 3}, {56, 3}, {59, 1}};
+constexpr ByteRun kMultivariableSensors[] = {{21, 1}, {50, 3}, {56, 3}, {59, 1}, {212, 6}, {245, 6}};
+
+std::span<const ByteRun> SensorBytesOf(int kind) {
+  switch (kind) {
+    case 1: return kPressureSensor;
+    case 2: return kTemperatureSensor;
+    case 3: return kMultivariableSensors;
+    default: return {};
+  }
+}
+
+}  // namespace
+
+void DeviceImage::FitPlausibleSensors() {
+  std::array<uint8_t, 512> plausible{};
+  FillPlausibleImage(kind_, plausible, ExtendedType());
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    for (const ByteRun& run : SensorBytesOf(kind_)) {
+      for (unsigned i = 0; i < run.count; ++i) image_[run.first + i] = plausible[run.first + i];
+    }
+  }
+  Normalise();
 }
 
 const Item* DeviceImage::RowFor(const Bytes& request) const {

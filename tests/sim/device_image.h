@@ -31,7 +31,8 @@ class DeviceImage {
   // range and settings (tests/sim/plausible_image.h).
   explicit DeviceImage(int kind);
   // A random image of the kind (1 to 7) from the seed, with the kind's identification
-  // bytes, and made consistent with the item table.
+  // bytes (kind 7: the type byte of the direct interface's temperature transmitter), and
+  // made consistent with the item table.
   DeviceImage(int kind, uint32_t seed);
 
   int Kind() const { return kind_; }
@@ -44,6 +45,14 @@ class DeviceImage {
   InterfaceBox::Mode BoxMode() const;
   // Kind 1: the answer to the extended device type request.
   void SetExtendedType(uint8_t type);
+  uint8_t ExtendedType() const;
+  // Gives the device the sensors of the plausible image of its kind and extended type
+  // (tests/sim/plausible_image.h): the sensor bytes and the range limits they bring, PV4's
+  // limit aside, which a download writes. Kind 1 with extended type 16 is then the Brevalt
+  // with its gauge-pressure sensor. The other bytes stay as they are (a random image keeps
+  // its configuration), so that a download of the maker template of the device's type fits
+  // its sensors.
+  void FitPlausibleSensors();
   // Keeps a write: request bytes from..from+count-1 become image bytes at..at+count-1 (as
   // far as the request reaches). With keepFillers a filler byte (FF) leaves its image byte
   // alone, as a block write marks the bytes it does not change.

@@ -1,5 +1,7 @@
 #include "tests/sim/elvix_device.h"
 
+#include "tests/sim/sensor_limits.h"
+
 void ElvixDevice::Attach(InterfaceBox& box, Clock* clock) {
   identity_.Attach(box, clock);
   box.SetTransmitter([this](const Bytes& request) { return BoxReply(request); });
@@ -45,6 +47,8 @@ void ElvixDevice::Store(const Bytes& request) {
     case 0x05:
       image_.SetBytes(48, request, data, 1);
       image_.SetBytes(59, request, data + 1, 1);
+      // PV3's limits follow the sensor.
+      FollowSensor(image_, request[data + 1], kElvixPv3Limits);
       return;
     case 0x22:
       image_.SetBytes(49, request, data, 1);

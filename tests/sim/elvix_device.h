@@ -10,8 +10,9 @@
 // span, F1 0D-0F damping, F1 4D-4F units) at the bytes the PV's database read fills (227-244,
 // 224-226, 221-223); the upper range limit of PV4 (F1 43) at 251-253; the external cold
 // junction temperature (B1 00) at 53-55; block 04 at 32-36 (a filler FF leaves its byte
-// alone); block 05 (line filter, input configuration) at 48 and 59; block 22 (PV1 units code
-// and span) at 49 and 12-14; every other block and the flow coefficients (A1) where the read
+// alone); block 05 (line filter, input configuration) at 48 and 59, the sensor it names
+// bringing its limits to PV3 (248-250, 215-217; tests/sim/sensor_limits.h); block 22 (PV1
+// units code and span) at 49 and 12-14; every other block and the flow coefficients (A1) where the read
 // of the same block or coefficient fills the image. A coefficient or block written twice
 // holds the later value.
 

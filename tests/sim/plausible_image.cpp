@@ -4,6 +4,9 @@
 #include <cstring>
 #include <initializer_list>
 
+#include "tests/sim/live_values.h"
+#include "tests/sim/sensor_limits.h"
+
 namespace {
 
 using Image = std::array<uint8_t, 512>;
@@ -41,15 +44,37 @@ constexpr uint8_t k100[] = {0x47, 0xC8, 0x00};
 constexpr uint8_t k160[] = {0x48, 0xA0, 0x00};
 constexpr uint8_t k2[] = {0x42, 0x80, 0x00};
 constexpr uint8_t k400[] = {0x49, 0xC8, 0x00};
-constexpr uint8_t k800[] = {0x4A, 0xC8, 0x00};
-constexpr uint8_t k1000[] = {0x4A, 0xFA, 0x00};
-constexpr uint8_t k2000[] = {0x4B, 0xFA, 0x00};
 // Byte 21 with all of the bits 0x2F set: the upper range limit of PV1 is in bytes 50-52.
 constexpr uint8_t kLimitInImage = 0x2F;
 
 void PutNumber(Image& image, unsigned at, const uint8_t (&number)[3]) {
   PutBytes(image, at, {number[0], number[1], number[2]});
 }
+
+// Any number as the box devices keep it.
+void PutValue(Image& image, unsigned at, double x) {
+  const LiveValues::Bytes number = LiveValues::DeviceNumber(x);
+  PutBytes(image, at, {number[0], number[1], number[2]});
+}
+
+// A temperature sensor of the table (tests/sim/sensor_limits.h): its code in byte 59 and its
+// limits where the PV keeps them.
+void PutSensor(Image& image, uint8_t code, LimitBytes at) {
+  image[kImageSensor] = static_cast<uint8_t>((image[kImageSensor] & ~kSensorCodeMask) | code);
+  const std::array<uint8_t, 6> bytes = LimitImageBytes(*TemperatureSensorLimits(code));
+  PutBytes(image, at.upper, {bytes[0], bytes[1], bytes[2]});
+  PutBytes(image, at.lower, {bytes[3], bytes[4], bytes[5]});
+}
+
+// Pressures in the devices' base unit, inH2O at 39 degrees Fahrenheit.
+constexpr double kInH2OPerPsi = 1.0 / 0.03612629;
+// The multivariable transmitter's PV2 limit, 2000 psia: 55361.5 inH2O, which its number
+// keeps to a whole inH2O; 55362 shows as 2000.0 psia (and half of it as 1000.0).
+constexpr double kPv2Limit = 55362.0;
+// The psi code of the PV2 units byte.
+constexpr uint8_t kPsiCode = 3;
+// The temperatures the plausible transmitters are ranged to: 0 to 200 degrees Celsius.
+constexpr double kTemperatureSpan = 200.0;
 
 constexpr const char* kTags[] = {"PT-101  ", "TT-201  ", "FT-301  ", "FT-401  ",
                                  "FT-501  ", "FT-601  ", "TT-701  "};
@@ -90,39 +115,57 @@ constexpr uint8_t kPvTypeInByte33 = 0x03;
 constexpr uint8_t kFourPvs = 0xF0;
 constexpr uint8_t kFourPvsAndSv = 0xF8;
 
-// A temperature transmitter ranged 0 to 200 degrees Celsius of -200 to 800.
+// A temperature transmitter with a Pt100 (DIN) resistance thermometer, ranged 0 to 200 of
+// -200 to 850 degrees Celsius, as its maker template sets it.
 void FillTemperature(Image& image) {
   image[21] = 0xC0 | kLimitInImage;
-  PutNumber(image, 50, k800);
-  PutNumber(image, 56, kMinusQuarter);
+  PutSensor(image, kPt100Din, kTemperatureLimits);
+  PutValue(image, 12, kTemperatureSpan / TemperatureSensorLimits(kPt100Din)->upper);
 }
 
-// The multivariable transmitter: PV1 differential pressure 0 to 100 of 400 inH2O, PV2
-// absolute pressure 0 to 1000 of 2000 inH2O, PV3 process temperature 0 to 200 of -200 to
-// 800 degrees Celsius, PV4 flow 0 to 500 of 1000; each PV damped 1 s.
+// The multivariable transmitter with the sensors of its maker template: PV1 differential
+// pressure 0 to 100 of 400 inH2O, PV2 absolute pressure 0 to 1000 of 2000 psia, PV3 a Pt100
+// (DIN) 0 to 200 of -200 to 850 degrees Celsius, PV4 flow 0 to 500 of 1000; each PV damped
+// 1 s.
 void FillMultivariable(Image& image) {
   image[21] = 0xC0 | kLimitInImage;
   image[kModes] |= kPvTypeInByte33;
   image[33] = kFourPvs;
   PutNumber(image, 50, k400);
+  const double pt100Limit = TemperatureSensorLimits(kPt100Din)->upper;
+  // Per PV: the image bytes of its lower range value, span, upper and lower range limit
+  // and damping code; span and upper limit in the base units (inH2O, degrees Celsius, the
+  // flow's).
   struct Pv {
     unsigned lrv, span, url, lrl, damping;
-    const uint8_t (&spanValue)[3];
-    const uint8_t (&urlValue)[3];
-    const uint8_t (&lrlValue)[3];
+    double spanValue, urlValue;
   };
   const Pv pvs[] = {
-      {227, 236, 245, 212, 224, kHalf, k2000, kZero},
-      {230, 239, 248, 215, 225, kQuarter, k800, kMinusQuarter},
-      {233, 242, 251, 218, 226, kHalf, k1000, kZero},
+      {227, 236, 245, 212, 224, 0.5, kPv2Limit},
+      {230, 239, 248, 215, 225, kTemperatureSpan / pt100Limit, pt100Limit},
+      {233, 242, 251, 218, 226, 0.5, 1000.0},
   };
   for (const Pv& pv : pvs) {
     PutNumber(image, pv.lrv, kZero);
-    PutNumber(image, pv.span, pv.spanValue);
-    PutNumber(image, pv.url, pv.urlValue);
-    PutNumber(image, pv.lrl, pv.lrlValue);
+    PutValue(image, pv.span, pv.spanValue);
+    PutValue(image, pv.url, pv.urlValue);
+    PutNumber(image, pv.lrl, kZero);
     image[pv.damping] = 12;
   }
+  // PV3's lower limit is its sensor's.
+  PutSensor(image, kPt100Din, kElvixPv3Limits);
+  image[221] = kPsiCode;
+}
+
+// The pressure transmitter of extended type 16 (the Brevalt) with its gauge-pressure
+// sensor, as its maker template sets it: 0 to 100 of -14.7 to 300 psi.
+void FillGaugePressure(Image& image) {
+  constexpr uint8_t kGaugeSensor = 0x40;  // sensor type in bits 6-7: 1 gauge pressure
+  constexpr double kLimitPsi = 300.0;
+  image[21] = kGaugeSensor | kLimitInImage;
+  PutValue(image, 50, kLimitPsi * kInH2OPerPsi);
+  PutValue(image, 56, -14.7 / kLimitPsi);
+  PutValue(image, 12, 100.0 / kLimitPsi);
 }
 
 // The multivariable meter: PV1 volume flow as every meter, PV2 mass flow 0 to 3000 of 6000
@@ -209,7 +252,7 @@ void FillDirect(Image& image) {
 
 const char* PlausibleTag(int kind) { return kind >= 1 && kind <= 7 ? kTags[kind - 1] : ""; }
 
-void FillPlausibleImage(int kind, Image& image) {
+void FillPlausibleImage(int kind, Image& image, uint8_t extendedType) {
   image.fill(0);
   if (kind == 7) {
     FillDirect(image);
@@ -222,6 +265,7 @@ void FillPlausibleImage(int kind, Image& image) {
     case 1:
       image[21] = 0x00;  // Arvo: upper range limit code 0 (400), failsafe upscale
       image[kModes] |= kSingleRange;
+      if (extendedType == kBrevaltExtendedType) FillGaugePressure(image);
       break;
     case 2: image[49] = 0x00; image[kModes] |= kSingleRange; FillTemperature(image); break;
     case 3: image[49] = 0x06; FillMultivariable(image); break;

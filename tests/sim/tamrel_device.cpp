@@ -2,9 +2,13 @@
 
 #include <algorithm>
 
+#include "tests/sim/sensor_limits.h"
+
 namespace {
 
 constexpr unsigned kImageRange = 9;  // LRV (3 bytes), span (3 bytes)
+constexpr unsigned kImageRangeCode = 21;
+constexpr uint8_t kLimitInImage = 0x2F;  // all of these bits: the limit is in bytes 50-52
 constexpr unsigned kImageDamping = 15;
 constexpr unsigned kImageModes = 32;
 constexpr unsigned kImageLineFilter = 48;
@@ -75,6 +79,10 @@ std::optional<TamrelDevice::Bytes> TamrelDevice::BoxReply(const Bytes& request) 
         if (request.size() != 7) break;
         store(kImageLineFilter, 2, 1);
         store(kImageConfiguration, 3, 1);
+        // The limits follow the sensor, and stand in the image from then on.
+        if (FollowSensor(image_, request[3], kTemperatureLimits)) {
+          image_.SetByte(kImageRangeCode, image_.Byte(kImageRangeCode) | kLimitInImage);
+        }
         return Reply({0x00});
       case 0x00:
         if (request.size() != 5) break;

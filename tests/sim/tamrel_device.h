@@ -4,8 +4,9 @@
 // byte), range, damping, cold-junction temperature, mode byte, the latching byte in both
 // variants' forms (a table write A1 A0 00, or the letter 'f'/'g' alone as the command), NAMUR
 // and write protection (A1 A0 08 / 0C), the password requests (A1 30 0D / 0E), the store and
-// the final mode request change its kind-2 image, so that the next upload shows them. The
-// live values and the generic rows are answered by LiveValues; tag and scratch-pad writes
+// the final mode request change its kind-2 image, so that the next upload shows them; a
+// sensor type in the configuration block brings that sensor's range limits
+// (tests/sim/sensor_limits.h). The live values and the generic rows are answered by LiveValues; tag and scratch-pad writes
 // and the identification items by IdentityWrites and the image.
 //
 // Scripts: a request that gets a chosen transmitter status n times, a store that answers

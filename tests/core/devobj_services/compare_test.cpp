@@ -22,6 +22,18 @@ class PairTest : public ::testing::Test {
 
   // Public: the cases of a table change the objects through a reference to the fixture.
  public:
+  // Both objects a multivariable transmitter (type 2) with the limits of PV2 to PV4 equal
+  // as well.
+  PairTest& Multivariable() {
+    for (ServiceDevObj* d : {&here, &there}) {
+      d->Get(20)->m_choice = 2;
+      d->Add(27)->m_number = 55361.0;
+      d->Add(28)->m_number = 850.0;
+      d->Add(29)->m_number = 500.0;
+    }
+    return *this;
+  }
+
   // Both objects as SetUp builds them, for the next case of a table.
   void SetUpFresh() {
     here.FreeAll();
@@ -62,6 +74,54 @@ TEST_F(PairTest, CheckSameDevice) {
          t.there.Get(21)->m_choice = 2;
        },
        0},
+      // The temperature (1) and multivariable (2) transmitters keep the upper range limits
+      // of their sensors; the range a download sends is a fraction of the document's limit.
+      {"multivariable, all limits equal", [](PairTest& t) { t.Multivariable(); }, 0},
+      {"multivariable, other PV1 limit", [](PairTest& t) { t.Multivariable().there.Get(26)->m_number = 200.0; }, 54},
+      {"multivariable, other PV2 limit", [](PairTest& t) { t.Multivariable().there.Get(27)->m_number = 72.253; }, 54},
+      {"multivariable, other PV3 limit of the same sensor",
+       [](PairTest& t) { t.Multivariable().there.Get(28)->m_number = 800.0; }, 54},
+      {"multivariable, other PV3 limit of another sensor: the download writes the sensor",
+       [](PairTest& t) {
+         t.Multivariable().there.Get(28)->m_number = 800.0;
+         t.there.Get(21)->m_choice = 0;
+       },
+       0},
+      {"multivariable, other PV4 limit: the download writes it",
+       [](PairTest& t) { t.Multivariable().there.Get(29)->m_number = 1000.0; }, 0},
+      {"multivariable, PV2 limit unknown there",
+       [](PairTest& t) {
+         t.Multivariable().there.Get(27)->m_number = 1.1e38;
+         t.there.Get(27)->m_status = PARM_UNKNOWN;
+       },
+       0},
+      {"multivariable, PV3 limit differs, sensor unknown on both sides",
+       [](PairTest& t) {
+         t.Multivariable().there.Get(28)->m_number = 800.0;
+         t.here.Get(21)->m_status = t.there.Get(21)->m_status = PARM_UNKNOWN;
+       },
+       0},
+      {"multivariable, PV2 limit missing there",
+       [](PairTest& t) {
+         t.Multivariable();
+         t.there.FreeAll();
+         t.there.Add(20, PARM_CHOICE)->m_choice = 2;
+       },
+       0},
+      {"temperature, same sensor, other limit",
+       [](PairTest& t) {
+         t.here.Get(20)->m_choice = t.there.Get(20)->m_choice = 1;
+         t.there.Get(26)->m_number = 800.0;
+       },
+       54},
+      {"temperature, other sensor, other limit",
+       [](PairTest& t) {
+         t.here.Get(20)->m_choice = t.there.Get(20)->m_choice = 1;
+         t.there.Get(26)->m_number = 800.0;
+         t.there.Get(21)->m_choice = 2;
+       },
+       0},
+      {"temperature, all equal", [](PairTest& t) { t.here.Get(20)->m_choice = t.there.Get(20)->m_choice = 1; }, 0},
       {"other type unknown", [](PairTest& t) { t.there.Get(20)->m_status = PARM_UNKNOWN; }, 51},
       {"type missing here", [](PairTest& t) { t.here.FreeAll(); }, 51},
       {"URL missing there",

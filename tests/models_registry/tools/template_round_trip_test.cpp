@@ -1,8 +1,18 @@
 // Every maker template goes into the transmitter it is made for and comes back unchanged: a
 // technician starts a document from it (File > New), gives it a tag and downloads it into
-// the simulated transmitter of its type; the transmitter uploaded again compares (the
-// program's own Compare) equal to the document. A download that is only not refused could
-// still have sent a wrong byte: reading the device back shows it.
+// the simulated transmitter of its type, as kiv-download does: the transmitter is uploaded,
+// the document checks that it is the same device (CheckSameDevice), and only then is the
+// download sent. The transmitter uploaded again shows what the document shows: every value
+// the download carries is compared as the cards show it, in engineering units. Range values
+// travel as fractions of the upper range limit, so a transmitter whose sensor has another
+// limit would take the range scaled to its own; comparing the fractions would not see it.
+//
+// Each template runs through the interface box in each of its modes (analog, Tessel 4-byte
+// and 6-byte), against a transmitter with the template's sensors and, where the sensor
+// decides the limits, against one with other sensors: a sensor the download writes brings
+// its own limits, so the range reads back exactly; a limit the download cannot change
+// (another pressure sensor, the same temperature sensor with another limit) is refused with
+// 54 before anything is written.
 //
 // Left out of the comparison are the parameters a download does not carry (DownloadCarries
 // below).
@@ -14,6 +24,7 @@
 
 #include <QCoreApplication>
 #include <array>
+#include <cmath>
 #include <memory>
 #include <set>
 #include <string>
@@ -28,6 +39,9 @@
 #include "tests/sim/box_transmitter.h"
 #include "tests/sim/device_image.h"
 #include "tests/sim/interface_box.h"
+#include "tests/sim/live_values.h"
+#include "tests/sim/plausible_image.h"
+#include "tests/sim/sensor_limits.h"
 #include "tests/sim/sim_transport.h"
 #include "tests/sim/velmor_device.h"
 #include "tests/support/sim_counting_port.h"
@@ -38,17 +52,31 @@ namespace {
 constexpr uint16_t kTag = 0;
 constexpr uint16_t kCallerTag = 3;
 constexpr int kDirectKind = 7;
-// Lower Range Value, Span and Upper Range Value of PV1 to PV4.
-constexpr uint16_t kFirstRangeValue = 1;
-constexpr uint16_t kLastRangeValue = 12;
-// Upper range limits as a box device's three-byte number (excess-64 exponent, 16-bit
-// fraction), in the base units: 850 degrees Celsius; 300 psi as 8304 inH2O at 39 F.
-using DeviceNumber = std::array<uint8_t, 3>;
-constexpr DeviceNumber k850 = {0x4A, 0xD4, 0x80};
-constexpr DeviceNumber k300Psi = {0x4E, 0x81, 0xC0};
-// Image byte 21 of the gauge-pressure sensor (01 in the top bits) whose upper range limit
-// stands in image bytes 50-52 (all of the bits 0x2F set).
-constexpr uint8_t kGaugeSensorLimitInImage = 0x6F;
+using Mode = InterfaceBox::Mode;
+
+// Image bytes of a sensor's three-byte number.
+void PutNumber(DeviceImage& image, unsigned at, double x) {
+  const LiveValues::Bytes number = LiveValues::DeviceNumber(x);
+  for (unsigned i = 0; i < 3; ++i) image.SetByte(at + i, number[i]);
+}
+
+// Transmitters with sensors other than the template's.
+// The Elvix with an absolute-pressure sensor of 2000 inH2O (72.253 psia) on PV2: the
+// template's 0 to 1000 of 2000 psia would land at 0 to 36.126 psia.
+void OtherPressureSensor(DeviceImage& image) { PutNumber(image, 245, 2000.0); }
+// A type K thermocouple, -270 to 1372 degrees Celsius, on the Tamrel or the Elvix's PV3: the
+// download writes the template's Pt100, which brings its limits.
+void OtherTemperatureSensor(DeviceImage& image) {
+  const LimitBytes at = image.Kind() == 2 ? kTemperatureLimits : kElvixPv3Limits;
+  image.SetByte(kImageSensor, 0x01);
+  ASSERT_TRUE(FollowSensor(image, 0x01, at));
+}
+// The template's Pt100 with a limit of 800 degrees Celsius: a download cannot change it.
+void SameSensorOtherLimit(DeviceImage& image) {
+  PutNumber(image, image.Kind() == 2 ? kTemperatureLimits.upper : kElvixPv3Limits.upper, 800.0);
+}
+// A gauge-pressure sensor of 150 psi (4152 inH2O at 39 F) in the Brevalt.
+void OtherGaugeSensor(DeviceImage& image) { PutNumber(image, 50, 150.0 / 0.03612629); }
 
 std::string TemplatePath(const std::string& name) {
   return std::string(KIV_PROGRAM_DIR) + "data/Templates/" + name + ".MDT";
@@ -65,26 +93,27 @@ bool DownloadCarries(CParameter& inDocument, CParameter& inDevice) {
   return inDocument.GetStatusRaw() == PARM_VALID && (inDevice.GetAccess() & PARM_WRITABLE) != 0;
 }
 
-// A transmitter of the simulator: the template, the kind, and the hardware it reports.
+// A transmitter of the simulator: the template, the kind, the box mode, and the hardware
+// and sensors it reports.
 struct RoundTripCase {
-  const char* name;
+  std::string name;
   const char* file;  // the maker template, without ".MDT"
   int kind;          // 7: behind the direct interface
-  uint8_t extendedType = 0;  // kind 1: the answer to the extended type request
+  uint8_t extendedType = kArvoExtendedType;  // kind 1: the answer to the extended type request
   // Magnetic-flow meters: the board and function bytes the meter reports (image bytes
   // 152-154, which its block 0x23 read-back answers); all 0 for the simulator's own.
   uint8_t board = 0;
   uint8_t functions = 0;
   uint8_t contacts = 0;
-  // The sensor the transmitter reports, where the template's is not the simulator's own (a
-  // download sends the range as fractions of the upper range limit, so a template fits a
-  // sensor with its limit only): image byte 21 (0: the simulator's) and the upper range
-  // limit in image bytes 50-52 (all 0: the simulator's).
-  uint8_t sensorByte = 0;
-  DeviceNumber upperLimit{};
   // Nonzero: the transmitter starts from the random image of this seed, whose values are
-  // unlike the template's, so that a write the transmitter drops shows in the comparison.
+  // unlike the template's, so that a write the transmitter drops shows in the comparison
+  // (its sensors are the template's).
   uint32_t seed = 0;
+  // Sensors other than the template's (nullptr: the template's), and the same-device check's
+  // answer then: 0, or 54 (nothing is written).
+  void (*otherSensors)(DeviceImage&) = nullptr;
+  int check = 0;
+  Mode mode = Mode::Analog;
 };
 
 std::ostream& operator<<(std::ostream& os, const RoundTripCase& c) { return os << c.name; }
@@ -136,6 +165,7 @@ class TemplateRoundTripTest : public ::testing::TestWithParam<RoundTripCase> {
     sim.SetResponder(nullptr);
     box.SetTransmitter(nullptr);
     box.SetStream(nullptr);
+    box.FollowDeviceMode(nullptr);
     watch.Close();
   }
 
@@ -143,10 +173,8 @@ class TemplateRoundTripTest : public ::testing::TestWithParam<RoundTripCase> {
   void StartTransmitter(const RoundTripCase& c) {
     image = c.seed != 0 ? std::make_unique<DeviceImage>(c.kind, c.seed) : std::make_unique<DeviceImage>(c.kind);
     if (c.kind == 1) image->SetExtendedType(c.extendedType);
-    if (c.sensorByte != 0) image->SetByte(21, c.sensorByte);
-    if (c.upperLimit[0] != 0) {
-      for (unsigned i = 0; i < 3; ++i) image->SetByte(50 + i, c.upperLimit[i]);
-    }
+    image->FitPlausibleSensors();
+    if (c.otherSensors != nullptr) c.otherSensors(*image);
     if (c.board != 0) {
       image->SetByte(152, c.board);
       image->SetByte(153, c.functions);
@@ -156,8 +184,11 @@ class TemplateRoundTripTest : public ::testing::TestWithParam<RoundTripCase> {
       velmor = std::make_unique<VelmorDevice>(*image);
       sim.SetResponder(velmor.get());
     } else {
-      box.SetMode(InterfaceBox::Mode::Analog);
-      image->MatchBoxMode(InterfaceBox::Mode::Analog);
+      // As kiv-sim plays it: the box in the device's mode, following the mode a download
+      // gives the device.
+      box.SetMode(c.mode);
+      image->MatchBoxMode(c.mode);
+      box.FollowDeviceMode([this] { return image->BoxMode(); });
       transmitter.Attach(c.kind, *image, box, &clock);
       sim.SetResponder(&box);
     }
@@ -184,21 +215,54 @@ class TemplateRoundTripTest : public ::testing::TestWithParam<RoundTripCase> {
   std::unique_ptr<CCommObj> link;
 };
 
-// The parameters of the compare list that the case accepts, with both value texts, one a
-// line: what the test reports.
+// Whether two values show the same: numbers in engineering units (display units) to the
+// precision the device keeps (2^-12 relative), everything else as the program compares it.
+bool ShowSame(CParameter& inDocument, CParameter& inDevice) {
+  if (inDocument.GetKind() != PARM_NUMERIC) return inDocument.IsEqual(inDevice);
+  double here = 0.0;
+  double there = 0.0;
+  if (inDocument.GetNumberEx(here, 1) != 0 || inDevice.GetNumberEx(there, 1) != 0) return false;
+  if (here == there) return true;
+  return std::fabs(here - there) <= std::max(std::fabs(here), std::fabs(there)) / 4096.0;
+}
+
+// The ids whose engineering values differ among those the download carries and the case
+// does not leave out.
+std::vector<uint16_t> EngineeringDifferences(CDevObj& document, CDevObj& device, const std::set<uint16_t>& leftOut) {
+  std::vector<uint16_t> ids;
+  for (int n = 0; n < parm_id::kTableSize; ++n) {
+    const auto id = static_cast<uint16_t>(n);
+    CParameter* inDocument = document.GetParameter(id);
+    CParameter* inDevice = device.GetParameter(id);
+    if (inDocument == nullptr || inDevice == nullptr || !inDocument->IsListed()) continue;
+    if (leftOut.count(id) != 0 || !DownloadCarries(*inDocument, *inDevice)) continue;
+    if (!ShowSame(*inDocument, *inDevice)) ids.push_back(id);
+  }
+  return ids;
+}
+
+// The parameters the case accepts, with both value texts and units, one a line: what the
+// test reports.
 std::string Differences(CDevObj& document, CDevObj& device, const std::vector<uint16_t>& ids) {
   std::string text;
   for (uint16_t id : ids) {
-    std::string name, here = "(none)", there = "(none)";
+    std::string name, here = "(none)", there = "(none)", units;
     document.GetParameterName(id, name);
-    if (CParameter* p = document.GetParameter(id)) p->GetValueText(here, 0);
+    if (CParameter* p = document.GetParameter(id)) {
+      p->GetValueText(here, 0);
+      p->GetUnitsText(units);
+    }
     if (CParameter* p = device.GetParameter(id)) p->GetValueText(there, 0);
-    text += std::to_string(id) + " " + name + ": document \"" + here + "\", device \"" + there + "\"\n";
+    text += std::to_string(id) + " " + name + ": document \"" + here + "\", device \"" + there + "\" " + units + "\n";
   }
   return text;
 }
 
-TEST_P(TemplateRoundTripTest, TheDeviceHoldsTheTemplateAfterItsDownload) {
+// A request that changes the transmitter: a write or a command. Reads have a command byte
+// whose low four bits are 0.
+bool IsWrite(const std::vector<uint8_t>& request) { return !request.empty() && (request[0] & 0x0F) != 0; }
+
+TEST_P(TemplateRoundTripTest, TheDeviceShowsTheTemplateAfterItsDownload) {
   const RoundTripCase& c = GetParam();
   // File > New: the template read as a document, then the tag a technician types.
   std::unique_ptr<CKivDoc> document = kivtool::OpenDocument(TemplatePath(c.file));
@@ -210,48 +274,80 @@ TEST_P(TemplateRoundTripTest, TheDeviceHoldsTheTemplateAfterItsDownload) {
   StartTransmitter(c);
   std::set<uint16_t> leftOut = SettingsTheMeterLeftOut(c.kind, *image);
   leftOut.merge(SettingsTheElvixLeftOut(c.kind, values));
+
+  // The same-device check on the uploaded transmitter, as kiv-download and the Download
+  // command make it.
+  std::unique_ptr<CDevObj> before;
+  uint16_t deviceType = 0;
+  ASSERT_EQ(kivtool::UploadDevice(*link, &sink, before, deviceType), 0u);
+  ASSERT_NE(before, nullptr);
+  ASSERT_EQ(deviceType, document->DeviceType());
+  ASSERT_EQ(values.CheckSameDevice(*before), c.check);
+  before.reset();
+  if (c.check != 0) {
+    // Refused before the first write: the transmitter was only read.
+    for (const auto& request : box.TransmitterRequests()) {
+      EXPECT_FALSE(IsWrite(request)) << "request " << std::hex << int(request[0]);
+    }
+    return;
+  }
   ASSERT_EQ(kivtool::DownloadDevice(*link, values, document->DeviceType(), sink), 0u);
 
   std::unique_ptr<CDevObj> device;
-  uint16_t deviceType = 0;
   ASSERT_EQ(kivtool::UploadDevice(*link, &sink, device, deviceType), 0u);
   ASSERT_NE(device, nullptr);
   ASSERT_EQ(deviceType, document->DeviceType());
 
-  std::vector<uint16_t> ids;
-  values.CompareDevices(*device, ids);
-  std::erase_if(ids, [&](uint16_t id) {
-    if (leftOut.count(id) != 0) return true;
-    CParameter* inDocument = values.GetParameter(id);
-    CParameter* inDevice = device->GetParameter(id);
-    if (inDocument == nullptr || inDevice == nullptr) return false;
-    // The range values (LRV, Span, URV of each PV) travel as fractions of the PV's upper
-    // range limit, and the compare lists them by the values they show: under a limit the
-    // transmitter holds only to its own precision (300 psi is 8304 inH2O there, 299.99
-    // psi), or another sensor's, they show other values. What the download must carry is
-    // the fractions, compared here as kept.
-    if (id >= kFirstRangeValue && id <= kLastRangeValue && inDocument->IsEqual(*inDevice)) return true;
-    return !DownloadCarries(*inDocument, *inDevice);
-  });
+  const std::vector<uint16_t> ids = EngineeringDifferences(values, *device, leftOut);
   EXPECT_TRUE(ids.empty()) << Differences(values, *device, ids);
   device.reset();
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Templates, TemplateRoundTripTest,
-    ::testing::Values(RoundTripCase{"Arvo", "Arvo", 1, 0x07},
-                      RoundTripCase{"Brevalt", "Brevalt Pressure Transmitter", 1, 16, 0, 0, 0,
-                                    kGaugeSensorLimitInImage, k300Psi},
-                      RoundTripCase{"Tamrel", "Tamrel", 2, 0, 0, 0, 0, 0, k850},
-                      RoundTripCase{"Elvix", "Elvix", 3},
-                      RoundTripCase{"ElvixOtherConfiguration", "Elvix", 3, 0, 0, 0, 0, 0, {}, 1},
-                      RoundTripCase{"Velmor", "Velmor", kDirectKind},
-                      RoundTripCase{"Fenwa3000", "FENWA 3000", 4},
-                      RoundTripCase{"Fenwa3000NoCard", "FENWA 3000", 4, 0, 0x40, 0x20, 0x00},
-                      RoundTripCase{"FenwaPlus", "FENWA Plus", 5},
-                      RoundTripCase{"FenwaPlusNoCard", "FENWA Plus", 5, 0, 0x40, 0x20, 0x00},
-                      RoundTripCase{"FenwaPlusHiLoAlarms", "FENWA Plus", 5, 0, 0x48, 0x11, 0x0E},
-                      RoundTripCase{"FenwaPlusPresetBlock", "FENWA Plus", 5, 0, 0x48, 0x11, 0x0F}),
-    [](const ::testing::TestParamInfo<RoundTripCase>& info) { return std::string(info.param.name); });
+// The templates' transmitters through the box, each in the mode given.
+std::vector<RoundTripCase> BoxCases(Mode mode, const std::string& suffix) {
+  std::vector<RoundTripCase> cases = {
+      {.name = "Arvo", .file = "Arvo", .kind = 1},
+      {.name = "Brevalt", .file = "Brevalt Pressure Transmitter", .kind = 1, .extendedType = kBrevaltExtendedType},
+      {.name = "BrevaltOtherGaugeSensor", .file = "Brevalt Pressure Transmitter", .kind = 1,
+       .extendedType = kBrevaltExtendedType, .otherSensors = OtherGaugeSensor, .check = 54},
+      {.name = "Tamrel", .file = "Tamrel", .kind = 2},
+      {.name = "TamrelOtherSensor", .file = "Tamrel", .kind = 2, .otherSensors = OtherTemperatureSensor},
+      {.name = "TamrelSameSensorOtherLimit", .file = "Tamrel", .kind = 2, .otherSensors = SameSensorOtherLimit,
+       .check = 54},
+      {.name = "Elvix", .file = "Elvix", .kind = 3},
+      {.name = "ElvixOtherConfiguration", .file = "Elvix", .kind = 3, .seed = 1},
+      {.name = "ElvixOtherPressureSensor", .file = "Elvix", .kind = 3, .otherSensors = OtherPressureSensor,
+       .check = 54},
+      {.name = "ElvixOtherTemperatureSensor", .file = "Elvix", .kind = 3, .otherSensors = OtherTemperatureSensor},
+      {.name = "ElvixPv3SameSensorOtherLimit", .file = "Elvix", .kind = 3, .otherSensors = SameSensorOtherLimit,
+       .check = 54},
+      {.name = "Fenwa3000", .file = "FENWA 3000", .kind = 4},
+      {.name = "Fenwa3000NoCard", .file = "FENWA 3000", .kind = 4, .board = 0x40, .functions = 0x20},
+      {.name = "FenwaPlus", .file = "FENWA Plus", .kind = 5},
+      {.name = "FenwaPlusNoCard", .file = "FENWA Plus", .kind = 5, .board = 0x40, .functions = 0x20},
+      {.name = "FenwaPlusHiLoAlarms", .file = "FENWA Plus", .kind = 5, .board = 0x48, .functions = 0x11,
+       .contacts = 0x0E},
+      {.name = "FenwaPlusPresetBlock", .file = "FENWA Plus", .kind = 5, .board = 0x48, .functions = 0x11,
+       .contacts = 0x0F},
+  };
+  for (RoundTripCase& c : cases) {
+    c.mode = mode;
+    c.name += suffix;
+  }
+  return cases;
+}
+
+std::vector<RoundTripCase> AllCases() {
+  std::vector<RoundTripCase> cases = {{.name = "Velmor", .file = "Velmor", .kind = kDirectKind}};
+  for (const auto& [mode, suffix] : {std::pair{Mode::Analog, ""}, std::pair{Mode::Tessel4, "Tessel4"},
+                                     std::pair{Mode::Tessel6, "Tessel6"}}) {
+    const std::vector<RoundTripCase> box = BoxCases(mode, suffix);
+    cases.insert(cases.end(), box.begin(), box.end());
+  }
+  return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(Templates, TemplateRoundTripTest, ::testing::ValuesIn(AllCases()),
+                         [](const ::testing::TestParamInfo<RoundTripCase>& info) { return info.param.name; });
 
 }  // namespace

@@ -22,6 +22,7 @@
 #include "tests/sim/box_transmitter.h"
 #include "tests/sim/device_image.h"
 #include "tests/sim/interface_box.h"
+#include "tests/sim/live_values.h"
 #include "tests/sim/sim_transport.h"
 #include "tests/sim/velmor_device.h"
 #include "tests/support/magflow_document.h"
@@ -99,6 +100,8 @@ class SimDevice {
     for (unsigned n = 0; n < 512; ++n) bytes.push_back(image_.Byte(n));
     return bytes;
   }
+  DeviceImage& Image() { return image_; }
+  InterfaceBox& Box() { return box_; }
 
  private:
   SimTransport sim_;
@@ -390,6 +393,27 @@ TEST_F(ToolsTest, DownloadAsksBeforeSettingTheMeterToAnotherTube) {
       << run;
   EXPECT_EQ(run.out.find("Download:"), std::string::npos) << run;
   EXPECT_TRUE(sim.ImageBytes() == before) << "the meter's image changed";
+}
+
+// The Elvix maker template (PV2 0 to 1000 of 2000 psia) into an Elvix whose PV2 sensor is
+// 72.253 psia (2000 inH2O): the range would land at 0 to 36.126 psia. kiv-download refuses
+// it with the upper range limit's message before it writes anything.
+TEST_F(ToolsTest, DownloadRefusesATemplateForAnotherPressureSensor) {
+  SimDevice sim(3);
+  sim.Image().FitPlausibleSensors();
+  const LiveValues::Bytes otherSensor = LiveValues::DeviceNumber(2000.0);
+  for (unsigned i = 0; i < 3; ++i) sim.Image().SetByte(245 + i, otherSensor[i]);
+  const std::string path = std::string(KIV_PROGRAM_DIR) + "data/Templates/Elvix.MDT";
+  const ToolRun run = RunTool(std::string(KIV_DOWNLOAD_TOOL) + " " + sim.Port() + " " + Quoted(path));
+  EXPECT_EQ(run.exitCode, kivtool::kExitOtherDevice) << run;
+  EXPECT_NE(run.out.find("Device check: result 54 URL Mismatch.  Error Code (54)."), std::string::npos) << run;
+  EXPECT_EQ(run.out.find("Download:"), std::string::npos) << run;
+  // The device was only read: no request with a write's or command's byte reached it.
+  const std::vector<InterfaceBox::Bytes> requests = sim.Box().TransmitterRequests();
+  EXPECT_FALSE(requests.empty());
+  for (const InterfaceBox::Bytes& request : requests) {
+    EXPECT_EQ(request[0] & 0x0F, 0) << "request " << ::testing::PrintToString(request);
+  }
 }
 
 TEST_F(ToolsTest, DownloadRefusesADamagedFileBeforeTouchingTheLine) {

@@ -44,7 +44,10 @@ constexpr uint16_t kUrvPv3 = 11;
 constexpr uint16_t kUrvPv4 = 12;
 constexpr uint16_t kDamping = 13;
 constexpr uint16_t kSerialNumber = 19;
+constexpr uint16_t kSensorType = 21;
 constexpr uint16_t kUrl = 26;
+constexpr uint16_t kUrlPv2 = 27;
+constexpr uint16_t kUrlPv3 = 28;
 constexpr uint16_t kLrl = 30;
 constexpr uint16_t kPvType = 50;
 constexpr uint16_t kVelmorSensor = 638;
@@ -221,10 +224,19 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         // A differential-pressure transmitter: 0 to 100 of its 400 inH2O cell, 1 s.
         DecodeCase{1, {{kPvType, "Single Range"}, {kLrv, "0.0"}, {kUrv, "100.0"}, {kUrl, "400.0"}, {kLrl, "-400.0"}, {kDamping, "1.0"}}},
-        // A temperature transmitter: 0 to 200 of -200 to 800 degrees Celsius.
-        DecodeCase{2, {{kPvType, "Single Range"}, {kLrv, "0.0"}, {kUrv, "200.0"}, {kUrl, "800.0"}, {kLrl, "-200.0"}}},
-        // The multivariable transmitter: a range on each of its four PVs.
-        DecodeCase{3, {{kPvType, "PV1 - PV4"}, {kUrv, "100.0"}, {kUrvPv2, "1000.0"}, {kUrvPv3, "200.0"}, {kUrvPv4, "500.0"}}},
+        // A temperature transmitter with a Pt100 (DIN): 0 to 200 of -200 to 850 degrees Celsius.
+        DecodeCase{2, {{kPvType, "Single Range"}, {kLrv, "0.0"}, {kUrv, "200.0"}, {kUrl, "850.0"}, {kLrl, "-200.0"}}},
+        // The multivariable transmitter: a range on each of its four PVs, with the sensors of
+        // its maker template (PV2 2000 psia, PV3 a Pt100 of -200 to 850 degrees Celsius).
+        DecodeCase{3,
+                   {{kPvType, "PV1 - PV4"},
+                    {kUrv, "100.0"},
+                    {kUrvPv2, "1000.0"},
+                    {kUrvPv3, "200.0"},
+                    {kUrvPv4, "500.0"},
+                    {kUrlPv2, "2000.0"},
+                    {kUrlPv3, "850.0"},
+                    {kSensorType, "RTD - PT100D"}}},
         // The magnetic flow meters: 0 to 0.75 of the full flow of their detector.
         DecodeCase{4, {{kLrv, "0.0"}, {kUrv, "63617.0"}, {kUrl, "84823.0"}, {kDamping, "2.0"}}},
         DecodeCase{5, {{kLrv, "0.0"}, {kUrv, "63617.0"}, {kUrl, "84823.0"}, {kDamping, "2.0"}}},
