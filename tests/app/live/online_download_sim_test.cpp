@@ -93,8 +93,7 @@ TEST_P(OnlineDownloadSimTest, RangeCardShowsTheDownloadedValuesAfterTheRefresh) 
   std::vector<std::string> shown;
   for (unsigned id : kRangeEdits) shown.push_back(ControlText(card, id));
   for (unsigned id : kRangeUnits) shown.push_back(ControlText(card, id));
-  // The upper range value the transmitter holds now (the range travels as a fraction of the
-  // transmitter's own upper limit; the simulated Elvix keeps no range write).
+  // The upper range value the transmitter holds now, as the card must show it.
   std::string urvNow;
   ASSERT_EQ(online->Device()->ReadParameterText(9, urvNow, 0, CTabCard::kCallerTag), 0);
   EXPECT_EQ(ControlText(card, kUrvEdit), urvNow);
