@@ -63,7 +63,7 @@ const char* SimUsage() {
          "  --kind 3  Elvix multivariable transmitter\n"
          "  --kind 4  FENWA 3000 magnetic flow meter\n"
          "  --kind 5  FENWA Plus magnetic flow meter\n"
-         "  --kind 6  Holvin multivariable meter\n"
+         "  --kind 6  a meter whose transmitter type no device class knows (not identified)\n"
          "  --direct  the direct interface with the Velmor temperature transmitter\n"
          "  --ext T   kind 1: the extended device type it reports (7 the Arvo, 16 the Brevalt)\n"
          "  --seed N  a random configuration from the seed instead of the maker template's\n";

@@ -89,7 +89,7 @@ TEST(SimOptionsTest, RefusedArguments) {
 
 TEST(SimOptionsTest, TheUsageNamesEveryKind) {
   const std::string usage = SimUsage();
-  for (const char* name : {"Arvo", "Brevalt", "Tamrel", "Elvix", "FENWA 3000", "FENWA Plus", "Holvin", "Velmor",
+  for (const char* name : {"Arvo", "Brevalt", "Tamrel", "Elvix", "FENWA 3000", "FENWA Plus", "not identified", "Velmor",
                            "--ext", "--seed", "--direct"}) {
     EXPECT_NE(usage.find(name), std::string::npos) << name;
   }
