@@ -390,13 +390,14 @@ float RecordNumber(double x) {
 // The status a record brings in. Documents keep one of the four states, but the status
 // word of a value that had just changed also carries PARM_CHANGED, and a file may hold
 // bits no state has: the changed bit goes (loading reports the change anyway), a single
-// state that is left stands, anything else reads as unknown. A record is never refused
-// for its status.
+// state that is left stands, anything else reads as unknown. A value waiting for its first
+// read from the device (a file written before such values were saved as unknown) has no
+// device to read it from in a document: it reads as unknown, as it is saved again, so that
+// what a document computes from it is the same after the next save and open. A record is
+// never refused for its status.
 uint16_t StoredStatus(uint16_t stored) {
   const uint16_t state = static_cast<uint16_t>(stored & ~PARM_CHANGED);
-  if (state == PARM_UNAVAILABLE || state == PARM_UNKNOWN || state == PARM_VALID || state == PARM_UNREAD) {
-    return state;
-  }
+  if (state == PARM_UNAVAILABLE || state == PARM_UNKNOWN || state == PARM_VALID) return state;
   return PARM_UNKNOWN;
 }
 

@@ -190,11 +190,13 @@ TEST(ParameterRecord, RecordsFollowOneAnotherWithoutIds) {
 
 // Damaged records never reach the live parameter: every field is read before any is taken.
 // Whatever status word a record holds, the record loads: the changed bit goes, a single
-// state stands, anything else reads as unknown.
+// state stands, anything else reads as unknown. A value waiting for its first read reads as
+// unknown, as the save writes it, so a document opened, saved and opened again is the same.
 TEST(ParameterRecord, EveryStoredStatusLoads) {
   const std::pair<int, uint16_t> cases[] = {
       {PARM_VALID, PARM_VALID},          {PARM_VALID | PARM_CHANGED, PARM_VALID},
-      {PARM_UNAVAILABLE | PARM_CHANGED, PARM_UNAVAILABLE}, {PARM_UNREAD | PARM_CHANGED, PARM_UNREAD},
+      {PARM_UNAVAILABLE | PARM_CHANGED, PARM_UNAVAILABLE}, {PARM_UNREAD | PARM_CHANGED, PARM_UNKNOWN},
+      {PARM_UNREAD, PARM_UNKNOWN},
       {PARM_CHANGED, PARM_UNKNOWN},      {0, PARM_UNKNOWN},
       {PARM_VALID | PARM_UNKNOWN, PARM_UNKNOWN}, {0x24, PARM_UNKNOWN},
       {0xFFFF, PARM_UNKNOWN},
