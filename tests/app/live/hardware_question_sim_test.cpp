@@ -9,13 +9,16 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <deque>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "tests/app/live/template_download_fixture.h"
+#include "tests/sim/box_transmitter.h"
 #include "tests/sim/device_image.h"
+#include "tests/sim/live_values.h"
 #include "tests/sim/magflow_device.h"
 #include "tests/sim/magflow_image_writes.h"
 
@@ -138,6 +141,7 @@ class HardwareQuestionSimTest : public TemplateDownloadTest {
   std::unique_ptr<DeviceImage> image;
   std::unique_ptr<MagflowDevice> meter;
   std::unique_ptr<MagflowImageWrites> writes;
+  BoxTransmitter transmitter;
 };
 
 class HardwareQuestionTest : public HardwareQuestionSimTest,
@@ -226,6 +230,59 @@ TEST_F(HardwareQuestionSimTest, DigitalModeBlockReadsBackAsSet) {
   EXPECT_EQ(Text(online, kTag), "FP-6") << Shown();
   for (uint16_t id : {kCommunicationMode, uint16_t{25}, kFailsafeLumacMode, kPvType}) {
     EXPECT_EQ(Text(online, id), Text(&values, id)) << id;
+  }
+}
+
+// The question's default button is No: Enter (the scripted box's unanswered default, as a
+// real box's) leaves the meter as it was.
+TEST_F(HardwareQuestionSimTest, EnterAnswersTheQuestionNo) {
+  ASSERT_TRUE(StartWith(4, InterfaceBox::Mode::Analog, kQcx100));
+  CKivDoc* document = OpenTemplate("FENWA 3000", "FT-100");
+  ASSERT_NE(document, nullptr);
+  const std::vector<uint8_t> before = ImageBytes();
+  writes->ClearRequests();
+
+  // Yes to "download?", OK to the analog box's loop question; the hardware question gets
+  // no scripted answer.
+  Download(document, {mb::kIdYes, mb::kIdOk});
+  const auto asked = std::find_if(script->messages.begin(), script->messages.end(), [](const auto& message) {
+    return message.text.startsWith(QStringLiteral("The transmitter reports other hardware"));
+  });
+  ASSERT_NE(asked, script->messages.end()) << "not asked:" << Shown();
+  EXPECT_EQ(asked->style & 0x0F, mb::kYesNo);
+  EXPECT_NE(asked->style & mb::kDefaultButton2, 0u) << "the default button is Yes";
+  EXPECT_EQ(WriteFrames(), 0u);
+  EXPECT_TRUE(ImageBytes() == before) << "the meter's image changed";
+}
+
+// An Elvix template for a 2000 psia PV2 sensor into an Elvix with a 72.253 psia one: the
+// download is refused (54) with the value, both sides as the card shows them, and the way
+// on; nothing is written.
+TEST_F(HardwareQuestionSimTest, ARangeLimitRefusalNamesTheValueAndTheWayOn) {
+  image = std::make_unique<DeviceImage>(3);
+  image->FitPlausibleSensors();
+  const LiveValues::Bytes otherSensor = LiveValues::DeviceNumber(2000.0);  // inH2O
+  for (unsigned i = 0; i < 3; ++i) image->SetByte(245 + i, otherSensor[i]);
+  image->MatchBoxMode(InterfaceBox::Mode::Analog);
+  AttachBox([this](InterfaceBox& b) { transmitter.Attach(3, *image, b, &clock); });
+  ASSERT_TRUE(StartWithTemplates());
+  CKivDoc* document = OpenTemplate("Elvix", "PT-54");
+  ASSERT_NE(document, nullptr);
+  const std::vector<uint8_t> before = ImageBytes();
+
+  Download(document, {mb::kIdYes, mb::kIdOk});
+  const std::vector<QString> texts = script->MessageTexts();
+  const auto refused = std::find_if(texts.begin(), texts.end(), [](const QString& text) {
+    return text.startsWith(QStringLiteral("URL Mismatch."));
+  });
+  ASSERT_NE(refused, texts.end()) << Shown();
+  EXPECT_EQ(refused->toStdString(),
+            "URL Mismatch.  Error Code (54).\n\n"
+            "PV2 Upper Range Limit: 2000.0 psia in the document, 72.253 psia in the transmitter\n\n"
+            "Upload the transmitter and edit its own configuration, or use a document made for this sensor.");
+  EXPECT_TRUE(ImageBytes() == before) << "the transmitter's image changed";
+  for (const auto& request : box.TransmitterRequests()) {
+    EXPECT_EQ(request[0] & 0x0F, 0) << "request " << ::testing::PrintToString(request);
   }
 }
 
