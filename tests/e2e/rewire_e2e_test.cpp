@@ -116,7 +116,7 @@ TEST_F(TemplateOnOtherHardwareE2eTest, TheElvixTemplateForAnotherSensorIsRefused
   ASSERT_TRUE(DownloadTemplate("Elvix"));
   EXPECT_EQ(Shown(watch.messages, kRefused),
             "URL Mismatch.  Error Code (54).\n\n"
-            "PV2 Upper Range Limit: 2000.0 psia in the document, 72.253 psia in the transmitter\n\n"
+            "Upper Range Limit PV2: 2000.0 psia in the document, 72.253 psia in the transmitter\n\n"
             "Upload the transmitter and edit its own configuration, or use a document made for this sensor.");
   EXPECT_TRUE(ImageBytes(*image_) == before) << "the transmitter's image changed";
   EXPECT_FALSE(watch.timedOut);

@@ -278,7 +278,7 @@ TEST_F(HardwareQuestionSimTest, ARangeLimitRefusalNamesTheValueAndTheWayOn) {
   ASSERT_NE(refused, texts.end()) << Shown();
   EXPECT_EQ(refused->toStdString(),
             "URL Mismatch.  Error Code (54).\n\n"
-            "PV2 Upper Range Limit: 2000.0 psia in the document, 72.253 psia in the transmitter\n\n"
+            "Upper Range Limit PV2: 2000.0 psia in the document, 72.253 psia in the transmitter\n\n"
             "Upload the transmitter and edit its own configuration, or use a document made for this sensor.");
   EXPECT_TRUE(ImageBytes() == before) << "the transmitter's image changed";
   for (const auto& request : box.TransmitterRequests()) {

@@ -511,11 +511,13 @@ std::ostream& operator<<(std::ostream& out, const HardwareCase& c) { return out 
 
 class MagflowHardwareTest : public MagflowDeviceTest, public ::testing::WithParamInterface<HardwareCase> {
  protected:
-  // A 50 mm QAX tube with two dummies, in Tessel mode with 4-byte messages, failsafe mode and
-  // PV type at their first choices.
+  // A 50 mm QAX tube with two dummies (an excitation current of 250 mA), in Tessel mode with
+  // 4-byte messages, failsafe mode and PV type at their first choices.
   static constexpr std::pair<uint16_t, int16_t> kTube[] = {{471, 6}, {21, 0}, {470, 2}, {101, 1},
                                                            {25, 0},  {23, 0}, {50, 0}};
   static void Set(CDevObj& device, const std::map<uint16_t, int16_t>& changes) {
+    // The excitation current goes out with the tube.
+    ASSERT_EQ(device.GetParameter(493)->SetNumberEx(250.0, 3), 0);
     for (auto [id, choice] : kTube) {
       if (const auto change = changes.find(id); change != changes.end()) choice = change->second;
       if (choice >= 0) {

@@ -153,7 +153,8 @@ std::set<uint16_t> SettingsTheElvixLeftOut(int kind, CDevObj& document) {
   return ids;
 }
 
-class TemplateRoundTripTest : public ::testing::TestWithParam<RoundTripCase> {
+// A simulated transmitter on the line and the tools' link on its terminal, on the fake clock.
+class TransmitterTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(kivtool::RegisterDevices());
@@ -215,6 +216,8 @@ class TemplateRoundTripTest : public ::testing::TestWithParam<RoundTripCase> {
   kivtool::NoticeSink sink;
   std::unique_ptr<CCommObj> link;
 };
+
+class TemplateRoundTripTest : public TransmitterTest, public ::testing::WithParamInterface<RoundTripCase> {};
 
 // Whether two values show the same: numbers in engineering units (display units) to the
 // precision the device keeps (2^-12 relative), everything else as the program compares it.
@@ -360,9 +363,17 @@ INSTANTIATE_TEST_SUITE_P(Templates, TemplateRoundTripTest, ::testing::ValuesIn(A
 // image is as it was); with --yes the transmitter uploaded again shows the document, as the
 // round trip above checks it. The same hardware is not asked about.
 
-// The magnetic flow meter with no dummies in its tube (image byte 59, high nibble); the
-// maker templates' tube has two.
-void NoDummies(DeviceImage& image) { image.SetByte(59, image.Byte(59) & 0x0F); }
+// The magnetic flow meter on the maker templates' tube: QAX (image byte 59, low nibble 0),
+// 50 mm (byte 60, code 6).
+void TemplateTube(DeviceImage& image) {
+  image.SetByte(59, 0x00);
+  image.SetByte(60, 0x06);
+}
+// The magnetic flow meter on a QCX tube of 100 mm without dummies (byte 59, high nibble 0).
+void QcxWithoutDummies(DeviceImage& image) {
+  image.SetByte(59, 0x02);
+  image.SetByte(60, 0x08);
+}
 // The Velmor with a type K thermocouple (sensor class 0 in image byte 59, sensor code 7 in
 // byte 308) and its limits, -200 to 1370 degrees Celsius.
 void VelmorThermocoupleK(DeviceImage& image) {
@@ -388,7 +399,7 @@ struct RewireCase {
 
 std::ostream& operator<<(std::ostream& os, const RewireCase& c) { return os << c.transmitter.name; }
 
-class RewireQuestionTest : public TemplateRoundTripTest {
+class RewireQuestionTest : public TransmitterTest {
  protected:
   // kiv-download's check, question and download; the tool's standard output in `out`.
   int Download(CDevObj& values, bool yes, std::string& out) {
@@ -482,14 +493,14 @@ const std::string kAnalogOnTessel = "Communication Mode: Analog in the document,
 const RewireCase kRewireCases[] = {
     {{.name = "VelmorOnThermocoupleK", .file = "Velmor", .kind = kDirectKind, .otherSensors = VelmorThermocoupleK},
      {},
-     {"Sensor Type: RTD in the document, Thermocouple in the transmitter",
-      "Sensor Type: RTD PT100D in the document, ThermocoupleK in the transmitter"}},
+     {"Sensor Type: rtd in the document, thermocouple in the transmitter",
+      "Sensor Type: RTDPT100D in the document, ThermocoupleK in the transmitter"}},
     {{.name = "TamrelOnThermocoupleK", .file = "Tamrel", .kind = 2, .otherSensors = OtherTemperatureSensor},
      {},
-     {"Sensor Type: RTD PT100D in the document, T/C-K in the transmitter"}},
+     {"Sensor Type: RTD - PT100D in the document, T/C - K in the transmitter"}},
     {{.name = "ElvixOnThermocoupleK", .file = "Elvix", .kind = 3, .otherSensors = OtherTemperatureSensor},
      {},
-     {"PV3 Sensor Type: RTD PT100D in the document, T/C-K in the transmitter"}},
+     {"Sensor Type: RTD - PT100D in the document, T/C - K in the transmitter"}},
     {{.name = "ArvoOnTesselLoop", .file = "Arvo", .kind = 1, .mode = Mode::Tessel4}, {}, {kAnalogOnTessel}},
     {{.name = "BrevaltOnTesselLoop", .file = "Brevalt Pressure Transmitter", .kind = 1,
       .extendedType = kBrevaltExtendedType, .mode = Mode::Tessel4},
@@ -497,17 +508,26 @@ const RewireCase kRewireCases[] = {
      {kAnalogOnTessel}},
     {{.name = "TamrelOnTesselLoop", .file = "Tamrel", .kind = 2, .mode = Mode::Tessel4}, {}, {kAnalogOnTessel}},
     {{.name = "ElvixOnTesselLoop", .file = "Elvix", .kind = 3, .mode = Mode::Tessel4}, {}, {kAnalogOnTessel}},
-    {{.name = "Fenwa3000OnTesselLoop", .file = "FENWA 3000", .kind = 4, .mode = Mode::Tessel4}, {}, {kAnalogOnTessel}},
+    {{.name = "Fenwa3000OnTesselLoop", .file = "FENWA 3000", .kind = 4, .otherSensors = TemplateTube,
+      .mode = Mode::Tessel4},
+     {},
+     {kAnalogOnTessel}},
     // A document of a meter on a Tessel-4 loop into one on a Tessel-6 loop.
     {{.name = "TesselFourDocumentIntoTesselSix", .file = "Arvo", .kind = 1, .mode = Mode::Tessel6},
      {{uint16_t{101}, "Tessel"}, {uint16_t{25}, "4 Byte"}},
      {"Tessel Mode: 4 Byte in the document, 6 Byte in the transmitter"}},
-    {{.name = "Fenwa3000WithoutDummies", .file = "FENWA 3000", .kind = 4, .otherSensors = NoDummies},
-     {},
+    // A document for a QCX tube with two dummies (the dummies count only with QCX) into a
+    // meter on that tube without them.
+    {{.name = "Fenwa3000OtherDummies", .file = "FENWA 3000", .kind = 4, .otherSensors = QcxWithoutDummies},
+     {{uint16_t{21}, "QCX"}, {uint16_t{471}, "100.0"}, {uint16_t{470}, "2"}},
      {"Number of Dummies: 2 in the document, 0 in the transmitter"}},
-    {{.name = "FenwaPlusWithoutDummies", .file = "FENWA Plus", .kind = 5, .otherSensors = NoDummies},
-     {},
+    {{.name = "FenwaPlusOtherDummies", .file = "FENWA Plus", .kind = 5, .otherSensors = QcxWithoutDummies},
+     {{uint16_t{21}, "QCX"}, {uint16_t{471}, "100.0"}, {uint16_t{470}, "2"}},
      {"Number of Dummies: 2 in the document, 0 in the transmitter"}},
+    // The meter's own tube, with the same dummies.
+    {{.name = "Fenwa3000SameDummies", .file = "FENWA 3000", .kind = 4, .otherSensors = QcxWithoutDummies},
+     {{uint16_t{21}, "QCX"}, {uint16_t{471}, "100.0"}, {uint16_t{470}, "0"}},
+     {}},
     // The template's own hardware: nothing to ask.
     {{.name = "ArvoSameHardware", .file = "Arvo", .kind = 1}, {}, {}},
     {{.name = "TamrelSameHardware", .file = "Tamrel", .kind = 2}, {}, {}},
@@ -523,7 +543,9 @@ INSTANTIATE_TEST_SUITE_P(Transmitters, RewireTest, ::testing::ValuesIn(kRewireCa
 // sides, as the card shows them, and the way on; nothing is written.
 TEST_F(RewireQuestionTest, ARangeLimitRefusalNamesTheValueAndTheWayOn) {
   const RewireCase c{{.name = "ElvixOtherPressureSensor", .file = "Elvix", .kind = 3,
-                      .otherSensors = OtherPressureSensor, .check = 54}};
+                      .otherSensors = OtherPressureSensor, .check = 54},
+                     {},
+                     {}};
   std::unique_ptr<CKivDoc> document = OpenDocument(c);
   ASSERT_NE(document, nullptr);
   StartTransmitter(c.transmitter);
@@ -531,7 +553,7 @@ TEST_F(RewireQuestionTest, ARangeLimitRefusalNamesTheValueAndTheWayOn) {
   std::string out;
   EXPECT_EQ(Download(*document->Device(), true, out), kivtool::kExitOtherDevice) << out;
   EXPECT_NE(out.find("Device check: result 54 URL Mismatch.  Error Code (54).\n"
-                     "PV2 Upper Range Limit: 2000.0 psia in the document, 72.253 psia in the transmitter\n\n"
+                     "Upper Range Limit PV2: 2000.0 psia in the document, 72.253 psia in the transmitter\n\n"
                      "Upload the transmitter and edit its own configuration, or use a document made for this "
                      "sensor.\n"),
             std::string::npos)
