@@ -2,8 +2,8 @@
 // technician meets it: the application started on the simulator's terminal with a meter
 // behind the interface box, a document opened from the maker template of its type, given a
 // tag, and downloaded from the document's window with "Confirm device before download" on.
-// Where the template's detector tube (sensor type and diameter) or communication mode is not
-// the meter's, the download asks first, listing each with both values; No sends nothing,
+// Where the template's detector tube (sensor type and diameter), communication mode or
+// Tessel message length is not the meter's, the download asks first, listing each with both values; No sends nothing,
 // Yes downloads and the meter, uploaded again, shows the template's hardware. Time is the
 // fake clock; message boxes are scripted, the communication dialogs run on their timers.
 
@@ -181,7 +181,7 @@ TEST_P(HardwareQuestionTest, YesDownloadsTheTemplatesHardware) {
   CDevObj* online = Upload();
   ASSERT_NE(online, nullptr);
   EXPECT_EQ(Text(online, kTag), "FT-100") << Shown();
-  for (uint16_t id : {kDetectorDiameterSize, kSensorType, kCommunicationMode}) {
+  for (uint16_t id : {kDetectorDiameterSize, kSensorType, kCommunicationMode, uint16_t{25}}) {
     EXPECT_EQ(Text(online, id), Text(document->Device(), id)) << id;
   }
 }
@@ -191,7 +191,8 @@ const HardwareCase kCases[] = {
      "Detector Diameter Size: 50.0 mm in the document, 100.0 mm in the transmitter\n"
      "Sensor Type: QAX in the document, QCX in the transmitter"},
     {"FenwaPlusThroughSixByteBox", 5, "FENWA Plus", InterfaceBox::Mode::Tessel6, kQax50,
-     "Communication Mode: Analog in the document, Tessel in the transmitter"},
+     "Communication Mode: Analog in the document, Tessel in the transmitter\n"
+     "Tessel Mode: 4 Byte in the document, 6 Byte in the transmitter"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Meters, HardwareQuestionTest, ::testing::ValuesIn(kCases),
