@@ -444,15 +444,16 @@ void CDownloadProgressDialog::OnCheckDevice() {
   for (int i = 0; i < 3; ++i) Device()->Poll();
   const int check = source_->CheckSameDevice(*Device());
   if (check == 0) {
-    // The download would also set the transmitter to the document's hardware (a magnetic
-    // flow meter's detector tube and communication mode); where the device reports other
-    // hardware, it may have been moved to it, or the document was made for other hardware:
-    // the technician decides, and No sends nothing.
+    // The download would also set the transmitter to the document's hardware (its sensor, a
+    // magnetic flow meter's detector tube, the communication mode and message length of its
+    // loop); where the device reports other hardware, it may have been moved to it, or the
+    // document was made for other hardware: the technician decides, and No sends nothing.
+    // No is the default button: Enter does not rewire a transmitter.
     constexpr unsigned kStrHardwareQuestion = 31097;
     const std::string changes = source_->DescribeHardwareChanges(*Device());
     if (!changes.empty() &&
         Message(String(kStrHardwareQuestion).replace(QStringLiteral("%1"), FromWindows1252(changes)),
-                mb::kYesNo | mb::kIconQuestion, kStrHardwareQuestion) != mb::kIdYes) {
+                mb::kYesNo | mb::kIconQuestion | mb::kDefaultButton2, kStrHardwareQuestion) != mb::kIdYes) {
       Finish(dlg::kIdCancel);
       return;
     }
@@ -462,6 +463,9 @@ void CDownloadProgressDialog::OnCheckDevice() {
   }
   std::string text;
   source_->FormatDeviceError(kIdTransmitterType, static_cast<uint16_t>(check), text);
+  // Another sensor or range limit: which value, both sides, and what to do instead.
+  const std::string mismatch = source_->DescribeDeviceMismatch(*Device());
+  if (!mismatch.empty()) text += "\n\n" + mismatch;
   Fail(FromWindows1252(text), kHelpDeviceMismatch);
 }
 

@@ -27,6 +27,8 @@ constexpr uint32_t kExtra10000Ms = 10000;
 constexpr int kPollsPerRound = 4;
 
 constexpr unsigned kHardwareChangeLine = 31098;  // "%1: %2 in the document, %3 in the transmitter"
+// What to do about a document refused for another sensor or range limit (54, 55).
+constexpr unsigned kMismatchWayOn = 31121;
 
 // The text with "%1", "%2", ... replaced by the inserts in one pass (an insert holding
 // "%2" stays as it is).
@@ -376,29 +378,73 @@ CDevObj* CDevObj::CopyFromDevice(const CDevObj& other) {
   return this;
 }
 
-std::vector<uint16_t> CDevObj::GetHardwareIds() const { return {}; }
+std::vector<CDevObj::HardwareValue> CDevObj::GetHardwareValues() const { return {}; }
+
+namespace {
+
+// The value as a card shows it, with its units; "?????" (without units) when it is not known.
+std::string ShownValue(CParameter& parameter) {
+  std::string text;
+  std::string units;
+  if (parameter.GetStatusRaw() != PARM_VALID || parameter.GetValueText(text, 0) != 0 || text.empty()) {
+    return std::string(kUnknownValueText);
+  }
+  if (parameter.GetUnitsText(units) == 0 && !units.empty()) text += " " + units;
+  return text;
+}
+
+// Whether a download's request builder can read the value as it sends it (raw, mode 3).
+bool CanBeSent(CParameter& parameter) {
+  switch (parameter.GetKind()) {
+    case PARM_NUMERIC: {
+      double number = 0.0;
+      return parameter.GetNumberEx(number, 3) == kDone;
+    }
+    case PARM_TEXT: {
+      std::string text;
+      return parameter.GetValueTextEx(text, 3) == kDone;
+    }
+    default: {
+      int16_t choice = 0;
+      return parameter.GetChoiceEx(choice, 3) == kDone;
+    }
+  }
+}
+
+}  // namespace
 
 std::string CDevObj::DescribeHardwareChanges(CDevObj& device) const {
-  const auto shown = [](CParameter& parameter) {
-    std::string text;
-    std::string units;
-    if (parameter.GetStatusRaw() != PARM_VALID || parameter.GetValueText(text, 0) != 0 || text.empty()) {
-      return std::string(kUnknownValueText);
-    }
-    if (parameter.GetUnitsText(units) == 0 && !units.empty()) text += " " + units;
-    return text;
-  };
   std::string lines;
-  for (uint16_t id : GetHardwareIds()) {
-    CParameter* here = GetParameter(id);
-    CParameter* there = device.GetParameter(id);
-    // A value the document does not know is not sent, and leaves the device's alone.
-    if (here == nullptr || there == nullptr || here->GetStatusRaw() != PARM_VALID) continue;
-    if (there->GetStatusRaw() == PARM_VALID && here->IsEqual(*there)) continue;
+  for (const HardwareValue& value : GetHardwareValues()) {
+    CParameter* here = GetParameter(value.id);
+    CParameter* there = device.GetParameter(value.id);
+    if (here == nullptr || there == nullptr) continue;
+    // A value the document does not know, or whose request is left out for another value
+    // it cannot read, is not sent and leaves the device's alone.
+    if (here->GetStatusRaw() != PARM_VALID) continue;
+    bool sent = true;
+    for (uint16_t carried : value.request) {
+      CParameter* parameter = GetParameter(carried);
+      sent = sent && parameter != nullptr && CanBeSent(*parameter);
+    }
+    if (!sent) continue;
+    if (there->GetStatusRaw() != PARM_VALID || here->IsEqual(*there)) continue;
     std::string name;
-    GetParameterName(id, name);
+    GetParameterName(value.id, name);
     if (!lines.empty()) lines += "\n";
-    lines += FillIn(Host().LoadString(kHardwareChangeLine), {name, shown(*here), shown(*there)});
+    lines += FillIn(Host().LoadString(kHardwareChangeLine), {name, ShownValue(*here), ShownValue(*there)});
   }
   return lines;
+}
+
+std::string CDevObj::DescribeDeviceMismatch(CDevObj& device) {
+  uint16_t differing = parm_id::kNone;
+  const int check = CheckSameDevice(device, differing);
+  CParameter* here = GetParameter(differing);
+  CParameter* there = device.GetParameter(differing);
+  if ((check != 54 && check != 55) || here == nullptr || there == nullptr) return {};
+  std::string name;
+  GetParameterName(differing, name);
+  return FillIn(Host().LoadString(kHardwareChangeLine), {name, ShownValue(*here), ShownValue(*there)}) + "\n\n" +
+         Host().LoadString(kMismatchWayOn);
 }

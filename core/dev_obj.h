@@ -228,6 +228,9 @@ class CDevObj : public CObject {
   // for the temperature and multivariable transmitters 54 another upper range limit that a
   // download cannot change (one of a sensor the download does not write).
   int CheckSameDevice(CDevObj& other);
+  // CheckSameDevice's answer, with the id of the value that differs for 54 and 55 (705
+  // otherwise).
+  int CheckSameDevice(CDevObj& other, uint16_t& differing);
   // The ids whose values differ, ascending; true when there are none.
   bool CompareDevices(CDevObj& other, std::vector<uint16_t>& ids);
   bool HasSameValues(CDevObj& other);
@@ -250,15 +253,28 @@ class CDevObj : public CObject {
   // CopyValuesFrom, then this object.
   virtual CDevObj* CopyFrom(const CDevObj& other);
   virtual CDevObj* CopyFromDevice(const CDevObj& other);
-  // The values a download sets that name the transmitter's hardware rather than its
-  // configuration (on a magnetic flow meter its detector tube and communication mode); the
-  // root: none.
-  virtual std::vector<uint16_t> GetHardwareIds() const;
+  // A value a download sends that sets the transmitter's hardware or the loop it answers on
+  // rather than its configuration (the sensor it measures with, the communication mode and
+  // message length, a magnetic flow meter's detector tube), with the values its request
+  // carries: a request goes out only when each of them can be read, so the value is sent
+  // only then.
+  struct HardwareValue {
+    uint16_t id;
+    std::vector<uint16_t> request;
+  };
+  // The hardware values this model's download sends; the root: none.
+  virtual std::vector<HardwareValue> GetHardwareValues() const;
   // Where a download of this object's values would set the connected device (`device`, as
-  // uploaded) to other hardware than it reports: one line for each hardware value this
-  // object knows and the device does not hold, "<name>: <value> in the document, <value> in
-  // the transmitter" (texts with their units). Empty when there is none.
+  // uploaded) to other hardware than it reports: one line for each hardware value the
+  // download sends (the document knows it and its whole request can be read) and the device
+  // reports another value of, "<name>: <value> in the document, <value> in the transmitter"
+  // (texts with their units). A value the device does not report is not listed: nothing
+  // says it differs. Empty when there is none.
   std::string DescribeHardwareChanges(CDevObj& device) const;
+  // Why CheckSameDevice refused the connected device (`device`, as uploaded) with 54 or 55,
+  // and the way on: the differing value's line as DescribeHardwareChanges writes it, a blank
+  // line, then what the technician can do. Empty for any other answer.
+  std::string DescribeDeviceMismatch(CDevObj& device);
 
   // The parameters' records in list order. Loading follows the older-file rules of the
   // document being read (device_document::LoadingFormat). Any exception deletes every

@@ -71,10 +71,10 @@ bool BothValid(CParameter* here, CParameter* there) {
          there->GetStatusRaw() == PARM_VALID;
 }
 
-// 54 when a kept limit of the type is known on both sides and differs, else 0. A limit or
-// sensor type missing or unknown on either side refuses nothing: only a range that would
-// certainly land elsewhere stops the download.
-int CheckKeptLimits(int16_t type, CDevObj& here, CDevObj& there) {
+// 54 when a kept limit of the type is known on both sides and differs (its id in
+// `differing`), else 0. A limit or sensor type missing or unknown on either side refuses
+// nothing: only a range that would certainly land elsewhere stops the download.
+int CheckKeptLimits(int16_t type, CDevObj& here, CDevObj& there, uint16_t& differing) {
   for (const KeptLimit& kept : kKeptLimits) {
     if (kept.type != type) continue;
     if (kept.sensorBound) {
@@ -84,7 +84,10 @@ int CheckKeptLimits(int16_t type, CDevObj& here, CDevObj& there) {
     }
     CParameter* limit = here.GetParameter(kept.id);
     CParameter* otherLimit = there.GetParameter(kept.id);
-    if (BothValid(limit, otherLimit) && !limit->IsEqual(*otherLimit)) return 54;
+    if (BothValid(limit, otherLimit) && !limit->IsEqual(*otherLimit)) {
+      differing = kept.id;
+      return 54;
+    }
   }
   return 0;
 }
@@ -92,6 +95,12 @@ int CheckKeptLimits(int16_t type, CDevObj& here, CDevObj& there) {
 }  // namespace
 
 int CDevObj::CheckSameDevice(CDevObj& other) {
+  uint16_t differing = parm_id::kNone;
+  return CheckSameDevice(other, differing);
+}
+
+int CDevObj::CheckSameDevice(CDevObj& other, uint16_t& differing) {
+  differing = parm_id::kNone;
   CParameter* type = GetParameter(kTransmitterType);
   CParameter* otherType = other.GetParameter(kTransmitterType);
   if (type == nullptr || otherType == nullptr) return kNoSuchParameter;
@@ -99,17 +108,23 @@ int CDevObj::CheckSameDevice(CDevObj& other) {
 
   int16_t choice = 0;
   if (otherType->GetChoice(choice, 0) != 0) return kNoSuchParameter;
-  if (!IsPressureType(choice)) return CheckKeptLimits(choice, *this, other);
+  if (!IsPressureType(choice)) return CheckKeptLimits(choice, *this, other, differing);
 
   CParameter* limit = GetParameter(kUpperRangeLimit);
   CParameter* otherLimit = other.GetParameter(kUpperRangeLimit);
   if (limit == nullptr || otherLimit == nullptr) return kNoSuchParameter;
-  if (!limit->IsEqual(*otherLimit)) return 54;
+  if (!limit->IsEqual(*otherLimit)) {
+    differing = kUpperRangeLimit;
+    return 54;
+  }
 
   CParameter* sensor = GetParameter(kSensorType);
   CParameter* otherSensor = other.GetParameter(kSensorType);
   if (sensor == nullptr || otherSensor == nullptr) return kNoSuchParameter;
-  if (!sensor->IsEqual(*otherSensor)) return 55;
+  if (!sensor->IsEqual(*otherSensor)) {
+    differing = kSensorType;
+    return 55;
+  }
   return 0;
 }
 

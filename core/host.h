@@ -20,6 +20,8 @@ constexpr unsigned kIconError = 0x10;
 constexpr unsigned kIconQuestion = 0x20;
 constexpr unsigned kIconExclamation = 0x30;
 constexpr unsigned kIconInformation = 0x40;
+// The second button (No of Yes/No) is the default one, which Enter presses.
+constexpr unsigned kDefaultButton2 = 0x100;
 
 constexpr int kIdOk = 1;
 constexpr int kIdCancel = 2;

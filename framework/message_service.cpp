@@ -12,7 +12,18 @@ namespace {
 
 MessageService::Script* g_script = nullptr;
 
+// The answer of Enter: the default button's.
 int DefaultAnswer(unsigned style) {
+  if ((style & mb::kDefaultButton2) != 0) {
+    switch (style & 0x0F) {
+      case mb::kOkCancel:
+      case mb::kRetryCancel: return mb::kIdCancel;
+      case mb::kYesNo:
+      case mb::kYesNoCancel: return mb::kIdNo;
+      case mb::kAbortRetryIgnore: return mb::kIdRetry;
+      default: break;
+    }
+  }
   switch (style & 0x0F) {
     case mb::kYesNo:
     case mb::kYesNoCancel: return mb::kIdYes;
@@ -67,6 +78,16 @@ int MessageService::MessageBox(QWidget* parent, const QString& caption, const QS
     default: break;
   }
   QMessageBox box(icon, caption, text, buttons, parent);
+  if ((style & mb::kDefaultButton2) != 0) {
+    switch (style & 0x0F) {
+      case mb::kOkCancel:
+      case mb::kRetryCancel: box.setDefaultButton(B::Cancel); break;
+      case mb::kYesNo:
+      case mb::kYesNoCancel: box.setDefaultButton(B::No); break;
+      case mb::kAbortRetryIgnore: box.setDefaultButton(B::Retry); break;
+      default: break;
+    }
+  }
   switch (box.exec()) {
     case B::Cancel: return mb::kIdCancel;
     case B::Abort: return mb::kIdAbort;

@@ -47,7 +47,8 @@ class MessageService {
     Script(const Script&) = delete;
     Script& operator=(const Script&) = delete;
 
-    // Answers of successive message boxes; when empty: OK, or Yes for Yes/No styles.
+    // Answers of successive message boxes; when empty the default button's (Enter): OK, or
+    // Yes for Yes/No styles, the second button with mb::kDefaultButton2.
     std::deque<int> answers;
     // Steps for successive modal dialogs; when empty a dialog is cancelled (reject()).
     std::deque<DialogStep> steps;

@@ -210,13 +210,21 @@ CDevObjFenwaMV::CDevObjFenwaMV(CStatusSink* sink, uint16_t, CCommObj* commLink, 
 // technician may have moved the electronics to another tube, or wired the loop for another
 // mode, and a download of a document made for other hardware would set the meter to a tube
 // or a mode it does not have (it then measures wrong, or no longer answers as the loop
-// expects).
-constexpr uint16_t kHardwareIds[] = {magflow_id::kDetectorDiameterSize, magflow_id::kSensorType,
-                                     magflow_id::kCommunicationMode};
+// expects). The sensor type and the number of dummies with the diameter fix the meter's
+// upper range limit. The tube goes out in the detector request (with the excitation
+// current), the modes in the mode block (with the failsafe mode and the PV type), which is
+// left out when one of its values cannot be read.
+static std::vector<CDevObj::HardwareValue> MagflowHardwareValues() {
+  namespace id = magflow_id;
+  const std::vector<uint16_t> detector = {id::kExcitationCurrent, id::kSensorType, id::kDetectorDiameterSize};
+  const std::vector<uint16_t> modes = {id::kFailsafeLumacMode, id::kTesselMode, id::kPvType, id::kCommunicationMode};
+  return {{id::kDetectorDiameterSize, detector}, {id::kSensorType, detector}, {id::kNumberOfDummies, detector},
+          {id::kCommunicationMode, modes},       {id::kTesselMode, modes}};
+}
 
-std::vector<uint16_t> CDevObjFenwa::GetHardwareIds() const { return {std::begin(kHardwareIds), std::end(kHardwareIds)}; }
-std::vector<uint16_t> CDevObjFenwaSV::GetHardwareIds() const { return {std::begin(kHardwareIds), std::end(kHardwareIds)}; }
-std::vector<uint16_t> CDevObjFenwaMV::GetHardwareIds() const { return {std::begin(kHardwareIds), std::end(kHardwareIds)}; }
+std::vector<CDevObj::HardwareValue> CDevObjFenwa::GetHardwareValues() const { return MagflowHardwareValues(); }
+std::vector<CDevObj::HardwareValue> CDevObjFenwaSV::GetHardwareValues() const { return MagflowHardwareValues(); }
+std::vector<CDevObj::HardwareValue> CDevObjFenwaMV::GetHardwareValues() const { return MagflowHardwareValues(); }
 
 void CDevObjFenwa::GetPvKinds(uint16_t kinds[4]) { std::copy_n(kFlowMeterKinds, 4, kinds); }
 void CDevObjFenwa::GetPvFlags(uint32_t flags[4]) { std::copy_n(kFlowMeterFlags, 4, flags); }

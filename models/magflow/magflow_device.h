@@ -6,9 +6,9 @@
 // at the head of the list (so the list, and with it a document's parameter records, runs
 // in the reverse order), then attaches to the link when one is given.
 //
-// A download sets the meter's detector tube (sensor type and diameter) and its
-// communication mode with the rest of the configuration, so the download dialog asks before
-// it changes them (GetHardwareIds).
+// A download sets the meter's detector tube (sensor type, number of dummies and diameter)
+// and its communication mode and message length with the rest of the configuration, so the
+// download dialog asks before it changes them (GetHardwareValues).
 
 #include <cstdint>
 #include <vector>
@@ -31,7 +31,7 @@ class CStatusSink;
     short GetFlaggedPvCount() override { return flaggedCount; }                                   \
     void GetPvKinds(uint16_t kinds[4]) override;                                                  \
     void GetPvFlags(uint32_t flags[4]) override;                                                  \
-    std::vector<uint16_t> GetHardwareIds() const override;                                        \
+    std::vector<HardwareValue> GetHardwareValues() const override;                                \
   };
 
 KIV_MAGFLOW_DEVICE_CLASS(CDevObjFenwa, 86, 1, 1)

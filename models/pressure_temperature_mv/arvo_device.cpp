@@ -108,6 +108,12 @@ CPressureDevObj::CPressureDevObj(CStatusSink* sink, CCommObj* link, bool keep, b
   if (link != nullptr) AttachLink(keep);
 }
 
+std::vector<CDevObj::HardwareValue> CPressureDevObj::GetHardwareValues() const {
+  constexpr uint16_t kFailsafeLumacMode = 23, kTesselMode = 25, kPvType = 50, kCommunicationMode = 101;
+  const std::vector<uint16_t> modeByte = {kFailsafeLumacMode, kTesselMode, kPvType, kCommunicationMode};
+  return {{kCommunicationMode, modeByte}, {kTesselMode, modeByte}};
+}
+
 void CPressureDevObj::GetPvKinds(uint16_t kinds[4]) {
   CParameter* sensor = GetParameter(catalogue_id::kSensorType);
   int16_t choice = 0;

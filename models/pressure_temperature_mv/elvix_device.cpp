@@ -286,3 +286,10 @@ void CDevObjElvix::GetPvFlags(uint32_t flags[4]) {
 }
 
 bool RegisterElvixDeviceClass() { return RegisterDeviceType<CDevObjElvix>(device_document::kTypeElvix); }
+
+std::vector<CDevObj::HardwareValue> CDevObjElvix::GetHardwareValues() const {
+  constexpr uint16_t kSensorType = 21, kPvType = 50, kColdJunction = 95, kTcFault = 96, kOutput = 97;
+  constexpr uint16_t kLineFilter = 98, kCommunicationMode = 101;
+  return {{kSensorType, {kLineFilter, kColdJunction, kTcFault, kOutput, kSensorType}},
+          {kCommunicationMode, {kCommunicationMode, kPvType}}};
+}

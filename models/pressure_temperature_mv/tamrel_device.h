@@ -22,6 +22,11 @@ class CDevObjTamrel : public CTemperatureDevObj {
   explicit CDevObjTamrel(CStatusSink* sink = nullptr, CCommObj* link = nullptr, bool keep = false);
   CDevObjTamrel(CStatusSink* sink, uint16_t languageCode, CCommObj* link, bool keep);
 
+  // The sensor type, sent in the configuration byte with the line filter, cold junction,
+  // fault detection and output choices; the communication mode and the Tessel message
+  // length, sent in the mode byte with the failsafe mode and the PV type.
+  std::vector<HardwareValue> GetHardwareValues() const override;
+
  private:
   void Build(uint16_t languageCode);
 };

@@ -136,3 +136,9 @@ void CDevObjVelmor::Serialize(CArchive& archive) {
 }
 
 bool RegisterVelmorDeviceClass() { return RegisterDeviceType<CDevObjVelmor>(device_document::kTypeVelmor); }
+
+std::vector<CDevObj::HardwareValue> CDevObjVelmor::GetHardwareValues() const {
+  constexpr uint16_t kSensorType = 21, kLineFilter = 98, kSensorName = 638, kInputGain = 644;
+  const std::vector<uint16_t> sensorRequest = {kSensorType, kSensorName, kLineFilter, kInputGain};
+  return {{kSensorType, sensorRequest}, {kSensorName, sensorRequest}};
+}

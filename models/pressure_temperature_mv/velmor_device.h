@@ -27,6 +27,10 @@ class CDevObjVelmor : public CTemperatureDevObj {
   // Loading: the sensor name (638) is unknown until its record is read.
   void Serialize(CArchive& archive) override;
 
+  // The sensor (its class, 21, and its name, 638), sent in one request with the line filter
+  // and the input gain.
+  std::vector<HardwareValue> GetHardwareValues() const override;
+
  private:
   void Build(uint16_t languageCode);
   // Adds at the head of the list and enters the parameter in the table under slot.

@@ -2,20 +2,23 @@
 // technician meets it: the application started on the simulator's terminal with a meter
 // behind the interface box, a document opened from the maker template of its type, given a
 // tag, and downloaded from the document's window with "Confirm device before download" on.
-// Where the template's detector tube (sensor type and diameter) or communication mode is not
-// the meter's, the download asks first, listing each with both values; No sends nothing,
+// Where the template's detector tube (sensor type and diameter), communication mode or
+// Tessel message length is not the meter's, the download asks first, listing each with both values; No sends nothing,
 // Yes downloads and the meter, uploaded again, shows the template's hardware. Time is the
 // fake clock; message boxes are scripted, the communication dialogs run on their timers.
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <deque>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "tests/app/live/template_download_fixture.h"
+#include "tests/sim/box_transmitter.h"
 #include "tests/sim/device_image.h"
+#include "tests/sim/live_values.h"
 #include "tests/sim/magflow_device.h"
 #include "tests/sim/magflow_image_writes.h"
 
@@ -138,6 +141,7 @@ class HardwareQuestionSimTest : public TemplateDownloadTest {
   std::unique_ptr<DeviceImage> image;
   std::unique_ptr<MagflowDevice> meter;
   std::unique_ptr<MagflowImageWrites> writes;
+  BoxTransmitter transmitter;
 };
 
 class HardwareQuestionTest : public HardwareQuestionSimTest,
@@ -177,7 +181,7 @@ TEST_P(HardwareQuestionTest, YesDownloadsTheTemplatesHardware) {
   CDevObj* online = Upload();
   ASSERT_NE(online, nullptr);
   EXPECT_EQ(Text(online, kTag), "FT-100") << Shown();
-  for (uint16_t id : {kDetectorDiameterSize, kSensorType, kCommunicationMode}) {
+  for (uint16_t id : {kDetectorDiameterSize, kSensorType, kCommunicationMode, uint16_t{25}}) {
     EXPECT_EQ(Text(online, id), Text(document->Device(), id)) << id;
   }
 }
@@ -187,7 +191,8 @@ const HardwareCase kCases[] = {
      "Detector Diameter Size: 50.0 mm in the document, 100.0 mm in the transmitter\n"
      "Sensor Type: QAX in the document, QCX in the transmitter"},
     {"FenwaPlusThroughSixByteBox", 5, "FENWA Plus", InterfaceBox::Mode::Tessel6, kQax50,
-     "Communication Mode: Analog in the document, Tessel in the transmitter"},
+     "Communication Mode: Analog in the document, Tessel in the transmitter\n"
+     "Tessel Mode: 4 Byte in the document, 6 Byte in the transmitter"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Meters, HardwareQuestionTest, ::testing::ValuesIn(kCases),
@@ -226,6 +231,59 @@ TEST_F(HardwareQuestionSimTest, DigitalModeBlockReadsBackAsSet) {
   EXPECT_EQ(Text(online, kTag), "FP-6") << Shown();
   for (uint16_t id : {kCommunicationMode, uint16_t{25}, kFailsafeLumacMode, kPvType}) {
     EXPECT_EQ(Text(online, id), Text(&values, id)) << id;
+  }
+}
+
+// The question's default button is No: Enter (the scripted box's unanswered default, as a
+// real box's) leaves the meter as it was.
+TEST_F(HardwareQuestionSimTest, EnterAnswersTheQuestionNo) {
+  ASSERT_TRUE(StartWith(4, InterfaceBox::Mode::Analog, kQcx100));
+  CKivDoc* document = OpenTemplate("FENWA 3000", "FT-100");
+  ASSERT_NE(document, nullptr);
+  const std::vector<uint8_t> before = ImageBytes();
+  writes->ClearRequests();
+
+  // Yes to "download?", OK to the analog box's loop question; the hardware question gets
+  // no scripted answer.
+  Download(document, {mb::kIdYes, mb::kIdOk});
+  const auto asked = std::find_if(script->messages.begin(), script->messages.end(), [](const auto& message) {
+    return message.text.startsWith(QStringLiteral("The transmitter reports other hardware"));
+  });
+  ASSERT_NE(asked, script->messages.end()) << "not asked:" << Shown();
+  EXPECT_EQ(asked->style & 0x0F, mb::kYesNo);
+  EXPECT_NE(asked->style & mb::kDefaultButton2, 0u) << "the default button is Yes";
+  EXPECT_EQ(WriteFrames(), 0u);
+  EXPECT_TRUE(ImageBytes() == before) << "the meter's image changed";
+}
+
+// An Elvix template for a 2000 psia PV2 sensor into an Elvix with a 72.253 psia one: the
+// download is refused (54) with the value, both sides as the card shows them, and the way
+// on; nothing is written.
+TEST_F(HardwareQuestionSimTest, ARangeLimitRefusalNamesTheValueAndTheWayOn) {
+  image = std::make_unique<DeviceImage>(3);
+  image->FitPlausibleSensors();
+  const LiveValues::Bytes otherSensor = LiveValues::DeviceNumber(2000.0);  // inH2O
+  for (unsigned i = 0; i < 3; ++i) image->SetByte(245 + i, otherSensor[i]);
+  image->MatchBoxMode(InterfaceBox::Mode::Analog);
+  AttachBox([this](InterfaceBox& b) { transmitter.Attach(3, *image, b, &clock); });
+  ASSERT_TRUE(StartWithTemplates());
+  CKivDoc* document = OpenTemplate("Elvix", "PT-54");
+  ASSERT_NE(document, nullptr);
+  const std::vector<uint8_t> before = ImageBytes();
+
+  Download(document, {mb::kIdYes, mb::kIdOk});
+  const std::vector<QString> texts = script->MessageTexts();
+  const auto refused = std::find_if(texts.begin(), texts.end(), [](const QString& text) {
+    return text.startsWith(QStringLiteral("URL Mismatch."));
+  });
+  ASSERT_NE(refused, texts.end()) << Shown();
+  EXPECT_EQ(refused->toStdString(),
+            "URL Mismatch.  Error Code (54).\n\n"
+            "Upper Range Limit PV2: 2000.0 psia in the document, 72.253 psia in the transmitter\n\n"
+            "Upload the transmitter and edit its own configuration, or use a document made for this sensor.");
+  EXPECT_TRUE(ImageBytes() == before) << "the transmitter's image changed";
+  for (const auto& request : box.TransmitterRequests()) {
+    EXPECT_EQ(request[0] & 0x0F, 0) << "request " << ::testing::PrintToString(request);
   }
 }
 

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include <memory>
 #include <typeinfo>
 #include <vector>
@@ -490,16 +492,18 @@ TEST_F(MagflowDeviceTest, SvUnitsAreSetByTheirText) {
 }
 
 // What a download would change of the meter's hardware (the download asks about it first):
-// the detector diameter, sensor type and communication mode the document knows and the
-// device does not hold, one line each with both texts; a value the document does not know
-// is not sent, and is not listed; a value the device does not report is listed as unknown.
-// The same for the three meters.
+// the detector diameter, sensor type, number of dummies, communication mode and Tessel
+// message length the document sends and the device reports otherwise, one line each with
+// both texts; a value the document does not know is not sent, nor one whose request is left
+// out for another value the document does not know (the mode block without the failsafe
+// mode), and is not listed; nor is a value the device does not report. The same for the
+// three meters.
 struct HardwareCase {
   const char* name;
-  // Raw choices of Detector Diameter Size, Sensor Type and Communication Mode; -1 leaves
-  // the offline object's first value (unknown for the last two).
-  int16_t document[3];
-  int16_t device[3];
+  // Raw choices that differ from the meter both sides start as (kTube below); -1 leaves the
+  // offline object's own (unknown) value.
+  std::map<uint16_t, int16_t> document;
+  std::map<uint16_t, int16_t> device;
   const char* lines;
 };
 
@@ -507,11 +511,17 @@ std::ostream& operator<<(std::ostream& out, const HardwareCase& c) { return out 
 
 class MagflowHardwareTest : public MagflowDeviceTest, public ::testing::WithParamInterface<HardwareCase> {
  protected:
-  static void Set(CDevObj& device, const int16_t (&choices)[3]) {
-    const uint16_t ids[3] = {471, 21, 101};
-    for (int i = 0; i < 3; ++i) {
-      if (choices[i] >= 0) {
-        ASSERT_EQ(device.GetParameter(ids[i])->SetChoiceEx(choices[i], 3), 0) << ids[i];
+  // A 50 mm QAX tube with two dummies (an excitation current of 250 mA), in Tessel mode with
+  // 4-byte messages, failsafe mode and PV type at their first choices.
+  static constexpr std::pair<uint16_t, int16_t> kTube[] = {{471, 6}, {21, 0}, {470, 2}, {101, 1},
+                                                           {25, 0},  {23, 0}, {50, 0}};
+  static void Set(CDevObj& device, const std::map<uint16_t, int16_t>& changes) {
+    // The excitation current goes out with the tube.
+    ASSERT_EQ(device.GetParameter(493)->SetNumberEx(250.0, 3), 0);
+    for (auto [id, choice] : kTube) {
+      if (const auto change = changes.find(id); change != changes.end()) choice = change->second;
+      if (choice >= 0) {
+        ASSERT_EQ(device.GetParameter(id)->SetChoiceEx(choice, 3), 0) << id;
       }
     }
   }
@@ -529,24 +539,29 @@ TEST_P(MagflowHardwareTest, ListsTheHardwareADownloadWouldChange) {
   Check<CDevObjFenwa>(GetParam());
   Check<CDevObjFenwaSV>(GetParam());
   // The Holvin meter asks about the same values (it takes QEX alone, so its texts differ).
-  EXPECT_EQ(CDevObjFenwaMV().GetHardwareIds(), (std::vector<uint16_t>{471, 21, 101}));
+  std::vector<uint16_t> ids;
+  for (const CDevObj::HardwareValue& value : CDevObjFenwaMV().GetHardwareValues()) ids.push_back(value.id);
+  EXPECT_EQ(ids, (std::vector<uint16_t>{471, 21, 470, 101, 25}));
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, MagflowHardwareTest,
     ::testing::Values(
-        HardwareCase{"SameHardware", {6, 0, 1}, {6, 0, 1}, ""},
+        HardwareCase{"SameHardware", {}, {}, ""},
         HardwareCase{"AnotherTubeAndMode",
-                     {6, 0, 0},
-                     {8, 2, 1},
+                     {{101, 0}},
+                     {{471, 8}, {21, 2}},
                      "Detector Diameter Size: 50.0 mm in the document, 100.0 mm in the transmitter\n"
                      "Sensor Type: QAX in the document, QCX in the transmitter\n"
                      "Communication Mode: Analog in the document, Tessel in the transmitter"},
-        HardwareCase{"ModeTheDocumentDoesNotKnow", {6, 0, -1}, {6, 0, 1}, ""},
-        HardwareCase{"ModeTheDeviceDoesNotReport",
-                     {6, 0, 1},
-                     {6, 0, -1},
-                     "Communication Mode: Tessel in the document, ????? in the transmitter"}),
+        HardwareCase{"OtherDummiesAndMessageLength",
+                     {},
+                     {{470, 0}, {25, 1}},
+                     "Number of Dummies: 2 in the document, 0 in the transmitter\n"
+                     "Tessel Mode: 4 Byte in the document, 6 Byte in the transmitter"},
+        HardwareCase{"ModeTheDocumentDoesNotKnow", {{101, -1}}, {}, ""},
+        HardwareCase{"ModeBlockLeftOut", {{101, 0}, {23, -1}}, {}, ""},
+        HardwareCase{"ModeTheDeviceDoesNotReport", {{101, 0}}, {{101, -1}}, ""}),
     [](const ::testing::TestParamInfo<HardwareCase>& info) { return std::string(info.param.name); });
 
 }  // namespace

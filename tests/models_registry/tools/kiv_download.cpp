@@ -7,27 +7,19 @@
 // no write of its own. Prints each step's result code and the final one; progress of the
 // long steps goes to standard error. Exits 0 only on success.
 //
-// Where the document would set the device to other hardware than it reports (a magnetic
-// flow meter's detector tube or communication mode), the program asks first; the tool
-// prints that question and answers it with --yes only: without it nothing is sent and the
-// tool exits with kExitDeclined.
+// Where the document would set the device to other hardware than it reports (its sensor, a
+// magnetic flow meter's detector tube, the communication mode or message length of its
+// loop), the program asks first; the tool prints that question and answers it with --yes
+// only: without it nothing is sent and the tool exits with kivtool::kExitDeclined. A device
+// refused for another sensor or range limit: the tool prints the program's message, the
+// value with both sides and the way on.
 
 #include <QCoreApplication>
 #include <cstdio>
 #include <string>
 
 #include "app/kiv_doc.h"
-#include "core/stringx.h"
 #include "tests/models_registry/tools/tool_support.h"
-
-namespace {
-
-constexpr uint16_t kIdTransmitterType = 20;
-constexpr unsigned kStrHardwareQuestion = 31097;
-// The question about the device's hardware was answered No.
-constexpr int kExitDeclined = 6;
-
-}  // namespace
 
 int main(int argc, char** argv) {
   const bool yes = argc == 4 && std::string(argv[1]) == "--yes";
@@ -44,36 +36,10 @@ int main(int argc, char** argv) {
 
   std::unique_ptr<CKivDoc> document = kivtool::OpenDocument(file);
   if (!document) return kivtool::kExitBadFile;
-  CDevObj& source = *document->Device();
   std::printf("Document: %s\n", kivtool::DeviceTypeName(document->DeviceType()).c_str());
 
   std::unique_ptr<CCommObj> link = kivtool::OpenLink(port);
   if (!link) return kivtool::kExitNoInterface;
-
-  // The same-device check: a device object of the connected type, filled from the upload,
-  // compared with the document's.
   kivtool::NoticeSink sink;
-  std::unique_ptr<CDevObj> device;
-  uint16_t deviceType = 0;
-  if (kivtool::UploadDevice(*link, &sink, device, deviceType) != 0) return kivtool::kExitFailed;
-  if (!device) return kivtool::kExitOtherDevice;
-  const int check = source.CheckSameDevice(*device);
-  const std::string changes = check == 0 ? source.DescribeHardwareChanges(*device) : std::string();
-  device.reset();
-  if (check != 0) {
-    std::string text;
-    source.FormatDeviceError(kIdTransmitterType, static_cast<uint16_t>(check), text);
-    std::printf("Device check: result %d %s\n", check, text.c_str());
-    return kivtool::kExitOtherDevice;
-  }
-  std::printf("Device check: result 0\n");
-  if (!changes.empty()) {
-    // The program's question before a download that changes the device's hardware.
-    const std::string question = FormatText(host.LoadString(kStrHardwareQuestion), changes);
-    std::printf("%s\n%s\n", question.c_str(), yes ? "Yes" : "No (--yes downloads)");
-    if (!yes) return kExitDeclined;
-  }
-
-  const unsigned result = kivtool::DownloadDevice(*link, source, deviceType, sink);
-  return result == 0 ? 0 : kivtool::kExitFailed;
+  return kivtool::CheckAndDownload(*link, *document->Device(), yes, sink);
 }

@@ -24,6 +24,7 @@
 
 #include <QCoreApplication>
 #include <array>
+#include <bit>
 #include <cmath>
 #include <memory>
 #include <set>
@@ -152,7 +153,8 @@ std::set<uint16_t> SettingsTheElvixLeftOut(int kind, CDevObj& document) {
   return ids;
 }
 
-class TemplateRoundTripTest : public ::testing::TestWithParam<RoundTripCase> {
+// A simulated transmitter on the line and the tools' link on its terminal, on the fake clock.
+class TransmitterTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(kivtool::RegisterDevices());
@@ -214,6 +216,8 @@ class TemplateRoundTripTest : public ::testing::TestWithParam<RoundTripCase> {
   kivtool::NoticeSink sink;
   std::unique_ptr<CCommObj> link;
 };
+
+class TemplateRoundTripTest : public TransmitterTest, public ::testing::WithParamInterface<RoundTripCase> {};
 
 // Whether two values show the same: numbers in engineering units (display units) to the
 // precision the device keeps (2^-12 relative), everything else as the program compares it.
@@ -349,5 +353,213 @@ std::vector<RoundTripCase> AllCases() {
 
 INSTANTIATE_TEST_SUITE_P(Templates, TemplateRoundTripTest, ::testing::ValuesIn(AllCases()),
                          [](const ::testing::TestParamInfo<RoundTripCase>& info) { return info.param.name; });
+
+// ---- A download that would rewire the transmitter -----------------------------------------
+//
+// kiv-download's own path (kivtool::CheckAndDownload, the Download command's check and
+// question), on the fake clock. A document that would set the transmitter to another sensor,
+// detector tube, communication mode or message length than it reports: the question lists
+// each such value with both sides, and without --yes nothing is written (the transmitter's
+// image is as it was); with --yes the transmitter uploaded again shows the document, as the
+// round trip above checks it. The same hardware is not asked about.
+
+// The magnetic flow meter on the maker templates' tube: QAX (image byte 59, low nibble 0),
+// 50 mm (byte 60, code 6).
+void TemplateTube(DeviceImage& image) {
+  image.SetByte(59, 0x00);
+  image.SetByte(60, 0x06);
+}
+// The magnetic flow meter on a QCX tube of 100 mm without dummies (byte 59, high nibble 0).
+void QcxWithoutDummies(DeviceImage& image) {
+  image.SetByte(59, 0x02);
+  image.SetByte(60, 0x08);
+}
+// The Velmor with a type K thermocouple (sensor class 0 in image byte 59, sensor code 7 in
+// byte 308) and its limits, -200 to 1370 degrees Celsius.
+void VelmorThermocoupleK(DeviceImage& image) {
+  image.SetByte(59, 0x00);
+  image.SetByte(308, 0x07);
+  // A single-precision number, most significant byte first.
+  const auto single = [&image](unsigned at, float x) {
+    const uint32_t word = std::bit_cast<uint32_t>(x);
+    for (unsigned i = 0; i < 4; ++i) image.SetByte(at + i, static_cast<uint8_t>(word >> (24 - 8 * i)));
+  };
+  single(300, 1370.0f);
+  single(304, -200.0f);
+  image.Normalise();
+}
+
+struct RewireCase {
+  RoundTripCase transmitter;  // its name names the case; its file is the document's template
+  // Values the technician set in the document before the download: (id, text).
+  std::vector<std::pair<uint16_t, std::string>> set;
+  // The lines the question lists, in order; none: the download is not asked about.
+  std::vector<std::string> asked;
+};
+
+std::ostream& operator<<(std::ostream& os, const RewireCase& c) { return os << c.transmitter.name; }
+
+class RewireQuestionTest : public TransmitterTest {
+ protected:
+  // kiv-download's check, question and download; the tool's standard output in `out`.
+  int Download(CDevObj& values, bool yes, std::string& out) {
+    ::testing::internal::CaptureStdout();
+    const int exitCode = kivtool::CheckAndDownload(*link, values, yes, sink);
+    out = ::testing::internal::GetCapturedStdout();
+    return exitCode;
+  }
+  std::vector<uint8_t> ImageBytes() const {
+    std::vector<uint8_t> bytes;
+    for (unsigned n = 0; n < 512; ++n) bytes.push_back(image->Byte(n));
+    return bytes;
+  }
+  // The case's template as a document with a tag and the case's values.
+  std::unique_ptr<CKivDoc> OpenDocument(const RewireCase& c) {
+    std::unique_ptr<CKivDoc> document = kivtool::OpenDocument(TemplatePath(c.transmitter.file));
+    if (document == nullptr) return nullptr;
+    CDevObj& values = *document->Device();
+    std::vector<std::pair<uint16_t, std::string>> set = c.set;
+    set.insert(set.begin(), {kTag, "RW-" + std::to_string(c.transmitter.kind)});
+    for (const auto& [id, text] : set) {
+      EXPECT_EQ(values.WriteParameterText(id, text, 0, kCallerTag), 0) << id << " " << text;
+      for (int i = 0; i < 4; ++i) values.Poll();
+    }
+    return document;
+  }
+  // The question's text as the tool prints it, from its lines.
+  static std::string Question(const std::vector<std::string>& lines) {
+    std::string listed;
+    for (const std::string& line : lines) listed += (listed.empty() ? "" : "\n") + line;
+    return "The transmitter reports other hardware than this document:\n\n" + listed + "\n\n";
+  }
+};
+
+class RewireTest : public RewireQuestionTest, public ::testing::WithParamInterface<RewireCase> {};
+
+// Without --yes: the question with each line, and nothing written.
+TEST_P(RewireTest, WithoutYesTheQuestionIsPrintedAndNothingWritten) {
+  const RewireCase& c = GetParam();
+  std::unique_ptr<CKivDoc> document = OpenDocument(c);
+  ASSERT_NE(document, nullptr);
+  StartTransmitter(c.transmitter);
+  const std::vector<uint8_t> before = ImageBytes();
+
+  std::string out;
+  const int exitCode = Download(*document->Device(), false, out);
+  if (c.asked.empty()) {
+    EXPECT_EQ(exitCode, 0) << out;
+    EXPECT_EQ(out.find("The transmitter reports other hardware"), std::string::npos) << out;
+    return;
+  }
+  EXPECT_EQ(exitCode, kivtool::kExitDeclined) << out;
+  EXPECT_NE(out.find(Question(c.asked)), std::string::npos) << out;
+  EXPECT_EQ(out.find("Download:"), std::string::npos) << out;
+  EXPECT_TRUE(ImageBytes() == before) << "the transmitter's image changed";
+  if (c.transmitter.kind != kDirectKind) {
+    for (const auto& request : box.TransmitterRequests()) {
+      EXPECT_FALSE(IsWrite(request)) << "request " << std::hex << int(request[0]);
+    }
+  }
+}
+
+// With --yes: the download goes ahead, and the transmitter uploaded again shows the
+// document, the asked values among the rest.
+TEST_P(RewireTest, WithYesTheDeviceReadsBackAsTheDocument) {
+  const RewireCase& c = GetParam();
+  std::unique_ptr<CKivDoc> document = OpenDocument(c);
+  ASSERT_NE(document, nullptr);
+  CDevObj& values = *document->Device();
+  StartTransmitter(c.transmitter);
+  std::set<uint16_t> leftOut = SettingsTheMeterLeftOut(c.transmitter.kind, *image);
+  leftOut.merge(SettingsTheElvixLeftOut(c.transmitter.kind, values));
+
+  std::string out;
+  ASSERT_EQ(Download(values, true, out), 0) << out;
+  EXPECT_EQ(out.find("The transmitter reports other hardware") != std::string::npos, !c.asked.empty()) << out;
+
+  std::unique_ptr<CDevObj> device;
+  uint16_t deviceType = 0;
+  ASSERT_EQ(kivtool::UploadDevice(*link, &sink, device, deviceType), 0u);
+  ASSERT_NE(device, nullptr);
+  const std::vector<uint16_t> ids = EngineeringDifferences(values, *device, leftOut);
+  EXPECT_TRUE(ids.empty()) << Differences(values, *device, ids);
+  // What was asked about is what changed: the device now holds the document's side.
+  ASSERT_EQ(values.CheckSameDevice(*device), 0);
+  EXPECT_EQ(values.DescribeHardwareChanges(*device), "");
+}
+
+const std::string kAnalogOnTessel = "Communication Mode: Analog in the document, Tessel in the transmitter";
+
+const RewireCase kRewireCases[] = {
+    {{.name = "VelmorOnThermocoupleK", .file = "Velmor", .kind = kDirectKind, .otherSensors = VelmorThermocoupleK},
+     {},
+     {"Sensor Type: rtd in the document, thermocouple in the transmitter",
+      "Sensor Type: RTDPT100D in the document, ThermocoupleK in the transmitter"}},
+    {{.name = "TamrelOnThermocoupleK", .file = "Tamrel", .kind = 2, .otherSensors = OtherTemperatureSensor},
+     {},
+     {"Sensor Type: RTD - PT100D in the document, T/C - K in the transmitter"}},
+    {{.name = "ElvixOnThermocoupleK", .file = "Elvix", .kind = 3, .otherSensors = OtherTemperatureSensor},
+     {},
+     {"Sensor Type: RTD - PT100D in the document, T/C - K in the transmitter"}},
+    {{.name = "ArvoOnTesselLoop", .file = "Arvo", .kind = 1, .mode = Mode::Tessel4}, {}, {kAnalogOnTessel}},
+    {{.name = "BrevaltOnTesselLoop", .file = "Brevalt Pressure Transmitter", .kind = 1,
+      .extendedType = kBrevaltExtendedType, .mode = Mode::Tessel4},
+     {},
+     {kAnalogOnTessel}},
+    {{.name = "TamrelOnTesselLoop", .file = "Tamrel", .kind = 2, .mode = Mode::Tessel4}, {}, {kAnalogOnTessel}},
+    {{.name = "ElvixOnTesselLoop", .file = "Elvix", .kind = 3, .mode = Mode::Tessel4}, {}, {kAnalogOnTessel}},
+    {{.name = "Fenwa3000OnTesselLoop", .file = "FENWA 3000", .kind = 4, .otherSensors = TemplateTube,
+      .mode = Mode::Tessel4},
+     {},
+     {kAnalogOnTessel}},
+    // A document of a meter on a Tessel-4 loop into one on a Tessel-6 loop.
+    {{.name = "TesselFourDocumentIntoTesselSix", .file = "Arvo", .kind = 1, .mode = Mode::Tessel6},
+     {{uint16_t{101}, "Tessel"}, {uint16_t{25}, "4 Byte"}},
+     {"Tessel Mode: 4 Byte in the document, 6 Byte in the transmitter"}},
+    // A document for a QCX tube with two dummies (the dummies count only with QCX) into a
+    // meter on that tube without them.
+    {{.name = "Fenwa3000OtherDummies", .file = "FENWA 3000", .kind = 4, .otherSensors = QcxWithoutDummies},
+     {{uint16_t{21}, "QCX"}, {uint16_t{471}, "100.0"}, {uint16_t{470}, "2"}},
+     {"Number of Dummies: 2 in the document, 0 in the transmitter"}},
+    {{.name = "FenwaPlusOtherDummies", .file = "FENWA Plus", .kind = 5, .otherSensors = QcxWithoutDummies},
+     {{uint16_t{21}, "QCX"}, {uint16_t{471}, "100.0"}, {uint16_t{470}, "2"}},
+     {"Number of Dummies: 2 in the document, 0 in the transmitter"}},
+    // The meter's own tube, with the same dummies.
+    {{.name = "Fenwa3000SameDummies", .file = "FENWA 3000", .kind = 4, .otherSensors = QcxWithoutDummies},
+     {{uint16_t{21}, "QCX"}, {uint16_t{471}, "100.0"}, {uint16_t{470}, "0"}},
+     {}},
+    // The template's own hardware: nothing to ask.
+    {{.name = "ArvoSameHardware", .file = "Arvo", .kind = 1}, {}, {}},
+    {{.name = "TamrelSameHardware", .file = "Tamrel", .kind = 2}, {}, {}},
+    {{.name = "ArvoTesselFourDocumentOnItsLoop", .file = "Arvo", .kind = 1, .mode = Mode::Tessel4},
+     {{uint16_t{101}, "Tessel"}, {uint16_t{25}, "4 Byte"}},
+     {}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Transmitters, RewireTest, ::testing::ValuesIn(kRewireCases),
+                         [](const ::testing::TestParamInfo<RewireCase>& info) { return info.param.transmitter.name; });
+
+// A document refused for another pressure sensor (54): the tool names the value with both
+// sides, as the card shows them, and the way on; nothing is written.
+TEST_F(RewireQuestionTest, ARangeLimitRefusalNamesTheValueAndTheWayOn) {
+  const RewireCase c{{.name = "ElvixOtherPressureSensor", .file = "Elvix", .kind = 3,
+                      .otherSensors = OtherPressureSensor, .check = 54},
+                     {},
+                     {}};
+  std::unique_ptr<CKivDoc> document = OpenDocument(c);
+  ASSERT_NE(document, nullptr);
+  StartTransmitter(c.transmitter);
+  const std::vector<uint8_t> before = ImageBytes();
+  std::string out;
+  EXPECT_EQ(Download(*document->Device(), true, out), kivtool::kExitOtherDevice) << out;
+  EXPECT_NE(out.find("Device check: result 54 URL Mismatch.  Error Code (54).\n"
+                     "Upper Range Limit PV2: 2000.0 psia in the document, 72.253 psia in the transmitter\n\n"
+                     "Upload the transmitter and edit its own configuration, or use a document made for this "
+                     "sensor.\n"),
+            std::string::npos)
+      << out;
+  EXPECT_EQ(out.find("Download:"), std::string::npos) << out;
+  EXPECT_TRUE(ImageBytes() == before) << "the transmitter's image changed";
+}
 
 }  // namespace

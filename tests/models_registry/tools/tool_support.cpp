@@ -5,6 +5,7 @@
 #include "app/kiv_doc.h"
 #include "catalogue/dev_obj_gen.h"
 #include "core/exceptions.h"
+#include "core/stringx.h"
 #include "language/language.h"
 #include "models/registry/device_models.h"
 #include "platform/clock.h"
@@ -207,6 +208,36 @@ unsigned DownloadDevice(CCommObj& link, const CDevObj& source, uint16_t deviceTy
   if (result != 0) device->FormatDeviceError(kIdDownload, static_cast<uint16_t>(result), text);
   std::printf("Download: result %u %s\n", result, text.c_str());
   return result;
+}
+
+int CheckAndDownload(CCommObj& link, CDevObj& source, bool yes, NoticeSink& sink) {
+  constexpr unsigned kStrHardwareQuestion = 31097;
+  // The same-device check: a device object of the connected type, filled from the upload,
+  // compared with the document's.
+  std::unique_ptr<CDevObj> device;
+  uint16_t deviceType = 0;
+  if (UploadDevice(link, &sink, device, deviceType) != 0) return kExitFailed;
+  if (!device) return kExitOtherDevice;
+  const int check = source.CheckSameDevice(*device);
+  const std::string changes = check == 0 ? source.DescribeHardwareChanges(*device) : std::string();
+  const std::string mismatch = check == 0 ? std::string() : source.DescribeDeviceMismatch(*device);
+  device.reset();
+  if (check != 0) {
+    std::string text;
+    source.FormatDeviceError(kIdTransmitterType, static_cast<uint16_t>(check), text);
+    std::printf("Device check: result %d %s\n", check, text.c_str());
+    if (!mismatch.empty()) std::printf("%s\n", mismatch.c_str());
+    return kExitOtherDevice;
+  }
+  std::printf("Device check: result 0\n");
+  if (!changes.empty()) {
+    // The program's question before a download that changes the device's hardware.
+    const std::string question = FormatText(Host().LoadString(kStrHardwareQuestion), changes);
+    std::printf("%s\n%s\n", question.c_str(), yes ? "Yes" : "No (--yes downloads)");
+    if (!yes) return kExitDeclined;
+  }
+  const unsigned result = DownloadDevice(link, source, deviceType, sink);
+  return result == 0 ? 0 : kExitFailed;
 }
 
 bool SaveDevice(std::unique_ptr<CDevObj> device, uint16_t deviceType, const std::string& description,

@@ -28,6 +28,7 @@ constexpr int kExitUsage = 2;
 constexpr int kExitNoInterface = 3;  // the port did not open or no interface answers
 constexpr int kExitBadFile = 4;      // the file cannot be read as a device document
 constexpr int kExitOtherDevice = 5;  // the connected device is not the document's type
+constexpr int kExitDeclined = 6;     // the question about the device's hardware was answered No
 
 // The host of a tool: texts from the Language library, every message box printed (and
 // answered with its default), the port name as the "Linkbox" option.
@@ -94,6 +95,15 @@ unsigned UploadDevice(CCommObj& link, CStatusSink* sink, std::unique_ptr<CDevObj
 // does: a fresh online device object of the type takes them and runs its download sequence
 // with the link paced for a download. Answers the result code of the download.
 unsigned DownloadDevice(CCommObj& link, const CDevObj& source, uint16_t deviceType, NoticeSink& sink);
+
+// kiv-download's work once the document is read and the link is open, as the Download
+// command does it with "Confirm device before download" on: uploads the connected device,
+// checks that it is the document's device (a refusal prints the program's message: for
+// another sensor or range limit the value with both sides and the way on), asks before a
+// download that sets the device to other hardware than it reports (the question printed;
+// yes answers it Yes, otherwise nothing is sent) and downloads source, the document's
+// values. Answers the tool's exit code: 0, kExitFailed, kExitOtherDevice or kExitDeclined.
+int CheckAndDownload(CCommObj& link, CDevObj& source, bool yes, NoticeSink& sink);
 
 // Saves the device object of the type as a device document with the description, as the
 // program saves a document; false (with the program's message) when the file cannot be

@@ -397,7 +397,8 @@ TEST_F(ToolsTest, DownloadAsksBeforeSettingTheMeterToAnotherTube) {
 
 // The Elvix maker template (PV2 0 to 1000 of 2000 psia) into an Elvix whose PV2 sensor is
 // 72.253 psia (2000 inH2O): the range would land at 0 to 36.126 psia. kiv-download refuses
-// it with the upper range limit's message before it writes anything.
+// it with the upper range limit's message, the limit on both sides and the way on, before it
+// writes anything.
 TEST_F(ToolsTest, DownloadRefusesATemplateForAnotherPressureSensor) {
   SimDevice sim(3);
   sim.Image().FitPlausibleSensors();
@@ -407,6 +408,10 @@ TEST_F(ToolsTest, DownloadRefusesATemplateForAnotherPressureSensor) {
   const ToolRun run = RunTool(std::string(KIV_DOWNLOAD_TOOL) + " " + sim.Port() + " " + Quoted(path));
   EXPECT_EQ(run.exitCode, kivtool::kExitOtherDevice) << run;
   EXPECT_NE(run.out.find("Device check: result 54 URL Mismatch.  Error Code (54)."), std::string::npos) << run;
+  EXPECT_NE(run.out.find("\nUpper Range Limit PV2: 2000.0 psia in the document, 72.253 psia in the transmitter\n\n"
+                         "Upload the transmitter and edit its own configuration"),
+            std::string::npos)
+      << run;
   EXPECT_EQ(run.out.find("Download:"), std::string::npos) << run;
   // The device was only read: no request with a write's or command's byte reached it.
   const std::vector<InterfaceBox::Bytes> requests = sim.Box().TransmitterRequests();
