@@ -10,6 +10,7 @@
 #include <QScreen>
 #include <QTimerEvent>
 
+#include "app/app_messages.h"
 #include "app/device_commands.h"
 #include "app/kiv_app.h"
 #include "framework/message_service.h"
@@ -202,7 +203,7 @@ void CCommProgressDialog::OnRequest(int message, int param) {
   }
   typeReadPending_ = false;
   if ((result & op_status::kResultMask) == kResultChoiceUnknown) {
-    Fail(kStrNotSupported);
+    FailUnknownDevice();
   } else {
     Fail(kStrTypeReadFailed);
   }
@@ -227,6 +228,15 @@ void CCommProgressDialog::Fail(const QString& text, unsigned helpId) {
   kiv::MessageService::Beep();
   Message(text, mb::kIconExclamation, helpId);
   Finish(dlg::kIdCancel);
+}
+
+void CCommProgressDialog::FailUnknownDevice() {
+  // "Device not supported." alone leaves the technician without a way on: the message also
+  // gives the type code the transmitter reported and names Generic Device.
+  CKivApp* app = CKivApp::Instance();
+  CCommObj* link = app ? app->Link() : (Device() ? Device()->GetLink() : nullptr);
+  Fail(String(kStrNotSupported) + QStringLiteral("\n\n") + FromWindows1252(UnknownDeviceAdvice(Host(), link)),
+       kStrNotSupported);
 }
 
 void CCommProgressDialog::Finish(int code) {
@@ -437,7 +447,11 @@ void CDownloadProgressDialog::OnCheckDevice() {
   if (!device) {
     // A connected device of a type no device class here knows (its type could not be
     // determined, "?????"): nothing is written, and the technician is told why.
-    Fail(kStrNotSupported);
+    if (DeviceTypeOfName(resultText_) == 0) {
+      FailUnknownDevice();
+    } else {
+      Fail(kStrNotSupported);
+    }
     return;
   }
   SetOwnedDevice(std::move(device));

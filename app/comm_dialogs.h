@@ -129,6 +129,9 @@ class CCommProgressDialog : public CGenericDialog {
   // and that help id, and the dialog ends with IDCANCEL.
   void Fail(const QString& text, unsigned helpId);
   void Fail(unsigned stringId) { Fail(String(stringId), stringId); }
+  // Fail for a connected device of a type no device class here knows: "Device not
+  // supported." with the type code the transmitter reported and the way on.
+  void FailUnknownDevice();
   // The dialog ends (the timer stops first).
   void Finish(int code);
   // Sets the link's interface-box check flag, so that its periodic check resumes.

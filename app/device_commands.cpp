@@ -245,7 +245,8 @@ void UploadNewDocument(CKivApp& app) {
   if (result != dlg::kIdOk) return;
   app.Beep();
   if (dialog.ResultText() == kUnknownType) {
-    app.MessageBox(kTypeUnknownText, mb::kOk, 0);
+    // The plain box, and what the transmitter reported and the way on.
+    app.MessageBox(std::string(kTypeUnknownText) + "\n\n" + UnknownDeviceAdvice(app, app.Link()), mb::kOk, 0);
     return;
   }
   CreateDeviceDocument(app, dialog.ResultText(), true);

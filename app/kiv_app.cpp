@@ -258,6 +258,14 @@ bool CKivApp::InitInstance(const QStringList& arguments) {
     mainFrame_->show();
   }
   if (pendingFront_) BringToFront();
+  // A port that another program holds shows only "No Serial" in the status bar; the
+  // technician is told why, once (not at the link's retries every 10 s). Over the splash
+  // the message waits until the splash has gone.
+  if (CSplashWindow::Current() != nullptr) {
+    portReportAfterSplash_ = true;
+  } else {
+    ReportPortHeld(*this, link_.get());
+  }
 
   // 16. No shell registration of file types here.
 
@@ -984,4 +992,11 @@ void CKivApp::ReopenPort() {
   } else if (!boxFirst && link_->OpenModem(error)) {
     link_->MarkModemPresent();
   }
+  ReportPortHeld(*this, link_.get());
+}
+
+void CKivApp::ReportPortHeldAfterSplash() {
+  if (!portReportAfterSplash_) return;
+  portReportAfterSplash_ = false;
+  ReportPortHeld(*this, link_.get());
 }

@@ -205,8 +205,13 @@ class CKivApp : public QObject, public KivHost {
   void OnTipOfTheDay();
   void OnOptions();
   // Re-opens the port after the Options dialog: the interface in use first, then the
-  // other one (the direct interface before the box when neither is in use).
+  // other one (the direct interface before the box when neither is in use). A port that
+  // another program holds is then said in one message.
   void ReopenPort();
+  // The start-up's message for a port that another program holds, when it waited for the
+  // splash window (the splash takes the first mouse press, which would close it instead
+  // of the message): shown once, if the port is still held.
+  void ReportPortHeldAfterSplash();
   // After the Options dialog, whatever its result: every device sheet adds or removes its
   // calibration, status and expert cards by the options (filled in with the device views).
   virtual void ApplyOptionsToSheets();
@@ -360,6 +365,7 @@ class CKivApp : public QObject, public KivHost {
   bool started_ = false;
   bool quitting_ = false;
   bool pendingFront_ = false;
+  bool portReportAfterSplash_ = false;
   int startStatus_ = 0;
   int waitCursorDepth_ = 0;
 };

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <map>
 
+#include "app/app_messages.h"
 #include "app/device_commands.h"
 #include "app/file_commands.h"
 #include "app/file_paths.h"
@@ -422,8 +423,10 @@ void CKivDoc::ClearDevice(CKivView* view) {
   }
 }
 
-std::string CKivDoc::UnshownTypeText(const std::string& typeName) {
-  if (typeName == device_commands::kUnknownType) return device_commands::kTypeUnknownText;
+std::string CKivDoc::UnshownTypeText(const std::string& typeName, const CCommObj* link) {
+  if (typeName == device_commands::kUnknownType) {
+    return std::string(device_commands::kTypeUnknownText) + "\n\n" + UnknownDeviceAdvice(Host(), link);
+  }
   return FormatText(Host().LoadString(doc_res::kStrCreateFailed), typeName);
 }
 
@@ -436,7 +439,7 @@ bool CKivDoc::Refresh() {
       if (CreateDevice(nullptr, typeName) != doc_res::kNoType) return true;
       // The connected device is of a type no device class here builds: the window would
       // stay without a device. The refresh failed, and the question says why.
-      reason = UnshownTypeText(typeName) + "\n\n";
+      reason = UnshownTypeText(typeName, Link()) + "\n\n";
     }
     if (CCommObj* link = Link()) link->DetachDevice();
     Host().Beep();

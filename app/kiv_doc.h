@@ -165,9 +165,10 @@ class CKivDoc : public QObject {
   // A device uploaded of a type that no device class here builds is a failure too, with
   // the reason (UnshownTypeText) before the question.
   bool Refresh();
-  // Why a device of that type name cannot be shown: the unknown-type text for "?????",
+  // Why a device of that type name cannot be shown: for "?????" the unknown-type text with
+  // the type code the transmitter reported on the link and the way on (Generic Device),
   // else "Failed to create device type %1.".
-  static std::string UnshownTypeText(const std::string& typeName);
+  static std::string UnshownTypeText(const std::string& typeName, const CCommObj* link);
   // The refresh in place; with reactivate the new sheet shows the card of cardIndex, or
   // for -1 the card the view's sheet shows now.
   void RefreshFromView(bool reactivate, int cardIndex = -1);

@@ -153,4 +153,7 @@ void CSplashWindow::HideSplashScreen() {
   CUserNameDialog::AskForApplication(*app, frame);
   // 4. The live journal for the user name in force, whatever the answer.
   app->OpenLiveJournal();
+  // 5. A port that another program held at start-up, said now that nothing takes the
+  // first mouse press away from the message.
+  app->ReportPortHeldAfterSplash();
 }

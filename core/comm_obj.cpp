@@ -216,11 +216,13 @@ bool CCommObj::OpenNamedPort() {
   lastPortName_ = ReadPortName();
   if (port_->Open(lastPortName_)) {
     loggedOpenFailure_.clear();
+    portHeldElsewhere_ = false;
     return true;
   }
   // A port that another program holds is otherwise only "No Serial" in the status bar: the
   // reason goes to the log, once until the port opens again (the link retries every 10 s).
   const PortError& failure = port_->LastError();
+  portHeldElsewhere_ = failure.windowsCode == kWinErrorSharingViolation;
   if (failure.windowsCode == kWinErrorSharingViolation && failure.message != loggedOpenFailure_) {
     Host().AppendLog(failure.message);
     loggedOpenFailure_ = failure.message;

@@ -204,6 +204,10 @@ class CCommObj {
   bool BoxPresent() const { return boxPresent_; }
   bool Abandoned() const { return abandoned_; }
   const std::string& LastPortName() const { return lastPortName_; }
+  // True when the last open of the port failed because another program holds it. The
+  // status bar shows such a port only as "No Serial"; the application tells the user why
+  // after its own opens (start-up, Options), not at the link's retries.
+  bool PortHeldElsewhere() const { return portHeldElsewhere_; }
 
  private:
   static constexpr int kBufferSize = 512;
@@ -282,6 +286,7 @@ class CCommObj {
   // Port and interfaces.
   std::string lastPortName_;
   std::string loggedOpenFailure_;  // the open failure last written to the log
+  bool portHeldElsewhere_ = false;
   bool directPresent_ = false;
   short directState_ = 3;
   short lineAnswer_ = 0;

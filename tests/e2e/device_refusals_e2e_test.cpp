@@ -26,9 +26,13 @@ using namespace e2e;
 
 constexpr const char* kNeedsBox =
     "Generic Device needs the interface box (Modem). It cannot be used on the direct interface.";
-constexpr const char* kRefreshUnknownType =
-    "Could not determine the Device Type. Display of Online Device failed!\n\nRefresh was unsuccessful, Retry?";
-constexpr const char* kNotSupported = "Device not supported.";
+// What a stop for the meter adds: the type code it reported and the way on.
+const std::string kMeterAdvice =
+    "The transmitter reports the device type code 13, for which this program has no device window.\n"
+    "Generic Device (Device menu) reads and writes the transmitter's values through the interface box (Modem).";
+const std::string kRefreshUnknownType = "Could not determine the Device Type. Display of Online Device failed!\n\n" +
+                                        kMeterAdvice + "\n\nRefresh was unsuccessful, Retry?";
+const std::string kNotSupported = "Device not supported.\n\n" + kMeterAdvice;
 
 // Photographs every message box that contains the text, under the name.
 std::function<void(QWidget&)> PhotographBox(std::vector<std::pair<std::string, std::string>> shots) {

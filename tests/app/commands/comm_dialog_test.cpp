@@ -172,7 +172,10 @@ TEST_P(TypeFailureTest, TypeReadRefusalShowsItsMessage) {
 
 INSTANTIATE_TEST_SUITE_P(
     Answers, TypeFailureTest,
-    ::testing::Values(TypeFailureCase{"ChoiceUnknown", 227, "Device not supported."},
+    ::testing::Values(TypeFailureCase{"ChoiceUnknown", 227,
+                                      "Device not supported.\n\nThe transmitter did not report its device type code.\n"
+                                      "Generic Device (Device menu) reads and writes the transmitter's values through "
+                                      "the interface box (Modem)."},
                       TypeFailureCase{"AccessDenied", 232, "Communication Error: Request for transmitter type Failed."}),
     [](const ::testing::TestParamInfo<TypeFailureCase>& info) { return std::string(info.param.name); });
 

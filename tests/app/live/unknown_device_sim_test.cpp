@@ -1,8 +1,12 @@
-// A transmitter whose type no device class of the program shows (a magnetic flow meter of
-// kind 6, whose Transmitter Type reads as "?????"), connected where a Brevalt was: Upload,
-// and Download of a Brevalt document, each with the ONLINE window of the Brevalt open and
-// with none. Every way ends with a message that says why, leaves no empty device window
-// behind, and writes nothing to the transmitter.
+// A transmitter whose type no device class of the program shows, connected where a
+// transmitter of a known type was: behind the interface box a magnetic flow meter of kind 6
+// (its Transmitter Type reads as "?????") in a Brevalt's place, behind the direct interface
+// a transmitter whose type byte names no family (the type read is refused) in a Velmor's
+// place. Upload, and Download of a document of the known type, each with the ONLINE window
+// of the known transmitter open and with none. Every way ends with a message that says why,
+// with the type code the transmitter reported and the way on (Generic Device through the
+// interface box), leaves no empty device window behind, and writes nothing to the
+// transmitter.
 
 #include <gtest/gtest.h>
 
@@ -21,13 +25,29 @@ constexpr const char* kLoopManual = "Put loop in Manual...\nTrips Secured???";
 constexpr const char* kDownloadQuestion = "Are you sure you want to download this device?";
 constexpr const char* kCloseOnline =
     "This operation will force the ONLINE window to close.  Are you sure you want to do this?";
-constexpr const char* kNotSupported = "Device not supported.";
-constexpr const char* kTypeUnknown = "Could not determine the Device Type. Display of Online Device failed!";
-constexpr const char* kRefreshUnknownType =
-    "Could not determine the Device Type. Display of Online Device failed!\n\nRefresh was unsuccessful, Retry?";
+constexpr const char* kRefreshFailed = "Refresh was unsuccessful, Retry?";
+
+// What the stops add: the code the transmitter reported and the way on.
+std::string Advice(int code) {
+  return "The transmitter reports the device type code " + std::to_string(code) +
+         ", for which this program has no device window.\n"
+         "Generic Device (Device menu) reads and writes the transmitter's values through the interface box (Modem).";
+}
+std::string NotSupported(int code) { return "Device not supported.\n\n" + Advice(code); }
+std::string TypeUnknown(int code) {
+  return "Could not determine the Device Type. Display of Online Device failed!\n\n" + Advice(code);
+}
+std::string RefreshTypeUnknown(int code) { return TypeUnknown(code) + "\n\n" + kRefreshFailed; }
+
+// The kind-6 meter's type sub-code (image byte 49's low nibble).
+constexpr int kMeterCode = 13;
+// A type byte behind the direct interface whose high nibble (3) names no family.
+constexpr uint8_t kUnknownDirectTypeByte = 0x35;
+constexpr int kDirectCode = 3;
 
 struct UnknownCase {
   const char* name;
+  bool direct;  // the direct interface, else the box
   bool onlineOpen;
   bool download;  // else Upload
   // Answers of the message boxes, in order (Cancel to the refresh question).
@@ -39,11 +59,26 @@ std::ostream& operator<<(std::ostream& out, const UnknownCase& c) { return out <
 
 class UnknownDeviceSimTest : public SimAppTest, public ::testing::WithParamInterface<UnknownCase> {
  protected:
-  // The kind-6 meter in the Brevalt's place behind the box.
-  void ConnectUnknownDevice() {
+  // The unknown transmitter in the known one's place: behind the box the kind-6 meter;
+  // behind the direct interface the same transmitter now reports a type byte of no family.
+  void ConnectUnknownDevice(bool direct) {
+    if (direct) {
+      image->SetByte(17, kUnknownDirectTypeByte);
+      velmor->ClearWrites();
+      return;
+    }
     meterImage = std::make_unique<DeviceImage>(6);
     meter.Attach(6, *meterImage, box, &clock);
     box.ClearRecord();
+  }
+  // The write requests the transmitter was sent since it was connected.
+  std::vector<std::vector<uint8_t>> Writes(bool direct) const {
+    if (direct) return velmor->Writes();
+    std::vector<std::vector<uint8_t>> writes;
+    for (const auto& request : box.TransmitterRequests()) {
+      if (IsWriteRequest(request)) writes.push_back(request);
+    }
+    return writes;
   }
 
   std::unique_ptr<DeviceImage> meterImage;
@@ -52,15 +87,15 @@ class UnknownDeviceSimTest : public SimAppTest, public ::testing::WithParamInter
 
 TEST_P(UnknownDeviceSimTest, EndsWithAMessageAndNoEmptyWindow) {
   const UnknownCase& c = GetParam();
-  ASSERT_TRUE(StartWith(1, 16));
+  ASSERT_TRUE(c.direct ? StartWith(7) : StartWith(1, 16));
   if (c.onlineOpen) {
     ASSERT_NE(Upload(), nullptr);
   }
-  CKivDoc* document = c.download ? OpenTemplate("Brevalt Pressure Transmitter") : nullptr;
+  CKivDoc* document = c.download ? OpenTemplate(c.direct ? "Velmor" : "Brevalt Pressure Transmitter") : nullptr;
   if (c.download) {
     ASSERT_NE(document, nullptr);
   }
-  ConnectUnknownDevice();
+  ConnectUnknownDevice(c.direct);
 
   script->answers.assign(c.answers.begin(), c.answers.end());
   // A retried refresh would ask again: Cancel then, too.
@@ -81,22 +116,48 @@ TEST_P(UnknownDeviceSimTest, EndsWithAMessageAndNoEmptyWindow) {
     EXPECT_NE(shown->Device(), nullptr) << shown->GetTitle() << " shows no device";
     EXPECT_NE(SheetOf(shown), nullptr) << shown->GetTitle() << " shows no device";
   }
-  for (const auto& request : box.TransmitterRequests()) EXPECT_FALSE(IsWriteRequest(request)) << HexText(request);
+  for (const auto& request : Writes(c.direct)) ADD_FAILURE() << "written: " << HexText(request);
 }
 
 const std::vector<UnknownCase> kCases = {
-    {"UploadWithoutOnlineWindow", false, false, {mb::kIdOk}, {kLoopManual, kTypeUnknown}},
-    {"UploadWithOnlineWindow", true, false, {mb::kIdYes, mb::kIdCancel}, {kCloseOnline, kRefreshUnknownType}},
+    {"UploadWithoutOnlineWindow", false, false, false, {mb::kIdOk}, {kLoopManual, TypeUnknown(kMeterCode)}},
+    {"UploadWithOnlineWindow",
+     false,
+     true,
+     false,
+     {mb::kIdYes, mb::kIdCancel},
+     {kCloseOnline, RefreshTypeUnknown(kMeterCode)}},
     {"DownloadWithoutOnlineWindow",
+     false,
      false,
      true,
      {mb::kIdYes, mb::kIdOk, mb::kIdOk},
-     {kDownloadQuestion, kLoopManual, kNotSupported}},
+     {kDownloadQuestion, kLoopManual, NotSupported(kMeterCode)}},
     {"DownloadWithOnlineWindow",
+     false,
      true,
      true,
      {mb::kIdYes, mb::kIdOk, mb::kIdCancel},
-     {kDownloadQuestion, kNotSupported, kRefreshUnknownType}},
+     {kDownloadQuestion, NotSupported(kMeterCode), RefreshTypeUnknown(kMeterCode)}},
+    {"DirectUploadWithoutOnlineWindow", true, false, false, {}, {NotSupported(kDirectCode)}},
+    {"DirectUploadWithOnlineWindow",
+     true,
+     true,
+     false,
+     {mb::kIdYes, mb::kIdOk, mb::kIdCancel},
+     {kCloseOnline, NotSupported(kDirectCode), kRefreshFailed}},
+    {"DirectDownloadWithoutOnlineWindow",
+     true,
+     false,
+     true,
+     {mb::kIdYes, mb::kIdOk},
+     {kDownloadQuestion, NotSupported(kDirectCode)}},
+    {"DirectDownloadWithOnlineWindow",
+     true,
+     true,
+     true,
+     {mb::kIdYes, mb::kIdOk, mb::kIdOk, mb::kIdCancel},
+     {kDownloadQuestion, NotSupported(kDirectCode), NotSupported(kDirectCode), kRefreshFailed}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, UnknownDeviceSimTest, ::testing::ValuesIn(kCases),
