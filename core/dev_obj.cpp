@@ -28,7 +28,7 @@ constexpr int kPollsPerRound = 4;
 
 constexpr unsigned kHardwareChangeLine = 31098;  // "%1: %2 in the document, %3 in the transmitter"
 // What to do about a document refused for another sensor or range limit (54, 55).
-constexpr unsigned kMismatchWayOn = 31121;
+constexpr unsigned kMismatchWayOn = 31123;
 
 // The text with "%1", "%2", ... replaced by the inserts in one pass (an insert holding
 // "%2" stays as it is).
