@@ -46,6 +46,10 @@ constexpr unsigned kStrTypeReadFailed = 31096;
 constexpr unsigned kStrTheDatabase = 36154;
 constexpr unsigned kStrDownloadFailureParameter = 56935;
 constexpr unsigned kHelpDeviceMismatch = 30932;
+// What a confirmed abort of a download left on the transmitter.
+constexpr unsigned kStrAbortNothingWritten = 31120;
+constexpr unsigned kStrAbortPartWritten = 31121;
+constexpr unsigned kStrAbortAlreadyDone = 31122;
 
 // Status lines.
 constexpr unsigned kStrReadingDatabase = 57328;
@@ -166,7 +170,17 @@ void CCommProgressDialog::PostRequest(int message, int param) {
 void CCommProgressDialog::customEvent(QEvent* event) {
   if (event->type() == RequestEvent::EventType()) {
     const auto* request = static_cast<RequestEvent*>(event);
-    if (!ended_) OnRequest(request->message, request->param);
+    if (ended_) return;
+    // A request (the type read, the device check that starts the download) waits while the
+    // abort question is open: after No it is made, after Yes it is not.
+    if (questionOpen_) {
+      const std::pair<int, int> deferred(request->message, request->param);
+      if (std::find(deferredRequests_.begin(), deferredRequests_.end(), deferred) == deferredRequests_.end()) {
+        deferredRequests_.push_back(deferred);
+      }
+      return;
+    }
+    OnRequest(request->message, request->param);
     return;
   }
   CGenericDialog::customEvent(event);
@@ -246,23 +260,51 @@ void CCommProgressDialog::Finish(int code) {
   EndDialog(code);
 }
 
+CCommObj* CCommProgressDialog::RequestLink() const {
+  CKivApp* app = CKivApp::Instance();
+  if (CCommObj* link = app ? app->Link() : nullptr) return link;
+  return device_ ? device_->GetLink() : nullptr;
+}
+
 void CCommProgressDialog::OnCancel() {
   if (ended_) return;
   UpdateData(true);
+  // While the question is open the timer still polls, so a reply already awaited is taken
+  // (its notice is held), but no new request goes out: the transaction waits at its next
+  // request, and Yes leaves the transmitter with nothing more sent than when Cancel was
+  // pressed.
+  CCommObj* link = RequestLink();
+  const bool heldBefore = link != nullptr && link->RequestsHeld();
+  if (link != nullptr) link->HoldRequests(true);
   questionOpen_ = true;
   const int answer = AskAbort();
   questionOpen_ = false;
   if (answer == mb::kIdYes) {
+    StopTimer();
+    deferredRequests_.clear();
     ResumeBoxChecks();
+    const int code = OnAbort();
     noticePending_ = false;
-    OnAbort();
-    Finish(dlg::kIdCancel);
+    if (link != nullptr) link->HoldRequests(heldBefore);
+    Finish(code);
     return;
   }
+  if (link != nullptr) link->HoldRequests(heldBefore);
+  for (const auto& [message, param] : deferredRequests_) PostRequest(message, param);
+  deferredRequests_.clear();
   if (noticePending_) {
     noticePending_ = false;
     OnOperationComplete(pendingId_, pendingStatus_);
   }
+}
+
+int CCommProgressDialog::OnAbort() { return dlg::kIdCancel; }
+
+bool CCommProgressDialog::HeldNotice(uint16_t& parameterId, uint16_t& status) const {
+  if (!noticePending_) return false;
+  parameterId = pendingId_;
+  status = pendingStatus_;
+  return true;
 }
 
 int CCommProgressDialog::AskAbort() {
@@ -418,18 +460,38 @@ void CDownloadProgressDialog::PollDevice() {
   if (link != nullptr && !awaiting && link->GetState() == LINK_SENT) requestSent_ = true;
 }
 
-void CDownloadProgressDialog::OnAbort() {
-  // Cancel ends the download where it stands. Once a request of it went out, the device may
-  // hold part of the new configuration (the range, the tag) without a word in the change
-  // journal, so the technician's record of changes to the device would miss it: the
-  // download is journaled as failed, with the code of an aborted operation. A download
-  // whose own outcome was reported already (the notice held while the question was open)
-  // is in the journal as it ended.
-  if (phase_ != kPhaseDownload || !requestSent_ || Device() == nullptr) return;
+int CDownloadProgressDialog::OnAbort() {
+  // The download ran to its end while the question was open: it is in the journal as OK, and
+  // the transmitter holds the whole document; there is nothing left to stop.
+  uint16_t heldId = 0;
+  uint16_t heldStatus = 0;
+  if (HeldNotice(heldId, heldStatus) && heldId == kIdDownload && !Failed(heldStatus)) {
+    SetStatusText(kStrDatabaseWritten);
+    phase_ = kPhaseDone;
+    Message(String(kStrAbortAlreadyDone), mb::kIconInformation, kStrAbortAlreadyDone);
+    return dlg::kIdOk;
+  }
+  // Requests that only read the device back (the magnetic flow meters' first ones) change
+  // nothing in it: a download stopped after them has written nothing.
+  const bool written = phase_ == kPhaseDownload && requestSent_ && Device() != nullptr &&
+                       !Device()->OnlyReadBackSent(kIdDownload);
+  if (!written) {
+    Message(String(kStrAbortNothingWritten), mb::kIconInformation, kStrAbortNothingWritten);
+    return dlg::kIdCancel;
+  }
+  // Once a request that writes went out, the device may hold part of the new configuration
+  // (the range, the tag) without a word in the change journal, so the technician's record
+  // of changes to the device would miss it: the download is journaled as failed, with the
+  // code of an aborted operation. A download whose own failure was reported already (its
+  // notice held while the question was open) is in the journal as it ended.
   CParameter* download = Device()->GetParameter(kIdDownload);
-  if (download == nullptr || download->GetWriteState(0) != PARM_OP_RUNNING) return;
-  const CDevObjOperation operation(CDevObjOperation::kWrite, kIdDownload, kCallerTag, 0, download);
-  Device()->ReportOperation(operation, op_status::kWrite | op_status::kChanged | PARM_OP_ABORTED);
+  if (download != nullptr && download->GetWriteState(0) == PARM_OP_RUNNING) {
+    const CDevObjOperation operation(CDevObjOperation::kWrite, kIdDownload, kCallerTag, 0, download);
+    Device()->ReportOperation(operation, op_status::kWrite | op_status::kChanged | PARM_OP_ABORTED);
+  }
+  kiv::MessageService::Beep();
+  Message(String(kStrAbortPartWritten), mb::kIconExclamation, kStrAbortPartWritten);
+  return dlg::kIdCancel;
 }
 
 void CDownloadProgressDialog::OnRequest(int message, int param) {

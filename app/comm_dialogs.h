@@ -23,6 +23,8 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "framework/generic_dialog.h"
 
@@ -82,7 +84,9 @@ class CCommProgressDialog : public CGenericDialog {
   virtual void OnRequest(int message, int param);
   // A finished operation reported through the application's status sink.
   void OnOperationComplete(uint16_t parameterId, uint16_t status) override;
-  // Asks whether to abort; Yes ends with IDCANCEL.
+  // Asks whether to abort. While the question is open no new request goes out on the link
+  // (a reply already awaited may still come; its notice is held), so that Yes ends the
+  // transaction with nothing more sent. Yes ends the dialog (OnAbort tells how); No goes on.
   void OnCancel() override;
   // The status line: the text of that string.
   void SetStatusText(unsigned stringId);
@@ -112,8 +116,11 @@ class CCommProgressDialog : public CGenericDialog {
 
   // The abort question (Yes/No); notices that arrive while it is open are held.
   virtual int AskAbort();
-  // The abort was confirmed: the dialog is about to end with IDCANCEL.
-  virtual void OnAbort() {}
+  // The abort was confirmed (the timer has stopped, nothing more is sent): answers the code
+  // the dialog ends with. The root: IDCANCEL.
+  virtual int OnAbort();
+  // The notice that arrived while the abort question was open, if one did.
+  bool HeldNotice(uint16_t& parameterId, uint16_t& status) const;
   // The timer's poll of the device object.
   virtual void PollDevice();
 
@@ -150,6 +157,8 @@ class CCommProgressDialog : public CGenericDialog {
 
  private:
   void StopTimer();
+  // The link whose requests the abort question holds.
+  CCommObj* RequestLink() const;
 
   CDevObj* device_ = nullptr;
   std::unique_ptr<CDevObj> ownedDevice_;
@@ -163,6 +172,8 @@ class CCommProgressDialog : public CGenericDialog {
   bool noticePending_ = false;
   uint16_t pendingId_ = 0;
   uint16_t pendingStatus_ = 0;
+  // Private requests that arrived while the abort question was open, posted again after No.
+  std::vector<std::pair<int, int>> deferredRequests_;
   bool ended_ = false;
   int endCode_ = 0;
 };
@@ -219,8 +230,10 @@ class CDownloadProgressDialog : public CCommProgressDialog {
   virtual void StartDownload();
   // Notes when a request of the download goes out on the link.
   void PollDevice() override;
-  // A download that has sent a request is journaled as failed (aborted).
-  void OnAbort() override;
+  // Says in one message what the abort left on the transmitter: nothing written; part of the
+  // download sent (journaled as failed, aborted); or the download already completed (its
+  // success notice held while the question was open: the dialog ends with IDOK).
+  int OnAbort() override;
 
   CDevObj* source_;
   int phase_ = kPhaseStart;

@@ -354,7 +354,9 @@ short CCommObj::DetachDevice() {
 short CCommObj::GetState() const {
   switch (transactionState_) {
     case 0: return LINK_NO_DEVICE;
-    case 1: return owner_ ? LINK_HELD : LINK_FREE;
+    case 1:
+      if (requestsHeld_) return LINK_HOLDING;
+      return owner_ ? LINK_HELD : LINK_FREE;
     case 2: return LINK_SENT;
     case 3: return LINK_REPLY_READY;
     default: return transactionState_ >= 100 ? LINK_REPLY_READY : LINK_NO_DEVICE;
@@ -365,6 +367,7 @@ void CCommObj::SetBusy(int flag) { owner_ = flag != 0; }
 
 short CCommObj::Send(uint8_t* frame) {
   if (directState_ != 0 && boxState_ != 0) return link_code::kNoInterface;
+  if (requestsHeld_) return link_code::kNotFree;
   if (boxPresent_ ? (transactionState_ != 0 && transactionState_ != 1) : transactionState_ != 1) {
     return link_code::kNotFree;
   }

@@ -60,10 +60,18 @@ class CCommObj {
   short AttachDevice(bool keep);
   // The device object goes away. Answers 0, or 1 when none was attached.
   short DetachDevice();
+  // LINK_HOLDING in place of LINK_FREE and LINK_HELD while requests are held.
   short GetState() const;
   void SetBusy(int flag);
+  // While held, no new request goes out: a request already sent still gets its reply, but
+  // every sender finds the link not free (LINK_HOLDING) and waits at its next request, and
+  // the identification and database sequence waits at its next send step. The
+  // communication dialogs hold requests while they ask whether to abort.
+  void HoldRequests(bool hold) { requestsHeld_ = hold; }
+  bool RequestsHeld() const { return requestsHeld_; }
   // Starts a transaction with the request frame (byte 1 = total length).
-  // 0 sent; 121 no interface usable; 114 transaction not free; 106 the write failed.
+  // 0 sent; 121 no interface usable; 114 transaction not free (or requests held); 106 the
+  // write failed.
   short Send(uint8_t* frame);
   // Hands back the reply into out (at least 256 bytes).
   // 0 done; 115 nothing ready; 51 empty reply; 121 no interface usable; or the failure
@@ -297,6 +305,7 @@ class CCommObj {
   // Transaction.
   short transactionState_ = 0;
   bool owner_ = false;
+  bool requestsHeld_ = false;
   bool discard_ = false;
   bool abandoned_ = false;
   uint32_t sendTick_ = 0;

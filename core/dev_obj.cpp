@@ -301,6 +301,11 @@ int CDevObj::GetActivity() const {
   return 0;
 }
 
+bool CDevObj::OnlyReadBackSent(uint16_t id) const {
+  const auto* write = dynamic_cast<const CReadBackFirst*>(GetParameter(id));
+  return write != nullptr && write->OnlyReadBackSent();
+}
+
 bool CDevObj::GetProgress(unsigned& expectedSeconds, unsigned& elapsedSeconds) const {
   unsigned expectedSum = 0;
   unsigned elapsedSum = 0;

@@ -55,6 +55,17 @@ constexpr uint16_t kNone = 705;
 constexpr int kTableSize = 706;
 }  // namespace parm_id
 
+// A write of many requests whose first requests only read the device back and change
+// nothing in it (the magnetic flow meters' download reads which blocks the meter has before
+// it writes).
+class CReadBackFirst {
+ public:
+  virtual ~CReadBackFirst() = default;
+  // True while no request of the running write that changes the device has gone out: only
+  // read-backs so far, or nothing.
+  virtual bool OnlyReadBackSent() const = 0;
+};
+
 class CDevObj : public CObject {
   KIV_DECLARE_DYNAMIC(CDevObj)
 
@@ -120,6 +131,10 @@ class CDevObj : public CObject {
 
   // What the link is busy with: 0 nothing (or offline), 1 an upload or a read, 2 a write.
   int GetActivity() const;
+  // Whether the running write of parameter id has sent only requests that read the device
+  // back so far (CReadBackFirst); false for a parameter whose every request may change the
+  // device, and without such a parameter.
+  bool OnlyReadBackSent(uint16_t id) const;
   // Sums of expected and elapsed seconds of the running operations that report progress;
   // false when none does.
   bool GetProgress(unsigned& expectedSeconds, unsigned& elapsedSeconds) const;

@@ -53,9 +53,13 @@ int MessageService::MessageBox(QWidget* parent, const QString& caption, const QS
                                unsigned style, unsigned helpId) {
   if (Script* script = g_script) {
     script->messages.push_back({text, style, helpId});
-    if (script->answers.empty()) return DefaultAnswer(style);
-    const int answer = script->answers.front();
-    script->answers.pop_front();
+    int answer = DefaultAnswer(style);
+    if (!script->answers.empty()) {
+      answer = script->answers.front();
+      script->answers.pop_front();
+    }
+    // A copy: what runs while the box is open may show messages of its own.
+    if (script->whileOpen) script->whileOpen(ShownMessage{text, style, helpId});
     return answer;
   }
 

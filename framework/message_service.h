@@ -52,6 +52,10 @@ class MessageService {
     std::deque<int> answers;
     // Steps for successive modal dialogs; when empty a dialog is cancelled (reject()).
     std::deque<DialogStep> steps;
+    // Called with each message box while it is open, after its answer is taken from
+    // `answers` and before it is given: what runs meanwhile (a real box runs the event
+    // loop, so timers go on firing).
+    std::function<void(const ShownMessage&)> whileOpen;
 
     std::vector<ShownMessage> messages;
     // The window titles (or object names when untitled) of the dialogs run, in order.

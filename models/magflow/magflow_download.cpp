@@ -245,6 +245,11 @@ int CFenwaParmDownload::FirstWritePair() const {
   return k;
 }
 
+bool CFenwaParmDownload::OnlyReadBackSent() const {
+  // Pair k goes out at step 2k-1, after which the step is 2k.
+  return m_step < 2 * FirstWritePair();
+}
+
 bool CFenwaParmDownload::IsReadBack(Pair pair) {
   return pair == Pair::kReadFunctions || pair == Pair::kReadModes || pair == Pair::kReadPv2;
 }

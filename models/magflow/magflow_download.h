@@ -19,6 +19,7 @@
 #include <cstdint>
 
 #include "catalogue/download_parameters.h"
+#include "core/dev_obj.h"
 #include "core/stopping_value.h"
 #include "models/magflow/magflow_support.h"
 
@@ -32,7 +33,7 @@
   X(31) X(32) X(33) X(34) X(35) X(36) \
   X(37) X(38) X(39) X(40) X(41) X(42)
 
-class CFenwaParmDownload : public TMagflowParm<CParmDownload>, public CStoppingValue {
+class CFenwaParmDownload : public TMagflowParm<CParmDownload>, public CStoppingValue, public CReadBackFirst {
  public:
   CFenwaParmDownload(CDevObj* owner, CCommObj* link, uint16_t languageCode);
 
@@ -68,6 +69,8 @@ class CFenwaParmDownload : public TMagflowParm<CParmDownload>, public CStoppingV
 
   // The value that stopped the download before its first write, or 705.
   uint16_t StoppingValueId() const override { return m_stoppingValue; }
+  // True until the first pair that writes has gone out (the read-backs change nothing).
+  bool OnlyReadBackSent() const override;
 
   // The read-back state (for tests).
   uint16_t PulseBlockFlag() const { return m_pulseBlockFlag; }

@@ -1,14 +1,19 @@
-// The change journal of a download that does not run to its end, as a technician meets it:
-// a Brevalt document (from the maker template, with the connected transmitter's sensor and
-// limits and a new tag and upper range value) downloaded from its window into the Brevalt
-// behind the interface box, with the journal on. Cancel answered Yes once the first write
-// of the download is on the line, the transmitter gone while the download writes, Cancel
-// answered No, and Cancel during the upload that checks the device first: the journal then
-// holds exactly the Download entry that tells what happened to the device.
+// Cancel in the Communication dialog, as a technician meets it: a document downloaded from
+// its window into the transmitter behind the interface box (a Brevalt, from the maker
+// template with the connected transmitter's sensor and limits and a new tag and upper range
+// value; a FENWA 3000 meter, from its maker template with a new tag), with the change journal
+// on. Cancel is pressed at a moment of the download, and "Are you sure you want to abort this
+// operation?" stays open for a while on the fake clock (several gaps between the download's
+// requests) before it is answered. While it is open nothing new goes out to the transmitter
+// (a reply already awaited still comes); Yes then ends the download where it stands and one
+// message says what the transmitter holds, and the journal holds exactly the Download entry
+// of that outcome; No lets the download run on. The Upload command's own dialog holds its
+// requests in the same way.
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -16,28 +21,85 @@
 #include "app/comm_dialogs.h"
 #include "app/journal.h"
 #include "tests/app/live/sim_app_fixture.h"
+#include "tests/sim/magflow_device.h"
+#include "tests/sim/magflow_image_writes.h"
 
 namespace kivtest {
 namespace {
 
-enum class Moment { kConfirmUpload, kDownloadStart, kFirstWrite };
+constexpr const char* kAbortQuestion = "Are you sure you want to abort this operation?";
+constexpr const char* kNothingWritten =
+    "The download was cancelled before anything was written to the transmitter. The transmitter keeps its "
+    "configuration.";
+constexpr const char* kPartWritten =
+    "The download was stopped after some of its requests had reached the transmitter. The transmitter may hold "
+    "part of the new configuration: Upload it to see what it holds.";
+constexpr const char* kAlreadyDone =
+    "The download had already completed when it was cancelled. The transmitter holds the new configuration.";
+
+// Ticks of the dialog's 50 ms timer the question stays open: 25 s, several of the gaps the
+// download keeps between its requests behind the analog box (and longer than the quiet time
+// after its last request).
+constexpr int kQuestionTicks = 500;
+
+enum class Meter { kBrevalt, kFenwa };
+enum class Moment {
+  kConfirmUpload,  // the upload that checks the device runs
+  kDownloadStart,  // the download has started, nothing of it is on the line yet
+  kReadBack,       // the magnetic-flow download's read-back (B0 23) is on the line
+  kFirstWrite,     // the first request that writes is on the line
+  kLastRequest,    // the download's last request (B1 0B, its end) is on the line
+};
 enum class Action { kCancelYes, kCancelNo, kTransmitterGone };
 
 struct CancelCase {
   const char* name;
+  Meter meter;
   Moment moment;
   Action action;
   int endCode;
+  // The message shown right after the question was answered; nullptr: none.
+  const char* outcome;
   // The journal's entries of the download (action and result).
   std::vector<std::string> entries;
-  // Whether the transmitter holds the downloaded tag afterwards.
+  // What the transmitter holds afterwards: the downloaded tag, and its range (image bytes
+  // 9 to 14) changed.
   bool tagWritten;
+  bool rangeWritten;
 };
 
 std::ostream& operator<<(std::ostream& out, const CancelCase& c) { return out << c.name; }
 
-class DownloadCancelSimTest : public SimAppTest, public ::testing::WithParamInterface<CancelCase> {
+bool IsRequest(const std::vector<uint8_t>& request, uint8_t command, uint8_t block) {
+  return request.size() >= 2 && request[0] == command && request[1] == block;
+}
+
+class DownloadCancelSimTest : public SimAppTest {
  protected:
+  // The application on the simulator with the meter behind the box (analog); the FENWA 3000
+  // with the maker template's detector tube (no hardware question).
+  bool StartMeter(Meter meter) {
+    if (meter == Meter::kBrevalt) return StartWith(1, 16);
+    image = std::make_unique<DeviceImage>(4);
+    image->SetByte(59, 0x20);  // QAX, 50 mm: the template's tube
+    image->SetByte(60, 0x06);
+    image->MatchBoxMode(InterfaceBox::Mode::Analog);
+    flowMeter = std::make_unique<MagflowDevice>(*image);
+    flowWrites = std::make_unique<MagflowImageWrites>(*image, *flowMeter);
+    AttachBox([this](InterfaceBox& b) { flowWrites->Attach(b, &clock); });
+    return StartWithTemplates();
+  }
+
+  CKivDoc* Document(Meter meter) {
+    if (meter == Meter::kBrevalt) return BrevaltDocument();
+    CKivDoc* document = OpenTemplate("FENWA 3000");
+    if (document == nullptr) return nullptr;
+    std::string tag = kTag;
+    EXPECT_EQ(document->Device()->WriteParameterText(0, tag, 0, CTabCard::kCallerTag), 0);
+    for (int i = 0; i < 4; ++i) document->PollDevice();
+    return document;
+  }
+
   // The Brevalt document to download: the connected transmitter's sensor, units and limits
   // (it takes no download for others), a new tag and upper range value. The ONLINE window
   // that gave them is closed again.
@@ -79,39 +141,95 @@ class DownloadCancelSimTest : public SimAppTest, public ::testing::WithParamInte
     for (unsigned i = 1; i <= 8; ++i) tag += static_cast<char>(image->Byte(i));
     return tag.substr(0, tag.find_last_not_of(' ') + 1);
   }
+  std::vector<uint8_t> TransmitterRange() const {
+    std::vector<uint8_t> range;
+    for (unsigned i = 9; i <= 14; ++i) range.push_back(image->Byte(i));
+    return range;
+  }
+
+  // Opens the abort question of the dialog and keeps it open for kQuestionTicks of the
+  // dialog's timer (and the main timer's), then answers it. Records the transmitter's
+  // requests when it opened and when it was answered, and whether the link still awaited a
+  // reply then.
+  void CancelAndHold(CCommProgressDialog& dialog, int answer) {
+    script->answers = {answer};
+    script->whileOpen = [this, &dialog](const kiv::MessageService::ShownMessage& shown) {
+      if (shown.text != QLatin1String(kAbortQuestion) || question.opened) return;
+      question.opened = true;
+      question.requestsAtOpen = box.TransmitterRequests().size();
+      for (int tick = 0; tick < kQuestionTicks; ++tick) DialogTick(dialog, tick);
+      question.requestsAtAnswer = box.TransmitterRequests().size();
+      const short state = app->Link()->GetState();
+      question.awaitingAtAnswer = state == LINK_SENT || state == LINK_REPLY_READY;
+    };
+    question.messagesBefore = script->messages.size();
+    dialog.OnCancel();
+    script->whileOpen = nullptr;
+  }
+
+  // The messages shown after the abort question, in order.
+  std::vector<std::string> MessagesAfterQuestion() const {
+    std::vector<std::string> texts;
+    const auto all = script->MessageTexts();
+    for (size_t i = question.messagesBefore + 1; i < all.size(); ++i) texts.push_back(all[i].toStdString());
+    return texts;
+  }
+
+  struct Question {
+    bool opened = false;
+    size_t messagesBefore = 0;
+    size_t requestsAtOpen = 0;
+    size_t requestsAtAnswer = 0;
+    bool awaitingAtAnswer = false;
+  } question;
+
+  std::unique_ptr<MagflowDevice> flowMeter;
+  std::unique_ptr<MagflowImageWrites> flowWrites;
 
   static constexpr const char* kTag = "TT-750";
 };
 
-TEST_P(DownloadCancelSimTest, JournalHoldsTheDownloadAsItEnded) {
+class DownloadCancelTest : public DownloadCancelSimTest, public ::testing::WithParamInterface<CancelCase> {};
+
+TEST_P(DownloadCancelTest, StopsWhereItStandsAndSaysWhatTheTransmitterHolds) {
   const CancelCase& c = GetParam();
-  ASSERT_TRUE(StartWith(1, 16));
-  CKivDoc* document = BrevaltDocument();
+  ASSERT_TRUE(StartMeter(c.meter));
+  CKivDoc* document = Document(c.meter);
   ASSERT_NE(document, nullptr);
   CChangeJournal* journal = OpenJournal();
   ASSERT_NE(journal, nullptr);
   const uint32_t entriesBefore = journal->GetCount();
+  const std::vector<uint8_t> rangeBefore = TransmitterRange();
   box.ClearRecord();
 
   int endCode = -1;
   bool acted = false;
   script->steps.push_back([&](QDialog& shown) {
     auto& dialog = dynamic_cast<CDownloadProgressDialog&>(shown);
+    size_t downloadStart = SIZE_MAX;  // the requests before the download's first
     for (int tick = 0; tick < 40000 && !dialog.Ended(); ++tick) {
       if (!acted) {
         const auto requests = box.TransmitterRequests();
-        const bool written = std::any_of(requests.begin(), requests.end(), IsWriteRequest);
-        const bool now = c.moment == Moment::kConfirmUpload ? dialog.Phase() == CDownloadProgressDialog::kPhaseUpload
-                         : c.moment == Moment::kDownloadStart
-                             ? dialog.Phase() == CDownloadProgressDialog::kPhaseDownload && !written
-                             : written;
+        if (downloadStart == SIZE_MAX && dialog.Phase() == CDownloadProgressDialog::kPhaseDownload) {
+          downloadStart = requests.size();
+        }
+        const bool downloading = downloadStart != SIZE_MAX;
+        const bool sent = downloading && requests.size() > downloadStart;
+        bool now = false;
+        switch (c.moment) {
+          case Moment::kConfirmUpload: now = dialog.Phase() == CDownloadProgressDialog::kPhaseUpload; break;
+          case Moment::kDownloadStart: now = downloading && !sent; break;
+          case Moment::kReadBack: now = sent && IsRequest(requests.back(), 0xB0, 0x23); break;
+          case Moment::kFirstWrite: now = std::any_of(requests.begin(), requests.end(), IsWriteRequest); break;
+          case Moment::kLastRequest: now = sent && IsRequest(requests.back(), 0xB1, 0x0B); break;
+        }
         if (now) {
           acted = true;
           if (c.action == Action::kTransmitterGone) {
             box.Silent(true);
           } else {
-            script->answers = {c.action == Action::kCancelYes ? mb::kIdYes : mb::kIdNo};
-            dialog.OnCancel();
+            CancelAndHold(dialog, c.action == Action::kCancelYes ? mb::kIdYes : mb::kIdNo);
+            if (dialog.Ended()) break;
           }
         }
       }
@@ -128,6 +246,19 @@ TEST_P(DownloadCancelSimTest, JournalHoldsTheDownloadAsItEnded) {
   box.Silent(false);
   Run(10);
 
+  if (c.action != Action::kTransmitterGone) {
+    ASSERT_TRUE(question.opened) << Shown();
+    // Nothing new went out while the question was open, and a reply already awaited came.
+    EXPECT_EQ(question.requestsAtAnswer, question.requestsAtOpen);
+    EXPECT_FALSE(question.awaitingAtAnswer);
+    const std::vector<std::string> outcome = c.outcome ? std::vector<std::string>{c.outcome}
+                                                       : std::vector<std::string>{};
+    EXPECT_EQ(MessagesAfterQuestion(), outcome);
+    // Yes ends the download with nothing more sent.
+    if (c.action == Action::kCancelYes) {
+      EXPECT_EQ(box.TransmitterRequests().size(), question.requestsAtOpen);
+    }
+  }
   std::vector<std::string> entries;
   for (uint32_t i = entriesBefore; i < journal->GetCount(); ++i) {
     const CCJournalEntry* entry = journal->GetEntry(i);
@@ -136,28 +267,70 @@ TEST_P(DownloadCancelSimTest, JournalHoldsTheDownloadAsItEnded) {
   }
   EXPECT_EQ(entries, c.entries);
   EXPECT_EQ(TransmitterTag() == kTag, c.tagWritten) << TransmitterTag();
+  EXPECT_EQ(TransmitterRange() != rangeBefore, c.rangeWritten);
 }
 
 // The upload that checks the device is journaled when it has read the device.
 const std::vector<CancelCase> kCases = {
-    // The range reached the transmitter: the journal says the download failed, with the
-    // code of an aborted operation.
-    {"CancelYesAfterTheFirstWrite", Moment::kFirstWrite, Action::kCancelYes, dlg::kIdCancel,
-     {"Upload OK", "Download Error (100)"}, false},
-    // The transmitter stops answering: the download fails with the link's code (20 empty
-    // reads of the box during a download).
-    {"TransmitterGoneWhileWriting", Moment::kFirstWrite, Action::kTransmitterGone, dlg::kIdCancel,
-     {"Upload OK", "Download Error (106)"}, false},
-    {"CancelNoDownloadsOn", Moment::kFirstWrite, Action::kCancelNo, dlg::kIdOk, {"Upload OK", "Download OK"}, true},
     // The download had started, but nothing of it was on the line yet.
-    {"CancelYesBeforeTheFirstWrite", Moment::kDownloadStart, Action::kCancelYes, dlg::kIdCancel, {"Upload OK"},
-     false},
+    {"BrevaltCancelYesBeforeTheFirstWrite", Meter::kBrevalt, Moment::kDownloadStart, Action::kCancelYes,
+     dlg::kIdCancel, kNothingWritten, {"Upload OK"}, false, false},
+    // The range reached the transmitter, the tag that comes next did not: the journal says
+    // the download failed, with the code of an aborted operation.
+    {"BrevaltCancelYesAfterTheFirstWrite", Meter::kBrevalt, Moment::kFirstWrite, Action::kCancelYes,
+     dlg::kIdCancel, kPartWritten, {"Upload OK", "Download Error (100)"}, false, true},
+    // The last reply came while the question was open: the download is complete.
+    {"BrevaltCancelYesAfterTheLastRequest", Meter::kBrevalt, Moment::kLastRequest, Action::kCancelYes, dlg::kIdOk,
+     kAlreadyDone, {"Upload OK", "Download OK"}, true, true},
+    {"BrevaltCancelNoDownloadsOn", Meter::kBrevalt, Moment::kFirstWrite, Action::kCancelNo, dlg::kIdOk, nullptr,
+     {"Upload OK", "Download OK"}, true, true},
     // Nothing was read or written: nothing to journal.
-    {"CancelYesDuringTheConfirmUpload", Moment::kConfirmUpload, Action::kCancelYes, dlg::kIdCancel, {}, false},
+    {"BrevaltCancelYesDuringTheConfirmUpload", Meter::kBrevalt, Moment::kConfirmUpload, Action::kCancelYes,
+     dlg::kIdCancel, kNothingWritten, {}, false, false},
+    // The transmitter stops answering once it has taken the range: the download fails with
+    // the link's code (20 empty reads of the box during a download).
+    {"BrevaltGoneWhileWriting", Meter::kBrevalt, Moment::kFirstWrite, Action::kTransmitterGone, dlg::kIdCancel,
+     nullptr, {"Upload OK", "Download Error (106)"}, false, true},
+    // The read-back changes nothing in the meter: no failed download.
+    {"FenwaCancelYesDuringTheReadBack", Meter::kFenwa, Moment::kReadBack, Action::kCancelYes, dlg::kIdCancel,
+     kNothingWritten, {"Upload OK"}, false, false},
+    // The meter's first write is its tag; its range comes next and does not arrive.
+    {"FenwaCancelYesAfterTheFirstWrite", Meter::kFenwa, Moment::kFirstWrite, Action::kCancelYes, dlg::kIdCancel,
+     kPartWritten, {"Upload OK", "Download Error (100)"}, true, false},
+    {"FenwaCancelNoDownloadsOn", Meter::kFenwa, Moment::kFirstWrite, Action::kCancelNo, dlg::kIdOk, nullptr,
+     {"Upload OK", "Download OK"}, true, true},
 };
 
-INSTANTIATE_TEST_SUITE_P(Cases, DownloadCancelSimTest, ::testing::ValuesIn(kCases),
+INSTANTIATE_TEST_SUITE_P(Cases, DownloadCancelTest, ::testing::ValuesIn(kCases),
                          [](const ::testing::TestParamInfo<CancelCase>& info) { return std::string(info.param.name); });
+
+// The Upload command's dialog: while its question is open the upload sequence sends nothing
+// more; No lets it read the whole database, and the ONLINE window opens.
+TEST_F(DownloadCancelSimTest, UploadSendsNothingWhileTheQuestionIsOpen) {
+  ASSERT_TRUE(StartWith(1, 16));
+  box.ClearRecord();
+  bool acted = false;
+  script->steps.push_back([&](QDialog& shown) {
+    auto& dialog = dynamic_cast<CCommProgressDialog&>(shown);
+    for (int tick = 0; tick < 40000 && !dialog.Ended(); ++tick) {
+      if (!acted && box.TransmitterRequests().size() >= 2) {
+        acted = true;
+        CancelAndHold(dialog, mb::kIdNo);
+        script->answers = {mb::kIdOk};  // the loop question of the analog box
+      }
+      DialogTick(dialog, tick);
+    }
+    EXPECT_TRUE(dialog.Ended());
+  });
+  script->answers = {mb::kIdOk};
+  app->OnCommand(device_commands::kCmdUpload);
+  ASSERT_TRUE(acted) << Shown();
+  ASSERT_TRUE(question.opened);
+  EXPECT_EQ(question.requestsAtAnswer, question.requestsAtOpen);
+  EXPECT_FALSE(question.awaitingAtAnswer);
+  EXPECT_GT(box.TransmitterRequests().size(), question.requestsAtAnswer);
+  EXPECT_NE(OnlineDocument(), nullptr) << Shown();
+}
 
 }  // namespace
 }  // namespace kivtest
