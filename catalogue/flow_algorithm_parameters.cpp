@@ -93,6 +93,23 @@ DeviceResult CParmFlowMember::EncodeChoice(int16_t value, uint8_t* destination) 
   return kDone;
 }
 
+bool CParmFlowMember::DeviceHeldChoice(CParameter& member, const FlowMemberSpec& spec, int16_t& out) const {
+  // A member made unavailable keeps the choice it last had, decoded from the upload or
+  // committed by a write since: newer than the image, which a write does not change.
+  const auto* flowMember = dynamic_cast<const CParmFlowMember*>(&member);
+  if (flowMember != nullptr && member.GetStatusRaw() == PARM_UNAVAILABLE && flowMember->m_choice != spec.unknown &&
+      flowMember->m_choice >= spec.firstValue && flowMember->m_choice <= spec.lastValue) {
+    out = flowMember->m_choice;
+    return true;
+  }
+  const auto at = static_cast<unsigned short>(spec.imageByte);
+  if (m_link == nullptr || !m_link->IsDatabaseLoaded() || !m_link->TestDatabaseBits(at, 1)) return false;
+  int16_t choice = spec.unknown;
+  if (member.DecodeChoice(*m_link->GetDatabaseByte(at), choice) != kDone || choice == spec.unknown) return false;
+  out = choice;
+  return true;
+}
+
 DeviceResult CParmFlowMember::BuildBlock(uint8_t& a, uint8_t& b) {
   CParameter* members[kLastMember - kFirstMember + 1] = {};
   for (uint16_t id = kFirstMember; id <= kLastMember; ++id) {
@@ -107,10 +124,15 @@ DeviceResult CParmFlowMember::BuildBlock(uint8_t& a, uint8_t& b) {
       choice = m_pendingChoice;
       continue;
     }
-    if (member->GetChoiceEx(choice, 3) != kDone) {
-      if (kMembers[id - kFirstMember]->required) return kIncompleteData;
-      choice = 0;  // often unavailable: counts as 0
-    }
+    if (member->GetChoiceEx(choice, 3) == kDone) continue;
+    // A member the program cannot read (the differential-pressure and Reynolds failsafes are
+    // never available, the compensation mode not for every algorithm) goes out as the device
+    // holds it in its uploaded image: a write of one member must not switch the others off.
+    // Only when the image does not hold it either does a required member stop the write, and
+    // another count as choice 0.
+    if (DeviceHeldChoice(*member, *kMembers[id - kFirstMember], choice)) continue;
+    if (kMembers[id - kFirstMember]->required) return kIncompleteData;
+    choice = 0;
   }
   if (m_id == group_id::kAlgorithmType && m_pendingChoice == 3) {
     int16_t elvixType = 0;

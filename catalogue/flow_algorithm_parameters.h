@@ -57,6 +57,10 @@ class CParmFlowMember : public CParmChoiceGroup {
   explicit CParmFlowMember(const FlowMemberSpec& desc);
   // The block's two bytes with this member's pending choice in its place.
   DeviceResult BuildBlock(uint8_t& a, uint8_t& b);
+  // The choice of member (described by spec) that the device holds: the one an unavailable
+  // member last had, else the one in the uploaded database image; false when neither is
+  // known.
+  bool DeviceHeldChoice(CParameter& member, const FlowMemberSpec& spec, int16_t& out) const;
   // Ends the higher members this member's block carried with `result`; with waitingToo also
   // those deferred behind it that no block carries yet.
   void FinishHigherMembers(DeviceResult result, bool waitingToo);

@@ -30,6 +30,12 @@ std::optional<IdentityWrites::Bytes> IdentityWrites::BoxReply(const Bytes& reque
     writes_.push_back(request);
     return WithChecksum({ReplyStatus()});
   }
+  if (request.size() == 4 && request[0] == kSpanWrite) {
+    for (unsigned i = 0; i < 3; ++i) image_.SetByte(kImageSpan + i, request[1 + i]);
+    std::lock_guard<std::mutex> lock(mutex_);
+    writes_.push_back(request);
+    return WithChecksum({ReplyStatus()});
+  }
   if (request.size() == 2 + kTextPart && request[0] == kConfigWrite &&
       request[1] >= kFirstScratchSelector && request[1] < kFirstScratchSelector + 4) {
     const unsigned at = kImageScratchPad + (request[1] - kFirstScratchSelector) * kTextPart;

@@ -1,8 +1,9 @@
 #pragma once
 // The identity requests a simulated device answers besides the identification sequence's
-// items: the Tessel tag read (40) and the writes of Tag ID (41 + eight characters) and
-// Scratch Pad (B1 06..09 + eight characters). A write changes the device image, so that
-// the next upload shows it. Every other transmitter request goes to the image.
+// items: the Tessel tag read (40) and the writes of Tag ID (41 + eight characters), Scratch
+// Pad (B1 06..09 + eight characters) and PV1's span alone (21 + three bytes, the upper range
+// value's write). A write changes the device image, so that the next upload shows it. Every
+// other transmitter request goes to the image.
 
 #include <cstdint>
 #include <mutex>
@@ -18,6 +19,8 @@ class IdentityWrites {
   static constexpr uint8_t kTagRead = 0x40;
   static constexpr uint8_t kTagWrite = 0x41;
   static constexpr uint8_t kConfigWrite = 0xB1;
+  static constexpr uint8_t kSpanWrite = 0x21;
+  static constexpr unsigned kImageSpan = 12;
   static constexpr uint8_t kFirstScratchSelector = 0x06;
   static constexpr unsigned kImageTag = 1;
   static constexpr unsigned kImageScratchPad = 80;

@@ -65,8 +65,13 @@ TEST_F(FlowTest, BlockWriteCarriesTheWholeGroup) {
   compensation->m_choice = 2;
   abs->m_choice = 1;
   diff->m_choice = 1;
-  diff->m_status = PARM_UNAVAILABLE;  // unreadable optional members count as 0
+  diff->m_status = PARM_UNAVAILABLE;  // hidden: goes out as the device holds it
   algorithm->m_pendingChoice = 5;
+  ASSERT_EQ(algorithm->BuildWriteRequest1(), kDone);
+  EXPECT_EQ(Frame(algorithm->m_request, 7), (Bytes{0x00, 0x05, 0x02, 0xB1, 0x1A, 0x06, 0x52}));
+  // A hidden optional member whose value is not known, with no image to read it from,
+  // counts as 0.
+  diff->m_choice = 2;
   ASSERT_EQ(algorithm->BuildWriteRequest1(), kDone);
   EXPECT_EQ(Frame(algorithm->m_request, 7), (Bytes{0x00, 0x05, 0x02, 0xB1, 0x1A, 0x06, 0x12}));
   // Elvix Type 1 with algorithm 3 pending: the subtype bit is sent even for subtype 0.

@@ -26,6 +26,13 @@ constexpr uint16_t kFirstDeviceType = 32004;
 constexpr uint16_t kEndOfTypes = 32012;
 // The program asks a busy Transmitter Type read this many times.
 constexpr int kTypeReadAttempts = 1000;
+// A write is asked again while the device object is busy, this many times.
+constexpr int kBusyAttempts = 1000;
+// A write's longest exchange: an Elvix algorithm write re-reads the part of the image that
+// depends on it, which through an analog box takes as long as an upload.
+constexpr uint32_t kWriteMs = kUploadMs;
+// A write that was queued behind another.
+constexpr unsigned kResultQueued = 3;
 constexpr DeviceResult kResultBusy = 50;
 constexpr unsigned kResultNoSuchParameter = 51;
 // The longest download: many requests, each of them possibly paced by the box's gaps and by
@@ -237,6 +244,31 @@ int CheckAndDownload(CCommObj& link, CDevObj& source, bool yes, NoticeSink& sink
     if (!yes) return kExitDeclined;
   }
   const unsigned result = DownloadDevice(link, source, deviceType, sink);
+  return result == 0 ? 0 : kExitFailed;
+}
+
+int WriteParameter(CCommObj& link, uint16_t id, const std::string& valueText) {
+  NoticeSink sink;
+  std::unique_ptr<CDevObj> device;
+  uint16_t deviceType = 0;
+  if (UploadDevice(link, &sink, device, deviceType) != 0) return kExitFailed;
+  if (!device) return kExitOtherDevice;
+  DeviceResult started = kResultBusy;
+  for (int attempt = 0; attempt < kBusyAttempts && started == kResultBusy; ++attempt) {
+    started = device->WriteParameterText(id, valueText, 0, kCallerTag);
+    if (started == kResultBusy) Tick(*device, link);
+  }
+  if (started != 0 && ResultCode(started) != kResultQueued) {
+    std::string text;
+    device->FormatDeviceError(id, started, text);
+    std::printf("Write %u: result %u %s\n", static_cast<unsigned>(id), ResultCode(started), text.c_str());
+    return kExitFailed;
+  }
+  const unsigned status = WaitForNotice(*device, link, sink, id, kWriteMs);
+  const unsigned result = ResultCode(status);
+  std::string text;
+  if (result != 0) device->FormatDeviceError(id, static_cast<uint16_t>(status), text);
+  std::printf("Write %u: result %u %s\n", static_cast<unsigned>(id), result, text.c_str());
   return result == 0 ? 0 : kExitFailed;
 }
 

@@ -105,6 +105,12 @@ unsigned DownloadDevice(CCommObj& link, const CDevObj& source, uint16_t deviceTy
 // values. Answers the tool's exit code: 0, kExitFailed, kExitOtherDevice or kExitDeclined.
 int CheckAndDownload(CCommObj& link, CDevObj& source, bool yes, NoticeSink& sink);
 
+// Writes one parameter of the connected device as kiv-write does: the connected device is
+// uploaded as the Upload command does, and the online device object of its type writes the
+// parameter by id with the value as text, the way a card writes an edit field. Prints each
+// step's result and answers the tool's exit code: 0 when the write succeeded.
+int WriteParameter(CCommObj& link, uint16_t id, const std::string& valueText);
+
 // Saves the device object of the type as a device document with the description, as the
 // program saves a document; false (with the program's message) when the file cannot be
 // written.
