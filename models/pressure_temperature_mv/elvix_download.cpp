@@ -222,11 +222,11 @@ DeviceResult CElvixParmDownload::WriteReceive() {
 
 // ---- Requests ------------------------------------------------------------------------------
 
-int16_t CElvixParmDownload::DeviceChoice(CParameter& failsafe) const {
+int16_t CElvixParmDownload::DeviceChoice(CParameter& member) const {
   int16_t choice = 0;
   if (m_link == nullptr || !m_link->IsDatabaseLoaded() ||
       !m_link->TestDatabaseBits(kFailsafeImageByte, 1) ||
-      failsafe.DecodeChoice(*m_link->GetDatabaseByte(kFailsafeImageByte), choice) != kDone) {
+      member.DecodeChoice(*m_link->GetDatabaseByte(kFailsafeImageByte), choice) != kDone) {
     return 0;
   }
   return choice;
@@ -238,9 +238,9 @@ DeviceResult CElvixParmDownload::BuildRequest(int k) {
     return RequestFrame(m_owner, m_request, m_unbuiltValue, unreadable, head);
   };
   if (k == 1) {
-    // The algorithm and subtype must be readable; an unreadable compensation mode counts as
-    // choice 0. A failsafe that cannot be read (the differential-pressure and Reynolds
-    // failsafes never can) goes out as the device holds it, not switched off.
+    // The algorithm and subtype must be readable. A member of the mode byte that cannot be
+    // read (the differential-pressure and Reynolds failsafes never can, the compensation mode
+    // not under every algorithm) goes out as the device holds it, not switched off or reset.
     for (uint16_t id : {kAlgorithmType, kSubtype}) {
       if (FindParameter(id) == nullptr) return Unbuilt(kMissingParameter, id);
     }
@@ -258,7 +258,7 @@ DeviceResult CElvixParmDownload::BuildRequest(int k) {
       CParameter* p = FindParameter(id);
       if (p == nullptr) return Unbuilt(kMissingParameter, id);
       int16_t choice = 0;
-      if (p->GetChoiceEx(choice, 3) != kDone) choice = id == kCompensationMode ? 0 : DeviceChoice(*p);
+      if (p->GetChoiceEx(choice, 3) != kDone) choice = DeviceChoice(*p);
       uint8_t code = 0;
       p->EncodeChoice(choice, &code);
       modes |= code;

@@ -70,9 +70,9 @@ class CElvixParmDownload : public CModelDownload<CModelParmRules<CParmDownload>>
 
   // Ends the sequence; the change is reported only for a finished download.
   DeviceResult End(DeviceResult state) override;
-  // The choice the device holds for a failsafe: the parameter's own decoding of image byte
-  // kFailsafeImageByte of the link's image; 0 when the link holds no such byte.
-  int16_t DeviceChoice(CParameter& failsafe) const;
+  // The choice the device holds for a member of the mode byte: the parameter's own decoding
+  // of image byte kFailsafeImageByte of the link's image; 0 when the link holds no such byte.
+  int16_t DeviceChoice(CParameter& member) const;
 
   static constexpr unsigned short kFailsafeImageByte = 258;
 };

@@ -88,10 +88,13 @@ INSTANTIATE_TEST_SUITE_P(Values, ElvixRefusedDownloadTest,
 
 // The differential-pressure and Reynolds failsafes are never offered, so the document has no
 // value for them: the download sends them as the device holds them (image byte 258, read by
-// the upload before the download) and leaves each on or off as it was.
+// the upload before the download) and leaves each on or off as it was. A compensation mode
+// the document's algorithm hides is kept the same way, not reset to 0.
 struct FailsafeCase {
   const char* name;
-  uint8_t bits;  // 0x40 differential pressure, 0x80 Reynolds
+  uint8_t bits;  // 0x40 differential pressure, 0x80 Reynolds, 0x03 the compensation mode
+  uint8_t mask;  // the bits of byte 258 the row is about
+  bool hideCompensation;
 };
 
 void PrintTo(const FailsafeCase& c, std::ostream* out) { *out << c.name; }
@@ -101,21 +104,24 @@ class ElvixFailsafeTest : public ElvixDownloadTest, public ::testing::WithParamI
 TEST_P(ElvixFailsafeTest, DownloadKeepsTheFailsafesTheDeviceHolds) {
   const FailsafeCase& c = GetParam();
   MakeBox(InterfaceBox::Mode::Analog);
-  device->SetByte(258, static_cast<uint8_t>((device->Byte(258) & 0x3F) | c.bits));
+  device->SetByte(258, static_cast<uint8_t>((device->Byte(258) & ~c.mask) | c.bits));
   ASSERT_EQ(Upload(), 0);
   CDevObjElvix doc;
   FillDocument(doc);
+  if (c.hideCompensation) doc.GetParameter(105)->MakeUnavailable();
   ASSERT_EQ(Download(doc), 0);
   const std::vector<Bytes> sent = Sent();
   ASSERT_FALSE(sent.empty());
   ASSERT_EQ(sent[0].size(), 4u);
   EXPECT_EQ(sent[0][0], 0xB1);
-  EXPECT_EQ(sent[0][3] & 0xC0, c.bits);
-  EXPECT_EQ(device->Byte(258) & 0xC0, c.bits);
+  EXPECT_EQ(sent[0][3] & c.mask, c.bits);
+  EXPECT_EQ(device->Byte(258) & c.mask, c.bits);
 }
 
 INSTANTIATE_TEST_SUITE_P(Devices, ElvixFailsafeTest,
-                         ::testing::Values(FailsafeCase{"DiffPressureOn", 0x40}, FailsafeCase{"ReynoldsOn", 0x80}),
+                         ::testing::Values(FailsafeCase{"DiffPressureOn", 0x40, 0xC0, false},
+                                           FailsafeCase{"ReynoldsOn", 0x80, 0xC0, false},
+                                           FailsafeCase{"HiddenCompensationMode", 0x02, 0x03, true}),
                          [](const ::testing::TestParamInfo<FailsafeCase>& info) {
                            return std::string(info.param.name);
                          });
