@@ -315,13 +315,12 @@ const std::vector<Follower> kFollowers = {
                                                       "shown in them, the custom units' tag and factor"},
     {{4, 5}, 135, {5, 9, 26, 30, 51, 472, 473}, "units mode: the flow units and the range shown in them"},
     {{4, 5}, 517, {5, 9, 26, 30, 472, 473}, "specific gravity: a mass-flow range is shown through it"},
-};
-
-// Changes the sweep found that are faults not mended yet: the test lets them pass and
-// prints each on every run, so that they stay in sight until their row goes with the fix.
-const std::vector<Follower> kOpenFaults = {
-    {{4}, 482, {484, 485}, "the range function's write also rewrites the digital input and output"},
-    {{5}, 483, {485}, "the totaliser function's write also rewrites the digital output"},
+    // The flow meter's option-board functions: the range function and the totaliser decide
+    // which contact functions the board can offer, so their write re-derives the others
+    // (totaliser, contact input and output) and ends with the warning that other values
+    // may have changed.
+    {{4, 5}, 482, {483, 484, 485}, "range function: it derives the totaliser and the contact input and output functions"},
+    {{4, 5}, 483, {484, 485}, "totaliser function: it derives the contact input and output functions"},
 };
 
 bool Listed(const std::vector<Follower>& table, int kind, uint16_t written, uint16_t id) {
@@ -530,11 +529,6 @@ TEST_P(OneWriteSweepTest, AWriteChangesOnlyTheValueAndItsFollowers) {
         continue;
       }
       if (Listed(kFollowers, m.kind, id, other)) continue;
-      if (Listed(kOpenFaults, m.kind, id, other)) {
-        std::printf("%s: open fault: writing %u %s also changed %u %s\n", m.name.c_str(), static_cast<unsigned>(id),
-                    name.c_str(), static_cast<unsigned>(other), after.names[k].c_str());
-        continue;
-      }
       changes += "  " + std::to_string(other) + " " + after.names[k] + ": " + ShownText(before.shown[k]) + " -> " +
                  ShownText(after.shown[k]) + "\n";
     }
