@@ -142,8 +142,9 @@ bool ShowSameValue(CParameter& here, CParameter& there) {
 // is neither empty nor "?????". Where neither side does, there is nothing to tell apart
 // ("?????" against "?????", an empty Reference never written against "?????", a status the
 // document does not keep, empty, against the device's, which has no text), whatever the two
-// hold besides. Two valid values that both show a value are compared as values
-// (ShowSameValue); otherwise what the two sides show decides.
+// hold besides. Two valid values are compared as values (ShowSameValue): a side may show no
+// text of its own for a value the other shows (a Velmor calibration record a document
+// cannot format). Otherwise what the two sides show decides.
 bool ShowSame(CParameter& here, CParameter& there, bool bothValid) {
   const std::string hereText = RowText(here);
   const std::string thereText = RowText(there);
@@ -152,7 +153,7 @@ bool ShowSame(CParameter& here, CParameter& there, bool bothValid) {
   const bool hereShows = showsValue(hereText);
   const bool thereShows = showsValue(thereText);
   if (!hereShows && !thereShows) return true;
-  if (hereShows && thereShows && bothValid) return ShowSameValue(here, there);
+  if (bothValid) return ShowSameValue(here, there);
   return hereText == thereText;
 }
 
