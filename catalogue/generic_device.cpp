@@ -156,6 +156,33 @@ unsigned CGenParmDownload::GetExpectedSeconds() {
   return BoxInTesselMode(m_link) ? kDownloadTesselSeconds : kDownloadAnalogSeconds;
 }
 
+// Every row is written by a request of its own, each changing the device at once. A row
+// that could not be sent (its type or value unknown, a type of no length, a value that does
+// not fit its type, a number past 11 bits) would end the download halfway, with the rows
+// before it written and those after it not. So the request of every row with a number is
+// built before the first goes out, and such a row ends the download there, with its code
+// (125 + row) and nothing sent. The cursor is left at the row that failed.
+bool CGenParmDownload::CheckEveryRow() {
+  for (; m_cursor <= catalogue_id::kLastGenericEntry; m_cursor = static_cast<uint16_t>(m_cursor + 3)) {
+    CParameter* entry = FindParameter(m_cursor);
+    if (entry == nullptr) {
+      Fail(kMissingParameter);
+      return false;
+    }
+    if (!(entry->GetStatus(0) & PARM_VALID)) continue;
+    auto* row = dynamic_cast<CGenericRowEntry*>(entry);
+    if (row == nullptr || row->CheckRowRequest() != kDone) {
+      Fail(RowFailure());
+      return false;
+    }
+  }
+  return true;
+}
+
+DeviceResult CGenParmDownload::RowFailure() const {
+  return static_cast<DeviceResult>(kFirstRowFailure + (m_cursor - catalogue_id::kFirstGenericEntry) / 3);
+}
+
 void CGenParmDownload::Fail(DeviceResult code) {
   m_writeState = code;
   if (m_owner != nullptr) MarkGenericTableUnread(*m_owner);
@@ -163,11 +190,10 @@ void CGenParmDownload::Fail(DeviceResult code) {
 
 DeviceResult CGenParmDownload::WriteTick() {
   if (m_writeState != PARM_OP_RUNNING) return kDone;
-  const auto rowFailure = [this] {
-    return static_cast<DeviceResult>(kFirstRowFailure + (m_cursor - catalogue_id::kFirstGenericEntry) / 3);
-  };
   switch (m_step) {
     case kFirstStep:
+      m_cursor = catalogue_id::kFirstGenericEntry;
+      if (!CheckEveryRow()) return kDone;
       m_cursor = catalogue_id::kFirstGenericEntry;
       m_step = kSendStep;
       return kDone;
@@ -181,7 +207,7 @@ DeviceResult CGenParmDownload::WriteTick() {
         if (!(entry->GetStatus(0) & PARM_VALID)) continue;
         int16_t number = 0;
         if (entry->GetChoiceEx(number, 3) != kDone || entry->SetChoiceEx(number, 2) != kStarted) {
-          Fail(rowFailure());
+          Fail(RowFailure());
           return kDone;
         }
         m_step = kReceiveStep;
@@ -199,7 +225,7 @@ DeviceResult CGenParmDownload::WriteTick() {
       const ParmOpState write = entry->GetWriteState(1);
       if (write == PARM_OP_RUNNING) return kDone;
       if (write != PARM_OP_DONE) {
-        Fail(rowFailure());
+        Fail(RowFailure());
         return kDone;
       }
       m_cursor = static_cast<uint16_t>(m_cursor + 3);

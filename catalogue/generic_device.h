@@ -38,7 +38,9 @@ class CGenParmTableUpload : public CParmUpload {
 };
 
 // Download of the generic device (93): writes every row whose number is valid, one row
-// request at a time. Write state: 0 done, 231 an entry missing, 125 + n row n failed.
+// request at a time, once the request of every such row could be built. Write state: 0
+// done, 231 an entry missing, 125 + n row n failed (or could not be sent, and then nothing
+// was).
 class CGenParmDownload : public CParmDownload {
  public:
   CGenParmDownload(CDevObj* owner, CCommObj* link, uint16_t languageCode);
@@ -50,6 +52,11 @@ class CGenParmDownload : public CParmDownload {
   static constexpr DeviceResult kFirstRowFailure = 125;
 
  private:
+  // Builds the request of every row with a valid number from the cursor on, sending
+  // nothing; false (the download ended) at the first that cannot be built.
+  bool CheckEveryRow();
+  // 125 + the row of the cursor.
+  DeviceResult RowFailure() const;
   void Fail(DeviceResult code);
   uint16_t m_cursor = 0;  // id of the index entry being written
 };

@@ -125,7 +125,7 @@ DeviceResult CGenericRowEntry::WriteTick() {
   return CParameter::WriteTick();
 }
 
-DeviceResult CGenericRowEntry::BuildRowRequest() {
+DeviceResult CGenericRowEntry::BuildRowRequest(bool checking) {
   CGenericRowEntry* entries[3] = {};
   for (int position = 0; position < 3; ++position) {
     entries[position] = dynamic_cast<CGenericRowEntry*>(Partner(position));
@@ -140,7 +140,7 @@ DeviceResult CGenericRowEntry::BuildRowRequest() {
   for (int position = 0; position < 3; ++position) {
     if (position == m_position || readable(entries[position])) continue;
     // The third entry of the row, neither this one nor the unreadable one, ends too.
-    entries[3 - m_position - position]->FinishWrite(kIncompleteData);
+    if (!checking) entries[3 - m_position - position]->FinishWrite(kIncompleteData);
     return kIncompleteData;
   }
   auto writing = [](const CGenericRowEntry* entry) {
@@ -171,6 +171,13 @@ DeviceResult CGenericRowEntry::BuildRowRequest() {
 }
 
 DeviceResult CGenericRowEntry::BuildWriteRequest1() { return BuildRowRequest(); }
+
+DeviceResult CGenericRowEntry::CheckRowRequest() {
+  const ParmFrame kept = m_request;
+  const DeviceResult answer = BuildRowRequest(true);
+  m_request = kept;
+  return answer;
+}
 
 DeviceResult CGenericRowEntry::ParseWriteReply1() {
   DeviceResult check = CheckReplyStatus();

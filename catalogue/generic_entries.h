@@ -80,6 +80,10 @@ class CGenericRowEntry : public CParameter {
   DeviceResult WriteTick() override;
   DeviceResult BuildWriteRequest1() override;
   DeviceResult ParseWriteReply1() override;
+  // Whether the row, as its three entries hold it, can be written: the answer the row
+  // request would be built with (0, or 111, 231, 229, 103 as BuildRowRequest answers), with
+  // nothing changed, neither this entry's frame nor a partner's write.
+  DeviceResult CheckRowRequest();
 
   int Row() const { return (m_id - catalogue_id::kFirstGenericEntry) / 3; }
 
@@ -91,7 +95,8 @@ class CGenericRowEntry : public CParameter {
   // The row request from the raw values of the three entries (the pending ones of those
   // being written). An unreadable partner value finishes the other partner with 111 and
   // answers 111; a missing partner 231; a value text that does not fit the type 103.
-  DeviceResult BuildRowRequest();
+  // While checking, an unreadable partner value finishes nothing.
+  DeviceResult BuildRowRequest(bool checking = false);
 
   int m_position = 0;
   uint16_t m_rowNameString = 0;

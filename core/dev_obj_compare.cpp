@@ -29,12 +29,11 @@ bool ArePressurePair(CParameter& here, CParameter& there) {
          (a == kNewerPressureType && b == kPressureType);
 }
 
-// The cached value text, or "?????" when it cannot be had or is empty.
+// What a compare row shows of a parameter, as its card shows it: the cached value text, an
+// empty text as empty, and "?????" when no text can be had.
 std::string RowText(CParameter& parameter) {
   std::string text;
-  if (parameter.GetValueText(text, 0) != 0 || text.empty()) {
-    text = Host().LoadString(kUnknownValueString);
-  }
+  if (parameter.GetValueText(text, 0) != 0) text = Host().LoadString(kUnknownValueString);
   return text;
 }
 
@@ -141,9 +140,9 @@ bool ShownNumberText(CParameter& parameter, std::string& text) {
 // limits keep fractions of their Upper Range Limit, so after a download to a device with
 // another limit equal fractions show different values (URV 160.0 against 150.59) and
 // equal values are different fractions (LRL -200.0 against -200.0). Two numbers that show
-// the same text are the same, two that show different texts differ. A number that shows
-// no text of its own ("?????" for a valid value whose conversion fails) is compared as
-// kept. Texts, choices and flags are compared as kept: equal kept values show alike.
+// the same text are the same, two that show different texts differ. Texts, choices and
+// flags are compared as kept: equal kept values show alike. (A side that shows no value,
+// "?????" or nothing, is settled by what it shows: see ShowSame.)
 bool ShowSameValue(CParameter& here, CParameter& there) {
   if (here.GetKind() == PARM_NUMERIC && there.GetKind() == PARM_NUMERIC) {
     std::string hereText;
@@ -151,6 +150,26 @@ bool ShowSameValue(CParameter& here, CParameter& there) {
     if (ShownNumberText(here, hereText) && ShownNumberText(there, thereText)) return hereText == thereText;
   }
   return here.IsEqual(there);
+}
+
+// Whether the row of a parameter present on both sides would show the same on both: a row
+// is listed only for what the technician can see differ. A side shows a value when its text
+// is neither empty nor "?????". Where neither side does, there is nothing to tell apart
+// ("?????" against "?????", an empty Reference never written against "?????", a status the
+// document does not keep, empty, against the device's, which has no text), whatever the two
+// hold besides. Two valid values are compared as values (ShowSameValue): a side may show no
+// text of its own for a value the other shows (a Velmor calibration record a document
+// cannot format). Otherwise what the two sides show decides.
+bool ShowSame(CParameter& here, CParameter& there, bool bothValid) {
+  const std::string hereText = RowText(here);
+  const std::string thereText = RowText(there);
+  const std::string unknown = Host().LoadString(kUnknownValueString);
+  const auto showsValue = [&unknown](const std::string& text) { return !text.empty() && text != unknown; };
+  const bool hereShows = showsValue(hereText);
+  const bool thereShows = showsValue(thereText);
+  if (!hereShows && !thereShows) return true;
+  if (bothValid) return ShowSameValue(here, there);
+  return hereText == thereText;
 }
 
 }  // namespace
@@ -165,22 +184,19 @@ bool CDevObj::CompareDevices(CDevObj& other, std::vector<uint16_t>& ids) {
       if (!here->IsListed()) continue;
       const bool hereValid = here->GetStatusRaw() == PARM_VALID;
       const bool thereValid = there->GetStatusRaw() == PARM_VALID;
-      if (hereValid && thereValid) {
-        if (ShowSameValue(*here, *there)) continue;
-        if (id == kTransmitterType && !ArePressurePair(*here, *there)) {
-          // Different kinds of transmitter: nothing else is worth listing.
-          ids.clear();
-          ids.push_back(id);
-          return false;
-        }
+      if (!hereValid && !thereValid) continue;
+      if (ShowSame(*here, *there, hereValid && thereValid)) continue;
+      if (hereValid && thereValid && id == kTransmitterType && !ArePressurePair(*here, *there)) {
+        // Different kinds of transmitter: nothing else is worth listing.
+        ids.clear();
         ids.push_back(id);
-      } else if (hereValid || thereValid) {
-        // A value on one side only is a difference like any other: it is listed, and it
-        // makes the verdict "different". The verdict is always "nothing listed", so that the
-        // compare view never says the two are the same while it shows rows that differ (a
-        // value known on one side and unknown on the other is not the same configuration).
-        ids.push_back(id);
+        return false;
       }
+      // A value on one side only that shows other than the other side is a difference like
+      // any other: it is listed, and it makes the verdict "different". The verdict is always
+      // "nothing listed", so that the compare view never says the two are the same while it
+      // shows rows that differ.
+      ids.push_back(id);
     } else if (here != nullptr) {
       if (here->GetStatusRaw() != PARM_UNAVAILABLE) ids.push_back(id);
     } else if (there != nullptr) {

@@ -396,6 +396,34 @@ TEST_F(HighLowTest, ACardDestroyedDuringTheReadLeavesTheDeviceAValidDestination)
   EXPECT_EQ(readout->deviceReads, 1);
 }
 
+// An Arvo whose Sensor Type cannot be written, as online: its list holds only the value's
+// own text.
+class ArvoWithReadOnlySensor : public CDevObjArvo {
+ public:
+  explicit ArvoWithReadOnlySensor(const std::string& sensor) {
+    CParameter* parameter = new FakeTextParameter(21, sensor, false, {"DP", "GP", "AP"});
+    AddParameter(parameter, false);
+    m_table[parameter->GetId()] = parameter;
+  }
+};
+
+// The list of a value that cannot be written is filled when the card is made, before its
+// first read; the card shows the value all the same, each time it is turned to.
+TEST_F(ConfigureCardTest, AReadOnlySensorTypeShowsTheValueItHolds) {
+  for (const char* sensor : {"DP", "AP"}) {
+    SCOPED_TRACE(sensor);
+    ASSERT_NE(Open(std::make_unique<ArvoWithReadOnlySensor>(sensor), 32004), nullptr);
+    auto* card = Activate<CArvoConfigurePage>("CArvoConfigurePage");
+    ASSERT_NE(card, nullptr);
+    EXPECT_EQ(Shown(card, CBaseConfigurePage::kSensorTypeList).toStdString(), sensor);
+    EXPECT_EQ(Combo(card, CBaseConfigurePage::kSensorTypeList)->count(), 1);
+    ASSERT_TRUE(Sheet()->SetActivePage(0));
+    card = Activate<CArvoConfigurePage>("CArvoConfigurePage");
+    EXPECT_EQ(Shown(card, CBaseConfigurePage::kSensorTypeList).toStdString(), sensor);
+    view.reset();
+  }
+}
+
 // ---------------------------------------------------------------------------------------
 // The Elvix cards
 

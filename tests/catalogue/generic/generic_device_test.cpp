@@ -268,10 +268,62 @@ TEST_F(GenericSimTest, DownloadWritesEveryValidRowAndNothingElse) {
   ASSERT_EQ(online->WriteParameterCommand(93, 0, 0, 3), 0);
   ASSERT_TRUE(UntilNotices(3));
   // Row 1 (301, not in the device) has a number but no type: the download fails as row 1
-  // (126) after row 0, and the table is left to be read again.
+  // (126) before row 0 went out, and the table is left to be read again.
   EXPECT_EQ(LastResult(), 126);
-  EXPECT_EQ(arvo->Requests(), (std::vector<Bytes>{{0xA1, 0x11, 0x2C, 0xFF, 0xFE}}));
+  EXPECT_TRUE(arvo->Requests().empty());
   EXPECT_EQ(online->GetParameter(141)->GetStatusRaw(), PARM_UNKNOWN);
+}
+
+// A row that cannot be sent stops the download before any row is written: the device keeps
+// all it held, rather than the rows before the bad one. Rows 0 and 2 can be sent; row 1 is
+// set as the case says (raw values, as a document may hold them).
+TEST_F(GenericSimTest, ARowThatCannotBeSentStopsTheDownloadBeforeTheFirstWrite) {
+  struct Row {
+    int16_t number;
+    int16_t type;  // -1: unknown
+    const char* value;  // nullptr: unknown
+  };
+  struct Case {
+    const char* what;
+    Row row1;
+    int result;
+    std::vector<Bytes> sent;
+  };
+  const Bytes row0{0xA1, 0x11, 0x2C, 0xFF, 0xFE};  // 300, Int16, -2
+  const Bytes row2{0xA1, 0xB1, 0x2E, 0x12, 0x34};  // 302, UInt16, 4660
+  const Case cases[] = {
+      {"every row can be sent", {301, generic_type::kUInt8, "7"}, 0, {row0, {0xA1, 0xA1, 0x2D, 0x07}, row2}},
+      {"type and value unknown", {301, -1, nullptr}, 126, {}},
+      {"value unknown", {301, generic_type::kUInt8, nullptr}, 126, {}},
+      {"a type of no length", {301, 13, "7"}, 126, {}},
+      {"a value that does not fit the type", {301, generic_type::kUInt8, "300"}, 126, {}},
+      {"a number past 11 bits", {2048, generic_type::kUInt8, "7"}, 126, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const Row rows[] = {{300, generic_type::kInt16, "-2"}, c.row1, {302, generic_type::kUInt16, "4660"}};
+    for (int n = 0; n < 3; ++n) {
+      const Row& row = rows[n];
+      CParameter* type = online->GetParameter(generic_table::EntryId(n, generic_table::kType));
+      CParameter* value = online->GetParameter(generic_table::EntryId(n, generic_table::kValue));
+      ASSERT_EQ(online->GetParameter(generic_table::EntryId(n, generic_table::kIndex))->SetChoiceEx(row.number, 3), 0);
+      type->ResetValue();
+      value->ResetValue();
+      if (row.type >= 0) {
+        ASSERT_EQ(type->SetChoiceEx(row.type, 3), 0);
+      }
+      if (row.value != nullptr) {
+        ASSERT_EQ(value->SetValueTextEx(row.value, 3), 0);
+      }
+    }
+    arvo->ClearRequests();
+    const size_t before = sink.notices.size();
+    ASSERT_EQ(online->WriteParameterCommand(93, 0, 0, 3), 0);
+    ASSERT_TRUE(UntilNotices(before + 1));
+    EXPECT_EQ(sink.notices.back().id, 93);
+    EXPECT_EQ(LastResult(), c.result);
+    EXPECT_EQ(arvo->Requests(), c.sent);
+  }
 }
 
 }  // namespace

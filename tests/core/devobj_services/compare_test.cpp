@@ -209,9 +209,9 @@ TEST_F(PairTest, RangeValuesCompareAsShown) {
       // the second PV's URV 300.0
       {"the second PV's URV differs with equal fractions", document, {400.0, 0.4, -0.5, 1200.0, 0.25}, {10, 27}},
       {"same URL, URV 160 vs 160", document, document, {}},
-      // Both URVs show "?????": their fractions decide.
+      // Both URVs show "?????", whatever their fractions: nothing to show.
       {"URL unknown on both sides", {400.0, 0.4, -0.5, 1000.0, 0.25, PARM_UNKNOWN},
-       {400.0, 0.5, -0.5, 1000.0, 0.25, PARM_UNKNOWN}, {9}},
+       {400.0, 0.5, -0.5, 1000.0, 0.25, PARM_UNKNOWN}, {}},
   };
   for (const Case& c : cases) {
     SetUpFresh();
@@ -289,7 +289,7 @@ TEST_F(PairTest, StatusCases) {
 TEST_F(PairTest, CompareRows) {
   ServiceParameter* tagHere = here.Add(13, PARM_TEXT);
   ServiceParameter* tagThere = there.Add(13, PARM_TEXT);
-  tagHere->m_valueText = "";  // an empty text shows as unknown
+  tagHere->m_valueText = "";  // an empty text shows empty, as on the card
   tagThere->m_valueText = "PT-2";
   tagHere->m_wizardValueFlag = true;
   tagHere->m_compareFlag = false;
@@ -301,7 +301,7 @@ TEST_F(PairTest, CompareRows) {
   ASSERT_EQ(here.BuildCompareRows(there, ids, rows), 0);
   EXPECT_EQ(ids, (std::vector<uint16_t>{13, 26}));
   ASSERT_EQ(rows.size(), 2u);
-  EXPECT_EQ(rows[0]->hereText, "?????");
+  EXPECT_EQ(rows[0]->hereText, "");
   EXPECT_EQ(rows[0]->thereText, "PT-2");
   EXPECT_EQ(rows[0]->compareFlag, 0);
   EXPECT_EQ(rows[0]->wizardValueFlag, 1);
@@ -309,6 +309,79 @@ TEST_F(PairTest, CompareRows) {
   EXPECT_EQ(rows[1]->thereText, "?????");
   EXPECT_EQ(rows[1]->compareFlag, 1);
   EXPECT_EQ(rows[1]->wizardValueFlag, 0);
+}
+
+// A row is listed only where the two sides show something different, as the compare
+// window shows them: an empty text as empty, "?????" where no value is known or no text can
+// be had. Where neither side shows a value there is nothing to list; where both hold a
+// valid value that shows as one, the values are compared.
+TEST_F(PairTest, ListsOnlyWhatTheTwoSidesShowDifferent) {
+  struct Case {
+    const char* what;
+    std::function<void(PairTest&)> change;
+    std::vector<uint16_t> ids;
+    std::vector<std::pair<std::string, std::string>> rows;
+  };
+  const auto text = [](ServiceDevObj& d, const std::string& value, uint16_t status = PARM_VALID) {
+    ServiceParameter* p = d.Add(55, PARM_TEXT, status);
+    p->m_valueText = value;
+    return p;
+  };
+  const Case cases[] = {
+      {"a status the document does not keep: empty against empty",
+       [](PairTest& t) {
+         t.here.Add(45, PARM_STATUS, PARM_VALID)->m_access = 0;  // no text of its own
+         t.here.Get(45)->m_flags[2] = 1;
+         t.there.Add(45, PARM_STATUS, PARM_UNAVAILABLE);
+       },
+       {}, {}},
+      {"no text on either side: ????? against ?????",
+       [](PairTest& t) {
+         t.here.Add(45, PARM_STATUS, PARM_VALID)->m_access = 0;
+         t.there.Add(45, PARM_STATUS, PARM_UNKNOWN);
+       },
+       {}, {}},
+      {"empty texts, valid on both sides, holding other flags",
+       [text](PairTest& t) {
+         text(t.here, "")->m_flags[0] = 1;
+         text(t.there, "");
+       },
+       {}, {}},
+      {"an empty text against an unavailable one", [text](PairTest& t) {
+         text(t.here, "");
+         text(t.there, "", PARM_UNAVAILABLE);
+       }, {}, {}},
+      {"an empty text against an unknown one: no value on either side", [text](PairTest& t) {
+         text(t.here, "");
+         text(t.there, "", PARM_UNKNOWN);
+       }, {}, {}},
+      {"a text against an unknown one", [text](PairTest& t) {
+         text(t.here, "Boiler");
+         text(t.there, "Boiler", PARM_UNKNOWN);
+       }, {55}, {{"Boiler", "?????"}}},
+      {"a text against an empty one", [text](PairTest& t) {
+         text(t.here, "Boiler");
+         text(t.there, "");
+       }, {55}, {{"Boiler", ""}}},
+      {"equal texts holding other flags: the values differ",
+       [text](PairTest& t) {
+         text(t.here, "Boiler")->m_flags[0] = 1;
+         text(t.there, "Boiler");
+       },
+       {55}, {{"Boiler", "Boiler"}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    SetUpFresh();
+    c.change(*this);
+    std::vector<uint16_t> ids;
+    std::vector<std::unique_ptr<CCompareRow>> rows;
+    EXPECT_EQ(here.BuildCompareRows(there, ids, rows), c.ids.empty() ? 1 : 0);
+    EXPECT_EQ(ids, c.ids);
+    std::vector<std::pair<std::string, std::string>> shown;
+    for (const auto& row : rows) shown.emplace_back(row->hereText, row->thereText);
+    EXPECT_EQ(shown, c.rows);
+  }
 }
 
 TEST_F(PairTest, CompareRowsOfEqualObjectsAndOfAMissingParameter) {

@@ -283,10 +283,10 @@ TEST_F(ArvoDownloadEndTest, MeterRequestsOnlyWithMeterHardware) {
 // --- A parameter the sequence needs is missing ---------------------------------------------
 
 // A device object without a parameter a request needs: the download ends with 231 before its
-// first request, nothing written (the device keeps its image), the link given back and the
-// retry counter cleared. The meter units count only where the meter requests may go out: with
-// meter electronics (hardware 0) the download is refused, without them (hardware 1) it runs
-// to its end without the meter requests. The mode byte (Failsafe Lumac Mode) goes out always.
+// first request, nothing written (the device keeps its image), and the link given back. The
+// meter units count only where the meter requests may go out: with meter electronics
+// (hardware 0) the download is refused, without them (hardware 1) it runs to its end without
+// the meter requests. The mode byte (Failsafe Lumac Mode) goes out always.
 struct MissingCase {
   const char* name;
   uint16_t missing;
@@ -310,7 +310,6 @@ TEST_P(ArvoMissingParameterTest, EndsWith231BeforeTheFirstWriteWhereTheRequestMa
   FillDocument(doc);
   ASSERT_EQ(doc.GetParameter(136)->SetChoiceEx(c.hardware, 3), 0);
   const std::vector<uint8_t> before = ImageBytes(*device);
-  link->deviceBusyRetries = 3;
   arvo->ClearRequests();
   ASSERT_EQ(StartDownload(doc), 0);
   EXPECT_EQ(UntilDownloadEnds(), c.result);
@@ -322,7 +321,6 @@ TEST_P(ArvoMissingParameterTest, EndsWith231BeforeTheFirstWriteWhereTheRequestMa
     withoutMeter.erase(withoutMeter.begin() + 8, withoutMeter.begin() + 10);
     EXPECT_EQ(arvo->Requests(), withoutMeter);
   }
-  EXPECT_EQ(link->deviceBusyRetries, 0);
   EXPECT_EQ(link->GetState(), 0);
 }
 

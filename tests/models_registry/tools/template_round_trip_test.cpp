@@ -34,6 +34,7 @@
 #include "app/kiv_doc.h"
 #include "core/comm_obj.h"
 #include "core/dev_obj.h"
+#include "core/dev_obj_compare.h"
 #include "core/parameter.h"
 #include "platform/clock.h"
 #include "tests/models_registry/tools/tool_support.h"
@@ -307,6 +308,7 @@ TEST_P(TemplateRoundTripTest, TheDeviceShowsTheTemplateAfterItsDownload) {
   device.reset();
 }
 
+
 // The templates' transmitters through the box, each in the mode given.
 std::vector<RoundTripCase> BoxCases(Mode mode, const std::string& suffix) {
   std::vector<RoundTripCase> cases = {
@@ -477,6 +479,21 @@ TEST_P(RewireTest, WithYesTheDeviceReadsBackAsTheDocument) {
   ASSERT_EQ(Download(values, true, out), 0) << out;
   EXPECT_EQ(out.find("The transmitter reports other hardware") != std::string::npos, !c.asked.empty()) << out;
 
+
+// Compare of the template (a file) with the transmitter it was downloaded into, as the
+// Compare commands build their result: a row is listed only where the two sides show
+// something different. A value neither side shows ("?????" or nothing: the status flags a
+// document does not keep against the device's, which have no text; a Reference that was
+// never written) is no row.
+class TemplateCompareTest : public TemplateRoundTripTest {};
+
+TEST_P(TemplateCompareTest, CompareWithTheTransmitterListsOnlyWhatShowsDifferent) {
+  const RoundTripCase& c = GetParam();
+  std::unique_ptr<CKivDoc> document = kivtool::OpenDocument(TemplatePath(c.file));
+  ASSERT_NE(document, nullptr);
+  CDevObj& file = *document->Device();
+  StartTransmitter(c);
+  ASSERT_EQ(kivtool::DownloadDevice(*link, file, document->DeviceType(), sink), 0u);
   std::unique_ptr<CDevObj> device;
   uint16_t deviceType = 0;
   ASSERT_EQ(kivtool::UploadDevice(*link, &sink, device, deviceType), 0u);
@@ -561,5 +578,35 @@ TEST_F(RewireQuestionTest, ARangeLimitRefusalNamesTheValueAndTheWayOn) {
   EXPECT_EQ(out.find("Download:"), std::string::npos) << out;
   EXPECT_TRUE(ImageBytes() == before) << "the transmitter's image changed";
 }
+
+
+  std::vector<uint16_t> ids;
+  std::vector<std::unique_ptr<CCompareRow>> rows;
+  ASSERT_EQ(file.BuildCompareRows(*device, ids, rows), 0);
+  ASSERT_EQ(rows.size(), ids.size());
+  for (size_t i = 0; i < rows.size(); ++i) {
+    std::string name;
+    file.GetParameterName(ids[i], name);
+    SCOPED_TRACE(std::to_string(ids[i]) + " " + name);
+    const std::string& here = rows[i]->hereText;
+    const std::string& there = rows[i]->thereText;
+    EXPECT_NE(here, there);
+    EXPECT_FALSE((here.empty() || here == "?????") && (there.empty() || there == "?????"))
+        << "\"" << here << "\" against \"" << there << "\"";
+  }
+  device.reset();
+}
+
+INSTANTIATE_TEST_SUITE_P(Templates, TemplateCompareTest, ::testing::ValuesIn([] {
+                           std::vector<RoundTripCase> cases = {
+                               {.name = "Velmor", .file = "Velmor", .kind = kDirectKind}};
+                           for (const RoundTripCase& c : BoxCases(Mode::Analog, "")) {
+                             if (c.check == 0 && c.otherSensors == nullptr && c.seed == 0 && c.board == 0) {
+                               cases.push_back(c);
+                             }
+                           }
+                           return cases;
+                         }()),
+                         [](const ::testing::TestParamInfo<RoundTripCase>& info) { return info.param.name; });
 
 }  // namespace

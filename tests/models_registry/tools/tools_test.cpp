@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <list>
 #include <memory>
 #include <string>
 #include <vector>
@@ -18,6 +19,8 @@
 #include "app/kiv_doc.h"
 #include "core/dev_obj.h"
 #include "core/parameter.h"
+#include "framework/compound.h"
+#include "framework/archive/archive.h"
 #include "tests/models_registry/tools/tool_support.h"
 #include "tests/sim/box_transmitter.h"
 #include "tests/sim/device_image.h"
@@ -287,6 +290,31 @@ TEST_F(ToolsTest, UploadSavesAValueItDidNotReadAsUnknown) {
   std::unique_ptr<CKivDoc> reopened = kivtool::OpenDocument(again);
   ASSERT_NE(reopened, nullptr);
   EXPECT_TRUE(reopened->ContentsBytes() == saved->ContentsBytes());
+  // What the upload's save wrote: the file's records follow one another in the device's list
+  // order, each as long as the reopened document's record of the same parameter, and end
+  // before the four bytes of the embedded-item count. A value saved as waiting for its first
+  // read would open as unknown all the same, so only the file tells.
+  std::ifstream in(path, std::ios::binary);
+  const std::string file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const CCompoundFile compound = CCompoundFile::FromBytes(file);
+  const std::string* contents = compound.Stream("Contents");
+  ASSERT_NE(contents, nullptr);
+  const std::list<CParameter*>& parameters = saved->Device()->Parameters();
+  size_t end = contents->size() - sizeof(uint32_t);
+  for (auto it = parameters.rbegin(); it != parameters.rend(); ++it) {
+    CArchive record;
+    (*it)->Serialize(record);
+    ASSERT_GE(end, record.Buffer().size());
+    const auto status = static_cast<uint16_t>(static_cast<uint8_t>((*contents)[end - 2]) |
+                                              static_cast<uint8_t>((*contents)[end - 1]) << 8);
+    // One of the states a document keeps: never waiting for a read.
+    EXPECT_TRUE(status == PARM_UNAVAILABLE || status == PARM_UNKNOWN || status == PARM_VALID)
+        << "parameter " << (*it)->GetId() << " saved as " << status;
+    if ((*it)->GetId() == kSensorConfiguration) {
+      EXPECT_EQ(status, PARM_UNKNOWN);
+    }
+    end -= record.Buffer().size();
+  }
 }
 
 TEST_F(ToolsTest, UploadRefusesASaveWithoutAFileName) {
