@@ -3,7 +3,7 @@
 # installed, so a second run costs a few dpkg queries.
 set -euo pipefail
 packages=(
-  build-essential cmake ninja-build ccache pkg-config clang libclang-rt-14-dev
+  build-essential cmake ninja-build ccache pkg-config clang libclang-rt-14-dev lld
   qt6-base-dev libqt6opengl6-dev qt6-tools-dev libqt6uitools6 qt6-qpa-plugins libgsf-1-dev libacl1-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth python3-olefile libgsf-bin python3-iapws python3-numpy

@@ -21,6 +21,18 @@ function(kiv_module_wanted module out)
   endif()
 endfunction()
 
+# kiv_test_code(target)
+# The test programs' own sources (the test cases, their fixtures) are compiled without
+# optimisation in the sanitizer build: GoogleTest's macros make them the largest objects of
+# the build, and at -O1 they took twice the compile time for code that runs once per test.
+# The code under test (the kiv_ libraries and the simulator) keeps the build's -O1, and
+# AddressSanitizer and UndefinedBehaviorSanitizer instrument both alike.
+function(kiv_test_code target)
+  if(KIV_SANITIZE)
+    target_compile_options(${target} PRIVATE -O0)
+  endif()
+endfunction()
+
 # kiv_test(NAME name SOURCES a.cpp b.cpp LIBS lib...)
 # One GoogleTest executable; every test in it becomes a CTest test.
 function(kiv_test)
@@ -33,6 +45,7 @@ function(kiv_test)
     endif()
   endforeach()
   add_executable(${T_NAME} ${T_SOURCES})
+  kiv_test_code(${T_NAME})
   target_link_libraries(${T_NAME} PRIVATE ${libs} GTest::gtest GTest::gtest_main GTest::gmock)
   target_include_directories(${T_NAME} PRIVATE ${CMAKE_SOURCE_DIR})
   target_compile_definitions(${T_NAME} PRIVATE KIV_FIXTURES_DIR="${CMAKE_SOURCE_DIR}/tests/fixtures")
