@@ -308,7 +308,6 @@ TEST_P(TemplateRoundTripTest, TheDeviceShowsTheTemplateAfterItsDownload) {
   device.reset();
 }
 
-
 // The templates' transmitters through the box, each in the mode given.
 std::vector<RoundTripCase> BoxCases(Mode mode, const std::string& suffix) {
   std::vector<RoundTripCase> cases = {
@@ -479,21 +478,6 @@ TEST_P(RewireTest, WithYesTheDeviceReadsBackAsTheDocument) {
   ASSERT_EQ(Download(values, true, out), 0) << out;
   EXPECT_EQ(out.find("The transmitter reports other hardware") != std::string::npos, !c.asked.empty()) << out;
 
-
-// Compare of the template (a file) with the transmitter it was downloaded into, as the
-// Compare commands build their result: a row is listed only where the two sides show
-// something different. A value neither side shows ("?????" or nothing: the status flags a
-// document does not keep against the device's, which have no text; a Reference that was
-// never written) is no row.
-class TemplateCompareTest : public TemplateRoundTripTest {};
-
-TEST_P(TemplateCompareTest, CompareWithTheTransmitterListsOnlyWhatShowsDifferent) {
-  const RoundTripCase& c = GetParam();
-  std::unique_ptr<CKivDoc> document = kivtool::OpenDocument(TemplatePath(c.file));
-  ASSERT_NE(document, nullptr);
-  CDevObj& file = *document->Device();
-  StartTransmitter(c);
-  ASSERT_EQ(kivtool::DownloadDevice(*link, file, document->DeviceType(), sink), 0u);
   std::unique_ptr<CDevObj> device;
   uint16_t deviceType = 0;
   ASSERT_EQ(kivtool::UploadDevice(*link, &sink, device, deviceType), 0u);
@@ -579,6 +563,24 @@ TEST_F(RewireQuestionTest, ARangeLimitRefusalNamesTheValueAndTheWayOn) {
   EXPECT_TRUE(ImageBytes() == before) << "the transmitter's image changed";
 }
 
+// Compare of the template (a file) with the transmitter it was downloaded into, as the
+// Compare commands build their result: a row is listed only where the two sides show
+// something different. A value neither side shows ("?????" or nothing: the status flags a
+// document does not keep against the device's, which have no text; a Reference that was
+// never written) is no row.
+class TemplateCompareTest : public TemplateRoundTripTest {};
+
+TEST_P(TemplateCompareTest, CompareWithTheTransmitterListsOnlyWhatShowsDifferent) {
+  const RoundTripCase& c = GetParam();
+  std::unique_ptr<CKivDoc> document = kivtool::OpenDocument(TemplatePath(c.file));
+  ASSERT_NE(document, nullptr);
+  CDevObj& file = *document->Device();
+  StartTransmitter(c);
+  ASSERT_EQ(kivtool::DownloadDevice(*link, file, document->DeviceType(), sink), 0u);
+  std::unique_ptr<CDevObj> device;
+  uint16_t deviceType = 0;
+  ASSERT_EQ(kivtool::UploadDevice(*link, &sink, device, deviceType), 0u);
+  ASSERT_NE(device, nullptr);
 
   std::vector<uint16_t> ids;
   std::vector<std::unique_ptr<CCompareRow>> rows;
