@@ -92,7 +92,7 @@ INSTANTIATE_TEST_SUITE_P(Values, ElvixRefusedDownloadTest,
 // the document's algorithm hides is kept the same way, not reset to 0.
 struct FailsafeCase {
   const char* name;
-  uint8_t bits;  // 0x40 differential pressure, 0x80 Reynolds, 0x03 the compensation mode
+  uint8_t bits;  // 0x40 differential pressure, 0x80 Reynolds, 0x0F the compensation mode
   uint8_t mask;  // the bits of byte 258 the row is about
   bool hideCompensation;
 };
@@ -121,7 +121,7 @@ TEST_P(ElvixFailsafeTest, DownloadKeepsTheFailsafesTheDeviceHolds) {
 INSTANTIATE_TEST_SUITE_P(Devices, ElvixFailsafeTest,
                          ::testing::Values(FailsafeCase{"DiffPressureOn", 0x40, 0xC0, false},
                                            FailsafeCase{"ReynoldsOn", 0x80, 0xC0, false},
-                                           FailsafeCase{"HiddenCompensationMode", 0x02, 0x03, true}),
+                                           FailsafeCase{"HiddenCompensationMode", 0x02, 0x0F, true}),
                          [](const ::testing::TestParamInfo<FailsafeCase>& info) {
                            return std::string(info.param.name);
                          });
