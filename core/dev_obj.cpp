@@ -433,7 +433,11 @@ std::string CDevObj::DescribeHardwareChanges(CDevObj& device) const {
       sent = sent && parameter != nullptr && CanBeSent(*parameter);
     }
     if (!sent) continue;
-    if (there->GetStatusRaw() != PARM_VALID || here->IsEqual(*there)) continue;
+    // A transmitter that does not report the value (not available, not read) is not asked
+    // about; one that reports a value this program cannot name ("?????") would still have it
+    // overwritten, so that is asked about.
+    const int reported = there->GetStatusRaw() & ~PARM_CHANGED;
+    if (reported != PARM_UNKNOWN && (reported != PARM_VALID || here->IsEqual(*there))) continue;
     std::string name;
     GetParameterName(value.id, name);
     if (!lines.empty()) lines += "\n";

@@ -561,7 +561,8 @@ INSTANTIATE_TEST_SUITE_P(
                      "Tessel Mode: 4 Byte in the document, 6 Byte in the transmitter"},
         HardwareCase{"ModeTheDocumentDoesNotKnow", {{101, -1}}, {}, ""},
         HardwareCase{"ModeBlockLeftOut", {{101, 0}, {23, -1}}, {}, ""},
-        HardwareCase{"ModeTheDeviceDoesNotReport", {{101, 0}}, {{101, -1}}, ""}),
+        HardwareCase{"ModeTheDeviceDoesNotReport", {{101, 0}}, {{101, -1}},
+                     "Communication Mode: Analog in the document, ????? in the transmitter"}),
     [](const ::testing::TestParamInfo<HardwareCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
