@@ -436,7 +436,8 @@ TEST_F(ToolsTest, DownloadRefusesATemplateForAnotherPressureSensor) {
   const ToolRun run = RunTool(std::string(KIV_DOWNLOAD_TOOL) + " " + sim.Port() + " " + Quoted(path));
   EXPECT_EQ(run.exitCode, kivtool::kExitOtherDevice) << run;
   EXPECT_NE(run.out.find("Device check: result 54 URL Mismatch.  Error Code (54)."), std::string::npos) << run;
-  EXPECT_NE(run.out.find("\nUpper Range Limit PV2: 2000.0 psia in the document, 72.253 psia in the transmitter\n\n"
+  // Each side as its card shows it: the simulated Elvix shows PV2 in kPa.
+  EXPECT_NE(run.out.find("\nUpper Range Limit PV2: 2000.0 psia in the document, 498.16 kPa in the transmitter\n\n"
                          "Upload the transmitter and edit its own configuration"),
             std::string::npos)
       << run;
