@@ -328,10 +328,12 @@ TEST_F(FinishOnlineTest, KUserDownloadSendsTheComputedFactor) {
   EXPECT_TRUE(doc->IsModified());
   // Subtype first (Standard, with the algorithm the transmitter still holds), then the
   // wizard's Algorithm Type (superheated steam, 2), the K(user) factor, the design density
-  // (steam: 1B 01), the damping and the failsafe switches.
+  // (steam: 1B 01), the damping and the failsafe switches. The transmitter holds the
+  // Reynolds failsafe on (0x80), which no card shows: every write of the algorithm block
+  // keeps it as the transmitter holds it.
   const std::vector<std::string> expected = {
-      "B1 1A 01 20", "B1 1A 02 20", "B1 1B 02 " + Hex(Number(std::stod(factor))), "B1 1B 01 " + Hex(Number(1.0)),
-      "F1 0F 09", "B1 1A 02 00"};
+      "B1 1A 01 A0", "B1 1A 02 A0", "B1 1B 02 " + Hex(Number(std::stod(factor))), "B1 1B 01 " + Hex(Number(1.0)),
+      "F1 0F 09", "B1 1A 02 80"};
   std::vector<std::string> sent;
   for (const Bytes& write : Writes(Take())) sent.push_back(Hex(write));
   EXPECT_EQ(sent, expected);
