@@ -14,15 +14,15 @@ namespace {
 using F = FlowField;
 // id, name, text base, first, last, unknown, pending, write steps, image byte, field, bit,
 // required
-constexpr FlowMemberSpec kAlgorithm{103, 36005, 34000, 0, 6, 7, 0, 7, 256, F::kAlgorithm, 0, true};
-constexpr FlowMemberSpec kSubtypeSpec{104, 57114, 34751, 0, 1, 2, 1, 6, 256, F::kSubtype, 0, true};
-constexpr FlowMemberSpec kCompensation{105, 57135, 34032, 0, 3, 4, 0, 2, 258, F::kCompensation, 0, false};
-constexpr FlowMemberSpec kDiffPressure{106, 57116, 34048, 0, 1, 2, 0, 2, 258, F::kFailsafeBit, 0x40, false};
-constexpr FlowMemberSpec kAbsPressure{107, 57118, 34048, 0, 1, 2, 0, 2, 258, F::kFailsafeBit, 0x10, true};
-constexpr FlowMemberSpec kProcessTemp{108, 57119, 34048, 0, 1, 2, 0, 2, 258, F::kFailsafeBit, 0x20, true};
-constexpr FlowMemberSpec kReynolds{109, 57117, 34048, 0, 1, 2, 0, 2, 258, F::kFailsafeBit, 0x80, false};
+constexpr FlowMemberLayout kAlgorithm{103, 36005, 34000, 0, 6, 7, 0, 7, 256, F::kAlgorithm, 0, true};
+constexpr FlowMemberLayout kSubtypeLayout{104, 57114, 34751, 0, 1, 2, 1, 6, 256, F::kSubtype, 0, true};
+constexpr FlowMemberLayout kCompensation{105, 57135, 34032, 0, 3, 4, 0, 2, 258, F::kCompensation, 0, false};
+constexpr FlowMemberLayout kDiffPressure{106, 57116, 34048, 0, 1, 2, 0, 2, 258, F::kFailsafeBit, 0x40, false};
+constexpr FlowMemberLayout kAbsPressure{107, 57118, 34048, 0, 1, 2, 0, 2, 258, F::kFailsafeBit, 0x10, true};
+constexpr FlowMemberLayout kProcessTemp{108, 57119, 34048, 0, 1, 2, 0, 2, 258, F::kFailsafeBit, 0x20, true};
+constexpr FlowMemberLayout kReynolds{109, 57117, 34048, 0, 1, 2, 0, 2, 258, F::kFailsafeBit, 0x80, false};
 
-constexpr const FlowMemberSpec* kMembers[] = {&kAlgorithm,    &kSubtypeSpec, &kCompensation,
+constexpr const FlowMemberLayout* kMembers[] = {&kAlgorithm,    &kSubtypeLayout, &kCompensation,
                                               &kDiffPressure, &kAbsPressure, &kProcessTemp,
                                               &kReynolds};
 constexpr uint16_t kFirstMember = group_id::kAlgorithmType;
@@ -60,8 +60,8 @@ bool Contains(const std::vector<int16_t>& values, int16_t value) {
 
 }  // namespace
 
-CParmFlowMember::CParmFlowMember(const FlowMemberSpec& desc)
-    : CParmChoiceGroup(desc.id, desc.nameString, desc.textBase, {}, desc.pending), m_spec(desc) {
+CParmFlowMember::CParmFlowMember(const FlowMemberLayout& desc)
+    : CParmChoiceGroup(desc.id, desc.nameString, desc.textBase, {}, desc.pending), m_layout(desc) {
   m_choiceValues = Range(desc.firstValue, desc.lastValue);
   m_writeStepCount = desc.writeSteps;
 }
@@ -72,40 +72,40 @@ bool CParmFlowMember::ReadChoice(uint16_t id, int16_t& out) const {
 }
 
 DeviceResult CParmFlowMember::DecodeChoice(uint8_t byte, int16_t& out) {
-  switch (m_spec.field) {
+  switch (m_layout.field) {
     case FlowField::kAlgorithm: out = kAlgorithmChoices[byte & 0x0F]; break;
     case FlowField::kSubtype: out = (byte >> 4) == 1 ? 1 : 0; break;
     case FlowField::kCompensation: out = (byte & 0x0F) <= 3 ? static_cast<int16_t>(byte & 0x0F) : 4; break;
-    case FlowField::kFailsafeBit: out = (byte & m_spec.bit) ? 1 : 0; break;
+    case FlowField::kFailsafeBit: out = (byte & m_layout.bit) ? 1 : 0; break;
   }
   return kDone;
 }
 
 DeviceResult CParmFlowMember::EncodeChoice(int16_t value, uint8_t* destination) {
   uint8_t code = 0;
-  switch (m_spec.field) {
+  switch (m_layout.field) {
     case FlowField::kAlgorithm: code = value >= 0 && value <= 6 ? kAlgorithmCodes[value] : 0; break;
     case FlowField::kSubtype: code = value == 1 ? 0x10 : 0x00; break;
     case FlowField::kCompensation: code = value >= 0 && value <= 3 ? static_cast<uint8_t>(value) : 0; break;
-    case FlowField::kFailsafeBit: code = value == 1 ? m_spec.bit : 0; break;
+    case FlowField::kFailsafeBit: code = value == 1 ? m_layout.bit : 0; break;
   }
   *destination = code;
   return kDone;
 }
 
-bool CParmFlowMember::DeviceHeldChoice(CParameter& member, const FlowMemberSpec& spec, int16_t& out) const {
+bool CParmFlowMember::DeviceHeldChoice(CParameter& member, const FlowMemberLayout& layout, int16_t& out) const {
   // A member made unavailable keeps the choice it last had, decoded from the upload or
   // committed by a write since: newer than the image, which a write does not change.
   const auto* flowMember = dynamic_cast<const CParmFlowMember*>(&member);
-  if (flowMember != nullptr && member.GetStatusRaw() == PARM_UNAVAILABLE && flowMember->m_choice != spec.unknown &&
-      flowMember->m_choice >= spec.firstValue && flowMember->m_choice <= spec.lastValue) {
+  if (flowMember != nullptr && member.GetStatusRaw() == PARM_UNAVAILABLE && flowMember->m_choice != layout.unknown &&
+      flowMember->m_choice >= layout.firstValue && flowMember->m_choice <= layout.lastValue) {
     out = flowMember->m_choice;
     return true;
   }
-  const auto at = static_cast<unsigned short>(spec.imageByte);
+  const auto at = static_cast<unsigned short>(layout.imageByte);
   if (m_link == nullptr || !m_link->IsDatabaseLoaded() || !m_link->TestDatabaseBits(at, 1)) return false;
-  int16_t choice = spec.unknown;
-  if (member.DecodeChoice(*m_link->GetDatabaseByte(at), choice) != kDone || choice == spec.unknown) return false;
+  int16_t choice = layout.unknown;
+  if (member.DecodeChoice(*m_link->GetDatabaseByte(at), choice) != kDone || choice == layout.unknown) return false;
   out = choice;
   return true;
 }
@@ -243,7 +243,7 @@ void CParmFlowMember::FinishWrite(DeviceResult code) {
 }
 
 DeviceResult CParmFlowMember::DecodeFromUpload() {
-  return DecodeImageByte(m_spec.imageByte, m_spec.unknown);
+  return DecodeImageByte(m_layout.imageByte, m_layout.unknown);
 }
 
 // ---- Algorithm Type ----------------------------------------------------------------------
@@ -339,7 +339,7 @@ DeviceResult CParmAlgorithmType::WriteTick() {
 
 // ---- Subtype ---------------------------------------------------------------------------------
 
-CParmSubtype::CParmSubtype() : CParmFlowMember(kSubtypeSpec) {}
+CParmSubtype::CParmSubtype() : CParmFlowMember(kSubtypeLayout) {}
 
 int CParmSubtype::GetChoiceValues(std::vector<int16_t>& out) {
   int16_t elvixType = -1;

@@ -18,7 +18,7 @@
 // How a member's choice sits in the device bytes.
 enum class FlowField : uint8_t { kAlgorithm, kSubtype, kCompensation, kFailsafeBit };
 
-struct FlowMemberSpec {
+struct FlowMemberLayout {
   uint16_t id;
   uint16_t nameString;
   uint16_t textBase;
@@ -54,13 +54,13 @@ class CParmFlowMember : public CParmChoiceGroup {
   bool SendsItsOwnBlock() const;
 
  protected:
-  explicit CParmFlowMember(const FlowMemberSpec& desc);
+  explicit CParmFlowMember(const FlowMemberLayout& desc);
   // The block's two bytes with this member's pending choice in its place.
   DeviceResult BuildBlock(uint8_t& a, uint8_t& b);
-  // The choice of member (described by spec) that the device holds: the one an unavailable
+  // The choice of member (described by layout) that the device holds: the one an unavailable
   // member last had, else the one in the uploaded database image; false when neither is
   // known.
-  bool DeviceHeldChoice(CParameter& member, const FlowMemberSpec& spec, int16_t& out) const;
+  bool DeviceHeldChoice(CParameter& member, const FlowMemberLayout& layout, int16_t& out) const;
   // Ends the higher members this member's block carried with `result`; with waitingToo also
   // those deferred behind it that no block carries yet.
   void FinishHigherMembers(DeviceResult result, bool waitingToo);
@@ -73,7 +73,7 @@ class CParmFlowMember : public CParmChoiceGroup {
 
   static constexpr uint16_t kNoCarrier = 0;
 
-  const FlowMemberSpec& m_spec;
+  const FlowMemberLayout& m_layout;
   // Sent nothing: waits for a lower member's reply to finish it.
   bool m_deferred = false;
   // The member whose block carries this member's pending choice (kNoCarrier: none yet).
