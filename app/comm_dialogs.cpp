@@ -247,9 +247,7 @@ void CCommProgressDialog::Fail(const QString& text, unsigned helpId) {
 void CCommProgressDialog::FailUnknownDevice() {
   // "Device not supported." alone leaves the technician without a way on: the message also
   // gives the type code the transmitter reported and names Generic Device.
-  CKivApp* app = CKivApp::Instance();
-  CCommObj* link = app ? app->Link() : (Device() ? Device()->GetLink() : nullptr);
-  Fail(String(kStrNotSupported) + QStringLiteral("\n\n") + FromWindows1252(UnknownDeviceAdvice(Host(), link)),
+  Fail(String(kStrNotSupported) + QStringLiteral("\n\n") + FromWindows1252(UnknownDeviceAdvice(Host(), RequestLink())),
        kStrNotSupported);
 }
 
