@@ -157,7 +157,8 @@ class CCommProgressDialog : public CGenericDialog {
 
  private:
   void StopTimer();
-  // The link whose requests the abort question holds.
+  // The link the dialog's requests go through (the application's, else its device
+  // object's): the abort question holds it, the unknown-device message reads its image.
   CCommObj* RequestLink() const;
 
   CDevObj* device_ = nullptr;
