@@ -191,7 +191,7 @@ class CHolvinConfigurePvPage : public CPvCard<CHolvinConfigurePage, kPv> {
     uint32_t captionId;
   };
   // "VolConf", "MassConf", "TempConf", "DensConf".
-  static constexpr OwnIds kOwnIds[] = {{338, 32927}, {339, 32924}, {340, 32925}, {341, 32926}};
+  static constexpr OwnIds kOwnIds[4] = {{338, 32927}, {339, 32924}, {340, 32925}, {341, 32926}};
 
  public:
   static constexpr uint32_t kHelpId = kOwnIds[kPv - 1].helpId;
