@@ -63,6 +63,8 @@ TEST_F(DialogTest, HiddenAndDisabledControlsOfTheTemplatesStaySo) {
 TEST_F(DialogTest, HelpButtonAndF1AskForTheDialogOrTheFocusedControl) {
   auto app = StartDialogApp();
   CMainFrame* frame = app->MainFrame();
+  // Asks the frame for a help id's address; it swaps the recorded addresses out and back, so
+  // it is called before urls.back() is taken, never in the same expression.
   auto expectedUrl = [&](uint32_t helpId) {
     std::vector<QUrl> saved;
     std::swap(saved, urls);
@@ -77,14 +79,16 @@ TEST_F(DialogTest, HelpButtonAndF1AskForTheDialogOrTheFocusedControl) {
 
   Press(dialog, 57670);
   ASSERT_EQ(urls.size(), 1u);
-  EXPECT_EQ(urls.back(), expectedUrl(0x20000 + 102));
+  const QUrl dialogHelp = expectedUrl(0x20000 + 102);
+  EXPECT_EQ(urls.back(), dialogHelp);
 
   // F1 with the focus on the name field: that control's help.
   dialog.activateWindow();
   dialog.Control(1009)->setFocus();
   ASSERT_TRUE(dialog.OnCommandHelp());
   ASSERT_EQ(urls.size(), 2u);
-  EXPECT_EQ(urls.back(), expectedUrl(0x20000 + 1009));
+  const QUrl controlHelp = expectedUrl(0x20000 + 1009);
+  EXPECT_EQ(urls.back(), controlHelp);
   // A request that is the Help command itself is left to the framework.
   EXPECT_FALSE(dialog.OnCommandHelp(57670));
   EXPECT_EQ(urls.size(), 2u);

@@ -66,7 +66,9 @@ class ScriptedParameter : public AcceptingParameter {
     writeBuildTimes.push_back(CurrentClock().Tick());
     if (DeviceResult r = NextBuildAnswer()) return r;
     const double value = m_kind == PARM_COMMAND ? m_commandArgument : m_pendingNumber;
-    Fill(TestDevice::WriteRequest(writeAddress, {static_cast<uint8_t>(value)}));
+    // A value that is not a byte (no value yet: PARM_NO_VALUE) goes out as 0.
+    const uint8_t byte = value >= 0 && value <= 255 ? static_cast<uint8_t>(value) : 0;
+    Fill(TestDevice::WriteRequest(writeAddress, {byte}));
     return 0;
   }
   DeviceResult ParseWriteReply1() override {

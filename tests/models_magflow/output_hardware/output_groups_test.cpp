@@ -15,9 +15,10 @@ using Factory = std::function<CParameter*(CDevObj*, CCommObj*)>;
 
 template <class P>
 Factory Make(double initial = PARM_NO_VALUE) {
-  return [initial](CDevObj* d, CCommObj* l) -> CParameter* {
-    if constexpr (std::is_constructible_v<P, CDevObj*, CCommObj*, uint16_t, int16_t> &&
-                  !std::is_constructible_v<P, CDevObj*, CCommObj*, uint16_t, double>) {
+  return [=](CDevObj* d, CCommObj* l) -> CParameter* {
+    // A choice takes its initial value as an int16_t; a double converts to it implicitly,
+    // so the test asks for the choice base (PARM_NO_VALUE does not fit an int16_t).
+    if constexpr (std::is_base_of_v<CMagflowChoice, P>) {
       return new P(d, l, 14, static_cast<int16_t>(0));
     } else {
       return new P(d, l, 14, initial);
