@@ -31,7 +31,6 @@ namespace {
 constexpr unsigned kStrSelectTemplate = 30965;
 constexpr unsigned kStrFirstFilter = 30952;  // "All Devices", then the families until "NULL"
 constexpr unsigned kStrGenericFilter = 30974;
-constexpr unsigned kStrPressureFamily = 30953;  // "Corvane Pressure Transmitter"
 
 std::string Str(unsigned id) { return Host().LoadString(id); }
 

@@ -42,7 +42,6 @@ constexpr unsigned kStrAnalogRange = 36458;       // "Please enter a number betw
 constexpr unsigned kStrEnterInteger = 61712;      // "Please enter an integer."
 constexpr unsigned kStrIntegerRange = 61714;      // "Please enter an integer between %1 and %2."
 
-constexpr uint16_t kNoticeChanged = 0x0800;
 constexpr uint16_t kReadFromDevice = 2;
 constexpr uint16_t kCachedValue = 1;
 constexpr int kMinSteps = -127;

@@ -299,7 +299,8 @@ TEST_F(FrameCardTest, ConfirmOffDownloadBuildsTheActiveDocumentsClass) {
   std::vector<std::string> built;
   script->steps.push_back([&](QDialog& dialog) {
     if (auto* download = dynamic_cast<CDownloadProgressDialog*>(&dialog)) {
-      built.push_back(download->Device() != nullptr ? typeid(*download->Device()).name() : "none");
+      const CDevObj* device = download->Device();
+      built.push_back(device != nullptr ? typeid(*device).name() : "none");
     }
     dialog.done(dlg::kIdCancel);
   });

@@ -484,7 +484,7 @@ class Input : public CParameter {
     m_access = PARM_READABLE | PARM_WRITABLE;
   }
   void Set(double number) { m_number = number; }
-  void SetChoice(int16_t choice) { m_choice = choice; }
+  void Choose(int16_t choice) { m_choice = choice; }
   void Drop() { m_status = PARM_UNAVAILABLE; }
 };
 
@@ -514,7 +514,7 @@ class KuserTest : public ElvixDeviceTest {
   }
   DeviceResult Compute(double& k) { return kuser->GetKuserFactor(k); }
   CParameter* P(uint16_t id) { return owner.GetParameter(id); }
-  void Algorithm(int16_t a) { inputs[615]->SetChoice(a); }
+  void Algorithm(int16_t a) { inputs[615]->Choose(a); }
 
   CatalogueDevObj owner;
   std::map<uint16_t, Input*> inputs;
@@ -543,7 +543,7 @@ TEST_F(KuserTest, FactorByAlgorithm) {
 
 TEST_F(KuserTest, CustomUnitsScaleTheFlow) {
   Algorithm(0);
-  inputs[135]->SetChoice(2);
+  inputs[135]->Choose(2);
   double k = 0.0;
   ASSERT_EQ(Compute(k), 0);
   EXPECT_NEAR(k, 200.0 / std::sqrt(4.0 * 249.082), 1e-12);

@@ -83,7 +83,8 @@ TEST(MatrixTest, VectorAssignment) {
   for (int i = 1; i <= 5; ++i) source(i) = i * 1.5;
   target = source;
   EXPECT_EQ(target(5), 7.5);
-  target = target;  // itself: nothing happens
+  const Matrix& itself = target;
+  target = itself;  // itself: nothing happens
   EXPECT_EQ(target(5), 7.5);
 
   EXPECT_EQ(Thrown([&] { target = Matrix(1, 3, 1, 2); }), "Cannot create a vector from a matrix");
