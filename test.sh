@@ -13,6 +13,9 @@ export CCACHE_DIR="${CCACHE_DIR:-${XDG_CACHE_HOME:-$HOME/.cache}/kiv/ccache}"
 export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$PWD}"
 export CCACHE_NOHASHDIR=1
 export CCACHE_MAXSIZE="${CCACHE_MAXSIZE:-10G}"
+# The test programs share one precompiled header (cmake/KivModules.cmake); the cache reuses
+# the objects built with it only with this sloppiness.
+export CCACHE_SLOPPINESS="${CCACHE_SLOPPINESS:-pch_defines,time_macros}"
 
 # The test build uses clang, as the fuzz build does: it compiles these sources in half of
 # GCC's time, and its UndefinedBehaviorSanitizer checks more (float-to-integer overflow).

@@ -27,10 +27,32 @@ endfunction()
 # the build, and at -O1 they took twice the compile time for code that runs once per test.
 # The code under test (the kiv_ libraries and the simulator) keeps the build's -O1, and
 # AddressSanitizer and UndefinedBehaviorSanitizer instrument both alike.
-function(kiv_test_code target)
+#
+# GoogleTest's and GoogleMock's headers are precompiled once, in kiv_test_pch, and every
+# test program takes that header: parsing them took about 3 s of each test source's compile
+# time. A precompiled header only serves sources compiled with the same options, so every
+# test program gets the same ones here; -fPIC is what the programs that link Qt get anyway.
+function(kiv_test_code_options target)
   if(KIV_SANITIZE)
     target_compile_options(${target} PRIVATE -O0)
   endif()
+  target_compile_options(${target} PRIVATE -fPIC)
+  # Without the time stamp in the precompiled header the compiler cache can reuse the
+  # objects built with it (test.sh sets the cache's sloppiness to match).
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+    target_compile_options(${target} PRIVATE "SHELL:-Xclang -fno-pch-timestamp")
+  endif()
+endfunction()
+
+function(kiv_test_code target)
+  kiv_test_code_options(${target})
+  if(NOT TARGET kiv_test_pch)
+    add_library(kiv_test_pch OBJECT ${CMAKE_SOURCE_DIR}/tests/precompiled_headers.cpp)
+    kiv_test_code_options(kiv_test_pch)
+    target_link_libraries(kiv_test_pch PRIVATE GTest::gtest GTest::gmock)
+    target_precompile_headers(kiv_test_pch PRIVATE <gtest/gtest.h> <gmock/gmock.h>)
+  endif()
+  target_precompile_headers(${target} REUSE_FROM kiv_test_pch)
 endfunction()
 
 # kiv_test(NAME name SOURCES a.cpp b.cpp LIBS lib...)
