@@ -8,7 +8,9 @@ cd "$(dirname "$0")"
 jobs=$(nproc)
 export QT_QPA_PLATFORM=offscreen
 # The compiler cache lives outside the checkout, so that a fresh clone on the same machine
-# builds from it; paths are taken relative to the checkout, so clones in other folders share it.
+# builds from it; paths are taken relative to the checkout, so clones in other folders share
+# the objects of the program. The test programs' objects are shared by clones in the same
+# folder only: the precompiled header they are compiled with records the folder it was built in.
 export CCACHE_DIR="${CCACHE_DIR:-${XDG_CACHE_HOME:-$HOME/.cache}/kiv/ccache}"
 export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$PWD}"
 export CCACHE_NOHASHDIR=1
