@@ -1,7 +1,9 @@
 #include "app/app_messages.h"
 
 #include "core/comm_obj.h"
+#include "core/device_kinds.h"
 #include "core/host.h"
+#include "core/stringx.h"
 
 namespace {
 constexpr unsigned kStrNoMemory = 31071;
@@ -13,10 +15,8 @@ constexpr unsigned kStrPortHeld = 31143;
 // The identification bytes of the database image. Behind the direct interface the high
 // nibble of byte 17 names the family; behind the interface box byte 21 names a pressure
 // transmitter unless its two top bits are both set, and then the low nibble of byte 49 is
-// the code that names the type.
+// the code that names the type (as device_kinds::DecideKind reads them).
 constexpr unsigned short kDirectTypeByte = 17;
-constexpr unsigned short kBoxTypeByte = 21;
-constexpr unsigned short kBoxSubCodeByte = 49;
 constexpr uint8_t kTopBits = 0xC0;
 
 // The device type code the transmitter reported, or -1 when the image does not hold it.
@@ -26,16 +26,10 @@ int ReportedTypeCode(const CCommObj& link) {
     if (!link.TestDatabaseBits(kDirectTypeByte, 1)) return -1;
     return *link.GetDatabaseByte(kDirectTypeByte) >> 4;
   }
-  if (!link.TestDatabaseBits(kBoxTypeByte, 1)) return -1;
-  const uint8_t type = *link.GetDatabaseByte(kBoxTypeByte);
-  if ((type & kTopBits) != kTopBits || !link.TestDatabaseBits(kBoxSubCodeByte, 1)) return -1;
-  return *link.GetDatabaseByte(kBoxSubCodeByte) & 0x0F;
-}
-
-std::string ReplaceFirst(std::string text, const std::string& marker, const std::string& value) {
-  const size_t at = text.find(marker);
-  if (at != std::string::npos) text.replace(at, marker.size(), value);
-  return text;
+  if (!link.TestDatabaseBits(device_kinds::kIdentity21, 1)) return -1;
+  const uint8_t type = *link.GetDatabaseByte(device_kinds::kIdentity21);
+  if ((type & kTopBits) != kTopBits || !link.TestDatabaseBits(device_kinds::kIdentity49, 1)) return -1;
+  return *link.GetDatabaseByte(device_kinds::kIdentity49) & 0x0F;
 }
 
 }  // namespace
@@ -46,7 +40,7 @@ void ReportNoMemory(KivHost& host) {
 
 std::string UnknownDeviceAdvice(KivHost& host, const CCommObj* link) {
   const int code = link != nullptr ? ReportedTypeCode(*link) : -1;
-  std::string text = code >= 0 ? ReplaceFirst(host.LoadString(kStrReportedTypeCode), "%1", std::to_string(code))
+  std::string text = code >= 0 ? FormatText(host.LoadString(kStrReportedTypeCode), std::to_string(code))
                                : host.LoadString(kStrNoTypeCode);
   return text + "\n" + host.LoadString(kStrGenericThroughBox);
 }
@@ -54,6 +48,6 @@ std::string UnknownDeviceAdvice(KivHost& host, const CCommObj* link) {
 void ReportPortHeld(KivHost& host, const CCommObj* link) {
   if (link == nullptr || !link->PortHeldElsewhere()) return;
   host.Beep();
-  host.MessageBox(ReplaceFirst(host.LoadString(kStrPortHeld), "%1", link->LastPortName()),
+  host.MessageBox(FormatText(host.LoadString(kStrPortHeld), link->LastPortName()),
                   mb::kOk | mb::kIconExclamation, kStrPortHeld);
 }
