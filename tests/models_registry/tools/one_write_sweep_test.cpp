@@ -42,6 +42,7 @@
 #include "core/dev_obj.h"
 #include "core/parameter.h"
 #include "platform/clock.h"
+#include "tests/models_registry/tools/sim_bench.h"
 #include "tests/models_registry/tools/tool_support.h"
 #include "tests/sim/box_transmitter.h"
 #include "tests/sim/device_image.h"
@@ -54,7 +55,7 @@
 namespace {
 
 constexpr uint16_t kCallerTag = 3;
-constexpr int kDirectKind = 7;
+constexpr int kDirectKind = kivtest::SimBench::kDirectKind;
 constexpr int kElvixKind = 3;
 constexpr DeviceResult kResultBusy = 50;
 constexpr unsigned kResultQueued = 3;
@@ -75,66 +76,24 @@ struct SimModel {
 std::ostream& operator<<(std::ostream& os, const SimModel& m) { return os << m.name; }
 
 // The simulated transmitter on a terminal, and the program's link on it, on the fake clock.
-class SimBench {
+class ModelBench : public kivtest::SimBench {
  public:
-  SimBench() {
-    EXPECT_TRUE(kivtool::RegisterDevices());
-    host_.optionStrings["Linkbox"] = sim_.SlavePath();
-    clock_.SetSleepHook([this](uint32_t) { watch_.Settle(sim_); });
-  }
-  ~SimBench() {
-    link_.reset();
-    clock_.SetSleepHook(nullptr);
-    sim_.SetResponder(nullptr);
-    box_.SetTransmitter(nullptr);
-    box_.SetStream(nullptr);
-    box_.FollowDeviceMode(nullptr);
-    watch_.Close();
-  }
+  ModelBench() { EXPECT_TRUE(kivtool::RegisterDevices()); }
 
   // The transmitter of the model (its configured image, as kiv-sim starts it without a
   // seed); prepare may change the image before the transmitter answers from it.
   void Start(const SimModel& m, void (*prepare)(DeviceImage&) = nullptr) {
-    image_ = std::make_unique<DeviceImage>(m.kind);
+    image = std::make_unique<DeviceImage>(m.kind);
     if (m.extendedType != 0) {
-      image_->SetExtendedType(m.extendedType);
-      image_->FitPlausibleSensors();
+      image->SetExtendedType(m.extendedType);
+      image->FitPlausibleSensors();
     }
-    if (prepare != nullptr) prepare(*image_);
-    if (m.kind == kDirectKind) {
-      velmor_ = std::make_unique<VelmorDevice>(*image_);
-      sim_.SetResponder(velmor_.get());
-    } else {
-      box_.SetMode(m.mode);
-      image_->MatchBoxMode(m.mode);
-      box_.FollowDeviceMode([this] { return image_->BoxMode(); });
-      transmitter_.Attach(m.kind, *image_, box_, &clock_);
-      sim_.SetResponder(&box_);
-    }
-    ASSERT_TRUE(watch_.Open(sim_));
-    link_ = std::make_unique<CCommObj>(std::make_unique<SimCountingPort>(sim_));
-    ASSERT_TRUE(kivtool::WaitForInterface(*link_, sim_.SlavePath()));
+    if (prepare != nullptr) prepare(*image);
+    Connect(m.kind, m.mode);
   }
 
-  CCommObj& Link() { return *link_; }
-  DeviceImage& Image() { return *image_; }
-
- private:
-  int argc_ = 1;
-  char arg0_[12] = "one-write";
-  char* argv_[1] = {arg0_};
-  QCoreApplication qt_{argc_, argv_};
-  kivtool::ToolHost host_;
-  ScopedHost scopedHost_{host_};
-  FakeClock clock_{100000};
-  ScopedClock scopedClock_{&clock_};
-  SimTransport sim_{&clock_};
-  InterfaceBox box_;
-  SimLineWatch watch_;
-  std::unique_ptr<DeviceImage> image_;
-  BoxTransmitter transmitter_;
-  std::unique_ptr<VelmorDevice> velmor_;
-  std::unique_ptr<CCommObj> link_;
+  CCommObj& Link() { return *link; }
+  DeviceImage& Image() { return *image; }
 };
 
 // The text a card shows for the next of the parameter's offered choices after its present
@@ -194,7 +153,7 @@ class ElvixBlockWriteTest : public ::testing::TestWithParam<BlockCase> {};
 TEST_P(ElvixBlockWriteTest, KeepsTheFailsafesTheUserDidNotTouch) {
   static BlockCase c;
   c = GetParam();
-  SimBench bench;
+  ModelBench bench;
   bench.Start({.name = "Elvix", .kind = kElvixKind}, [](DeviceImage& image) {
     ElvixOfType2(image, c.algorithm, static_cast<uint8_t>(c.deviceBits | c.compensation));
   });
@@ -249,7 +208,7 @@ INSTANTIATE_TEST_SUITE_P(Members, ElvixBlockWriteTest, ::testing::ValuesIn(Block
 // image still holds the compensation mode from before).
 TEST(ElvixBlockWriteSessionTest, AFailsafeWriteKeepsACompensationModeWrittenBefore) {
   constexpr uint16_t kSubtype = 104, kCompensationMode = 105, kAbsPressureFailsafe = 107;
-  SimBench bench;
+  ModelBench bench;
   bench.Start({.name = "Elvix", .kind = kElvixKind}, [](DeviceImage& image) { ElvixOfType2(image, 0x00, 0xC0); });
   kivtool::NoticeSink sink;
   std::unique_ptr<CDevObj> device;
@@ -432,7 +391,7 @@ class OneWriteSweepTest : public ::testing::TestWithParam<SimModel> {
     return {};
   }
 
-  SimBench bench;
+  ModelBench bench;
   kivtool::NoticeSink sink;
 };
 

@@ -37,6 +37,7 @@
 #include "core/dev_obj_compare.h"
 #include "core/parameter.h"
 #include "platform/clock.h"
+#include "tests/models_registry/tools/sim_bench.h"
 #include "tests/models_registry/tools/tool_support.h"
 #include "tests/sim/box_transmitter.h"
 #include "tests/sim/device_image.h"
@@ -53,7 +54,7 @@ namespace {
 
 constexpr uint16_t kTag = 0;
 constexpr uint16_t kCallerTag = 3;
-constexpr int kDirectKind = 7;
+constexpr int kDirectKind = kivtest::SimBench::kDirectKind;
 using Mode = InterfaceBox::Mode;
 
 // Image bytes of a sensor's three-byte number.
@@ -155,22 +156,9 @@ std::set<uint16_t> SettingsTheElvixLeftOut(int kind, CDevObj& document) {
 }
 
 // A simulated transmitter on the line and the tools' link on its terminal, on the fake clock.
-class TransmitterTest : public ::testing::Test {
+class TransmitterTest : public ::testing::Test, protected kivtest::SimBench {
  protected:
-  void SetUp() override {
-    ASSERT_TRUE(kivtool::RegisterDevices());
-    host.optionStrings["Linkbox"] = sim.SlavePath();
-    clock.SetSleepHook([this](uint32_t) { watch.Settle(sim); });
-  }
-  void TearDown() override {
-    link.reset();
-    clock.SetSleepHook(nullptr);
-    sim.SetResponder(nullptr);
-    box.SetTransmitter(nullptr);
-    box.SetStream(nullptr);
-    box.FollowDeviceMode(nullptr);
-    watch.Close();
-  }
+  void SetUp() override { ASSERT_TRUE(kivtool::RegisterDevices()); }
 
   // The transmitter of the case on the line, then the program's link on its terminal.
   void StartTransmitter(const RoundTripCase& c) {
@@ -183,39 +171,8 @@ class TransmitterTest : public ::testing::Test {
       image->SetByte(153, c.functions);
       image->SetByte(154, c.contacts);
     }
-    if (c.kind == kDirectKind) {
-      velmor = std::make_unique<VelmorDevice>(*image);
-      sim.SetResponder(velmor.get());
-    } else {
-      // As kiv-sim plays it: the box in the device's mode, following the mode a download
-      // gives the device.
-      box.SetMode(c.mode);
-      image->MatchBoxMode(c.mode);
-      box.FollowDeviceMode([this] { return image->BoxMode(); });
-      transmitter.Attach(c.kind, *image, box, &clock);
-      sim.SetResponder(&box);
-    }
-    ASSERT_TRUE(watch.Open(sim));
-    link = std::make_unique<CCommObj>(std::make_unique<SimCountingPort>(sim));
-    ASSERT_TRUE(kivtool::WaitForInterface(*link, sim.SlavePath()));
+    Connect(c.kind, c.mode);
   }
-
-  int argc = 1;
-  char arg0[12] = "round-trip";
-  char* argv[1] = {arg0};
-  QCoreApplication qt{argc, argv};
-  kivtool::ToolHost host;
-  ScopedHost scopedHost{host};
-  FakeClock clock{100000};
-  ScopedClock scopedClock{&clock};
-  SimTransport sim{&clock};
-  InterfaceBox box;
-  SimLineWatch watch;
-  std::unique_ptr<DeviceImage> image;
-  BoxTransmitter transmitter;
-  std::unique_ptr<VelmorDevice> velmor;
-  kivtool::NoticeSink sink;
-  std::unique_ptr<CCommObj> link;
 };
 
 class TemplateRoundTripTest : public TransmitterTest, public ::testing::WithParamInterface<RoundTripCase> {};
