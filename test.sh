@@ -19,6 +19,10 @@ export CCACHE_MAXSIZE="${CCACHE_MAXSIZE:-10G}"
 # the objects built with it only with this sloppiness.
 export CCACHE_SLOPPINESS="${CCACHE_SLOPPINESS:-pch_defines,time_macros}"
 
+# A missing sanitizer runtime would fail the first link only, after the whole compile: say
+# at once which package gives it.
+CXX=clang++ .ci/check-sanitizer-runtime
+
 # The test build uses clang, as the fuzz build does: it compiles these sources in half of
 # GCC's time, and its UndefinedBehaviorSanitizer checks more (float-to-integer overflow).
 CC=clang CXX=clang++ cmake -S . -B build-test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKIV_SANITIZE=ON \
