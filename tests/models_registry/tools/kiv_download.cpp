@@ -24,7 +24,7 @@
 int main(int argc, char** argv) {
   const bool yes = argc == 4 && std::string(argv[1]) == "--yes";
   if (argc != 3 && !yes) {
-    std::fprintf(stderr, "usage: kiv-download [--yes] PORT FILE\n");
+    kivtool::PrintError("usage: kiv-download [--yes] PORT FILE\n");
     return kivtool::kExitUsage;
   }
   const std::string port = argv[argc - 2];
@@ -36,7 +36,7 @@ int main(int argc, char** argv) {
 
   std::unique_ptr<CKivDoc> document = kivtool::OpenDocument(file);
   if (!document) return kivtool::kExitBadFile;
-  std::printf("Document: %s\n", kivtool::DeviceTypeName(document->DeviceType()).c_str());
+  kivtool::Print("Document: %s\n", kivtool::DeviceTypeName(document->DeviceType()).c_str());
 
   std::unique_ptr<CCommObj> link = kivtool::OpenLink(port);
   if (!link) return kivtool::kExitNoInterface;

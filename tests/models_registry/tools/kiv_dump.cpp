@@ -17,7 +17,7 @@
 
 int main(int argc, char** argv) {
   if (argc != 2) {
-    std::fprintf(stderr, "usage: kiv-dump FILE\n");
+    kivtool::PrintError("usage: kiv-dump FILE\n");
     return kivtool::kExitUsage;
   }
   QCoreApplication qt(argc, argv);
@@ -29,9 +29,9 @@ int main(int argc, char** argv) {
   if (!document) return kivtool::kExitBadFile;
   CDevObj& device = *document->Device();
   const uint16_t type = document->DeviceType();
-  std::printf("Type word: %u\n", static_cast<unsigned>(type + 20 * document->FileVersion()));
-  std::printf("Device type: %u %s\n", static_cast<unsigned>(type), kivtool::DeviceTypeName(type).c_str());
-  std::printf("Class: %s\n", device.GetRuntimeClass()->className);
+  kivtool::Print("Type word: %u\n", static_cast<unsigned>(type + 20 * document->FileVersion()));
+  kivtool::Print("Device type: %u %s\n", static_cast<unsigned>(type), kivtool::DeviceTypeName(type).c_str());
+  kivtool::Print("Class: %s\n", device.GetRuntimeClass()->className);
   for (CParameter* parameter : device.Parameters()) {
     const uint16_t id = parameter->GetId();
     std::string name;
@@ -40,7 +40,7 @@ int main(int argc, char** argv) {
     parameter->GetValueText(text, 0);
     int16_t choice = 0;
     const std::string choiceText = parameter->GetChoice(choice, 0) == 0 ? std::to_string(choice) : "-";
-    std::printf("%u\t%s\t%s\t%s\t%04X\n", static_cast<unsigned>(id), name.c_str(), text.c_str(),
+    kivtool::Print("%u\t%s\t%s\t%s\t%04X\n", static_cast<unsigned>(id), name.c_str(), text.c_str(),
                 choiceText.c_str(), static_cast<unsigned>(parameter->GetStatusRaw()));
   }
   return 0;

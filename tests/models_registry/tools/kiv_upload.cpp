@@ -55,11 +55,11 @@ bool SaveUploadedDevice(CCommObj& link, const std::string& typeName, const std::
   kivtool::NoticeSink sink;
   std::unique_ptr<CDevObj> device = kivtool::DeviceFromImage(link, deviceType, &sink);
   if (!device) {
-    std::printf("No device class of this program is of the type \"%s\"\n", typeName.c_str());
+    kivtool::Print("No device class of this program is of the type \"%s\"\n", typeName.c_str());
     return false;
   }
   if (!kivtool::SaveDevice(std::move(device), deviceType, std::string(), path)) return false;
-  std::printf("Saved: %s\n", path.c_str());
+  kivtool::Print("Saved: %s\n", path.c_str());
   return true;
 }
 
@@ -68,7 +68,7 @@ bool SaveUploadedDevice(CCommObj& link, const std::string& typeName, const std::
 int main(int argc, char** argv) {
   const bool save = argc == 4 && std::strcmp(argv[2], "--save") == 0;
   if (argc != 2 && !save) {
-    std::fprintf(stderr, "usage: kiv-upload PORT [--save FILE]\n");
+    kivtool::PrintError("usage: kiv-upload PORT [--save FILE]\n");
     return kivtool::kExitUsage;
   }
   QCoreApplication qt(argc, argv);
@@ -78,13 +78,13 @@ int main(int argc, char** argv) {
 
   CCommObj link;
   if (!kivtool::WaitForInterface(link, argv[1], kSettleMs)) return kivtool::kExitNoInterface;
-  std::printf("Interface: %s\n", InterfaceName(link));
+  kivtool::Print("Interface: %s\n", InterfaceName(link));
 
   kivtool::NoticeSink sink;
   CDevObjGen ident(&sink, &link, false);
   const DeviceResult started = ident.WriteParameterCommand(kIdUpload, 0, 0, 0);
   if (started != 0) {
-    std::printf("Upload failed: result %u\n", kivtool::ResultCode(started));
+    kivtool::Print("Upload failed: result %u\n", kivtool::ResultCode(started));
     return kivtool::kExitFailed;
   }
   // The sequence forgets the device kind once its result is taken, so it is noted here.
@@ -94,21 +94,21 @@ int main(int argc, char** argv) {
     if (link.GetDeviceKind() != 0) kind = link.GetDeviceKind();
   }
   if (sink.count == 0) {
-    std::printf("Upload failed: no answer within %u s\n", kUploadMs / 1000);
+    kivtool::Print("Upload failed: no answer within %u s\n", kUploadMs / 1000);
     return kivtool::kExitFailed;
   }
   const unsigned result = kivtool::ResultCode(sink.status);
   if (result != 0) {
-    std::printf("Upload failed: result %u\n", result);
+    kivtool::Print("Upload failed: result %u\n", result);
     return kivtool::kExitFailed;
   }
   // Every parameter takes its value from the image within one round of its phases.
   for (int i = 0; i < 4; ++i) kivtool::Tick(ident, link);
-  std::printf("Device kind: %d\n", kind);
+  kivtool::Print("Device kind: %d\n", kind);
 
   std::string type;
   ident.GetParameter(kIdTransmitterType)->GetValueText(type, 0);
-  std::printf("Transmitter Type: %s\n", type.c_str());
+  kivtool::Print("Transmitter Type: %s\n", type.c_str());
 
   std::string tag;
   int exitCode = 0;
@@ -116,16 +116,16 @@ int main(int argc, char** argv) {
                                  ? kivtool::ResultCode(kivtool::WaitForNotice(ident, link, sink, kIdTag, kReadMs))
                                  : 105;
   if (tagResult == 0) {
-    std::printf("Tag: \"%s\"\n", tag.c_str());
+    kivtool::Print("Tag: \"%s\"\n", tag.c_str());
   } else {
-    std::printf("Tag: ????? (read failed: result %u)\n", tagResult);
+    kivtool::Print("Tag: ????? (read failed: result %u)\n", tagResult);
     exitCode = kExitReadFailed;
   }
 
-  std::printf("Image:\n");
+  kivtool::Print("Image:\n");
   const DatabaseImage& image = link.Database();
   for (unsigned n = 0; n < DatabaseImage::kSize; ++n) {
-    if (image.IsPresent(n)) std::printf("%03X: %02X\n", n, *image.Byte(n));
+    if (image.IsPresent(n)) kivtool::Print("%03X: %02X\n", n, *image.Byte(n));
   }
   if (save && !SaveUploadedDevice(link, type, argv[3])) return kExitSaveFailed;
   return exitCode;

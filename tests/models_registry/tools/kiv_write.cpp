@@ -14,7 +14,7 @@ int main(int argc, char** argv) {
   char* end = nullptr;
   const unsigned long id = argc == 4 ? std::strtoul(argv[2], &end, 10) : 0;
   if (argc != 4 || end == argv[2] || *end != '\0' || id > 704) {
-    std::fprintf(stderr, "usage: kiv-write PORT ID VALUE   (ID a parameter number 0-704)\n");
+    kivtool::PrintError("usage: kiv-write PORT ID VALUE   (ID a parameter number 0-704)\n");
     return kivtool::kExitUsage;
   }
   QCoreApplication qt(argc, argv);

@@ -1,17 +1,32 @@
 #include "tests/models_registry/tools/tool_support.h"
 
+#include <cstdarg>
 #include <cstdio>
 
 #include "app/kiv_doc.h"
 #include "catalogue/dev_obj_gen.h"
 #include "core/exceptions.h"
 #include "core/stringx.h"
+#include "framework/text_codec.h"
 #include "language/language.h"
 #include "models/registry/device_models.h"
 #include "platform/clock.h"
 
 namespace kivtool {
 namespace {
+
+// Formats as vprintf does and writes the text converted from Windows-1252 to UTF-8.
+int PrintTo(FILE* stream, const char* format, va_list args) {
+  va_list again;
+  va_copy(again, args);
+  const int length = std::vsnprintf(nullptr, 0, format, args);
+  std::string text(length > 0 ? static_cast<size_t>(length) : 0, '\0');
+  if (length > 0) std::vsnprintf(text.data(), text.size() + 1, format, again);
+  va_end(again);
+  if (length < 0) return length;
+  const QByteArray utf8 = FromWindows1252(text).toUtf8();
+  return static_cast<int>(std::fwrite(utf8.constData(), 1, static_cast<size_t>(utf8.size()), stream));
+}
 
 // The longest upload (a multivariable device behind an analog box waits 2200 ms before each
 // of its many requests), and the longest Transmitter Type read.
@@ -45,6 +60,22 @@ constexpr int kDecodePolls = 8;
 
 }  // namespace
 
+int Print(const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  const int written = PrintTo(stdout, format, args);
+  va_end(args);
+  return written;
+}
+
+int PrintError(const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  const int written = PrintTo(stderr, format, args);
+  va_end(args);
+  return written;
+}
+
 ToolHost::ToolHost(const std::string& portName) {
   // Each line is seen as it is printed, also when the output goes to a pipe.
   std::setvbuf(stdout, nullptr, _IOLBF, 0);
@@ -53,13 +84,13 @@ ToolHost::ToolHost(const std::string& portName) {
 }
 
 int ToolHost::MessageBox(const std::string& text, unsigned style, unsigned helpId) {
-  std::printf("%s\n", text.c_str());
+  Print("%s\n", text.c_str());
   std::fflush(stdout);
   return HostStub::MessageBox(text, style, helpId);
 }
 
 void ToolHost::AppendLog(const std::string& text) {
-  std::fprintf(stderr, "%s\n", text.c_str());
+  PrintError("%s\n", text.c_str());
   HostStub::AppendLog(text);
 }
 
@@ -71,7 +102,7 @@ void NoticeSink::Notify(uint16_t parameterId, uint16_t statusWord, uint16_t) {
 
 bool RegisterDevices() {
   if (RegisterDeviceModels()) return true;
-  std::printf("The program's device classes could not be entered\n");
+  Print("The program's device classes could not be entered\n");
   return false;
 }
 
@@ -109,9 +140,9 @@ unsigned WaitForNotice(CDevObj& device, CCommObj& link, NoticeSink& sink, uint16
       lastReport = waited;
       unsigned expected = 0, elapsed = 0;
       if (device.GetProgress(expected, elapsed) && expected > 0) {
-        std::fprintf(stderr, "  %u of about %u s\n", elapsed, expected);
+        PrintError("  %u of about %u s\n", elapsed, expected);
       } else {
-        std::fprintf(stderr, "  %u s\n", waited / 1000);
+        PrintError("  %u s\n", waited / 1000);
       }
     }
   }
@@ -125,7 +156,7 @@ bool WaitForInterface(CCommObj& link, const std::string& portName, uint32_t limi
     link.ServiceLink();
   }
   if (link.GetPortStatus() != 0) {
-    std::printf("No interface answers on %s\n", portName.c_str());
+    Print("No interface answers on %s\n", portName.c_str());
     return false;
   }
   return true;
@@ -134,7 +165,7 @@ bool WaitForInterface(CCommObj& link, const std::string& portName, uint32_t limi
 std::unique_ptr<CCommObj> OpenLink(const std::string& portName) {
   auto link = std::make_unique<CCommObj>();
   if (!WaitForInterface(*link, portName)) return nullptr;
-  std::printf("Interface: %s\n", link->IsDirectConnected() ? "direct interface" : "interface box");
+  Print("Interface: %s\n", link->IsDirectConnected() ? "direct interface" : "interface box");
   return link;
 }
 
@@ -144,12 +175,12 @@ unsigned IdentifyAndUpload(CCommObj& link, std::string& typeName) {
   std::string resultText;
   const DeviceResult started = ident.WriteParameterText(kIdUpload, resultText, 0, kCallerTag);
   if (started != 0) {
-    std::printf("Upload: result %u\n", ResultCode(started));
+    Print("Upload: result %u\n", ResultCode(started));
     return ResultCode(started);
   }
-  std::fprintf(stderr, "Uploading the connected device\n");
+  PrintError("Uploading the connected device\n");
   const unsigned uploaded = ResultCode(WaitForNotice(ident, link, sink, kIdUpload, kUploadMs, true));
-  std::printf("Upload: result %u\n", uploaded);
+  Print("Upload: result %u\n", uploaded);
   if (uploaded != 0) return uploaded;
   // The type read is asked again while the link is busy, and when the device answers that
   // the value is not read yet.
@@ -160,12 +191,12 @@ unsigned IdentifyAndUpload(CCommObj& link, std::string& typeName) {
       continue;
     }
     if (read != 0) {
-      std::printf("Transmitter Type: result %u\n", ResultCode(read));
+      Print("Transmitter Type: result %u\n", ResultCode(read));
       return ResultCode(read);
     }
     const unsigned status = WaitForNotice(ident, link, sink, kIdTransmitterType, kTypeReadMs);
     if (status & op_status::kUnread) continue;
-    std::printf("Transmitter Type: result %u \"%s\"\n", ResultCode(status), typeName.c_str());
+    Print("Transmitter Type: result %u \"%s\"\n", ResultCode(status), typeName.c_str());
     return ResultCode(status);
   }
   return kResultBusy;
@@ -186,14 +217,14 @@ unsigned UploadDevice(CCommObj& link, CStatusSink* sink, std::unique_ptr<CDevObj
   if (uploaded != 0) return uploaded;
   deviceType = DeviceTypeOfName(typeName);
   device = DeviceFromImage(link, deviceType, sink);
-  if (!device) std::printf("No device class of this program is of the type \"%s\"\n", typeName.c_str());
+  if (!device) Print("No device class of this program is of the type \"%s\"\n", typeName.c_str());
   return 0;
 }
 
 unsigned DownloadDevice(CCommObj& link, const CDevObj& source, uint16_t deviceType, NoticeSink& sink) {
   std::unique_ptr<CDevObj> device = CKivDoc::NewDevice(deviceType, &sink, Host().LanguageCode(), &link, true);
   if (!device) {
-    std::printf("No device class of this program is of the type %u\n", static_cast<unsigned>(deviceType));
+    Print("No device class of this program is of the type %u\n", static_cast<unsigned>(deviceType));
     return kResultNoSuchParameter;
   }
   *device = source;
@@ -203,7 +234,7 @@ unsigned DownloadDevice(CCommObj& link, const CDevObj& source, uint16_t deviceTy
   const DeviceResult started = device->WriteParameterText(kIdDownload, resultText, 0, kCallerTag);
   unsigned result = ResultCode(started);
   if (started == 0) {
-    std::fprintf(stderr, "Downloading\n");
+    PrintError("Downloading\n");
     result = ResultCode(WaitForNotice(*device, link, sink, kIdDownload, kDownloadMs, true));
   }
   link.downloadActive = false;
@@ -213,7 +244,7 @@ unsigned DownloadDevice(CCommObj& link, const CDevObj& source, uint16_t deviceTy
   link.emptyReadCount = 0;
   std::string text;
   if (result != 0) device->FormatDeviceError(kIdDownload, static_cast<uint16_t>(result), text);
-  std::printf("Download: result %u %s\n", result, text.c_str());
+  Print("Download: result %u %s\n", result, text.c_str());
   return result;
 }
 
@@ -232,15 +263,15 @@ int CheckAndDownload(CCommObj& link, CDevObj& source, bool yes, NoticeSink& sink
   if (check != 0) {
     std::string text;
     source.FormatDeviceError(kIdTransmitterType, static_cast<uint16_t>(check), text);
-    std::printf("Device check: result %d %s\n", check, text.c_str());
-    if (!mismatch.empty()) std::printf("%s\n", mismatch.c_str());
+    Print("Device check: result %d %s\n", check, text.c_str());
+    if (!mismatch.empty()) Print("%s\n", mismatch.c_str());
     return kExitOtherDevice;
   }
-  std::printf("Device check: result 0\n");
+  Print("Device check: result 0\n");
   if (!changes.empty()) {
     // The program's question before a download that changes the device's hardware.
     const std::string question = FormatText(Host().LoadString(kStrHardwareQuestion), changes);
-    std::printf("%s\n%s\n", question.c_str(), yes ? "Yes" : "No (--yes downloads)");
+    Print("%s\n%s\n", question.c_str(), yes ? "Yes" : "No (--yes downloads)");
     if (!yes) return kExitDeclined;
   }
   const unsigned result = DownloadDevice(link, source, deviceType, sink);
@@ -261,14 +292,14 @@ int WriteParameter(CCommObj& link, uint16_t id, const std::string& valueText) {
   if (started != 0 && ResultCode(started) != kResultQueued) {
     std::string text;
     device->FormatDeviceError(id, started, text);
-    std::printf("Write %u: result %u %s\n", static_cast<unsigned>(id), ResultCode(started), text.c_str());
+    Print("Write %u: result %u %s\n", static_cast<unsigned>(id), ResultCode(started), text.c_str());
     return kExitFailed;
   }
   const unsigned status = WaitForNotice(*device, link, sink, id, kWriteMs);
   const unsigned result = ResultCode(status);
   std::string text;
   if (result != 0) device->FormatDeviceError(id, static_cast<uint16_t>(status), text);
-  std::printf("Write %u: result %u %s\n", static_cast<unsigned>(id), result, text.c_str());
+  Print("Write %u: result %u %s\n", static_cast<unsigned>(id), result, text.c_str());
   return result == 0 ? 0 : kExitFailed;
 }
 

@@ -22,6 +22,12 @@ constexpr uint32_t kTickMs = 165;
 // How long the interface may take to answer after the port opened.
 constexpr uint32_t kSettleMs = 5000;
 
+// printf and fprintf(stderr, ...) for the tools' output: the program's texts (names, units,
+// messages) are Windows-1252, as the device files and the Language library hold them; the
+// terminal reads UTF-8, so what is printed is converted ("g/cm\xB2" reaches it as "g/cm²").
+[[gnu::format(printf, 1, 2)]] int Print(const char* format, ...);
+[[gnu::format(printf, 1, 2)]] int PrintError(const char* format, ...);
+
 // Exit codes shared by the tools.
 constexpr int kExitFailed = 1;      // the operation ended with a result code other than 0
 constexpr int kExitUsage = 2;

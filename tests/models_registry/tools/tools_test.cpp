@@ -215,6 +215,23 @@ INSTANTIATE_TEST_SUITE_P(Classes, DumpTest,
                            return std::string(info.param.className + 1);
                          });
 
+// The program's texts are Windows-1252; the terminal reads UTF-8: a pressure unit "g/cm²"
+// is printed as the two UTF-8 bytes of "²", never as the lone byte B2.
+TEST_F(ToolsTest, DumpPrintsTheProgramsTextsAsUtf8) {
+  constexpr uint16_t kEngUnitsPv1 = 51;
+  const uint16_t deviceType = kivtool::DeviceTypeOfName("Arvo");
+  std::unique_ptr<CDevObj> device = CKivDoc::NewDevice(deviceType, nullptr, 14, nullptr, false);
+  ASSERT_NE(device, nullptr);
+  ASSERT_EQ(device->WriteParameterText(kEngUnitsPv1, "g/cm\xB2", 1, kCallerTag), 0);
+  for (int i = 0; i < 4; ++i) device->Poll();
+  const std::string path = SaveDocument(std::move(device), deviceType, "DUMP-7", "units.kiv");
+
+  const ToolRun run = RunTool(std::string(KIV_DUMP_TOOL) + " " + Quoted(path));
+  ASSERT_EQ(run.exitCode, 0) << run;
+  EXPECT_NE(run.out.find("\tg/cm\xC2\xB2\t"), std::string::npos) << run;
+  EXPECT_EQ(run.out.find("cm\xB2"), std::string::npos) << run;
+}
+
 TEST_F(ToolsTest, DumpRefusesADamagedFileWithTheProgramsMessage) {
   const std::string path = (folder / "damaged.kiv").string();
   std::ofstream(path, std::ios::binary) << "this is not a device file";
