@@ -1,6 +1,7 @@
 // A serial port that another program holds (it has the terminal open and locked), as the
-// technician meets it: the program started on that port, or the port chosen in the Options
-// while the program worked on another. The status bar shows only "No Serial" and "COM
+// technician meets it: the program started on that port (with the splash and the user-name
+// dialog before the message, or without a splash), or the port chosen in the Options while
+// the program worked on another. The status bar shows only "No Serial" and "COM
 // UNKNOWN" then, as before; the reason is said in one message that names the port and says
 // what to do, once per attempt (start-up, each OK of the Options), never at the link's own
 // retries every 10 s while no interface answers. While the port is held the status bar never
@@ -27,6 +28,7 @@
 #include "app/kiv_view.h"
 #include "app/main_frame.h"
 #include "app/options_pages.h"
+#include "app/splash_window.h"
 #include "cards/device_sheets.h"
 #include "core/comm_obj.h"
 #include "models/registry/device_models.h"
@@ -42,6 +44,7 @@ namespace {
 
 constexpr uint32_t kCmdOptions = 32790;
 constexpr unsigned kPortHeldId = 31143;
+constexpr int kUserNameEdit = 1009;
 
 std::string HeldText(const std::string& port) {
   return "The serial port " + port +
@@ -61,6 +64,7 @@ struct HeldCase {
   bool atStartUp;     // the program starts on the held port; else the Options choose it
   Behind freeBehind;  // on the port the program works on before the Options choose the held one
   Behind heldBehind;
+  bool splash = false;  // started as a technician starts it: the splash, then the user name
 };
 
 std::ostream& operator<<(std::ostream& out, const HeldCase& c) { return out << c.name; }
@@ -184,8 +188,25 @@ TEST_P(PortHeldTest, OneMessagePerAttemptAndThePortIsTakenBackWhenFree) {
   const std::string held = heldPort.SlavePath();
   ASSERT_NO_FATAL_FAILURE(Hold(held));
   Machine().SetString(MachineKey("Options"), "Linkbox", c.atStartUp ? held : freePort.SlavePath());
-  ASSERT_TRUE(app.InitInstance({"kiv", "-Embedding"}));
+  ASSERT_TRUE(app.InitInstance(c.splash ? QStringList{"kiv"} : QStringList{"kiv", "-Embedding"}));
   cards::InstallDeviceSheets();
+  if (c.splash) {
+    // Nothing is said over the splash; when it goes, the user name is asked first, then the
+    // message comes.
+    ASSERT_NE(CSplashWindow::Current(), nullptr);
+    EXPECT_TRUE(script.messages.empty());
+    size_t messagesBeforeTheName = 0;
+    script.steps.push_back([&](QDialog& d) {
+      messagesBeforeTheName = script.messages.size();
+      Type(d, kUserNameEdit, "Gina");
+      Press(d, 1);
+    });
+    CSplashWindow::OnTimer();
+    EXPECT_EQ(CSplashWindow::Current(), nullptr);
+    EXPECT_EQ(script.dialogs.size(), 1u);
+    EXPECT_EQ(app.settings.userName, "Gina");
+    EXPECT_EQ(messagesBeforeTheName, 0u);
+  }
   if (!c.atStartUp) {
     RunSeconds(2);
     ASSERT_EQ(Pane(CMainFrame::kLinePane), kSerialOk);
@@ -238,6 +259,7 @@ TEST_P(PortHeldTest, OneMessagePerAttemptAndThePortIsTakenBackWhenFree) {
 INSTANTIATE_TEST_SUITE_P(
     Attempts, PortHeldTest,
     ::testing::Values(HeldCase{"AtStartUp", true, Behind::kBox, Behind::kBox},
+                      HeldCase{"AtStartUpAfterTheSplash", true, Behind::kBox, Behind::kBox, true},
                       HeldCase{"InTheOptions", false, Behind::kBox, Behind::kBox},
                       HeldCase{"FromTheDirectInterfaceToABox", false, Behind::kDirect, Behind::kBox},
                       HeldCase{"FromABoxToTheDirectInterface", false, Behind::kBox, Behind::kDirect}),
