@@ -991,6 +991,10 @@ void CKivApp::ReopenPort() {
     link_->MarkDirectPresent();
   } else if (!boxFirst && link_->OpenModem(error)) {
     link_->MarkModemPresent();
+  } else {
+    // Neither interface answers on the port now (another program may hold it): the link's
+    // reconnect takes it as soon as one does, whichever kind it is.
+    link_->MarkNonePresent();
   }
   ReportPortHeld(*this, link_.get());
 }

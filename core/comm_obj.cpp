@@ -171,6 +171,21 @@ void CCommObj::MarkModemPresent() {
   directPresent_ = false;
 }
 
+// A present flag left standing here would keep the link on an interface the port no longer
+// carries: the box re-check opens only the box and the direct re-open only probes for the
+// direct interface, so after a change from one kind to the other the port would never be
+// taken back, and a direct state stepped to 0 would show a working line on a closed port.
+// Clearing both hands the port to the reconnect, which tries both kinds in turn.
+void CCommObj::MarkNonePresent() {
+  directPresent_ = false;
+  directState_ = 3;
+  lineAnswer_ = 0;
+  boxPresent_ = false;
+  boxState_ = 3;
+  // The port was just tried: the next attempt is the reconnect's, 10 s from now.
+  lastReconnectTick_ = Now();
+}
+
 uint32_t CCommObj::Now() const { return TickCount(); }
 
 std::string CCommObj::ReadPortName() const {
@@ -288,6 +303,8 @@ short CCommObj::GetModemMode() {
 }
 
 short CCommObj::GetPortStatus() const {
+  // Whatever the interface states say, a port the program does not hold carries no line.
+  if (!port_->IsOpen()) return 5;
   if (directPresent_) return GetDirectState();
   if (boxPresent_) return boxState_ == 0 ? 0 : 5;
   return 5;

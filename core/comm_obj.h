@@ -40,12 +40,18 @@ class CCommObj {
   // the other one is no longer present (one port holds one interface).
   void MarkDirectPresent();
   void MarkModemPresent();
+  // After the Options command's re-open found no interface on the port (another program
+  // holds it, or nothing answers): neither interface is present any more, so the service
+  // tick's reconnect tries the direct interface and then the box every 10 s, as at a start
+  // without an answering interface.
+  void MarkNonePresent();
   bool IsDirectConnected() const;
   bool IsModemConnected() const;
   short GetModemMode();
   // Records the box mode a communication-mode change has switched the box to.
   void SetModemMode(short mode) { modemMode_ = mode; }
-  // Direct present: GetDirectState; box present: 0 usable, else 5; no interface: 5.
+  // Direct present: GetDirectState; box present: 0 usable, else 5; no interface or the
+  // port not open: 5.
   short GetPortStatus() const;
   // 0 usable, 2 line failure, 5 otherwise.
   short GetDirectState() const;

@@ -345,6 +345,29 @@ TEST_F(LinkFakePortTest, LineCheckFindsFaultAndReopenRestoresIt) {
   EXPECT_EQ(link->DirectStateWord(), 0);
 }
 
+// The status bar's line pane reads GetPortStatus: a direct interface that stopped answering
+// (unplugged) is probed again at the re-open, which leaves the port closed. The line is then
+// not usable, although the direct state still stands at 0 from before the fault.
+TEST_F(LinkFakePortTest, PortClosedByAFailedReopenIsNotReportedUsable) {
+  MakeReadyLink();
+  EXPECT_EQ(link->GetPortStatus(), 0);
+  port->SetHolds(kHoldDsr);
+  EXPECT_EQ(link->CheckLineErrors(), 0);
+  port->SetHolds(0);
+  probeAnswer.clear();
+  Tick(10001);
+  EXPECT_EQ(probes, 2);
+  ASSERT_FALSE(port->IsOpen());
+  EXPECT_EQ(link->GetPortStatus(), 5);
+  // Plugged in again: the next re-open takes the port back.
+  probeAnswer = kProbeAnswer;
+  link->CheckLineErrors();
+  Tick(10001);
+  EXPECT_EQ(probes, 3);
+  EXPECT_TRUE(port->IsOpen());
+  EXPECT_EQ(link->GetPortStatus(), 0);
+}
+
 TEST_F(LinkFakePortTest, LineCheckBeforeReadyAnswersLastValue) {
   MakeLink();
   port->SetHolds(kHoldCts);
