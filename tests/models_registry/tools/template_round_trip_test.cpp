@@ -26,6 +26,9 @@
 #include <array>
 #include <bit>
 #include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <set>
 #include <string>
@@ -180,7 +183,7 @@ class TemplateRoundTripTest : public TransmitterTest, public ::testing::WithPara
 // Whether two values show the same: numbers in engineering units (display units) to the
 // precision the device keeps (2^-12 relative), everything else as the program compares it.
 bool ShowSame(CParameter& inDocument, CParameter& inDevice) {
-  if (inDocument.GetKind() != PARM_NUMERIC) return inDocument.IsEqual(inDevice);
+  if (inDocument.GetKind() != PARM_NUMERIC) return CDevObj::IsSameSetting(inDocument, inDevice);
   double here = 0.0;
   double there = 0.0;
   if (inDocument.GetNumberEx(here, 1) != 0 || inDevice.GetNumberEx(there, 1) != 0) return false;
@@ -347,12 +350,45 @@ void VelmorThermocoupleK(DeviceImage& image) {
   image.Normalise();
 }
 
+// The Velmor with a custom sensor (sensor code 31 in image byte 308) of the resistance
+// thermometer class (0x20 in byte 59), the limits of its image kept.
+void VelmorCustomSensor(DeviceImage& image) {
+  image.SetByte(59, 0x20);
+  image.SetByte(308, 0x1F);
+  image.Normalise();
+}
+// The Tamrel or the Elvix with an external reference junction wired (image byte 59, bit 7).
+void ExternalColdJunction(DeviceImage& image) { image.SetByte(59, image.Byte(59) | 0x80); }
+// A transmitter reporting the PV type "Dual Range (Lumac)" (the low two bits of image byte
+// 32 clear); the templates' is "Single Range".
+void DualRange(DeviceImage& image) { image.SetByte(32, image.Byte(32) & 0xFC); }
+// The Elvix reporting all four process variables (byte 33); its template reports three.
+void FourPvs(DeviceImage& image) { image.SetByte(33, 0xF0); }
+
+// The saved document's bytes as another program writes the file: the record of the Velmor's
+// sensor name "Custom" (a text value) holds 0 in its choice field, which the text does not
+// use and this program's own files hold as 255 (the record: the text with its length byte,
+// the number as a 4-byte float, the choice as a little-endian short). False when the record
+// is not found once.
+bool ForeignCustomSensorRecord(std::string& file) {
+  const std::string ours = std::string("\x06" "Custom", 7);
+  const size_t at = file.find(ours);
+  if (at == std::string::npos || file.find(ours, at + 1) != std::string::npos) return false;
+  const size_t choice = at + ours.size() + 4;
+  if (file.compare(choice, 2, std::string("\xFF\x00", 2)) != 0) return false;
+  file[choice] = '\0';
+  return true;
+}
+
 struct RewireCase {
   RoundTripCase transmitter;  // its name names the case; its file is the document's template
   // Values the technician set in the document before the download: (id, text).
   std::vector<std::pair<uint16_t, std::string>> set;
   // The lines the question lists, in order; none: the download is not asked about.
   std::vector<std::string> asked;
+  // Not null: the document, saved with the values set, is opened again from the file as
+  // another program would have written it (the file's bytes changed by this).
+  bool (*otherProgram)(std::string& file) = nullptr;
 };
 
 std::ostream& operator<<(std::ostream& os, const RewireCase& c) { return os << c.transmitter.name; }
@@ -382,7 +418,19 @@ class RewireQuestionTest : public TransmitterTest {
       EXPECT_EQ(values.WriteParameterText(id, text, 0, kCallerTag), 0) << id << " " << text;
       for (int i = 0; i < 4; ++i) values.Poll();
     }
-    return document;
+    if (c.otherProgram == nullptr) return document;
+    const std::string path = ::testing::TempDir() + "rewire-" + c.transmitter.name + ".kiv";
+    EXPECT_TRUE(document->OnSaveDocument(path));
+    std::string file;
+    {
+      std::ifstream in(path, std::ios::binary);
+      file.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    EXPECT_TRUE(c.otherProgram(file)) << "the record to change is not in " << path;
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << file;
+    std::unique_ptr<CKivDoc> other = kivtool::OpenDocument(path);
+    if (!::testing::Test::HasFailure()) std::remove(path.c_str());
+    return other;
   }
   // The question's text as the tool prints it, from its lines.
   static std::string Question(const std::vector<std::string>& lines) {
@@ -447,12 +495,36 @@ TEST_P(RewireTest, WithYesTheDeviceReadsBackAsTheDocument) {
 }
 
 const std::string kAnalogOnTessel = "Communication Mode: Analog in the document, Tessel in the transmitter";
+const std::string kInternalOnExternal =
+    "Cold Junction Compensation Selection: Internal in the document, External in the transmitter";
+const std::string kSingleOnDualRange = "PV Type: Single Range in the document, Dual Range (Lumac) in the transmitter";
 
 const RewireCase kRewireCases[] = {
+    // The Velmor's two values named "Sensor Type", told apart.
     {{.name = "VelmorOnThermocoupleK", .file = "Velmor", .kind = kDirectKind, .otherSensors = VelmorThermocoupleK},
      {},
-     {"Sensor Type: rtd in the document, thermocouple in the transmitter",
-      "Sensor Type: RTDPT100D in the document, ThermocoupleK in the transmitter"}},
+     {"Sensor Type (sensor class): rtd in the document, thermocouple in the transmitter",
+      "Sensor Type (sensor name): RTDPT100D in the document, ThermocoupleK in the transmitter"}},
+    // A document for the custom sensor the Velmor has, from another program's file: its
+    // sensor name shows "Custom" as the transmitter's does, though the record also holds a
+    // field the text does not use otherwise than this program's files.
+    {{.name = "VelmorCustomSensorFromAnotherProgramsFile", .file = "Velmor", .kind = kDirectKind,
+      .otherSensors = VelmorCustomSensor},
+     {{uint16_t{638}, "Custom"}},
+     {},
+     ForeignCustomSensorRecord},
+    // The cold junction the transmitter has wired, and what a Tessel host reads of it.
+    {{.name = "TamrelOnExternalColdJunction", .file = "Tamrel", .kind = 2, .otherSensors = ExternalColdJunction},
+     {},
+     {kInternalOnExternal}},
+    {{.name = "ElvixOnExternalColdJunction", .file = "Elvix", .kind = 3, .otherSensors = ExternalColdJunction},
+     {},
+     {kInternalOnExternal}},
+    {{.name = "ArvoOnDualRange", .file = "Arvo", .kind = 1, .otherSensors = DualRange}, {}, {kSingleOnDualRange}},
+    {{.name = "TamrelOnDualRange", .file = "Tamrel", .kind = 2, .otherSensors = DualRange}, {}, {kSingleOnDualRange}},
+    {{.name = "ElvixReportingFourPvs", .file = "Elvix", .kind = 3, .otherSensors = FourPvs},
+     {},
+     {"PV Type: PV1- PV3 in the document, PV1 - PV4 in the transmitter"}},
     {{.name = "TamrelOnThermocoupleK", .file = "Tamrel", .kind = 2, .otherSensors = OtherTemperatureSensor},
      {},
      {"Sensor Type: RTD - PT100D in the document, T/C - K in the transmitter"}},
@@ -472,6 +544,9 @@ const RewireCase kRewireCases[] = {
      {kAnalogOnTessel}},
     // A document of a meter on a Tessel-4 loop into one on a Tessel-6 loop.
     {{.name = "TesselFourDocumentIntoTesselSix", .file = "Arvo", .kind = 1, .mode = Mode::Tessel6},
+     {{uint16_t{101}, "Tessel"}, {uint16_t{25}, "4 Byte"}},
+     {"Tessel Mode: 4 Byte in the document, 6 Byte in the transmitter"}},
+    {{.name = "TamrelTesselFourDocumentIntoTesselSix", .file = "Tamrel", .kind = 2, .mode = Mode::Tessel6},
      {{uint16_t{101}, "Tessel"}, {uint16_t{25}, "4 Byte"}},
      {"Tessel Mode: 4 Byte in the document, 6 Byte in the transmitter"}},
     // A document for a QCX tube with two dummies (the dummies count only with QCX) into a
