@@ -27,8 +27,6 @@
 #include <bit>
 #include <cmath>
 #include <cstdio>
-#include <fstream>
-#include <iterator>
 #include <memory>
 #include <set>
 #include <string>
@@ -50,6 +48,7 @@
 #include "tests/sim/sensor_limits.h"
 #include "tests/sim/sim_transport.h"
 #include "tests/sim/velmor_device.h"
+#include "tests/support/foreign_file.h"
 #include "tests/support/sim_counting_port.h"
 #include "tests/support/sim_line_watch.h"
 
@@ -365,21 +364,6 @@ void DualRange(DeviceImage& image) { image.SetByte(32, image.Byte(32) & 0xFC); }
 // The Elvix reporting all four process variables (byte 33); its template reports three.
 void FourPvs(DeviceImage& image) { image.SetByte(33, 0xF0); }
 
-// The saved document's bytes as another program writes the file: the record of the Velmor's
-// sensor name "Custom" (a text value) holds 0 in its choice field, which the text does not
-// use and this program's own files hold as 255 (the record: the text with its length byte,
-// the number as a 4-byte float, the choice as a little-endian short). False when the record
-// is not found once.
-bool ForeignCustomSensorRecord(std::string& file) {
-  const std::string ours = std::string("\x06" "Custom", 7);
-  const size_t at = file.find(ours);
-  if (at == std::string::npos || file.find(ours, at + 1) != std::string::npos) return false;
-  const size_t choice = at + ours.size() + 4;
-  if (file.compare(choice, 2, std::string("\xFF\x00", 2)) != 0) return false;
-  file[choice] = '\0';
-  return true;
-}
-
 struct RewireCase {
   RoundTripCase transmitter;  // its name names the case; its file is the document's template
   // Values the technician set in the document before the download: (id, text).
@@ -421,15 +405,9 @@ class RewireQuestionTest : public TransmitterTest {
     if (c.otherProgram == nullptr) return document;
     const std::string path = ::testing::TempDir() + "rewire-" + c.transmitter.name + ".kiv";
     EXPECT_TRUE(document->OnSaveDocument(path));
-    std::string file;
-    {
-      std::ifstream in(path, std::ios::binary);
-      file.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    }
-    EXPECT_TRUE(c.otherProgram(file)) << "the record to change is not in " << path;
-    std::ofstream(path, std::ios::binary | std::ios::trunc) << file;
+    EXPECT_TRUE(kivtest::RewriteFile(path, c.otherProgram)) << "nothing to change in " << path;
     std::unique_ptr<CKivDoc> other = kivtool::OpenDocument(path);
-    if (!::testing::Test::HasFailure()) std::remove(path.c_str());
+    std::remove(path.c_str());
     return other;
   }
   // The question's text as the tool prints it, from its lines.
@@ -512,7 +490,7 @@ const RewireCase kRewireCases[] = {
       .otherSensors = VelmorCustomSensor},
      {{uint16_t{638}, "Custom"}},
      {},
-     ForeignCustomSensorRecord},
+     kivtest::ForeignCustomSensorRecord},
     // The cold junction the transmitter has wired, and what a Tessel host reads of it.
     {{.name = "TamrelOnExternalColdJunction", .file = "Tamrel", .kind = 2, .otherSensors = ExternalColdJunction},
      {},
@@ -572,28 +550,65 @@ const RewireCase kRewireCases[] = {
 INSTANTIATE_TEST_SUITE_P(Transmitters, RewireTest, ::testing::ValuesIn(kRewireCases),
                          [](const ::testing::TestParamInfo<RewireCase>& info) { return info.param.transmitter.name; });
 
-// A document refused for another pressure sensor (54): the tool names the value with both
-// sides, as the card shows them, and the way on; nothing is written.
-TEST_F(RewireQuestionTest, ARangeLimitRefusalNamesTheValueAndTheWayOn) {
-  const RewireCase c{{.name = "ElvixOtherPressureSensor", .file = "Elvix", .kind = 3,
-                      .otherSensors = OtherPressureSensor, .check = 54},
-                     {},
-                     {}};
+// A document refused for another range limit (54) or pressure sensor (55): the tool names the
+// value with both sides, as the card shows them, and the way on; nothing is written, --yes
+// or not. The case's question line is the refused value's.
+class RefusalTest : public RewireQuestionTest, public ::testing::WithParamInterface<RewireCase> {};
+
+TEST_P(RefusalTest, TheRefusalNamesTheValueBothSidesAndTheWayOn) {
+  const RewireCase& c = GetParam();
   std::unique_ptr<CKivDoc> document = OpenDocument(c);
   ASSERT_NE(document, nullptr);
   StartTransmitter(c.transmitter);
   const std::vector<uint8_t> before = ImageBytes();
   std::string out;
   EXPECT_EQ(Download(*document->Device(), true, out), kivtool::kExitOtherDevice) << out;
-  EXPECT_NE(out.find("Device check: result 54 URL Mismatch.  Error Code (54).\n"
-                     "Upper Range Limit PV2: 2000.0 psia in the document, 72.253 psia in the transmitter\n\n"
-                     "Upload the transmitter and edit its own configuration, or use a document made for this "
+  const std::string title = c.transmitter.check == 54 ? "URL Mismatch." : "Sensor Mismatch.";
+  const std::string code = std::to_string(c.transmitter.check);
+  ASSERT_EQ(c.asked.size(), 1u);
+  EXPECT_NE(out.find("Device check: result " + code + " " + title + "  Error Code (" + code + ").\n" + c.asked[0] +
+                     "\n\nUpload the transmitter and edit its own configuration, or use a document made for this "
                      "sensor.\n"),
             std::string::npos)
       << out;
   EXPECT_EQ(out.find("Download:"), std::string::npos) << out;
   EXPECT_TRUE(ImageBytes() == before) << "the transmitter's image changed";
+  for (const auto& request : box.TransmitterRequests()) {
+    EXPECT_FALSE(IsWrite(request)) << "request " << std::hex << int(request[0]);
+  }
 }
+
+// The Arvo on a meter body of 2768 inH2O (code 1 in the low bits of image byte 21); its
+// template's is 400 inH2O.
+void OtherMeterBody(DeviceImage& image) { image.SetByte(21, (image.Byte(21) & 0xC0) | 0x01); }
+// A pressure transmitter with a sensor of the next kind in bits 6-7 of image byte 21
+// (differential to gauge, gauge to absolute), its range limit kept.
+void NextSensorKind(DeviceImage& image) { image.SetByte(21, image.Byte(21) + 0x40); }
+
+const RewireCase kRefusalCases[] = {
+    {{.name = "ElvixOtherPressureSensor", .file = "Elvix", .kind = 3, .otherSensors = OtherPressureSensor,
+      .check = 54},
+     {},
+     {"Upper Range Limit PV2: 2000.0 psia in the document, 72.253 psia in the transmitter"}},
+    {{.name = "ArvoOtherMeterBody", .file = "Arvo", .kind = 1, .otherSensors = OtherMeterBody, .check = 54},
+     {},
+     {"Upper Range Limit: 400.0 inH2O @ 39F in the document, 2768.1 inH2O @ 39F in the transmitter"}},
+    {{.name = "ArvoGaugeSensor", .file = "Arvo", .kind = 1, .otherSensors = NextSensorKind, .check = 55},
+     {},
+     {"Sensor Type: DP in the document, GP in the transmitter"}},
+    {{.name = "BrevaltOtherGaugeSensor", .file = "Brevalt Pressure Transmitter", .kind = 1,
+      .extendedType = kBrevaltExtendedType, .otherSensors = OtherGaugeSensor, .check = 54},
+     {},
+     // Each side in its own units, as its card shows it: 150 psi in the transmitter's.
+     {"Upper Range Limit: 300.0 psi in the document, 4152.1 inH2O @ 39F in the transmitter"}},
+    {{.name = "BrevaltAbsoluteSensor", .file = "Brevalt Pressure Transmitter", .kind = 1,
+      .extendedType = kBrevaltExtendedType, .otherSensors = NextSensorKind, .check = 55},
+     {},
+     {"Sensor Type: GP in the document, AP in the transmitter"}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Transmitters, RefusalTest, ::testing::ValuesIn(kRefusalCases),
+                         [](const ::testing::TestParamInfo<RewireCase>& info) { return info.param.transmitter.name; });
 
 // Compare of the template (a file) with the transmitter it was downloaded into, as the
 // Compare commands build their result: a row is listed only where the two sides show
