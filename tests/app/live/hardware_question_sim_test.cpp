@@ -4,8 +4,9 @@
 // tag, and downloaded from the document's window with "Confirm device before download" on.
 // Where the template's detector tube (sensor type and diameter), communication mode or
 // Tessel message length is not the meter's, the download asks first, listing each with both values; No sends nothing,
-// Yes downloads and the meter, uploaded again, shows the template's hardware. Time is the
-// fake clock; message boxes are scripted, the communication dialogs run on their timers.
+// Yes downloads and the meter, uploaded again, shows the template's hardware. The other
+// models' questions and refusals follow at the end. Time is the fake clock; message boxes
+// are scripted, the communication dialogs run on their timers.
 
 #include <gtest/gtest.h>
 
