@@ -437,9 +437,13 @@ std::string CDevObj::DescribeHardwareChanges(CDevObj& device) const {
     // about; one that reports a value this program cannot name ("?????") would still have it
     // overwritten, so that is asked about.
     const int reported = there->GetStatusRaw() & ~PARM_CHANGED;
-    if (reported != PARM_UNKNOWN && (reported != PARM_VALID || here->IsEqual(*there))) continue;
+    if (reported != PARM_UNKNOWN && (reported != PARM_VALID || IsSameSetting(*here, *there))) continue;
     std::string name;
-    GetParameterName(value.id, name);
+    if (value.nameString != 0) {
+      name = Host().LoadString(value.nameString);
+    } else {
+      GetParameterName(value.id, name);
+    }
     if (!lines.empty()) lines += "\n";
     lines += FillIn(Host().LoadString(kHardwareChangeLine), {name, ShownValue(*here), ShownValue(*there)});
   }

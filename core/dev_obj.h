@@ -246,6 +246,13 @@ class CDevObj : public CObject {
   // CheckSameDevice's answer, with the id of the value that differs for 54 and 55 (705
   // otherwise).
   int CheckSameDevice(CDevObj& other, uint16_t& differing);
+  // Whether two known values of one id are the same setting for the technician, where a
+  // download's check compares them: a number as kept, to the precision the device keeps
+  // (CParameter::IsEqual); any other value by the text it shows, as a compare row shows it.
+  // A text or a choice also keeps fields its kind does not use (a text value's choice field,
+  // which another program's file may fill otherwise than this program's), which nobody sees
+  // and the download does not send as part of the value.
+  static bool IsSameSetting(CParameter& here, CParameter& there);
   // The ids whose values differ, ascending; true when there are none.
   bool CompareDevices(CDevObj& other, std::vector<uint16_t>& ids);
   bool HasSameValues(CDevObj& other);
@@ -276,15 +283,18 @@ class CDevObj : public CObject {
   struct HardwareValue {
     uint16_t id;
     std::vector<uint16_t> request;
+    // The string that names the value in the question where another hardware value of the
+    // model has the same display name (0: the display name).
+    unsigned nameString = 0;
   };
   // The hardware values this model's download sends; the root: none.
   virtual std::vector<HardwareValue> GetHardwareValues() const;
   // Where a download of this object's values would set the connected device (`device`, as
   // uploaded) to other hardware than it reports: one line for each hardware value the
   // download sends (the document knows it and its whole request can be read) and the device
-  // reports another value of, "<name>: <value> in the document, <value> in the transmitter"
-  // (texts with their units). A value the device does not report is not listed: nothing
-  // says it differs. Empty when there is none.
+  // reports another value of (IsSameSetting), "<name>: <value> in the document, <value> in
+  // the transmitter" (texts with their units). A value the device does not report is not
+  // listed: nothing says it differs. Empty when there is none.
   std::string DescribeHardwareChanges(CDevObj& device) const;
   // Why CheckSameDevice refused the connected device (`device`, as uploaded) with 54 or 55,
   // and the way on: the differing value's line as DescribeHardwareChanges writes it, a blank

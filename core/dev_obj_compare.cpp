@@ -79,11 +79,11 @@ int CheckKeptLimits(int16_t type, CDevObj& here, CDevObj& there, uint16_t& diffe
     if (kept.sensorBound) {
       CParameter* sensor = here.GetParameter(kSensorType);
       CParameter* otherSensor = there.GetParameter(kSensorType);
-      if (!BothValid(sensor, otherSensor) || !sensor->IsEqual(*otherSensor)) continue;
+      if (!BothValid(sensor, otherSensor) || !CDevObj::IsSameSetting(*sensor, *otherSensor)) continue;
     }
     CParameter* limit = here.GetParameter(kept.id);
     CParameter* otherLimit = there.GetParameter(kept.id);
-    if (BothValid(limit, otherLimit) && !limit->IsEqual(*otherLimit)) {
+    if (BothValid(limit, otherLimit) && !CDevObj::IsSameSetting(*limit, *otherLimit)) {
       differing = kept.id;
       return 54;
     }
@@ -112,7 +112,7 @@ int CDevObj::CheckSameDevice(CDevObj& other, uint16_t& differing) {
   CParameter* limit = GetParameter(kUpperRangeLimit);
   CParameter* otherLimit = other.GetParameter(kUpperRangeLimit);
   if (limit == nullptr || otherLimit == nullptr) return kNoSuchParameter;
-  if (!limit->IsEqual(*otherLimit)) {
+  if (!IsSameSetting(*limit, *otherLimit)) {
     differing = kUpperRangeLimit;
     return 54;
   }
@@ -120,7 +120,7 @@ int CDevObj::CheckSameDevice(CDevObj& other, uint16_t& differing) {
   CParameter* sensor = GetParameter(kSensorType);
   CParameter* otherSensor = other.GetParameter(kSensorType);
   if (sensor == nullptr || otherSensor == nullptr) return kNoSuchParameter;
-  if (!sensor->IsEqual(*otherSensor)) {
+  if (!IsSameSetting(*sensor, *otherSensor)) {
     differing = kSensorType;
     return 55;
   }
@@ -173,6 +173,11 @@ bool ShowSame(CParameter& here, CParameter& there, bool bothValid) {
 }
 
 }  // namespace
+
+bool CDevObj::IsSameSetting(CParameter& here, CParameter& there) {
+  if (here.GetKind() == PARM_NUMERIC || there.GetKind() == PARM_NUMERIC) return here.IsEqual(there);
+  return RowText(here) == RowText(there);
+}
 
 bool CDevObj::CompareDevices(CDevObj& other, std::vector<uint16_t>& ids) {
   ids.clear();

@@ -212,14 +212,14 @@ CDevObjFenwaMV::CDevObjFenwaMV(CStatusSink* sink, uint16_t, CCommObj* commLink, 
 // or a mode it does not have (it then measures wrong, or no longer answers as the loop
 // expects). The sensor type and the number of dummies with the diameter fix the meter's
 // upper range limit. The tube goes out in the detector request (with the excitation
-// current), the modes in the mode block (with the failsafe mode and the PV type), which is
-// left out when one of its values cannot be read.
+// current), the modes and the PV type (what a Tessel host reads) in the mode block (with
+// the failsafe mode), which is left out when one of its values cannot be read.
 static std::vector<CDevObj::HardwareValue> MagflowHardwareValues() {
   namespace id = magflow_id;
   const std::vector<uint16_t> detector = {id::kExcitationCurrent, id::kSensorType, id::kDetectorDiameterSize};
   const std::vector<uint16_t> modes = {id::kFailsafeLumacMode, id::kTesselMode, id::kPvType, id::kCommunicationMode};
   return {{id::kDetectorDiameterSize, detector}, {id::kSensorType, detector}, {id::kNumberOfDummies, detector},
-          {id::kCommunicationMode, modes},       {id::kTesselMode, modes}};
+          {id::kCommunicationMode, modes},       {id::kTesselMode, modes}, {id::kPvType, modes}};
 }
 
 std::vector<CDevObj::HardwareValue> CDevObjFenwa::GetHardwareValues() const { return MagflowHardwareValues(); }

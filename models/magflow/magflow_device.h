@@ -7,8 +7,8 @@
 // in the reverse order), then attaches to the link when one is given.
 //
 // A download sets the meter's detector tube (sensor type, number of dummies and diameter)
-// and its communication mode and message length with the rest of the configuration, so the
-// download dialog asks before it changes them (GetHardwareValues).
+// and its communication mode, message length and PV type with the rest of the
+// configuration, so the download dialog asks before it changes them (GetHardwareValues).
 
 #include <cstdint>
 #include <vector>

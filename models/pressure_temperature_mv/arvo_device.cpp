@@ -111,7 +111,7 @@ CPressureDevObj::CPressureDevObj(CStatusSink* sink, CCommObj* link, bool keep, b
 std::vector<CDevObj::HardwareValue> CPressureDevObj::GetHardwareValues() const {
   constexpr uint16_t kFailsafeLumacMode = 23, kTesselMode = 25, kPvType = 50, kCommunicationMode = 101;
   const std::vector<uint16_t> modeByte = {kFailsafeLumacMode, kTesselMode, kPvType, kCommunicationMode};
-  return {{kCommunicationMode, modeByte}, {kTesselMode, modeByte}};
+  return {{kCommunicationMode, modeByte}, {kTesselMode, modeByte}, {kPvType, modeByte}};
 }
 
 void CPressureDevObj::GetPvKinds(uint16_t kinds[4]) {

@@ -18,9 +18,10 @@ class CPressureDevObj : public CSinglePvDevObj {
   // PV 1 from Sensor Type: DP 1, GP 3, AP 2; throws CParmException (id 21) when Sensor Type
   // is missing, cannot be read or holds another choice.
   void GetPvKinds(uint16_t kinds[4]) override;
-  // The communication mode and the Tessel message length, which the download sends in the
-  // mode byte with the failsafe mode and the PV type. The sensor is not among them: the
-  // download does not write it, and another one refuses the download (55).
+  // The communication mode, the Tessel message length and the PV type (what a Tessel host
+  // reads), which the download sends in the mode byte with the failsafe mode. The sensor is
+  // not among them: the download does not write it, and another one refuses the download
+  // (55).
   std::vector<HardwareValue> GetHardwareValues() const override;
 
   static constexpr int kParameterCount = 48;

@@ -290,6 +290,7 @@ bool RegisterElvixDeviceClass() { return RegisterDeviceType<CDevObjElvix>(device
 std::vector<CDevObj::HardwareValue> CDevObjElvix::GetHardwareValues() const {
   constexpr uint16_t kSensorType = 21, kPvType = 50, kColdJunction = 95, kTcFault = 96, kOutput = 97;
   constexpr uint16_t kLineFilter = 98, kCommunicationMode = 101;
-  return {{kSensorType, {kLineFilter, kColdJunction, kTcFault, kOutput, kSensorType}},
-          {kCommunicationMode, {kCommunicationMode, kPvType}}};
+  const std::vector<uint16_t> sensorByte = {kLineFilter, kColdJunction, kTcFault, kOutput, kSensorType};
+  const std::vector<uint16_t> modeByte = {kCommunicationMode, kPvType};
+  return {{kSensorType, sensorByte}, {kColdJunction, sensorByte}, {kCommunicationMode, modeByte}, {kPvType, modeByte}};
 }

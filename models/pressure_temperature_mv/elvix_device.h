@@ -32,9 +32,11 @@ class CDevObjElvix : public CDevObj {
   void GetPvKinds(uint16_t kinds[4]) override;
   // 1, 0, 1, 0.
   void GetPvFlags(uint32_t flags[4]) override;
-  // The PV3 temperature sensor (21), sent in the configuration byte with the line filter,
-  // cold junction, fault detection and output choices; the communication mode, sent with
-  // the PV type (the download sends no Tessel message length of the document's).
+  // The PV3 temperature sensor (21) and the cold junction compensation (95: an external
+  // reference junction wired or not), sent in the configuration byte with the fault
+  // detection and output choices and with the line filter; the communication mode and the PV
+  // type, sent in one request (the download sends no Tessel message length of the
+  // document's).
   std::vector<HardwareValue> GetHardwareValues() const override;
 
  private:

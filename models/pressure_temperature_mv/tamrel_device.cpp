@@ -96,8 +96,12 @@ std::vector<CDevObj::HardwareValue> CDevObjTamrel::GetHardwareValues() const {
   constexpr uint16_t kSensorType = 21, kFailsafeLumacMode = 23, kTesselMode = 25, kPvType = 50;
   constexpr uint16_t kColdJunctionSelection = 95, kTcFaultDetect = 96, kOutput = 97, kLineFilter = 98;
   constexpr uint16_t kCommunicationMode = 101;
+  const std::vector<uint16_t> sensorByte = {kLineFilter, kColdJunctionSelection, kTcFaultDetect, kOutput,
+                                            kSensorType};
   const std::vector<uint16_t> modeByte = {kFailsafeLumacMode, kTesselMode, kPvType, kCommunicationMode};
-  return {{kSensorType, {kLineFilter, kColdJunctionSelection, kTcFaultDetect, kOutput, kSensorType}},
+  return {{kSensorType, sensorByte},
+          {kColdJunctionSelection, sensorByte},
           {kCommunicationMode, modeByte},
-          {kTesselMode, modeByte}};
+          {kTesselMode, modeByte},
+          {kPvType, modeByte}};
 }

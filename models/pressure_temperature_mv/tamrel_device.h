@@ -22,9 +22,10 @@ class CDevObjTamrel : public CTemperatureDevObj {
   explicit CDevObjTamrel(CStatusSink* sink = nullptr, CCommObj* link = nullptr, bool keep = false);
   CDevObjTamrel(CStatusSink* sink, uint16_t languageCode, CCommObj* link, bool keep);
 
-  // The sensor type, sent in the configuration byte with the line filter, cold junction,
-  // fault detection and output choices; the communication mode and the Tessel message
-  // length, sent in the mode byte with the failsafe mode and the PV type.
+  // The sensor type and the cold junction compensation (95: an external reference junction
+  // wired or not), sent in the configuration byte with the fault detection and output
+  // choices and with the line filter; the communication mode, the Tessel message length and
+  // the PV type (what a Tessel host reads), sent in the mode byte with the failsafe mode.
   std::vector<HardwareValue> GetHardwareValues() const override;
 
  private:

@@ -139,6 +139,9 @@ bool RegisterVelmorDeviceClass() { return RegisterDeviceType<CDevObjVelmor>(devi
 
 std::vector<CDevObj::HardwareValue> CDevObjVelmor::GetHardwareValues() const {
   constexpr uint16_t kSensorType = 21, kLineFilter = 98, kSensorName = 638, kInputGain = 644;
+  // Both sensor values are named "Sensor Type"; the question tells them apart as the sensor
+  // class (thermocouple, rtd, ohms, mv) and the sensor by its name.
+  constexpr unsigned kSensorClassLine = 31118, kSensorNameLine = 31119;
   const std::vector<uint16_t> sensorRequest = {kSensorType, kSensorName, kLineFilter, kInputGain};
-  return {{kSensorType, sensorRequest}, {kSensorName, sensorRequest}};
+  return {{kSensorType, sensorRequest, kSensorClassLine}, {kSensorName, sensorRequest, kSensorNameLine}};
 }

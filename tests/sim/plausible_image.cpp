@@ -112,7 +112,7 @@ constexpr uint8_t kSingleRange = 0x01;
 // The multivariable devices: both low bits of byte 32 set say byte 33 holds their PV type,
 // one bit per active variable (PV1 0x80 ... PV4 0x10, the secondary variable 0x08).
 constexpr uint8_t kPvTypeInByte33 = 0x03;
-constexpr uint8_t kFourPvs = 0xF0;
+constexpr uint8_t kThreePvs = 0xE0;
 constexpr uint8_t kFourPvsAndSv = 0xF8;
 
 // A temperature transmitter with a Pt100 (DIN) resistance thermometer, ranged 0 to 200 of
@@ -123,14 +123,14 @@ void FillTemperature(Image& image) {
   PutValue(image, 12, kTemperatureSpan / TemperatureSensorLimits(kPt100Din)->upper);
 }
 
-// The multivariable transmitter with the sensors of its maker template: PV1 differential
-// pressure 0 to 100 of 400 inH2O, PV2 absolute pressure 0 to 1000 of 2000 psia, PV3 a Pt100
-// (DIN) 0 to 200 of -200 to 850 degrees Celsius, PV4 flow 0 to 500 of 1000; each PV damped
-// 1 s.
+// The multivariable transmitter with the sensors and the PV type of its maker template
+// (PV1 to PV3 reported): PV1 differential pressure 0 to 100 of 400 inH2O, PV2 absolute
+// pressure 0 to 1000 of 2000 psia, PV3 a Pt100 (DIN) 0 to 200 of -200 to 850 degrees
+// Celsius, PV4 flow 0 to 500 of 1000; each PV damped 1 s.
 void FillMultivariable(Image& image) {
   image[21] = 0xC0 | kLimitInImage;
   image[kModes] |= kPvTypeInByte33;
-  image[33] = kFourPvs;
+  image[33] = kThreePvs;
   PutNumber(image, 50, k400);
   const double pt100Limit = TemperatureSensorLimits(kPt100Din)->upper;
   // Per PV: the image bytes of its lower range value, span, upper and lower range limit
@@ -270,13 +270,13 @@ void FillPlausibleImage(int kind, Image& image, uint8_t extendedType) {
     case 2: image[49] = 0x00; image[kModes] |= kSingleRange; FillTemperature(image); break;
     case 3: image[49] = 0x06; FillMultivariable(image); break;
     case 4:
-      image[21] = 0xC0; image[49] = 0x01; FillMeter(image);
+      image[21] = 0xC0; image[49] = 0x01; image[kModes] |= kSingleRange; FillMeter(image);
       // The Fenwa's own contacts with range function 2: input configuration 3 (the external
       // range input), output configuration 1.
       image[154] = 0x31;
       break;
     case 5:
-      image[21] = 0xC0; image[49] = 0x01; image[18] = 0x77; FillMeter(image);
+      image[21] = 0xC0; image[49] = 0x01; image[18] = 0x77; image[kModes] |= kSingleRange; FillMeter(image);
       // Its board's digital I/O (hardware 3) allows range function 1 with input
       // configuration 0 and output configuration 2.
       image[153] = 0x11; image[154] = 0x02;

@@ -4,8 +4,9 @@
 // tag, and downloaded from the document's window with "Confirm device before download" on.
 // Where the template's detector tube (sensor type and diameter), communication mode or
 // Tessel message length is not the meter's, the download asks first, listing each with both values; No sends nothing,
-// Yes downloads and the meter, uploaded again, shows the template's hardware. Time is the
-// fake clock; message boxes are scripted, the communication dialogs run on their timers.
+// Yes downloads and the meter, uploaded again, shows the template's hardware. The other
+// models' questions and refusals follow at the end. Time is the fake clock; message boxes
+// are scripted, the communication dialogs run on their timers.
 
 #include <gtest/gtest.h>
 
@@ -15,12 +16,14 @@
 #include <string>
 #include <vector>
 
+#include "tests/app/live/sim_app_fixture.h"
 #include "tests/app/live/template_download_fixture.h"
 #include "tests/sim/box_transmitter.h"
 #include "tests/sim/device_image.h"
 #include "tests/sim/live_values.h"
 #include "tests/sim/magflow_device.h"
 #include "tests/sim/magflow_image_writes.h"
+#include "tests/support/foreign_file.h"
 
 namespace kivtest {
 namespace {
@@ -256,34 +259,176 @@ TEST_F(HardwareQuestionSimTest, EnterAnswersTheQuestionNo) {
   EXPECT_TRUE(ImageBytes() == before) << "the meter's image changed";
 }
 
-// An Elvix template for a 2000 psia PV2 sensor into an Elvix with a 72.253 psia one: the
-// download is refused (54) with the value, both sides as the card shows them, and the way
-// on; nothing is written.
-TEST_F(HardwareQuestionSimTest, ARangeLimitRefusalNamesTheValueAndTheWayOn) {
-  image = std::make_unique<DeviceImage>(3);
-  image->FitPlausibleSensors();
-  const LiveValues::Bytes otherSensor = LiveValues::DeviceNumber(2000.0);  // inH2O
-  for (unsigned i = 0; i < 3; ++i) image->SetByte(245 + i, otherSensor[i]);
-  image->MatchBoxMode(InterfaceBox::Mode::Analog);
-  AttachBox([this](InterfaceBox& b) { transmitter.Attach(3, *image, b, &clock); });
-  ASSERT_TRUE(StartWithTemplates());
-  CKivDoc* document = OpenTemplate("Elvix", "PT-54");
+// ---- The pressure, temperature and multivariable transmitters -----------------------------
+//
+// A maker template, or a file another program wrote, downloaded into a transmitter that
+// reports other hardware, from the document's window: where the download would change the
+// transmitter's sensor, cold junction, PV type, communication mode or Tessel message length,
+// the question lists each with both sides and No leaves the transmitter as it was; a
+// document for another range limit or pressure sensor is refused (54, 55) with the value,
+// both sides and the way on, and nothing is written. A document whose values show as the
+// transmitter's is downloaded without a question, though another program wrote it.
+struct TransmitterCase {
+  const char* name;
+  int kind;  // 7: the Velmor behind the direct interface
+  uint8_t extendedType;
+  InterfaceBox::Mode mode;
+  void (*hardware)(DeviceImage&);  // what the transmitter reports other than the template
+  const char* typeName;            // the maker template
+  std::vector<std::pair<uint16_t, std::string>> set;  // the technician's changes to it
+  bool (*otherProgram)(std::string& file);  // not null: saved, and rewritten as another program's file
+  // The question's lines, or the refusal's text before the way on.
+  const char* shown;
+};
+
+std::ostream& operator<<(std::ostream& out, const TransmitterCase& c) { return out << c.name; }
+
+class TransmitterQuestionTest : public SimAppTest, public ::testing::WithParamInterface<TransmitterCase> {
+ protected:
+  bool Start(const TransmitterCase& c) {
+    image = std::make_unique<DeviceImage>(c.kind);
+    if (c.extendedType != 0) image->SetExtendedType(c.extendedType);
+    image->FitPlausibleSensors();
+    if (c.hardware != nullptr) c.hardware(*image);
+    if (c.kind == 7) {
+      velmor = std::make_unique<VelmorDevice>(*image);
+      sim.SetResponder(velmor.get());
+    } else {
+      image->MatchBoxMode(c.mode);
+      AttachBox([this, &c](InterfaceBox& b) {
+        b.SetMode(c.mode);
+        transmitter.Attach(c.kind, *image, b, &clock);
+      });
+    }
+    return StartWithTemplates();
+  }
+  // The case's document in its window: the template with a tag and the case's changes,
+  // or the file another program made of it.
+  CKivDoc* Document(const TransmitterCase& c) {
+    CKivDoc* document = OpenTemplate(c.typeName);
+    if (document == nullptr) return nullptr;
+    std::vector<std::pair<uint16_t, std::string>> set = c.set;
+    set.insert(set.begin(), {uint16_t{0}, "TQ-1"});
+    for (auto& [id, text] : set) {
+      EXPECT_EQ(document->Device()->WriteParameterText(id, text, 0, CTabCard::kCallerTag), 0) << id;
+      for (int i = 0; i < 4; ++i) document->PollDevice();
+    }
+    if (c.otherProgram == nullptr) return document;
+    const std::string path = ::testing::TempDir() + "question-" + c.name + ".kiv";
+    EXPECT_TRUE(document->OnSaveDocument(path));
+    device_window::CloseNow(document);
+    EXPECT_TRUE(RewriteFile(path, c.otherProgram)) << "nothing to change in " << path;
+    CKivDoc* other = device_window::OpenFile(app->MainFrame()->MdiArea(), path);
+    std::remove(path.c_str());
+    return other;
+  }
+  std::vector<uint8_t> ImageBytes() const {
+    std::vector<uint8_t> bytes;
+    for (unsigned n = 0; n < 512; ++n) bytes.push_back(image->Byte(n));
+    return bytes;
+  }
+  // The first message shown that starts with start, or "".
+  std::string Shown(const char* start) const {
+    for (const QString& text : script->MessageTexts()) {
+      if (text.startsWith(QLatin1String(start))) return text.toStdString();
+    }
+    return {};
+  }
+};
+
+constexpr const char* kQuestionStart = "The transmitter reports other hardware than this document:";
+constexpr const char* kWayOn =
+    "\n\nUpload the transmitter and edit its own configuration, or use a document made for this sensor.";
+
+// Yes to "download?", OK to the analog box's loop question, No to the hardware question:
+// the question lists the case's lines, or the refusal is the case's text; the transmitter
+// is as it was, and nothing that writes reached it.
+TEST_P(TransmitterQuestionTest, NoOrARefusalLeavesTheTransmitterAsItWas) {
+  const TransmitterCase& c = GetParam();
+  ASSERT_TRUE(Start(c));
+  CKivDoc* document = Document(c);
   ASSERT_NE(document, nullptr);
   const std::vector<uint8_t> before = ImageBytes();
+  script->messages.clear();
+  script->answers = {mb::kIdYes};
+  if (c.mode == InterfaceBox::Mode::Analog) script->answers.push_back(mb::kIdOk);
+  script->answers.push_back(mb::kIdNo);
+  for (int i = 0; i < 2; ++i) script->steps.push_back(DriveStep());
+  document->GetDeviceView()->OnCommand(CKivView::kCmdDownload);
+  Run(40);
 
-  Download(document, {mb::kIdYes, mb::kIdOk});
-  const std::vector<QString> texts = script->MessageTexts();
-  const auto refused = std::find_if(texts.begin(), texts.end(), [](const QString& text) {
-    return text.startsWith(QStringLiteral("URL Mismatch."));
-  });
-  ASSERT_NE(refused, texts.end()) << Shown();
-  EXPECT_EQ(refused->toStdString(),
-            "URL Mismatch.  Error Code (54).\n\n"
-            "Upper Range Limit PV2: 2000.0 psia in the document, 72.253 psia in the transmitter\n\n"
-            "Upload the transmitter and edit its own configuration, or use a document made for this sensor.");
+  const std::string question = Shown(kQuestionStart);
+  const std::string text = c.shown;
+  if (text.find(" Error Code (") != std::string::npos) {
+    EXPECT_EQ(question, "") << "asked, not refused";
+    EXPECT_EQ(Shown(text.substr(0, text.find('.')).c_str()), text + kWayOn) << SimAppTest::Shown();
+  } else {
+    EXPECT_NE(question.find("\n\n" + text + "\n\n"), std::string::npos) << question << SimAppTest::Shown();
+  }
   EXPECT_TRUE(ImageBytes() == before) << "the transmitter's image changed";
   for (const auto& request : box.TransmitterRequests()) {
-    EXPECT_EQ(request[0] & 0x0F, 0) << "request " << ::testing::PrintToString(request);
+    EXPECT_FALSE(IsWriteRequest(request)) << "request " << ::testing::PrintToString(request);
+  }
+}
+
+// The Velmor with a custom sensor (code 31 in image byte 308) of the resistance thermometer
+// class (0x20 in byte 59).
+void VelmorCustomSensor(DeviceImage& image) {
+  image.SetByte(59, 0x20);
+  image.SetByte(308, 0x1F);
+  image.Normalise();
+}
+// The Arvo with a gauge-pressure sensor (bits 6-7 of image byte 21) on its template's
+// 400 inH2O meter body.
+void GaugeSensor(DeviceImage& image) { image.SetByte(21, (image.Byte(21) & 0x3F) | 0x40); }
+// The Elvix with an absolute-pressure sensor of 2000 inH2O (72.253 psia) on PV2: the
+// template's 0 to 1000 of 2000 psia would land at 0 to 36.126 psia.
+void OtherPv2Sensor(DeviceImage& image) {
+  const LiveValues::Bytes otherSensor = LiveValues::DeviceNumber(2000.0);
+  for (unsigned i = 0; i < 3; ++i) image.SetByte(245 + i, otherSensor[i]);
+}
+
+const TransmitterCase kTransmitterCases[] = {
+    {"TamrelTesselFourDocumentOnATesselSixLoop", 2, 0, InterfaceBox::Mode::Tessel6, nullptr, "Tamrel",
+     {{uint16_t{101}, "Tessel"}, {uint16_t{25}, "4 Byte"}}, nullptr,
+     "Tessel Mode: 4 Byte in the document, 6 Byte in the transmitter"},
+    {"ElvixOtherPressureSensor", 3, 0, InterfaceBox::Mode::Analog, OtherPv2Sensor, "Elvix", {}, nullptr,
+     "URL Mismatch.  Error Code (54).\n\n"
+     "Upper Range Limit PV2: 2000.0 psia in the document, 72.253 psia in the transmitter"},
+    {"ArvoGaugeSensor", 1, 0, InterfaceBox::Mode::Analog, GaugeSensor, "Arvo", {}, nullptr,
+     "Sensor Mismatch.  Error Code (55).\n\nSensor Type: DP in the document, GP in the transmitter"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Transmitters, TransmitterQuestionTest, ::testing::ValuesIn(kTransmitterCases),
+                         [](const ::testing::TestParamInfo<TransmitterCase>& info) {
+                           return std::string(info.param.name);
+                         });
+
+// A Velmor document for the custom sensor the Velmor has, from another program's file: its
+// sensor name shows "Custom" as the transmitter's does, though the file's record holds a
+// field the text does not use otherwise than this program's files. The download goes ahead
+// without a question, and the Velmor uploaded again holds the document's tag and sensor.
+TEST_F(TransmitterQuestionTest, AnotherProgramsFileForTheSameCustomSensorIsNotAsked) {
+  const TransmitterCase c{"VelmorCustomSensorFromAnotherProgramsFile", 7, 0, InterfaceBox::Mode::Analog,
+                          VelmorCustomSensor, "Velmor", {{uint16_t{638}, "Custom"}}, ForeignCustomSensorRecord, ""};
+  ASSERT_TRUE(Start(c));
+  CKivDoc* document = Document(c);
+  ASSERT_NE(document, nullptr);
+  script->messages.clear();
+  script->answers = {mb::kIdYes, mb::kIdOk, mb::kIdOk, mb::kIdOk};
+  for (int i = 0; i < 3; ++i) script->steps.push_back(DriveStep());
+  document->GetDeviceView()->OnCommand(CKivView::kCmdDownload);
+  Run(40);
+  EXPECT_EQ(Shown(kQuestionStart), "") << SimAppTest::Shown();
+
+  CKivDoc* online = Upload();
+  ASSERT_NE(online, nullptr);
+  for (int i = 0; i < 10; ++i) online->PollDevice();
+  for (const auto& [id, text] : {std::pair{uint16_t{0}, "TQ-1"}, std::pair{uint16_t{638}, "Custom"},
+                                 std::pair{uint16_t{21}, "rtd"}}) {
+    std::string value;
+    EXPECT_EQ(online->Device()->ReadParameterText(id, value, 0, CTabCard::kCallerTag), 0) << id;
+    EXPECT_EQ(value, text) << id << SimAppTest::Shown();
   }
 }
 

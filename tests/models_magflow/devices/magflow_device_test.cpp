@@ -492,8 +492,8 @@ TEST_F(MagflowDeviceTest, SvUnitsAreSetByTheirText) {
 }
 
 // What a download would change of the meter's hardware (the download asks about it first):
-// the detector diameter, sensor type, number of dummies, communication mode and Tessel
-// message length the document sends and the device reports otherwise, one line each with
+// the detector diameter, sensor type, number of dummies, communication mode, Tessel message
+// length and PV type the document sends and the device reports otherwise, one line each with
 // both texts; a value the document does not know is not sent, nor one whose request is left
 // out for another value the document does not know (the mode block without the failsafe
 // mode), and is not listed; nor is a value the device does not report. The same for the
@@ -541,7 +541,7 @@ TEST_P(MagflowHardwareTest, ListsTheHardwareADownloadWouldChange) {
   // The Holvin meter asks about the same values (it takes QEX alone, so its texts differ).
   std::vector<uint16_t> ids;
   for (const CDevObj::HardwareValue& value : CDevObjFenwaMV().GetHardwareValues()) ids.push_back(value.id);
-  EXPECT_EQ(ids, (std::vector<uint16_t>{471, 21, 470, 101, 25}));
+  EXPECT_EQ(ids, (std::vector<uint16_t>{471, 21, 470, 101, 25, 50}));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -559,6 +559,9 @@ INSTANTIATE_TEST_SUITE_P(
                      {{470, 0}, {25, 1}},
                      "Number of Dummies: 2 in the document, 0 in the transmitter\n"
                      "Tessel Mode: 4 Byte in the document, 6 Byte in the transmitter"},
+        // What a Tessel host reads of the meter.
+        HardwareCase{"OtherPvType", {}, {{50, 1}},
+                     "PV Type: Dual Range (Lumac) in the document, Single Range in the transmitter"},
         HardwareCase{"ModeTheDocumentDoesNotKnow", {{101, -1}}, {}, ""},
         HardwareCase{"ModeBlockLeftOut", {{101, 0}, {23, -1}}, {}, ""},
         HardwareCase{"ModeTheDeviceDoesNotReport", {{101, 0}}, {{101, -1}},

@@ -26,6 +26,7 @@
 #include <array>
 #include <bit>
 #include <cmath>
+#include <cstdio>
 #include <memory>
 #include <set>
 #include <string>
@@ -47,6 +48,7 @@
 #include "tests/sim/sensor_limits.h"
 #include "tests/sim/sim_transport.h"
 #include "tests/sim/velmor_device.h"
+#include "tests/support/foreign_file.h"
 #include "tests/support/sim_counting_port.h"
 #include "tests/support/sim_line_watch.h"
 
@@ -180,7 +182,7 @@ class TemplateRoundTripTest : public TransmitterTest, public ::testing::WithPara
 // Whether two values show the same: numbers in engineering units (display units) to the
 // precision the device keeps (2^-12 relative), everything else as the program compares it.
 bool ShowSame(CParameter& inDocument, CParameter& inDevice) {
-  if (inDocument.GetKind() != PARM_NUMERIC) return inDocument.IsEqual(inDevice);
+  if (inDocument.GetKind() != PARM_NUMERIC) return CDevObj::IsSameSetting(inDocument, inDevice);
   double here = 0.0;
   double there = 0.0;
   if (inDocument.GetNumberEx(here, 1) != 0 || inDevice.GetNumberEx(there, 1) != 0) return false;
@@ -347,12 +349,30 @@ void VelmorThermocoupleK(DeviceImage& image) {
   image.Normalise();
 }
 
+// The Velmor with a custom sensor (sensor code 31 in image byte 308) of the resistance
+// thermometer class (0x20 in byte 59), the limits of its image kept.
+void VelmorCustomSensor(DeviceImage& image) {
+  image.SetByte(59, 0x20);
+  image.SetByte(308, 0x1F);
+  image.Normalise();
+}
+// The Tamrel or the Elvix with an external reference junction wired (image byte 59, bit 7).
+void ExternalColdJunction(DeviceImage& image) { image.SetByte(59, image.Byte(59) | 0x80); }
+// A transmitter reporting the PV type "Dual Range (Lumac)" (the low two bits of image byte
+// 32 clear); the templates' is "Single Range".
+void DualRange(DeviceImage& image) { image.SetByte(32, image.Byte(32) & 0xFC); }
+// The Elvix reporting all four process variables (byte 33); its template reports three.
+void FourPvs(DeviceImage& image) { image.SetByte(33, 0xF0); }
+
 struct RewireCase {
   RoundTripCase transmitter;  // its name names the case; its file is the document's template
   // Values the technician set in the document before the download: (id, text).
   std::vector<std::pair<uint16_t, std::string>> set;
   // The lines the question lists, in order; none: the download is not asked about.
   std::vector<std::string> asked;
+  // Not null: the document, saved with the values set, is opened again from the file as
+  // another program would have written it (the file's bytes changed by this).
+  bool (*otherProgram)(std::string& file) = nullptr;
 };
 
 std::ostream& operator<<(std::ostream& os, const RewireCase& c) { return os << c.transmitter.name; }
@@ -382,7 +402,13 @@ class RewireQuestionTest : public TransmitterTest {
       EXPECT_EQ(values.WriteParameterText(id, text, 0, kCallerTag), 0) << id << " " << text;
       for (int i = 0; i < 4; ++i) values.Poll();
     }
-    return document;
+    if (c.otherProgram == nullptr) return document;
+    const std::string path = ::testing::TempDir() + "rewire-" + c.transmitter.name + ".kiv";
+    EXPECT_TRUE(document->OnSaveDocument(path));
+    EXPECT_TRUE(kivtest::RewriteFile(path, c.otherProgram)) << "nothing to change in " << path;
+    std::unique_ptr<CKivDoc> other = kivtool::OpenDocument(path);
+    std::remove(path.c_str());
+    return other;
   }
   // The question's text as the tool prints it, from its lines.
   static std::string Question(const std::vector<std::string>& lines) {
@@ -447,12 +473,36 @@ TEST_P(RewireTest, WithYesTheDeviceReadsBackAsTheDocument) {
 }
 
 const std::string kAnalogOnTessel = "Communication Mode: Analog in the document, Tessel in the transmitter";
+const std::string kInternalOnExternal =
+    "Cold Junction Compensation Selection: Internal in the document, External in the transmitter";
+const std::string kSingleOnDualRange = "PV Type: Single Range in the document, Dual Range (Lumac) in the transmitter";
 
 const RewireCase kRewireCases[] = {
+    // The Velmor's two values named "Sensor Type", told apart.
     {{.name = "VelmorOnThermocoupleK", .file = "Velmor", .kind = kDirectKind, .otherSensors = VelmorThermocoupleK},
      {},
-     {"Sensor Type: rtd in the document, thermocouple in the transmitter",
-      "Sensor Type: RTDPT100D in the document, ThermocoupleK in the transmitter"}},
+     {"Sensor Type (sensor class): rtd in the document, thermocouple in the transmitter",
+      "Sensor Type (sensor name): RTDPT100D in the document, ThermocoupleK in the transmitter"}},
+    // A document for the custom sensor the Velmor has, from another program's file: its
+    // sensor name shows "Custom" as the transmitter's does, though the record also holds a
+    // field the text does not use otherwise than this program's files.
+    {{.name = "VelmorCustomSensorFromAnotherProgramsFile", .file = "Velmor", .kind = kDirectKind,
+      .otherSensors = VelmorCustomSensor},
+     {{uint16_t{638}, "Custom"}},
+     {},
+     kivtest::ForeignCustomSensorRecord},
+    // The cold junction the transmitter has wired, and what a Tessel host reads of it.
+    {{.name = "TamrelOnExternalColdJunction", .file = "Tamrel", .kind = 2, .otherSensors = ExternalColdJunction},
+     {},
+     {kInternalOnExternal}},
+    {{.name = "ElvixOnExternalColdJunction", .file = "Elvix", .kind = 3, .otherSensors = ExternalColdJunction},
+     {},
+     {kInternalOnExternal}},
+    {{.name = "ArvoOnDualRange", .file = "Arvo", .kind = 1, .otherSensors = DualRange}, {}, {kSingleOnDualRange}},
+    {{.name = "TamrelOnDualRange", .file = "Tamrel", .kind = 2, .otherSensors = DualRange}, {}, {kSingleOnDualRange}},
+    {{.name = "ElvixReportingFourPvs", .file = "Elvix", .kind = 3, .otherSensors = FourPvs},
+     {},
+     {"PV Type: PV1- PV3 in the document, PV1 - PV4 in the transmitter"}},
     {{.name = "TamrelOnThermocoupleK", .file = "Tamrel", .kind = 2, .otherSensors = OtherTemperatureSensor},
      {},
      {"Sensor Type: RTD - PT100D in the document, T/C - K in the transmitter"}},
@@ -472,6 +522,9 @@ const RewireCase kRewireCases[] = {
      {kAnalogOnTessel}},
     // A document of a meter on a Tessel-4 loop into one on a Tessel-6 loop.
     {{.name = "TesselFourDocumentIntoTesselSix", .file = "Arvo", .kind = 1, .mode = Mode::Tessel6},
+     {{uint16_t{101}, "Tessel"}, {uint16_t{25}, "4 Byte"}},
+     {"Tessel Mode: 4 Byte in the document, 6 Byte in the transmitter"}},
+    {{.name = "TamrelTesselFourDocumentIntoTesselSix", .file = "Tamrel", .kind = 2, .mode = Mode::Tessel6},
      {{uint16_t{101}, "Tessel"}, {uint16_t{25}, "4 Byte"}},
      {"Tessel Mode: 4 Byte in the document, 6 Byte in the transmitter"}},
     // A document for a QCX tube with two dummies (the dummies count only with QCX) into a
@@ -497,28 +550,65 @@ const RewireCase kRewireCases[] = {
 INSTANTIATE_TEST_SUITE_P(Transmitters, RewireTest, ::testing::ValuesIn(kRewireCases),
                          [](const ::testing::TestParamInfo<RewireCase>& info) { return info.param.transmitter.name; });
 
-// A document refused for another pressure sensor (54): the tool names the value with both
-// sides, as the card shows them, and the way on; nothing is written.
-TEST_F(RewireQuestionTest, ARangeLimitRefusalNamesTheValueAndTheWayOn) {
-  const RewireCase c{{.name = "ElvixOtherPressureSensor", .file = "Elvix", .kind = 3,
-                      .otherSensors = OtherPressureSensor, .check = 54},
-                     {},
-                     {}};
+// A document refused for another range limit (54) or pressure sensor (55): the tool names the
+// value with both sides, as the card shows them, and the way on; nothing is written, --yes
+// or not. The case's question line is the refused value's.
+class RefusalTest : public RewireQuestionTest, public ::testing::WithParamInterface<RewireCase> {};
+
+TEST_P(RefusalTest, TheRefusalNamesTheValueBothSidesAndTheWayOn) {
+  const RewireCase& c = GetParam();
   std::unique_ptr<CKivDoc> document = OpenDocument(c);
   ASSERT_NE(document, nullptr);
   StartTransmitter(c.transmitter);
   const std::vector<uint8_t> before = ImageBytes();
   std::string out;
   EXPECT_EQ(Download(*document->Device(), true, out), kivtool::kExitOtherDevice) << out;
-  EXPECT_NE(out.find("Device check: result 54 URL Mismatch.  Error Code (54).\n"
-                     "Upper Range Limit PV2: 2000.0 psia in the document, 72.253 psia in the transmitter\n\n"
-                     "Upload the transmitter and edit its own configuration, or use a document made for this "
+  const std::string title = c.transmitter.check == 54 ? "URL Mismatch." : "Sensor Mismatch.";
+  const std::string code = std::to_string(c.transmitter.check);
+  ASSERT_EQ(c.asked.size(), 1u);
+  EXPECT_NE(out.find("Device check: result " + code + " " + title + "  Error Code (" + code + ").\n" + c.asked[0] +
+                     "\n\nUpload the transmitter and edit its own configuration, or use a document made for this "
                      "sensor.\n"),
             std::string::npos)
       << out;
   EXPECT_EQ(out.find("Download:"), std::string::npos) << out;
   EXPECT_TRUE(ImageBytes() == before) << "the transmitter's image changed";
+  for (const auto& request : box.TransmitterRequests()) {
+    EXPECT_FALSE(IsWrite(request)) << "request " << std::hex << int(request[0]);
+  }
 }
+
+// The Arvo on a meter body of 2768 inH2O (code 1 in the low bits of image byte 21); its
+// template's is 400 inH2O.
+void OtherMeterBody(DeviceImage& image) { image.SetByte(21, (image.Byte(21) & 0xC0) | 0x01); }
+// A pressure transmitter with a sensor of the next kind in bits 6-7 of image byte 21
+// (differential to gauge, gauge to absolute), its range limit kept.
+void NextSensorKind(DeviceImage& image) { image.SetByte(21, image.Byte(21) + 0x40); }
+
+const RewireCase kRefusalCases[] = {
+    {{.name = "ElvixOtherPressureSensor", .file = "Elvix", .kind = 3, .otherSensors = OtherPressureSensor,
+      .check = 54},
+     {},
+     {"Upper Range Limit PV2: 2000.0 psia in the document, 72.253 psia in the transmitter"}},
+    {{.name = "ArvoOtherMeterBody", .file = "Arvo", .kind = 1, .otherSensors = OtherMeterBody, .check = 54},
+     {},
+     {"Upper Range Limit: 400.0 inH2O @ 39F in the document, 2768.1 inH2O @ 39F in the transmitter"}},
+    {{.name = "ArvoGaugeSensor", .file = "Arvo", .kind = 1, .otherSensors = NextSensorKind, .check = 55},
+     {},
+     {"Sensor Type: DP in the document, GP in the transmitter"}},
+    {{.name = "BrevaltOtherGaugeSensor", .file = "Brevalt Pressure Transmitter", .kind = 1,
+      .extendedType = kBrevaltExtendedType, .otherSensors = OtherGaugeSensor, .check = 54},
+     {},
+     // Each side in its own units, as its card shows it: 150 psi in the transmitter's.
+     {"Upper Range Limit: 300.0 psi in the document, 4152.1 inH2O @ 39F in the transmitter"}},
+    {{.name = "BrevaltAbsoluteSensor", .file = "Brevalt Pressure Transmitter", .kind = 1,
+      .extendedType = kBrevaltExtendedType, .otherSensors = NextSensorKind, .check = 55},
+     {},
+     {"Sensor Type: GP in the document, AP in the transmitter"}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Transmitters, RefusalTest, ::testing::ValuesIn(kRefusalCases),
+                         [](const ::testing::TestParamInfo<RewireCase>& info) { return info.param.transmitter.name; });
 
 // Compare of the template (a file) with the transmitter it was downloaded into, as the
 // Compare commands build their result: a row is listed only where the two sides show

@@ -226,10 +226,11 @@ INSTANTIATE_TEST_SUITE_P(
         DecodeCase{1, {{kPvType, "Single Range"}, {kLrv, "0.0"}, {kUrv, "100.0"}, {kUrl, "400.0"}, {kLrl, "-400.0"}, {kDamping, "1.0"}}},
         // A temperature transmitter with a Pt100 (DIN): 0 to 200 of -200 to 850 degrees Celsius.
         DecodeCase{2, {{kPvType, "Single Range"}, {kLrv, "0.0"}, {kUrv, "200.0"}, {kUrl, "850.0"}, {kLrl, "-200.0"}}},
-        // The multivariable transmitter: a range on each of its four PVs, with the sensors of
-        // its maker template (PV2 2000 psia, PV3 a Pt100 of -200 to 850 degrees Celsius).
+        // The multivariable transmitter: a range on each of its four PVs, with the sensors and
+        // the PV type of its maker template (PV2 2000 psia, PV3 a Pt100 of -200 to 850 degrees
+        // Celsius).
         DecodeCase{3,
-                   {{kPvType, "PV1 - PV4"},
+                   {{kPvType, "PV1- PV3"},
                     {kUrv, "100.0"},
                     {kUrvPv2, "1000.0"},
                     {kUrvPv3, "200.0"},
@@ -238,8 +239,8 @@ INSTANTIATE_TEST_SUITE_P(
                     {kUrlPv3, "850.0"},
                     {kSensorType, "RTD - PT100D"}}},
         // The magnetic flow meters: 0 to 0.75 of the full flow of their detector.
-        DecodeCase{4, {{kLrv, "0.0"}, {kUrv, "63617.0"}, {kUrl, "84823.0"}, {kDamping, "2.0"}}},
-        DecodeCase{5, {{kLrv, "0.0"}, {kUrv, "63617.0"}, {kUrl, "84823.0"}, {kDamping, "2.0"}}},
+        DecodeCase{4, {{kPvType, "Single Range"}, {kLrv, "0.0"}, {kUrv, "63617.0"}, {kUrl, "84823.0"}, {kDamping, "2.0"}}},
+        DecodeCase{5, {{kPvType, "Single Range"}, {kLrv, "0.0"}, {kUrv, "63617.0"}, {kUrl, "84823.0"}, {kDamping, "2.0"}}},
         // The Velmor behind the direct interface: a Pt100 ranged 0 to 200 degrees Celsius.
         DecodeCase{7,
                    {{kLrv, "0.0"},
