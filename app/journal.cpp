@@ -14,8 +14,10 @@
 
 #include "app/file_paths.h"
 #include "app/kiv_app.h"
+#include "catalogue/dev_obj_gen.h"
 #include "catalogue/identity_parameters.h"
 #include "core/comm_obj.h"
+#include "core/dev_obj.h"
 #include "core/host.h"
 #include "core/parameter.h"
 #include "platform/system.h"
@@ -29,6 +31,7 @@ CCJournalEntry::TimeSource g_timeSource = nullptr;
 
 // Parameter ids the journal treats on their own.
 constexpr uint16_t kTagId = 0;
+constexpr uint16_t kTransmitterType = 20;
 constexpr uint16_t kPvOutput = 35;
 constexpr uint16_t kSv = 43;
 constexpr uint16_t kDetailStatus = 45;
@@ -67,6 +70,23 @@ void UploadedTag(CParameter* upload, std::string& tag) {
   CImageTagId decoded(link);
   decoded.DecodeFromUpload();
   decoded.GetValueText(tag, 0);
+}
+
+// The device object of the operation's parameter when it is the identification device (the
+// one the Upload command reads a transmitter with); else nullptr.
+const CDevObj* IdentificationDevice(const CParameter* parameter) {
+  const CDevObj* owner = parameter != nullptr ? parameter->GetOwner() : nullptr;
+  return dynamic_cast<const CDevObjGen*>(owner);
+}
+
+// The result the Upload command ends with after its Transmitter Type read: the read's own
+// failure (227 for a type byte no device class lists: "Device not supported"), 119 for a
+// type read as unknown ("Could not determine the Device Type"), else 0.
+unsigned IdentificationResult(uint16_t typeReadStatus) {
+  const unsigned result = typeReadStatus & 0xFFu;
+  if (result != 0) return result;
+  if (typeReadStatus & op_status::kUnknown) return parm_result::kValueUnknown;
+  return 0;
 }
 
 // The message for a failure: the resource text with %1 the path of the journal file.
@@ -208,6 +228,9 @@ bool CChangeJournal::Load() {
 }
 
 CChangeJournal::~CChangeJournal() {
+  // An upload whose type read never came (the program ends with its dialog) is recorded as
+  // it finished.
+  if (!m_strPath.empty() && m_pendingUpload) m_entries.push_back(std::move(m_pendingUpload));
   if (!m_strPath.empty() && GetCount() != m_nSavedCount) {
     if (auto marker = CCJournalEntry::CreateNow()) {
       marker->m_strAction = journal_text::kEndMarker;
@@ -306,12 +329,33 @@ uint16_t CChangeJournal::AddEntry(const JournalOperation& operation, uint16_t st
   if (m_strPath.empty()) return kDisabled;
   // The device object hands the parameter as it is; its text getters are not const.
   CParameter* parameter = const_cast<CParameter*>(operation.parameter);
+  // An identification upload's entry waits for the Transmitter Type read that follows it:
+  // the type decides whether the Upload command ends with a device window or with "Could
+  // not determine the Device Type" / "Device not supported", and the entry says which. A
+  // type read that found the value not decoded yet is asked again and waited for; any other
+  // operation first records the waiting entry as it stands.
+  if (m_pendingUpload) {
+    const bool typeRead = operation.parameterId == kTransmitterType && operation.kind == kKindRead &&
+                          IdentificationDevice(parameter) == m_pendingDevice;
+    if (!typeRead || (status & op_status::kUnread) == 0) {
+      if (typeRead) SetResult(*m_pendingUpload, IdentificationResult(status));
+      RecordPendingUpload();
+    }
+  }
   if (operation.parameterId == kTagId) m_strTag = CachedValueText(parameter);
   // An Upload reads whichever device is connected now: its entry, and the entries after it,
   // carry that device's tag (from the image just read) rather than the tag of the device
-  // before it, which no Tag ID operation of the upload would replace. A failed upload read
-  // no device; the tag stays.
-  if (operation.parameterId == kUpload && (status & 0xFFu) == 0) UploadedTag(parameter, m_strTag);
+  // before it, which no Tag ID operation of the upload would replace. A failed upload is not
+  // known to have read the tag of the device now on the line (another transmitter behind a
+  // changed port may never have answered): its entry, and those after it until a tag is
+  // seen again, carry none rather than another device's.
+  if (operation.parameterId == kUpload) {
+    if ((status & 0xFFu) == 0) {
+      UploadedTag(parameter, m_strTag);
+    } else {
+      m_strTag.clear();
+    }
+  }
   if (!IsJournaled(operation, m_suppress)) return 0;
   if ((status & kStatusChanged) == 0) return 0;
 
@@ -329,22 +373,41 @@ uint16_t CChangeJournal::AddEntry(const JournalOperation& operation, uint16_t st
     }
     if (parameter != nullptr) entry->m_strParameter = parameter->GetName();
   }
-  const unsigned result = status & 0xFFu;
-  if (result == 0) {
-    entry->m_strResult = journal_text::kOk;
-  } else {
-    char text[32];
-    std::snprintf(text, sizeof text, "%s (%u)", journal_text::kError, result);
-    entry->m_strResult = text;
-  }
+  SetResult(*entry, status & 0xFFu);
   entry->m_strTag = m_strTag;
+  if (operation.parameterId == kUpload && (status & 0xFFu) == 0 && IdentificationDevice(parameter) != nullptr) {
+    m_pendingUpload = std::move(entry);
+    m_pendingDevice = IdentificationDevice(parameter);
+    return 0;
+  }
+  Record(std::move(entry));
+  return 0;
+}
+
+void CChangeJournal::SetResult(CCJournalEntry& entry, unsigned result) {
+  if (result == 0) {
+    entry.m_strResult = journal_text::kOk;
+    return;
+  }
+  char text[32];
+  std::snprintf(text, sizeof text, "%s (%u)", journal_text::kError, result);
+  entry.m_strResult = text;
+}
+
+void CChangeJournal::Record(std::unique_ptr<CCJournalEntry> entry) {
   m_entries.push_back(std::move(entry));
   // Written at once: kept until exit, the entries of a run would all be lost with a crash
   // or a power cut. The start marker of the run goes with its first entry; a run that adds
   // nothing still leaves the file untouched.
   WriteFile();
-  return 0;
 }
+
+void CChangeJournal::RecordPendingUpload() {
+  m_pendingDevice = nullptr;
+  if (m_pendingUpload) Record(std::move(m_pendingUpload));
+}
+
+void CChangeJournal::ForgetTag() { m_strTag.clear(); }
 
 void CChangeJournal::Serialize(CArchive& archive) {
   if (archive.IsStoring()) {

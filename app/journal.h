@@ -32,6 +32,7 @@
 
 #include "framework/archive/archive.h"
 
+class CDevObj;
 struct JournalOperation;
 
 namespace journal_file {
@@ -141,9 +142,12 @@ class CChangeJournal : public CObject {
   CChangeJournal& operator=(const CChangeJournal&) = delete;
 
   // Records a finished operation and writes the file with the new entry (and, with the
-  // first entry of the run, the start marker). 51 when the journal is disabled or no entry
-  // could be made, otherwise 0 (whether or not an entry was added, and whether or not the
-  // file could be written).
+  // first entry of the run, the start marker). The entry of an identification upload that
+  // succeeded is recorded with the next operation: when that is the Transmitter Type read of
+  // the same device object, with the result the Upload command ends with (a type read that
+  // failed, or read the type as unknown, is the Upload's failure). 51 when the journal is
+  // disabled or no entry could be made, otherwise 0 (whether or not an entry was added, and
+  // whether or not the file could be written).
   uint16_t AddEntry(const JournalOperation& operation, uint16_t status);
   void SetSuppressFlags(uint16_t flags) { m_suppress = flags; }
   uint16_t GetSuppressFlags() const { return m_suppress; }
@@ -172,6 +176,10 @@ class CChangeJournal : public CObject {
   const std::string& GetPath() const { return m_strPath; }
   bool IsEnabled() const { return !m_strPath.empty(); }
   const std::string& GetTag() const { return m_strTag; }
+  // Empties the current tag: the program's line now leads to another port, where whatever
+  // answers is not the device last seen. The entries that follow carry no tag until a tag
+  // is seen again.
+  void ForgetTag();
   uint32_t GetSavedCount() const { return m_nSavedCount; }
 
  private:
@@ -188,6 +196,12 @@ class CChangeJournal : public CObject {
   // The archive records of the entries from `first` on, as they follow the records before
   // them in the whole archive.
   std::string RecordBytes(uint32_t first) const;
+  // "OK", or "Error (n)" with n the result.
+  static void SetResult(CCJournalEntry& entry, unsigned result);
+  // Appends the entry and writes the file.
+  void Record(std::unique_ptr<CCJournalEntry> entry);
+  // Records the identification upload's entry that waits for its type read, if one does.
+  void RecordPendingUpload();
 
   std::vector<std::unique_ptr<CCJournalEntry>> m_entries;
   std::string m_strPath;
@@ -195,6 +209,11 @@ class CChangeJournal : public CObject {
   uint16_t m_suppress = 0;
   uint32_t m_nSavedCount = 0;
   bool m_writeFailureShown = false;
+  // The entry of an identification upload that finished, until the Transmitter Type read of
+  // the same device object tells how the Upload command ends; the device object is only
+  // compared, never used.
+  std::unique_ptr<CCJournalEntry> m_pendingUpload;
+  const CDevObj* m_pendingDevice = nullptr;
   // The file as the journal last read or wrote it; an append needs it known.
   struct OnDisk {
     bool known = false;        // the file holds exactly the whole archive of `count` entries

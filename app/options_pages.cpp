@@ -13,6 +13,7 @@
 #include "app/app_messages.h"
 #include "app/device_commands.h"
 #include "app/file_paths.h"
+#include "app/journal.h"
 #include "app/kiv_app.h"
 #include "app/main_frame.h"
 #include "framework/message_service.h"
@@ -327,7 +328,13 @@ void RunOptionsCommand(CKivApp& app) {
       s.*kPathRows[i].member = paths->rows[i].path;
     }
     for (const auto& option : kGeneralOptions) s.*option.setting = general->*option.page;
+    const std::string portBefore = s.linkbox;
     s.linkbox = PortAfterOnlineQuestion(app, general->portName);
+    // Another port leads to another transmitter, or none: the journal's entries no longer
+    // carry the tag of the one last seen.
+    if (!SamePortName(portBefore, s.linkbox)) {
+      if (CChangeJournal* live = app.GetJournal(true)) live->ForgetTag();
+    }
 
     // The live journal takes new switches only when the page changed any of them.
     MakeUpper(journal->journalFile);

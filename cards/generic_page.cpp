@@ -4,11 +4,15 @@
 #include <QLabel>
 #include <QScrollBar>
 #include <QComboBox>
+#include <QLineEdit>
 #include <algorithm>
 
 #include "cards/rebind.h"
 #include "cards/tab_sheet.h"
+#include "catalogue/generic_entries.h"
+#include "core/dev_obj.h"
 #include "core/host.h"
+#include "framework/text_codec.h"
 
 namespace {
 
@@ -17,6 +21,26 @@ constexpr unsigned kStrAcceptFirst = 31073;  // "You have made changes to the cu
 constexpr uint16_t kEditFlags = STATUS_MANAGE_READONLY | STATUS_SPARE_0040 | STATUS_MANAGE_ENABLE;  // 0x0260
 constexpr uint16_t kListFlags = STATUS_SPARE_0800 | STATUS_SPARE_0040 | STATUS_MANAGE_ENABLE;       // 0x0860
 constexpr int kScrollBarWidth = 16;
+
+// The text a grid control shows (Windows-1252, as the members hold it).
+std::string GridText(QWidget* control) {
+  if (auto* edit = qobject_cast<QLineEdit*>(control)) return ToWindows1252(edit->text());
+  if (auto* list = qobject_cast<QComboBox*>(control)) return ToWindows1252(list->currentText());
+  return std::string();
+}
+
+// An index text that clears its row: no request is sent for the row.
+bool ClearsRow(const std::string& index) {
+  return index.empty() || index == " " || index.find('?') != std::string::npos;
+}
+
+// The data type whose text this is; -1 for none.
+int16_t TypeOfText(const std::string& text) {
+  for (int16_t type = 0; type <= generic_type::kLast; ++type) {
+    if (Host().LoadString(generic_type::kTextBase + static_cast<unsigned>(type)) == text) return type;
+  }
+  return -1;
+}
 
 }  // namespace
 
@@ -141,6 +165,9 @@ void CGenericPage::ExchangeControl(CCardExchange& dx, int controlId) {
     }
   } else if (controlId == -1) {
     CTabCard::ExchangeControl(dx, controlId);
+    if (dx.Saving()) {
+      if (QWidget* refused = RowThatCannotBeSent()) dx.Fail(refused);
+    }
     for (int i = 0; i < 3 * kRows; ++i) {
       if (i % 3 == 1) {
         ExchangeComboText(dx, false, i);
@@ -152,6 +179,48 @@ void CGenericPage::ExchangeControl(CCardExchange& dx, int controlId) {
     ExchangeText(dx, false, 37);
   }
   UpdateUploadButton();
+}
+
+QWidget* CGenericPage::RowThatCannotBeSent() {
+  CDevObj* device = Device();
+  if (device == nullptr) return nullptr;
+  for (int r = 0; r < kRows; ++r) {
+    const int first = 3 * r;
+    if (!Binding(first).Has(STATUS_DIRTY) && !Binding(first + 1).Has(STATUS_DIRTY) &&
+        !Binding(first + 2).Has(STATUS_DIRTY)) {
+      continue;
+    }
+    QWidget* controls[3] = {};
+    std::string texts[3];
+    for (int position = 0; position < 3; ++position) {
+      controls[position] = Control(kFirstGridControl + first + position);
+      texts[position] = GridText(controls[position]);
+    }
+    if (ClearsRow(texts[generic_table::kIndex])) continue;
+    CParameter* index = device->GetParameter(Binding(first).ParameterId());
+    CParameter* type = device->GetParameter(Binding(first + 1).ParameterId());
+    auto* value = dynamic_cast<CParmGenericEntryC*>(device->GetParameter(Binding(first + 2).ParameterId()));
+    if (index == nullptr || type == nullptr || value == nullptr) continue;
+    std::string number = texts[generic_table::kIndex];
+    if (!index->IsValidText(number)) {
+      ShowDeviceFailure(index->GetId(), parm_result::kValueRefused);
+      return controls[generic_table::kIndex];
+    }
+    const int16_t typeCode = TypeOfText(texts[generic_table::kType]);
+    if (typeCode < 0) {
+      ShowDeviceFailure(type->GetId(), parm_result::kValueRefused);
+      return controls[generic_table::kType];
+    }
+    // The value as the row would send it must be one of the row's type (a "String" of at
+    // most four characters, a number in the type's range): the row's name and its type say
+    // why it is refused.
+    if (!value->FitsType(texts[generic_table::kValue], typeCode)) {
+      ShowDeviceFailure(value->GetId(), parm_result::kValueRefused,
+                        type->GetName() + ": " + texts[generic_table::kType]);
+      return controls[generic_table::kValue];
+    }
+  }
+  return nullptr;
 }
 
 void CGenericPage::UpdateUploadButton() {

@@ -58,6 +58,14 @@ class CGenericPage : public CTabCard {
   void resizeEvent(QResizeEvent* event) override;
 
  private:
+  // Before anything of the grid is written: the first row with an edit whose texts could
+  // not be sent as one row request (an index that is no device parameter number, a text
+  // that is no data type, a value that does not fit the row's type). Its one message is
+  // shown and its refused control answered; nullptr when every such row can be sent. A
+  // row is written only whole, so nothing is written and nothing journaled while one is
+  // refused: sent entry by entry, the refused entry's partners would each end with a
+  // message of their own.
+  QWidget* RowThatCannotBeSent();
   void RebindRows();
   void WriteRowLabels();
   void UpdateUploadButton();

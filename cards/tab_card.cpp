@@ -446,12 +446,17 @@ CTabCard::DeviceAnswer CTabCard::HandleDeviceResult(uint16_t parameterId, uint16
       return kRetry;
     }
   }
+  ShowDeviceFailure(parameterId, result);
+  return kFailed;
+}
+
+void CTabCard::ShowDeviceFailure(uint16_t parameterId, uint16_t result, const std::string& detail) {
   std::string text;
   if (device_ != nullptr) device_->FormatDeviceError(parameterId, result, text);
+  if (!detail.empty()) text += "\n" + detail;
   Host().Beep();
   Host().MessageBox(text, mb::kOk | mb::kIconExclamation, kHelpDeviceFailure);
-  sheet_->ForgetSavedFocus();
-  return kFailed;
+  if (sheet_ != nullptr) sheet_->ForgetSavedFocus();
 }
 
 namespace {

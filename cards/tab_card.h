@@ -176,6 +176,9 @@ class CTabCard : public QWidget, public CChoiceCard, public kiv::help::CHelpTarg
   // What the card does with a wrapper's answer: 0 starts a wait on the sheet (accepted);
   // 50 offers Retry/Cancel (30931); any other code shows the device's failure text.
   DeviceAnswer HandleDeviceResult(uint16_t parameterId, uint16_t result);
+  // The device's failure text for the parameter and result code, then the detail (when
+  // given) on a line of its own, in one message.
+  void ShowDeviceFailure(uint16_t parameterId, uint16_t result, const std::string& detail = "");
   bool WriteNumber(uint16_t parameterId, double value, uint16_t mode);
   bool WriteText(uint16_t parameterId, const std::string& value, uint16_t mode);
   bool WriteChoice(uint16_t parameterId, int16_t value, uint16_t mode);

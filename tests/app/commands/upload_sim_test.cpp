@@ -268,8 +268,10 @@ TEST_F(UploadSimTest, UploadIsJournaledUnderTheTagOfTheDeviceJustUploaded) {
   EXPECT_EQ(journal->GetTag(), "PT-101");
 }
 
-// A failed Upload read no device: its entry keeps the tag the journal had.
-TEST_F(UploadSimTest, FailedUploadIsJournaledUnderTheTagBefore) {
+// A failed Upload is not known to have read the device now on the line (the transmitter
+// that answered the Tag ID before may have been replaced by one that never answers): its
+// entry, and the journal's current tag, carry no tag rather than the one seen before.
+TEST_F(UploadSimTest, FailedUploadIsJournaledWithoutATag) {
   StartWithBox(3, InterfaceBox::Mode::Tessel4, "FT-204  ");
   app.settings.userName = "Tech";
   app.settings.journal = 1;
@@ -289,7 +291,8 @@ TEST_F(UploadSimTest, FailedUploadIsJournaledUnderTheTagBefore) {
   ASSERT_EQ(journal->GetCount(), 2u);
   EXPECT_EQ(journal->GetEntry(1)->m_strAction, "Upload");
   EXPECT_NE(journal->GetEntry(1)->m_strResult, "OK");
-  EXPECT_EQ(journal->GetEntry(1)->m_strTag, "FT-204");
+  EXPECT_EQ(journal->GetEntry(1)->m_strTag, "");
+  EXPECT_EQ(journal->GetTag(), "");
 }
 
 TEST_F(UploadSimTest, FailedTagReadLeavesOnlyTagIdEnabled) {

@@ -1,6 +1,7 @@
 // Entries from finished operations: their texts, the filter and suppress flags, the
 // current tag, and the application's hook, options and live journal.
 #include "app/kiv_app.h"
+#include "catalogue/dev_obj_gen.h"
 #include "core/comm_obj.h"
 #include "core/dev_obj.h"
 #include "tests/app/journal/journal_fixture.h"
@@ -97,6 +98,61 @@ TEST_F(JournalEntriesTest, TagIdOperationsSetTheCurrentTagBeforeFiltering) {
   EXPECT_EQ(Last().m_strTag, "PT-2");
   // The start marker has no tag.
   EXPECT_EQ(journal->GetEntry(0)->m_strTag, "");
+}
+
+// The Upload of the identification device (the Upload command's) is journaled as the
+// command ends: with the Transmitter Type read that follows it, which finds a type a device
+// window exists for, a type read as unknown ("Could not determine the Device Type": 119) or
+// a type in no list ("Device not supported": 227). A type read answered "not decoded yet" is
+// asked again and waited for; any other operation, or the journal's end, records the upload
+// as it finished.
+TEST_F(JournalEntriesTest, IdentificationUploadIsJournaledWithTheOutcomeOfItsTypeRead) {
+  struct Step {
+    int kind;
+    uint16_t id;  // 94 and 20 the identification device's; else a parameter of another device
+    uint16_t status;
+  };
+  struct Case {
+    const char* name;
+    std::vector<Step> steps;  // after the Upload that succeeded (0x1800)
+    std::vector<std::string> entries;  // action | result, after the start marker
+  };
+  const std::vector<Case> cases = {
+      {"type known", {{kRead, 20, 0x0800}}, {"Upload | OK"}},
+      {"type read as unknown", {{kRead, 20, 0x2800}}, {"Upload | Error (119)"}},
+      {"type asked again, then in no list", {{kRead, 20, 0x8800}, {kRead, 20, 0x08E3}}, {"Upload | Error (227)"}},
+      {"type read failed", {{kRead, 20, 0x0869}}, {"Upload | Error (105)"}},
+      {"another operation first", {{kWrite, 7, 0x1800}, {kRead, 20, 0x2800}}, {"Upload | OK", "Write | OK"}},
+      {"the journal ends", {}, {"Upload | OK", "[End Journal] | "}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    journal.reset();
+    std::filesystem::remove(JournalPath());
+    // Reads off, as the program starts.
+    journal = std::make_unique<CChangeJournal>(JournalPath().string(), CChangeJournal::kSuppressReads);
+    CDevObjGen identification;
+    NamedParameter other(7, "Upper Range Value", "1", "2");
+    auto operation = [&](int kind, uint16_t id, uint16_t status) {
+      JournalOperation op;
+      op.kind = kind;
+      op.parameterId = id;
+      op.parameter = id == 7 ? static_cast<const CParameter*>(&other) : identification.GetParameter(id);
+      op.status = status;
+      return op;
+    };
+    journal->AddEntry(operation(kWrite, 94, 0x1800), 0x1800);
+    EXPECT_EQ(journal->GetCount(), 1u) << "recorded before the type is known";
+    for (const Step& step : c.steps) journal->AddEntry(operation(step.kind, step.id, step.status), step.status);
+    if (c.steps.empty()) journal.reset();
+    CChangeJournal written;
+    written.LoadBytes(ReadBytes(JournalPath()));
+    std::vector<std::string> entries;
+    for (uint32_t i = 1; i < written.GetCount(); ++i) {
+      entries.push_back(written.GetEntry(i)->m_strAction + " | " + written.GetEntry(i)->m_strResult);
+    }
+    EXPECT_EQ(entries, c.entries);
+  }
 }
 
 TEST(JournalFilter, IsJournaled) {

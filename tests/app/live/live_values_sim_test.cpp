@@ -13,10 +13,12 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "app/journal.h"
 #include "app/pv_monitor.h"
 #include "cards/generic_page.h"
 #include "catalogue/dev_obj_gen.h"
@@ -330,6 +332,118 @@ TEST_F(GenericUploadSimTest, ParameterUploadFromASilentDeviceEndsWithAMessage) {
                                                   "Upload Failed - No Response from Device.  Error Code (105)."}));
   EXPECT_EQ(Cell(*card, 0, 0), "?????");
   EXPECT_EQ(Cell(*card, 0, 2), "?????");
+}
+
+// Rows typed into the grid and accepted (the question answered Yes): a row whose texts cannot
+// be sent as one row request is refused with one message that names it and says why, before
+// anything is written: no request goes to the transmitter, nothing is in the journal, and
+// the grid keeps what was typed. Rows that fit are written and read back.
+TEST_F(GenericUploadSimTest, AcceptingRowsRefusesARowThatCannotBeSentWithOneMessage) {
+  struct Row {
+    const char* index;
+    const char* type;
+    const char* value;
+  };
+  struct Case {
+    const char* name;
+    std::vector<Row> rows;
+    std::vector<std::string> messages;  // after the question
+    std::vector<std::string> journal;   // parameter | value | result
+  };
+  const std::vector<Case> cases = {
+      {"a string too long, then a float that is no number",
+       {{"34", "String", "GENTEST"}, {"13", "Float", "abc"}},
+       {"Generic Value 0 out of range.  Error Code (103).\nGeneric Type 0: String"},
+       {}},
+      {"a row that fits, then a float that is no number",
+       {{"34", "String", "GEN"}, {"13", "Float", "abc"}},
+       {"Generic Value 1 out of range.  Error Code (103).\nGeneric Type 1: Float"},
+       {}},
+      {"a number above the type's range", {{"34", "UInt8", "256"}},
+       {"Generic Value 0 out of range.  Error Code (103).\nGeneric Type 0: UInt8"}, {}},
+      {"no device parameter number", {{"3000", "Int16", "5"}}, {"Generic Index 0 out of range.  Error Code (103)."}, {}},
+      {"rows that fit", {{"34", "String", "GEN"}, {"13", "Float", "2.5"}}, {}, {"Generic Index 0 | 34 | OK",
+       "Generic Type 0 | String | OK", "Generic Value 0 | GEN | OK", "Generic Index 1 | 13 | OK",
+       "Generic Type 1 | Float | OK", "Generic Value 1 | 2.5 | OK"}},
+  };
+  ASSERT_TRUE(StartWithArvo());
+  app->settings.userName = "Tech";
+  app->settings.journal = 1;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    app->OpenLiveJournal();
+    CChangeJournal* journal = app->GetJournal(false);
+    ASSERT_TRUE(journal != nullptr && journal->IsEnabled());
+    const uint32_t entriesBefore = journal->GetCount();
+    view.reset();
+    CGenericPage* card = OpenGeneric();
+    ASSERT_NE(card, nullptr);
+    for (size_t r = 0; r < c.rows.size(); ++r) {
+      const int first = CGenericPage::kFirstGridControl + 3 * static_cast<int>(r);
+      for (auto [control, text] : {std::pair{first, c.rows[r].index}, std::pair{first + 2, c.rows[r].value}}) {
+        auto* edit = card->Control<QLineEdit>(control);
+        edit->selectAll();
+        QTest::keyClicks(edit, text);
+      }
+      auto* list = card->Control<QComboBox>(first + 1);
+      const int at = list->findText(c.rows[r].type);
+      ASSERT_GE(at, 0) << c.rows[r].type;
+      list->setCurrentIndex(at);
+      emit list->activated(at);
+    }
+    const size_t requestsBefore = box.TransmitterRequests().size();
+    script->messages.clear();
+    script->answers = {mb::kIdYes};
+    Sheet()->OnAccept();
+    RunUntilIdle(2000);
+
+    std::vector<std::string> expected = {kChangesQuestion};
+    expected.insert(expected.end(), c.messages.begin(), c.messages.end());
+    EXPECT_EQ(Messages(), expected);
+    std::vector<std::string> journaled;
+    for (uint32_t i = entriesBefore; i < journal->GetCount(); ++i) {
+      const CCJournalEntry* entry = journal->GetEntry(i);
+      journaled.push_back(entry->m_strParameter + " | " + entry->m_strValue + " | " + entry->m_strResult);
+    }
+    // (in any order: the device object reports the entries of one accept as it finds them)
+    std::vector<std::string> expectedEntries = c.journal;
+    std::sort(journaled.begin(), journaled.end());
+    std::sort(expectedEntries.begin(), expectedEntries.end());
+    EXPECT_EQ(journaled, expectedEntries);
+    if (!c.messages.empty()) {
+      EXPECT_EQ(box.TransmitterRequests().size(), requestsBefore) << "a request went to the transmitter";
+      EXPECT_TRUE(card->IsModified());
+      for (size_t r = 0; r < c.rows.size(); ++r) {
+        EXPECT_EQ(Cell(*card, static_cast<int>(r), 0), c.rows[r].index);
+        EXPECT_EQ(Cell(*card, static_cast<int>(r), 1), c.rows[r].type);
+        EXPECT_EQ(Cell(*card, static_cast<int>(r), 2), c.rows[r].value);
+      }
+      for (uint16_t number : {34, 13, 3000}) EXPECT_FALSE(arvo->Generic(number).has_value()) << number;
+      continue;
+    }
+    // Written: the transmitter holds the rows (type and value bytes), as a read shows them.
+    EXPECT_FALSE(card->IsModified());
+    EXPECT_EQ(arvo->Generic(34), (std::pair<uint8_t, std::vector<uint8_t>>{3, {'G', 'E', 'N', ' '}}));
+    EXPECT_EQ(arvo->Generic(13), (std::pair<uint8_t, std::vector<uint8_t>>{4, {0x40, 0x20, 0x00, 0x00}}));
+
+    // Then only the type of the written row 0 changed: its value, not edited, does not fit
+    // the new type.
+    auto* list = card->Control<QComboBox>(CGenericPage::kFirstGridControl + 1);
+    const int at = list->findText("UInt8");
+    list->setCurrentIndex(at);
+    emit list->activated(at);
+    const size_t requestsAfter = box.TransmitterRequests().size();
+    const uint32_t entriesAfter = journal->GetCount();
+    script->messages.clear();
+    script->answers = {mb::kIdYes};
+    Sheet()->OnAccept();
+    RunUntilIdle(2000);
+    EXPECT_EQ(Messages(), (std::vector<std::string>{
+                              kChangesQuestion, "Generic Value 0 out of range.  Error Code (103).\nGeneric Type 0: UInt8"}));
+    EXPECT_EQ(journal->GetCount(), entriesAfter);
+    EXPECT_EQ(box.TransmitterRequests().size(), requestsAfter) << "a request went to the transmitter";
+    EXPECT_EQ(arvo->Generic(34), (std::pair<uint8_t, std::vector<uint8_t>>{3, {'G', 'E', 'N', ' '}}));
+  }
 }
 
 }  // namespace

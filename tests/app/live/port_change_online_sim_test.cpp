@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "app/device_commands.h"
+#include "app/journal.h"
 #include "app/kiv_view.h"
 #include "app/main_frame.h"
 #include "app/options_pages.h"
@@ -183,6 +184,48 @@ TEST_P(PortChangeOnlineTest, ThePortChangeClosesTheOnlineWindowOrKeepsTheOldPort
   EXPECT_EQ(Upload(), c.newType) << Shown();
   EXPECT_EQ(device_window::Documents(Area()).size(), 1u);
   EXPECT_GT(NewTransmitterFrames(), 0u);
+}
+
+// The change journal across the port change: the transmitter on the new port (a Tamrel
+// behind its box) never answers. From the Options OK on the journal names no device, and the
+// Upload that fails there is journaled without a tag, not under the tag of the transmitter
+// uploaded on the old port.
+class PortChangeJournalTest : public PortChangeOnlineTest {};
+
+TEST_F(PortChangeJournalTest, TheUploadAfterThePortChangeIsNotJournaledUnderTheOldTag) {
+  ASSERT_NO_FATAL_FAILURE(Start(MoveCase{"ArvoToASilentTamrel", 1, "Arvo", 2, "Tamrel", mb::kIdYes}));
+  newBox.SetTransmitter([](const std::vector<uint8_t>&) { return std::nullopt; });
+  app.settings.userName = "Tech";
+  app.settings.journal = 1;
+  app.CKivApp::OpenLiveJournal();  // the application's own, not the dialog tests' stand-in
+  CChangeJournal* journal = app.GetJournal(false);
+  ASSERT_TRUE(journal != nullptr && journal->IsEnabled());
+  ASSERT_EQ(Upload(), "Arvo") << Shown();
+  const std::string oldTag = journal->GetTag();
+  ASSERT_FALSE(oldTag.empty());
+  ASSERT_EQ(journal->GetEntry(journal->GetCount() - 1)->m_strTag, oldTag);
+  script.messages.clear();
+
+  const QString newPath = QString::fromStdString(newPort.SlavePath());
+  script.steps.push_back([&newPath](QDialog& d) {
+    auto& sheet = *qobject_cast<COptionsSheet*>(&d);
+    sheet.Page(1)->Control<QComboBox>(COptionsPage::kPort)->setEditText(newPath);
+    sheet.Button(1)->click();
+  });
+  script.answers = {mb::kIdYes};
+  app.OnCommand(32790);
+  ASSERT_EQ(app.Link()->LastPortName(), newPort.SlavePath()) << Shown();
+  EXPECT_EQ(journal->GetTag(), "");
+  Run(30);
+
+  const uint32_t before = journal->GetCount();
+  EXPECT_EQ(Upload(), "") << Shown();
+  ASSERT_EQ(journal->GetCount(), before + 1) << Shown();
+  const CCJournalEntry* upload = journal->GetEntry(before);
+  EXPECT_EQ(upload->m_strAction, "Upload");
+  EXPECT_NE(upload->m_strResult, "OK");
+  EXPECT_EQ(upload->m_strTag, "");
+  EXPECT_EQ(journal->GetTag(), "");
 }
 
 INSTANTIATE_TEST_SUITE_P(Moves, PortChangeOnlineTest,

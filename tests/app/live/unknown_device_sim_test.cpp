@@ -5,8 +5,8 @@
 // place. Upload, and Download of a document of the known type, each with the ONLINE window
 // of the known transmitter open and with none. Every way ends with a message that says why,
 // with the type code the transmitter reported and the way on (Generic Device through the
-// interface box), leaves no empty device window behind, and writes nothing to the
-// transmitter.
+// interface box), leaves no empty device window behind, writes nothing to the transmitter,
+// and is in the change journal as the failure it was.
 
 #include <gtest/gtest.h>
 
@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "app/journal.h"
 #include "tests/app/live/sim_app_fixture.h"
 
 namespace kivtest {
@@ -45,6 +46,14 @@ constexpr int kMeterCode = 13;
 constexpr uint8_t kUnknownDirectTypeByte = 0x35;
 constexpr int kDirectCode = 3;
 
+// The journal's entry of each Upload that met the unknown transmitter (the download's own,
+// which checks the device, and the ONLINE window's refresh): the failure the technician was
+// told, never "OK", under the tag the upload read. The meter's type reads as unknown (119);
+// the direct transmitter's type byte is in no list (227). A download that was never sent
+// has no entry.
+constexpr const char* kMeterTypeUnknown = "FT-601 | Upload | Error (119)";
+constexpr const char* kDirectNotListed = "TT-701 | Upload | Error (227)";
+
 struct UnknownCase {
   const char* name;
   bool direct;  // the direct interface, else the box
@@ -53,6 +62,8 @@ struct UnknownCase {
   // Answers of the message boxes, in order (Cancel to the refresh question).
   std::vector<int> answers;
   std::vector<std::string> messages;
+  // The journal's entries of the command: tag | action | result.
+  std::vector<std::string> journal;
 };
 
 std::ostream& operator<<(std::ostream& out, const UnknownCase& c) { return out << c.name; }
@@ -96,6 +107,12 @@ TEST_P(UnknownDeviceSimTest, EndsWithAMessageAndNoEmptyWindow) {
     ASSERT_NE(document, nullptr);
   }
   ConnectUnknownDevice(c.direct);
+  app->settings.userName = "Tech";
+  app->settings.journal = 1;
+  app->OpenLiveJournal();
+  CChangeJournal* journal = app->GetJournal(false);
+  ASSERT_TRUE(journal != nullptr && journal->IsEnabled());
+  const uint32_t entriesBefore = journal->GetCount();
 
   script->answers.assign(c.answers.begin(), c.answers.end());
   // A retried refresh would ask again: Cancel then, too.
@@ -117,47 +134,60 @@ TEST_P(UnknownDeviceSimTest, EndsWithAMessageAndNoEmptyWindow) {
     EXPECT_NE(SheetOf(shown), nullptr) << shown->GetTitle() << " shows no device";
   }
   for (const auto& request : Writes(c.direct)) ADD_FAILURE() << "written: " << HexText(request);
+  std::vector<std::string> journaled;
+  for (uint32_t i = entriesBefore; i < journal->GetCount(); ++i) {
+    const CCJournalEntry* entry = journal->GetEntry(i);
+    journaled.push_back(entry->m_strTag + " | " + entry->m_strAction + " | " + entry->m_strResult);
+  }
+  EXPECT_EQ(journaled, c.journal);
 }
 
 const std::vector<UnknownCase> kCases = {
-    {"UploadWithoutOnlineWindow", false, false, false, {mb::kIdOk}, {kLoopManual, TypeUnknown(kMeterCode)}},
+    {"UploadWithoutOnlineWindow", false, false, false, {mb::kIdOk}, {kLoopManual, TypeUnknown(kMeterCode)},
+     {kMeterTypeUnknown}},
     {"UploadWithOnlineWindow",
      false,
      true,
      false,
      {mb::kIdYes, mb::kIdCancel},
-     {kCloseOnline, RefreshTypeUnknown(kMeterCode)}},
+     {kCloseOnline, RefreshTypeUnknown(kMeterCode)},
+     {kMeterTypeUnknown}},
     {"DownloadWithoutOnlineWindow",
      false,
      false,
      true,
      {mb::kIdYes, mb::kIdOk, mb::kIdOk},
-     {kDownloadQuestion, kLoopManual, NotSupported(kMeterCode)}},
+     {kDownloadQuestion, kLoopManual, NotSupported(kMeterCode)},
+     {kMeterTypeUnknown}},
     {"DownloadWithOnlineWindow",
      false,
      true,
      true,
      {mb::kIdYes, mb::kIdOk, mb::kIdCancel},
-     {kDownloadQuestion, NotSupported(kMeterCode), RefreshTypeUnknown(kMeterCode)}},
-    {"DirectUploadWithoutOnlineWindow", true, false, false, {}, {NotSupported(kDirectCode)}},
+     {kDownloadQuestion, NotSupported(kMeterCode), RefreshTypeUnknown(kMeterCode)},
+     {kMeterTypeUnknown, kMeterTypeUnknown}},
+    {"DirectUploadWithoutOnlineWindow", true, false, false, {}, {NotSupported(kDirectCode)}, {kDirectNotListed}},
     {"DirectUploadWithOnlineWindow",
      true,
      true,
      false,
      {mb::kIdYes, mb::kIdOk, mb::kIdCancel},
-     {kCloseOnline, NotSupported(kDirectCode), kRefreshFailed}},
+     {kCloseOnline, NotSupported(kDirectCode), kRefreshFailed},
+     {kDirectNotListed}},
     {"DirectDownloadWithoutOnlineWindow",
      true,
      false,
      true,
      {mb::kIdYes, mb::kIdOk},
-     {kDownloadQuestion, NotSupported(kDirectCode)}},
+     {kDownloadQuestion, NotSupported(kDirectCode)},
+     {kDirectNotListed}},
     {"DirectDownloadWithOnlineWindow",
      true,
      true,
      true,
      {mb::kIdYes, mb::kIdOk, mb::kIdOk, mb::kIdCancel},
-     {kDownloadQuestion, NotSupported(kDirectCode), NotSupported(kDirectCode), kRefreshFailed}},
+     {kDownloadQuestion, NotSupported(kDirectCode), NotSupported(kDirectCode), kRefreshFailed},
+     {kDirectNotListed, kDirectNotListed}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, UnknownDeviceSimTest, ::testing::ValuesIn(kCases),
