@@ -97,15 +97,8 @@ TEST_F(SavedUploadSimTest, AValueTheUploadDidNotReadIsSavedAsUnknown) {
 TEST_F(SavedUploadSimTest, TheSavedFileComparedWithTheOnlineWindowShowsNoDifference) {
   CKivDoc* saved = OpenSaved();
   ASSERT_NE(saved, nullptr) << Shown();
-  // Compare > Window from the file's window: the ONLINE window, the one other window
-  // offered, selected; OK.
-  script->steps.push_back([](QDialog& shown) {
-    auto* select = dynamic_cast<CSelectWindowDialog*>(&shown);
-    ASSERT_NE(select, nullptr);
-    select->OnOK();
-  });
   script->answers = {mb::kIdOk};
-  ASSERT_TRUE(saved->OnCommand(CKivDoc::kCmdCompareWindow));
+  CompareWithOnlineWindow(*saved);
   EXPECT_EQ(script->MessageTexts(), (std::vector<QString>{QStringLiteral("Compare found no differences.")}));
   std::vector<std::string> listed;
   for (QMdiSubWindow* open : app->MainFrame()->MdiArea()->subWindowList()) {
