@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "app/compare.h"
+#include "cards/device_info_page.h"
 #include "tests/app/live/sim_app_fixture.h"
 
 namespace kivtest {
@@ -22,6 +23,7 @@ namespace {
 
 constexpr uint16_t kReference = 55;
 constexpr uint16_t kNotes = 56;
+constexpr unsigned kReferenceEdit = CDeviceInfoPage::kReferenceControl;
 
 struct CompareCase {
   const char* name;
@@ -40,6 +42,16 @@ TEST_P(CompareTemplateSimTest, TheWindowListsWhatTheTwoSidesShowDifferentlyAndSh
   ASSERT_TRUE(StartWith(c.kind));
   CKivDoc* online = Upload();
   ASSERT_NE(online, nullptr);
+  // The ONLINE window's first card shows the Reference the transmitter holds, as Compare
+  // finds it: never "?????" for a value the device object has.
+  Run(5);
+  auto* sheet = dynamic_cast<CTabSheet*>(SheetOf(online));
+  ASSERT_NE(sheet, nullptr);
+  ASSERT_EQ(sheet->GetActiveIndex(), 0);
+  std::string reference;
+  ASSERT_EQ(online->Device()->ReadParameterText(kReference, reference, 0, CTabCard::kCallerTag), 0);
+  EXPECT_EQ(ControlText(sheet->GetActivePage(), kReferenceEdit), reference);
+
   CKivDoc* document = OpenTemplate(c.typeName);
   ASSERT_NE(document, nullptr);
   Run(5);
