@@ -1,6 +1,9 @@
 #include "app/child_frame.h"
 
+#include <algorithm>
+
 #include <QIcon>
+#include <QMdiArea>
 #include <QPixmap>
 
 #include "framework/language_library.h"
@@ -22,6 +25,22 @@ void SetIcon(QMdiSubWindow* frame, uint32_t id) {
 }  // namespace
 
 void SetProgramIcon(QMdiSubWindow* frame) { SetIcon(frame, kProgramIcon); }
+
+void FitFrameInArea(QMdiSubWindow* frame) {
+  if (frame == nullptr || frame->isMaximized()) return;
+  QSize size = frame->sizeHint();
+  QMdiArea* area = frame->mdiArea();
+  const QSize room = area != nullptr ? area->viewport()->size() : QSize();
+  const bool bounded = room.isValid() && !room.isEmpty();
+  if (bounded) size = size.boundedTo(room);
+  frame->resize(size);
+  if (!bounded) return;
+  // The frame was placed at its smaller size: grown, it moves up and left as far as it must
+  // to stay wholly inside the area, never beyond the area's origin.
+  const QPoint place = frame->pos();
+  frame->move(std::max(0, std::min(place.x(), room.width() - size.width())),
+              std::max(0, std::min(place.y(), room.height() - size.height())));
+}
 
 CChildFrame::CChildFrame(QWidget* parent, Qt::WindowFlags flags) : QMdiSubWindow(parent, flags) {
   SetIcon(this, kDeviceDocumentIcon);

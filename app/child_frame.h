@@ -17,3 +17,8 @@ class CChildFrame : public QMdiSubWindow {
 // Gives an MDI child the program's icon from the Language library, in place of the
 // toolkit's default; without a loaded library the frame is left as it is.
 void SetProgramIcon(QMdiSubWindow* frame);
+
+// Sizes an MDI child to its size hint (its view's with the frame's decorations), but no
+// larger than the MDI area shows (the view scrolls what does not fit), and moves it up and
+// left as far as it must to stay inside the area. A maximized frame is left as it is.
+void FitFrameInArea(QMdiSubWindow* frame);

@@ -328,6 +328,14 @@ double CKivViewCompare::Scale() const {
   return (dpi > 0 ? dpi : 96) / 100.0;
 }
 
+QSize CKivViewCompare::sizeHint() const {
+  const double s = Scale();
+  const int frame = 2 * frameWidth();
+  const int bar = verticalScrollBar()->sizeHint().width();
+  return QSize(static_cast<int>(scrollTotal_.width() * s) + frame + bar,
+               static_cast<int>(scrollTotal_.height() * s) + frame + horizontalScrollBar()->sizeHint().height());
+}
+
 void CKivViewCompare::UpdateScrollBars() {
   const double s = Scale();
   const QSize view = viewport()->size();
@@ -524,9 +532,14 @@ namespace compare_window {
 namespace {
 
 QMdiSubWindow* MakeFrame(QMdiArea* area, CKivDocCompare* document) {
-  QMdiSubWindow* frame = MakeDocumentFrame(new CKivViewCompare(document), document);
+  auto* view = new CKivViewCompare(document);
+  QMdiSubWindow* frame = MakeDocumentFrame(view, document);
   area->addSubWindow(frame);
   frame->show();
+  // The window opens as large as the table, within the area: the toolkit's own size for a
+  // new child (its view's minimum) would not show one row whole.
+  view->Measure(false);
+  FitFrameInArea(frame);
   return frame;
 }
 

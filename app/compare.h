@@ -172,6 +172,10 @@ class CKivViewCompare : public QAbstractScrollArea {
   // Draws the table as the screen shows it; clip in 0.01-inch units from the top-left.
   void OnDraw(QPainter& painter, const QRect& clip);
 
+  // The whole table as the screen shows it (the 850 hundredths of an inch of its columns and
+  // the height of its rows), with the view's frame and scroll bars.
+  QSize sizeHint() const override;
+
   // Keys scroll as in the journal view.
   void OnScroll(uint16_t code);
   bool OnCommand(uint32_t command);

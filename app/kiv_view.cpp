@@ -196,23 +196,8 @@ QSize CKivView::sizeHint() const {
 }
 
 void CKivView::FitFrameToSheet() {
-  auto* frame = qobject_cast<QMdiSubWindow*>(parentWidget());
-  if (frame == nullptr) return;
-  // The child frame takes the sheet's size with its decorations, but no more than the
-  // MDI area shows; the view scrolls what does not fit.
-  if (frame->isMaximized()) return;
-  QSize size = frame->sizeHint();
-  QMdiArea* area = frame->mdiArea();
-  const QSize room = area != nullptr ? area->viewport()->size() : QSize();
-  const bool bounded = room.isValid() && !room.isEmpty();
-  if (bounded) size = size.boundedTo(room);
-  frame->resize(size);
-  if (!bounded) return;
-  // The frame was placed at its smaller size: grown, it moves up and left as far as it must
-  // to stay wholly inside the area, never beyond the area's origin.
-  const QPoint place = frame->pos();
-  frame->move(std::max(0, std::min(place.x(), room.width() - size.width())),
-              std::max(0, std::min(place.y(), room.height() - size.height())));
+  // The child frame takes the sheet's size with its decorations, within the MDI area.
+  FitFrameInArea(qobject_cast<QMdiSubWindow*>(parentWidget()));
 }
 
 void CKivView::DestroySheet() {

@@ -189,20 +189,16 @@ void CBaseConfigurePage::ExchangeControl(CCardExchange& dx, int controlId) {
       break;
     case -1:
       CTabCard::ExchangeControl(dx, controlId);
-      if (dx.Loading()) RefillReadOnlyLists();
+      if (dx.Loading()) {
+        RefillReadOnlyLists({kUnitsBinding, kSensorTypeBinding, kSvUnitsBinding, kConformityBinding,
+                             kFaultDetectBinding});
+      }
       ExchangeFields(dx, kFields,
                      {kUnitsBinding, kSvUnitsBinding, kUrlBinding, kLrlBinding, kCjBinding, kExternalCjBinding,
                       kSensorTypeBinding, kConformityBinding, kFaultDetectBinding, kUrvBinding, kLrvBinding,
                       kSpanBinding, kDampingBinding, kHighPvBinding, kLowPvBinding});
       break;
     default: ExchangeField(dx, kFields, controlId); break;
-  }
-}
-
-void CBaseConfigurePage::RefillReadOnlyLists() {
-  for (int binding : {kUnitsBinding, kSensorTypeBinding, kSvUnitsBinding, kConformityBinding, kFaultDetectBinding}) {
-    const CStatus& status = Binding(binding);
-    if (!status.Has(STATUS_WRITABLE) && !status.Has(STATUS_DIRTY)) FillCombo(binding);
   }
 }
 

@@ -102,13 +102,6 @@ class CBaseConfigurePage : public CTabCard {
   void AddBindings(const Ids& ids, std::string* sensorMember = nullptr);
   // The selection change of the sensor-type list; the Velmor card proposes a range.
   virtual void OnSensorTypeChanged();
-  // A list whose parameter cannot be written (the Arvo's Sensor Type online) holds only the
-  // text its member had when the list was filled, and the card fills its lists when it is
-  // made, before its first read: the whole exchange, which selects the member's text without
-  // filling the list again, would then find no item and show an empty box. Before that
-  // exchange such a list is filled again, with the text the last read brought.
-  void RefillReadOnlyLists();
-
   std::string conformityLabel_;
   std::string svUnitsLabel_;
   // The Velmor card's sensor-type member: compared with "Custom" by the exchange of the

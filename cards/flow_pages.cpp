@@ -93,6 +93,7 @@ void CAlgorithmPage::ExchangeControl(CCardExchange& dx, int controlId) {
     case kUnitsTagEdit: ExchangeCleanText(dx, kUnitsTag); break;
     case -1:
       CTabCard::ExchangeControl(dx, controlId);
+      if (dx.Loading()) RefillReadOnlyLists({kAlgorithm, kSubtype, kCompensation, kUnitsMode});
       for (int binding : {kAlgorithm, kSubtype, kCompensation, kUnitsMode}) ExchangeComboText(dx, false, binding);
       for (int binding : {kAbsPressure, kProcessTemp, kDiffPressure, kReynolds}) ExchangeCheck(dx, false, binding);
       ExchangeText(dx, false, kUnitsTag);

@@ -68,6 +68,9 @@ void CBaseGeneralPage::ExchangeControl(CCardExchange& dx, int controlId) {
     case kOutputSelectionList: list(kOutputSelectionBinding); break;
     case -1:
       CTabCard::ExchangeControl(dx, controlId);
+      if (dx.Loading()) {
+        RefillReadOnlyLists({kPvTypeBinding, kLumacBinding, kDirectionBinding, kOutputSelectionBinding});
+      }
       ExchangeComboText(dx, false, kPvTypeBinding);
       ExchangeRadio(dx, false, kCommunicationBinding);
       ExchangeRadio(dx, false, kTesselBinding);

@@ -218,6 +218,9 @@ CBaseIoutConfPage::CBaseIoutConfPage(CKivView* view, uint32_t helpId, uint32_t c
 bool CBaseIoutConfPage::OnInitDialog() {
   CTabCard::OnInitDialog();
   if (BindingCount() < kBindings) return true;
+  // The lists get their entries now, as on the other cards: the whole exchange selects the
+  // member's text in a list without filling it.
+  for (int binding : {kIout1Binding, kIout2Binding, kFailsafeBinding}) FillCombo(binding);
   WatchSelection(kIout1List, kIout1Binding);
   WatchSelection(kIout2List, kIout2Binding);
   WatchSelection(kFailsafeList, kFailsafeBinding);
@@ -247,6 +250,7 @@ void CBaseIoutConfPage::ExchangeControl(CCardExchange& dx, int controlId) {
       break;
     case -1:
       CTabCard::ExchangeControl(dx, controlId);
+      if (dx.Loading()) RefillReadOnlyLists({kIout1Binding, kIout2Binding, kFailsafeBinding});
       ExchangeComboText(dx, false, kIout1Binding);
       ExchangeComboText(dx, false, kIout2Binding);
       ExchangeComboText(dx, false, kFailsafeBinding);

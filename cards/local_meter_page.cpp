@@ -39,6 +39,7 @@ void CLocalIndicatorPage::ShowUpperUnits() { ShowUnitsText(kUpper, static_cast<u
 void CLocalIndicatorPage::ExchangeControl(CCardExchange& dx, int controlId) {
   if (controlId == -1) {
     CTabCard::ExchangeControl(dx, controlId);
+    if (dx.Loading()) RefillReadOnlyLists({kHardware, kUnits});
     ExchangeComboText(dx, false, kHardware);
     ExchangeComboText(dx, false, kUnits);
     ExchangeText(dx, false, kTag);

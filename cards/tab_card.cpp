@@ -682,6 +682,13 @@ void CTabCard::FillCombo(int index) {
   }
 }
 
+void CTabCard::RefillReadOnlyLists(std::initializer_list<int> bindings) {
+  for (int binding : bindings) {
+    const CStatus& status = Binding(binding);
+    if (!status.Has(STATUS_WRITABLE) && !status.Has(STATUS_DIRTY)) FillCombo(binding);
+  }
+}
+
 bool CTabCard::WriteTextBinding(CCardExchange& dx, const std::string& text, uint16_t parameterId, CDevObj* device) {
   lastWriteResult_ = 0;
   if (dx.Loading() || parameterId == CStatus::kNoParameter) return true;

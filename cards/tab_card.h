@@ -207,6 +207,14 @@ class CTabCard : public QWidget, public CChoiceCard, public kiv::help::CHelpTarg
   void ExchangeRadio(CCardExchange& dx, bool keepState, int index);
   void ExchangeCheck(CCardExchange& dx, bool keepState, int index);
   void FillCombo(int index);
+  // A list whose parameter cannot be written (the Arvo's Sensor Type online, a hardware
+  // setting the transmitter reports) holds only the text its member had when the list was
+  // filled, and a card fills its lists when it is made, before its first read: the whole
+  // exchange, which selects the member's text without filling the list again, would then
+  // find no item and show an empty box, and after the next upload the old value. Cards call
+  // this before their whole loading exchange: each such list of the bindings given (unless
+  // dirty) is filled again, with the text the last read brought.
+  void RefillReadOnlyLists(std::initializer_list<int> bindings);
   bool WriteTextBinding(CCardExchange& dx, const std::string& text, uint16_t parameterId, CDevObj* device);
   bool WriteChoiceBinding(CCardExchange& dx, int16_t choice, uint16_t parameterId, CDevObj* device);
 

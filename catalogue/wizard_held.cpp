@@ -171,6 +171,12 @@ DeviceResult CRelatedParameter::DeviceWriteTick() {
 
 int CRelatedParameter::CompareCachedTag() const {
   CParameter* tag = FindParameter(flow_parm_id::kTagId);
+  // The Tag ID takes its value from the upload first when it has not yet. The parameters
+  // take their values in list order, at the first step of a round of polls, and one listed
+  // before the Tag ID (the Elvix's Reference and Notes) would wait a whole round: the online
+  // window's first card, made after three polls, would read it as "?????" and is told of no
+  // later change, while Compare finds the value the device object then holds.
+  if (tag != nullptr && tag->GetStatusRaw() == PARM_UNREAD) tag->DecodeFromUpload();
   std::string text;
   if (tag == nullptr || !(tag->GetStatus(0) & PARM_VALID) || tag->GetValueTextEx(text, 3) != kDone) {
     return 0;

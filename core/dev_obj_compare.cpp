@@ -154,12 +154,14 @@ bool ShowSameValue(CParameter& here, CParameter& there) {
 
 // Whether the row of a parameter present on both sides would show the same on both: a row
 // is listed only for what the technician can see differ. A side shows a value when its text
-// is neither empty nor "?????". Where neither side does, there is nothing to tell apart
-// ("?????" against "?????", an empty Reference never written against "?????", a status the
-// document does not keep, empty, against the device's, which has no text), whatever the two
-// hold besides. Two valid values are compared as values (ShowSameValue): a side may show no
-// text of its own for a value the other shows (a Velmor calibration record a document
-// cannot format). Otherwise what the two sides show decides.
+// is neither empty nor "?????". Where neither side does, the two texts decide ("?????"
+// against "?????" is no row; a document's empty Reference against a transmitter's "?????",
+// whose Reference was never entered on this PC, is one: the two show different texts),
+// except against a side that is not available, which holds no value at all (a status the
+// document does not keep, empty, against the device's, which has no text: no row), whatever
+// the two hold besides. Two valid values are compared as values (ShowSameValue): a side may
+// show no text of its own for a value the other shows (a Velmor calibration record a
+// document cannot format). Otherwise what the two sides show decides.
 bool ShowSame(CParameter& here, CParameter& there, bool bothValid) {
   const std::string hereText = RowText(here);
   const std::string thereText = RowText(there);
@@ -167,7 +169,10 @@ bool ShowSame(CParameter& here, CParameter& there, bool bothValid) {
   const auto showsValue = [&unknown](const std::string& text) { return !text.empty() && text != unknown; };
   const bool hereShows = showsValue(hereText);
   const bool thereShows = showsValue(thereText);
-  if (!hereShows && !thereShows) return true;
+  if (!hereShows && !thereShows) {
+    if (here.GetStatusRaw() == PARM_UNAVAILABLE || there.GetStatusRaw() == PARM_UNAVAILABLE) return true;
+    return hereText == thereText;
+  }
   if (bothValid) return ShowSameValue(here, there);
   return hereText == thereText;
 }

@@ -208,10 +208,35 @@ CParmDesignDefaultTemperatureUnits::CParmDesignDefaultTemperatureUnits()
 
 CParmUnitsTag::CParmUnitsTag() : CUnitsTagText(elvix_id::kUnitsTag, kNameString, " ") {}
 
+namespace {
+
+// A transmitter that never had a units tag written holds NULs in its eight bytes (units mode
+// Custom set without a tag), and one given a shorter tag by another tool may end it with a
+// NUL. A NUL is no character of a tag: the text ends at the first one. Kept, eight NULs
+// would show as eight unprintable characters on the card and in Compare, and would differ
+// from the empty text the same tag has once saved and reopened.
+void EndAtFirstNul(std::string& text) {
+  const size_t nul = text.find('\0');
+  if (nul != std::string::npos) text.erase(nul);
+}
+
+}  // namespace
+
 DeviceResult CParmUnitsTag::DecodeText(const uint8_t* source, std::string& out) {
   out.assign(reinterpret_cast<const char*>(source), kTagLength);
+  EndAtFirstNul(out);
   TrimTrailingBlanks(out);
   return kDone;
+}
+
+void CParmUnitsTag::Serialize(CArchive& archive) {
+  if (archive.IsStoring()) {
+    CParameter::Serialize(archive);
+    return;
+  }
+  LoadRecord(archive);
+  EndAtFirstNul(m_valueText);
+  NotifyChanged();
 }
 
 DeviceResult CParmUnitsTag::EncodeText(std::string text, uint8_t* destination) {

@@ -129,7 +129,7 @@ class CParmDesignDefaultTemperatureUnits : public CParmUnitChoice {
 class CParmUnitsTag : public CUnitsTagText {
  public:
   CParmUnitsTag();
-  // Eight characters, trailing blanks removed.
+  // The eight characters up to the first NUL, trailing blanks removed.
   DeviceResult DecodeText(const uint8_t* source, std::string& out) override;
   // Eight characters, blanks past the end; "?????" gives eight blanks.
   DeviceResult EncodeText(std::string text, uint8_t* destination) override;
@@ -139,6 +139,9 @@ class CParmUnitsTag : public CUnitsTagText {
   void NotifyChanged() override;
   // Image bytes 271-278.
   DeviceResult DecodeFromUpload() override;
+  // The base record; a text loaded from a file ends at its first NUL, as one read from the
+  // device does (files that kept the device's NULs open with the text before them).
+  void Serialize(CArchive& archive) override;
   // Available when Units Mode reads "Custom Units".
   DeviceResult Recalc() override;
   static constexpr uint16_t kNameString = 32982;

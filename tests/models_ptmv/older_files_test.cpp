@@ -213,4 +213,29 @@ TEST_F(OlderFilesTest, MultivariableFilesOfVersionsZeroAndOneHaveTheirOwnLayout)
   }
 }
 
+// A program that kept the units tag as the transmitter's eight bytes wrote its NULs into the
+// file: the file opens, and the tag ends at its first NUL, as one read from the transmitter.
+TEST_F(OlderFilesTest, AUnitsTagEndsAtItsFirstNul) {
+  const struct {
+    File stored;
+    const char* shown;
+  } cases[] = {{File(8, '\0'), ""}, {File("GPM\0\0\0\0\0", 8), "GPM"}, {"MSCF/D", "MSCF/D"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.shown);
+    File file;
+    int i = 0;
+    for (uint16_t id : kElvixRecords) {
+      const auto more = kElvixRecordCounts.find(id);
+      const int n = more == kElvixRecordCounts.end() ? 1 : more->second;
+      for (int k = 0; k < n; ++k, ++i) {
+        file += Record(id == 134 ? c.stored : "R" + std::to_string(i), static_cast<float>(1000 + i));
+      }
+    }
+    CDevObjElvix elvix;
+    ASSERT_EQ(Load(elvix, device_document::kTypeElvix, 1, file + kAfter), kAfter.size());
+    EXPECT_EQ(Text(elvix, 134), c.shown);
+    EXPECT_EQ(Text(elvix, 0), "R128");
+  }
+}
+
 }  // namespace

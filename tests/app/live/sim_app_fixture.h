@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "app/compare.h"
 #include "app/device_commands.h"
 #include "app/kiv_view.h"
 #include "core/comm_obj.h"
@@ -59,6 +60,17 @@ class SimAppTest : public TemplateDownloadTest {
   }
 
   CKivDoc* OnlineDocument() const { return device_window::FindOnlineDoc(app->MainFrame()->MdiArea()); }
+
+  // Compare To > Window from a document's window with the ONLINE window open beside it: the
+  // one other window the Select Window dialog offers is selected; OK.
+  void CompareWithOnlineWindow(CKivDoc& document) {
+    script->steps.push_back([](QDialog& shown) {
+      auto* select = dynamic_cast<CSelectWindowDialog*>(&shown);
+      ASSERT_NE(select, nullptr) << "not the Select Window dialog";
+      select->OnOK();
+    });
+    if (!document.OnCommand(CKivDoc::kCmdCompareWindow)) ADD_FAILURE() << "Compare To > Window refused";
+  }
 
   static CDeviceSheet* SheetOf(CKivDoc* document) {
     CKivView* view = document != nullptr ? document->GetDeviceView() : nullptr;

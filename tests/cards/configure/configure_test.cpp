@@ -5,6 +5,7 @@
 #include "cards/configure_page.h"
 #include "cards/elvix_configure_page.h"
 #include "cards/flow_configure_page.h"
+#include "cards/flow_pages.h"
 #include "cards/velmor_configure_page.h"
 #include "models/pressure_temperature_mv/elvix_device.h"
 #include "models/pressure_temperature_mv/tamrel_device.h"
@@ -420,6 +421,33 @@ TEST_F(ConfigureCardTest, AReadOnlySensorTypeShowsTheValueItHolds) {
     ASSERT_TRUE(Sheet()->SetActivePage(0));
     card = Activate<CArvoConfigurePage>("CArvoConfigurePage");
     EXPECT_EQ(Shown(card, CBaseConfigurePage::kSensorTypeList).toStdString(), sensor);
+    view.reset();
+  }
+}
+
+// An Elvix whose flow algorithm lists cannot be written: each list holds only its value's
+// own text.
+class ElvixWithReadOnlyAlgorithm : public CDevObjElvix {
+ public:
+  explicit ElvixWithReadOnlyAlgorithm(const std::string& algorithm) {
+    for (CParameter* parameter : {new FakeTextParameter(103, algorithm, false, {"Liquid", "Gas"}),
+                                  new FakeTextParameter(135, "Mass Flow", false, {"Volume Flow", "Mass Flow"})}) {
+      AddParameter(parameter, false);
+      m_table[parameter->GetId()] = parameter;
+    }
+  }
+};
+
+// The same on the Elvix algorithm card: its lists are filled when it is made, before its
+// first read.
+TEST_F(ConfigureCardTest, ReadOnlyAlgorithmListsShowTheValuesTheyHold) {
+  for (const char* algorithm : {"Liquid", "Gas"}) {
+    SCOPED_TRACE(algorithm);
+    ASSERT_NE(Open(std::make_unique<ElvixWithReadOnlyAlgorithm>(algorithm), 32006), nullptr);
+    auto* card = Activate<CAlgorithmPage>("CAlgorithmPage");
+    ASSERT_NE(card, nullptr);
+    EXPECT_EQ(Shown(card, CAlgorithmPage::kAlgorithmList).toStdString(), algorithm);
+    EXPECT_EQ(Shown(card, CAlgorithmPage::kUnitsModeList).toStdString(), "Mass Flow");
     view.reset();
   }
 }

@@ -2,6 +2,7 @@
 // the write protection, the empty password stored on "Disabled", Change Password) and the
 // Holvin cards (bindings of the current output and mass calculation cards, the I(out) 2
 // calibration card's range check, writes and mode texts).
+#include <QComboBox>
 #include <QDialog>
 #include <QPushButton>
 #include <functional>
@@ -122,6 +123,26 @@ TEST_F(HolvinCardTest, CurrentOutputCardBindings) {
   const int16_t enable = card->CutoffEnable();
   Click(card, enable == 0 ? 1627 : 1626);
   EXPECT_TRUE(card->Binding(4).Has(STATUS_DIRTY));
+}
+
+// The output lists show what the uploaded meter holds, each time the card is made: the
+// whole exchange selects the member's text in a list, which the card must have filled.
+TEST_F(HolvinCardTest, CurrentOutputListsShowTheValuesTheMeterHolds) {
+  const uint16_t ids[] = {543, 544, 548};
+  const unsigned lists[] = {1623, 1624, 1625};
+  for (const int16_t choice : {1, 0}) {
+    SCOPED_TRACE(choice);
+    for (uint16_t id : ids) SetChoice(id, choice);
+    auto* card = AddOwnCard<CHolvinIoutConfPage>(268);
+    for (size_t i = 0; i < 3; ++i) {
+      SCOPED_TRACE(ids[i]);
+      const std::string value = CachedText(ids[i]);
+      ASSERT_NE(value, "?????");
+      auto* list = kiv::DialogTemplate::Find<QComboBox>(card, lists[i]);
+      ASSERT_NE(list, nullptr);
+      EXPECT_EQ(list->currentText().toStdString(), value);
+    }
+  }
 }
 
 TEST_F(HolvinCardTest, MassCalculationCardBindings) {

@@ -313,8 +313,9 @@ TEST_F(PairTest, CompareRows) {
 
 // A row is listed only where the two sides show something different, as the compare
 // window shows them: an empty text as empty, "?????" where no value is known or no text can
-// be had. Where neither side shows a value there is nothing to list; where both hold a
-// valid value that shows as one, the values are compared.
+// be had. Where neither side shows a value, the two texts decide, and a side that is not
+// available holds nothing to list; where both hold a valid value that shows as one, the
+// values are compared.
 TEST_F(PairTest, ListsOnlyWhatTheTwoSidesShowDifferent) {
   struct Case {
     const char* what;
@@ -351,10 +352,10 @@ TEST_F(PairTest, ListsOnlyWhatTheTwoSidesShowDifferent) {
          text(t.here, "");
          text(t.there, "", PARM_UNAVAILABLE);
        }, {}, {}},
-      {"an empty text against an unknown one: no value on either side", [text](PairTest& t) {
+      {"an empty text against an unknown one: the two show different texts", [text](PairTest& t) {
          text(t.here, "");
          text(t.there, "", PARM_UNKNOWN);
-       }, {}, {}},
+       }, {55}, {{"", "?????"}}},
       {"a text against an unknown one", [text](PairTest& t) {
          text(t.here, "Boiler");
          text(t.there, "Boiler", PARM_UNKNOWN);

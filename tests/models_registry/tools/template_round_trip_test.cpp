@@ -612,9 +612,9 @@ INSTANTIATE_TEST_SUITE_P(Transmitters, RefusalTest, ::testing::ValuesIn(kRefusal
 
 // Compare of the template (a file) with the transmitter it was downloaded into, as the
 // Compare commands build their result: a row is listed only where the two sides show
-// something different. A value neither side shows ("?????" or nothing: the status flags a
-// document does not keep against the device's, which have no text; a Reference that was
-// never written) is no row.
+// something different. The status flags a document does not keep (not available, empty)
+// against the device's, which have no text ("?????"), are no row; a Reference the template
+// leaves unknown ("?????") against the device's empty one is a row like any other.
 class TemplateCompareTest : public TemplateRoundTripTest {};
 
 TEST_P(TemplateCompareTest, CompareWithTheTransmitterListsOnlyWhatShowsDifferent) {
@@ -640,8 +640,10 @@ TEST_P(TemplateCompareTest, CompareWithTheTransmitterListsOnlyWhatShowsDifferent
     const std::string& here = rows[i]->hereText;
     const std::string& there = rows[i]->thereText;
     EXPECT_NE(here, there);
-    EXPECT_FALSE((here.empty() || here == "?????") && (there.empty() || there == "?????"))
-        << "\"" << here << "\" against \"" << there << "\"";
+    CParameter* inFile = file.GetParameter(ids[i]);
+    CParameter* inDevice = device->GetParameter(ids[i]);
+    EXPECT_FALSE(inFile->GetStatusRaw() == PARM_UNAVAILABLE && (there.empty() || there == "?????"));
+    EXPECT_FALSE(inDevice->GetStatusRaw() == PARM_UNAVAILABLE && (here.empty() || here == "?????"));
   }
   device.reset();
 }

@@ -1,0 +1,117 @@
+// The Velmor uploaded into the ONLINE window and saved to a file, as a technician does it
+// (the simulated Velmor behind the direct interface, on the fake clock; message boxes and
+// dialogs scripted):
+// - a value the upload does not read (the Sensor Configuration, which only the user sets) is
+//   saved as unknown, never as waiting for a read that no document can do;
+// - the file opened and compared with the ONLINE window shows no difference: the output
+//   calibration records, which the document cannot format, are compared as the values they
+//   hold.
+
+#include <gtest/gtest.h>
+
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QTemporaryDir>
+#include <fstream>
+#include <iterator>
+#include <list>
+#include <string>
+
+#include "app/compare.h"
+#include "app/file_commands.h"
+#include "core/parameter.h"
+#include "framework/archive/archive.h"
+#include "framework/compound.h"
+#include "tests/app/live/sim_app_fixture.h"
+
+namespace kivtest {
+namespace {
+
+constexpr uint16_t kSensorConfiguration = 682;
+
+class SavedUploadSimTest : public SimAppTest {
+ protected:
+  void SetUp() override {
+    SimAppTest::SetUp();
+    ASSERT_TRUE(folder.isValid());
+    ASSERT_TRUE(StartWith(7));
+    online = Upload();
+    ASSERT_NE(online, nullptr);
+    path = folder.filePath("uploaded.kiv").toStdString();
+    ASSERT_TRUE(online->OnSaveDocument(path)) << Shown();
+  }
+
+  // The saved file opened from File > Open: its window's document.
+  CKivDoc* OpenSaved() {
+    if (!file_commands::OpenDocumentFile(*app, path)) return nullptr;
+    for (QMdiSubWindow* open : app->MainFrame()->MdiArea()->subWindowList()) {
+      CKivDoc* document = device_window::DocumentOf(open);
+      if (document != nullptr && !document->IsOnline()) return document;
+    }
+    return nullptr;
+  }
+
+  QTemporaryDir folder;
+  CKivDoc* online = nullptr;
+  std::string path;
+};
+
+TEST_F(SavedUploadSimTest, AValueTheUploadDidNotReadIsSavedAsUnknown) {
+  ASSERT_EQ(online->Device()->GetParameter(kSensorConfiguration)->GetStatusRaw(), PARM_UNREAD);
+  // The records follow one another in the device's list order and end before the four
+  // bytes of the embedded-item count; each is as long as the same parameter's record now.
+  // (A record saved as waiting for a read opens as unknown all the same: only the file
+  // tells.)
+  std::ifstream in(path, std::ios::binary);
+  const std::string file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const CCompoundFile compound = CCompoundFile::FromBytes(file);
+  const std::string* contents = compound.Stream("Contents");
+  ASSERT_NE(contents, nullptr);
+  const std::list<CParameter*>& parameters = online->Device()->Parameters();
+  size_t end = contents->size() - sizeof(uint32_t);
+  bool found = false;
+  for (auto it = parameters.rbegin(); it != parameters.rend(); ++it) {
+    CArchive record;
+    (*it)->Serialize(record);
+    ASSERT_GE(end, record.Buffer().size());
+    const auto status = static_cast<uint16_t>(static_cast<uint8_t>((*contents)[end - 2]) |
+                                              static_cast<uint8_t>((*contents)[end - 1]) << 8);
+    EXPECT_TRUE(status == PARM_UNAVAILABLE || status == PARM_UNKNOWN || status == PARM_VALID)
+        << "parameter " << (*it)->GetId() << " saved as " << status;
+    if ((*it)->GetId() == kSensorConfiguration) {
+      EXPECT_EQ(status, PARM_UNKNOWN);
+      found = true;
+    }
+    end -= record.Buffer().size();
+  }
+  EXPECT_TRUE(found);
+
+  // Opened, the window shows it unknown.
+  CKivDoc* saved = OpenSaved();
+  ASSERT_NE(saved, nullptr) << Shown();
+  std::string text;
+  EXPECT_EQ(saved->Device()->ReadParameterText(kSensorConfiguration, text, 0, CTabCard::kCallerTag), 0);
+  EXPECT_EQ(text, "?????");
+}
+
+TEST_F(SavedUploadSimTest, TheSavedFileComparedWithTheOnlineWindowShowsNoDifference) {
+  CKivDoc* saved = OpenSaved();
+  ASSERT_NE(saved, nullptr) << Shown();
+  script->answers = {mb::kIdOk};
+  CompareWithOnlineWindow(*saved);
+  EXPECT_EQ(script->MessageTexts(), (std::vector<QString>{QStringLiteral("Compare found no differences.")}));
+  std::vector<std::string> listed;
+  for (QMdiSubWindow* open : app->MainFrame()->MdiArea()->subWindowList()) {
+    if (CKivViewCompare* view = compare_window::ViewOf(open)) {
+      CKivDocCompare* results = view->GetDocument();
+      for (int i = 0; i < results->GetLineCount(); ++i) {
+        const CCompareRow* row = results->GetRow(i);
+        listed.push_back(results->GetLine(i) + ": " + row->hereText + " / " + row->thereText);
+      }
+    }
+  }
+  EXPECT_TRUE(listed.empty()) << ::testing::PrintToString(listed);
+}
+
+}  // namespace
+}  // namespace kivtest
