@@ -312,9 +312,10 @@ bool CCommProgressDialog::AwaitReply() {
     return state == 2 || state == 3 || state >= 100;
   };
   if (link == nullptr || !awaiting()) return false;
-  const uint32_t start = TickCount();
+  // The program's clock (the dialog's own TickCount counts its timer's ticks).
+  const uint32_t start = ::TickCount();
   bool taken = false;
-  while (!noticePending_ && TicksSince(start, TickCount()) < kAbortWaitMs) {
+  while (!noticePending_ && TicksSince(start, ::TickCount()) < kAbortWaitMs) {
     device_->Poll();
     link->ServiceLink();
     if (!taken) {

@@ -66,6 +66,11 @@ struct CancelCase {
   // 9 to 14) changed.
   bool tagWritten;
   bool rangeWritten;
+  // Ticks of the dialog's timer the question stays open; a short one is answered while the
+  // request on the line still awaits its reply.
+  int questionTicks = kQuestionTicks;
+  // The longest the dialog may take from Yes to its end, on the fake clock.
+  uint32_t abortAtMostMs = 0;
 };
 
 std::ostream& operator<<(std::ostream& out, const CancelCase& c) { return out << c.name; }
@@ -151,19 +156,22 @@ class DownloadCancelSimTest : public SimAppTest {
   // dialog's timer (and the main timer's), then answers it. Records the transmitter's
   // requests when it opened and when it was answered, and whether the link still awaited a
   // reply then.
-  void CancelAndHold(CCommProgressDialog& dialog, int answer) {
+  void CancelAndHold(CCommProgressDialog& dialog, int answer, int ticks = kQuestionTicks) {
     script->answers = {answer};
-    script->whileOpen = [this, &dialog](const kiv::MessageService::ShownMessage& shown) {
+    script->whileOpen = [this, &dialog, ticks](const kiv::MessageService::ShownMessage& shown) {
       if (shown.text != QLatin1String(kAbortQuestion) || question.opened) return;
       question.opened = true;
       question.requestsAtOpen = box.TransmitterRequests().size();
-      for (int tick = 0; tick < kQuestionTicks; ++tick) DialogTick(dialog, tick);
+      for (int tick = 0; tick < ticks; ++tick) DialogTick(dialog, tick);
       question.requestsAtAnswer = box.TransmitterRequests().size();
-      const short state = app->Link()->GetState();
-      question.awaitingAtAnswer = state == LINK_SENT || state == LINK_REPLY_READY;
+      const short state = app->Link()->TransactionState();
+      question.awaitingAtAnswer = state == 2 || state == 3;
+      question.heldAtAnswer = app->Link()->RequestsHeld();
+      question.answeredAtMs = clock.Milliseconds();
     };
     question.messagesBefore = script->messages.size();
     dialog.OnCancel();
+    question.handledAtMs = clock.Milliseconds();
     script->whileOpen = nullptr;
   }
 
@@ -181,6 +189,10 @@ class DownloadCancelSimTest : public SimAppTest {
     size_t requestsAtOpen = 0;
     size_t requestsAtAnswer = 0;
     bool awaitingAtAnswer = false;
+    bool heldAtAnswer = false;
+    // The fake clock when the question was answered and when the answer had been handled.
+    uint64_t answeredAtMs = 0;
+    uint64_t handledAtMs = 0;
   } question;
 
   std::unique_ptr<MagflowDevice> flowMeter;
@@ -228,7 +240,7 @@ TEST_P(DownloadCancelTest, StopsWhereItStandsAndSaysWhatTheTransmitterHolds) {
           if (c.action == Action::kTransmitterGone) {
             box.Silent(true);
           } else {
-            CancelAndHold(dialog, c.action == Action::kCancelYes ? mb::kIdYes : mb::kIdNo);
+            CancelAndHold(dialog, c.action == Action::kCancelYes ? mb::kIdYes : mb::kIdNo, c.questionTicks);
             if (dialog.Ended()) break;
           }
         }
@@ -248,9 +260,14 @@ TEST_P(DownloadCancelTest, StopsWhereItStandsAndSaysWhatTheTransmitterHolds) {
 
   if (c.action != Action::kTransmitterGone) {
     ASSERT_TRUE(question.opened) << Shown();
-    // Nothing new went out while the question was open, and a reply already awaited came.
+    // Nothing new went out while the question was open, and a reply already awaited came
+    // (a short question was answered before it came).
     EXPECT_EQ(question.requestsAtAnswer, question.requestsAtOpen);
-    EXPECT_FALSE(question.awaitingAtAnswer);
+    EXPECT_EQ(question.awaitingAtAnswer, c.questionTicks < kQuestionTicks);
+    EXPECT_TRUE(question.heldAtAnswer);
+    // The hold ended with the question.
+    EXPECT_FALSE(app->Link()->RequestsHeld());
+    if (c.abortAtMostMs != 0) EXPECT_LE(question.handledAtMs - question.answeredAtMs, c.abortAtMostMs);
     const std::vector<std::string> outcome = c.outcome ? std::vector<std::string>{c.outcome}
                                                        : std::vector<std::string>{};
     EXPECT_EQ(MessagesAfterQuestion(), outcome);
@@ -299,6 +316,17 @@ const std::vector<CancelCase> kCases = {
      kPartWritten, {"Upload OK", "Download Error (100)"}, true, false},
     {"FenwaCancelNoDownloadsOn", Meter::kFenwa, Moment::kFirstWrite, Action::kCancelNo, dlg::kIdOk, nullptr,
      {"Upload OK", "Download OK"}, true, true},
+    // Yes while the last request's reply is still on its way: the dialog waits for it (and
+    // for what the download makes of it, sending nothing), and the download completed.
+    {"BrevaltCancelYesWhileTheLastReplyIsAwaited", Meter::kBrevalt, Moment::kLastRequest, Action::kCancelYes,
+     dlg::kIdOk, kAlreadyDone, {"Upload OK", "Download OK"}, true, true, 0, CCommProgressDialog::kAbortWaitMs},
+    {"FenwaCancelYesWhileTheLastReplyIsAwaited", Meter::kFenwa, Moment::kLastRequest, Action::kCancelYes,
+     dlg::kIdOk, kAlreadyDone, {"Upload OK", "Download OK"}, true, true, 0, CCommProgressDialog::kAbortWaitMs},
+    // Yes while the first write's reply is on its way: the reply is waited for, then the
+    // download stands at its next request, which never goes out; the wait ends there, not
+    // at its bound.
+    {"BrevaltCancelYesWhileTheFirstWriteReplyIsAwaited", Meter::kBrevalt, Moment::kFirstWrite, Action::kCancelYes,
+     dlg::kIdCancel, kPartWritten, {"Upload OK", "Download Error (100)"}, false, true, 0, 4000},
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, DownloadCancelTest, ::testing::ValuesIn(kCases),
