@@ -360,5 +360,86 @@ TEST_F(DownloadCancelSimTest, UploadSendsNothingWhileTheQuestionIsOpen) {
   EXPECT_NE(OnlineDocument(), nullptr) << Shown();
 }
 
+// The Upload command's dialog, Cancel pressed while the link's upload sequence stands at a
+// moment of its own: at its first or its second database-block request (each waits there
+// for the analog box's send gap, and then for the hold), or among the item reads. While the
+// question is open the sequence sends nothing. No: it goes on from where it stood and the
+// ONLINE window opens. Yes: nothing more goes out to the transmitter, the sequence is back
+// at rest, and the next Upload reads the device whole.
+struct UploadCancelCase {
+  const char* name;
+  // The sequence step the question opens at; 0: a step of the item reads.
+  short atStep;
+  int answer;
+};
+
+std::ostream& operator<<(std::ostream& out, const UploadCancelCase& c) { return out << c.name; }
+
+class UploadCancelTest : public DownloadCancelSimTest, public ::testing::WithParamInterface<UploadCancelCase> {};
+
+TEST_P(UploadCancelTest, TheSequenceWaitsAtItsStepAndYesStopsIt) {
+  const UploadCancelCase& c = GetParam();
+  ASSERT_TRUE(StartWith(1, 16));
+  CCommObj* link = app->Link();
+  box.ClearRecord();
+  bool acted = false;
+  short stepAtAnswer = -1;
+  script->steps.push_back([&](QDialog& shown) {
+    auto& dialog = dynamic_cast<CCommProgressDialog&>(shown);
+    for (int tick = 0; tick < 40000 && !dialog.Ended(); ++tick) {
+      const short step = link->SequenceStep();
+      // The kind-1 item reads: steps 710 and 711, then 6 to 23 (700 to 706 are the box's
+      // own steps before the database blocks).
+      const bool itemRead = (step >= 6 && step < 700) || step == 710 || step == 711;
+      const bool now = c.atStep != 0 ? step == c.atStep : itemRead;
+      if (!acted && now) {
+        acted = true;
+        script->whileOpen = nullptr;
+        CancelAndHold(dialog, c.answer);
+        script->answers = {mb::kIdOk};  // the loop question of the analog box
+        if (dialog.Ended()) break;
+      }
+      if (acted && stepAtAnswer < 0) stepAtAnswer = link->SequenceStep();
+      DialogTick(dialog, tick);
+    }
+    EXPECT_TRUE(dialog.Ended());
+  });
+  script->answers = {mb::kIdOk};
+  app->OnCommand(device_commands::kCmdUpload);
+  ASSERT_TRUE(acted) << Shown();
+  ASSERT_TRUE(question.opened);
+  EXPECT_EQ(question.requestsAtAnswer, question.requestsAtOpen);
+  EXPECT_TRUE(question.heldAtAnswer);
+  EXPECT_FALSE(link->RequestsHeld());
+  if (c.answer == mb::kIdNo) {
+    // The sequence stood at its step through the question, then read the device whole.
+    if (c.atStep != 0) EXPECT_EQ(stepAtAnswer, c.atStep);
+    EXPECT_GT(box.TransmitterRequests().size(), question.requestsAtAnswer);
+    EXPECT_NE(OnlineDocument(), nullptr) << Shown();
+    return;
+  }
+  EXPECT_EQ(OnlineDocument(), nullptr);
+  // Sixteen seconds of the main timer: nothing more reaches the transmitter.
+  Run(100);
+  EXPECT_EQ(box.TransmitterRequests().size(), question.requestsAtOpen);
+  EXPECT_EQ(link->SequenceStep(), 0);
+  // The link is as before the upload: the next one reads the device.
+  EXPECT_NE(Upload(), nullptr);
+}
+
+const std::vector<UploadCancelCase> kUploadCases = {
+    {"NoAtTheFirstDatabaseBlock", 2, mb::kIdNo},
+    {"NoAtTheSecondDatabaseBlock", 4, mb::kIdNo},
+    {"NoDuringTheItemReads", 0, mb::kIdNo},
+    {"YesAtTheFirstDatabaseBlock", 2, mb::kIdYes},
+    {"YesAtTheSecondDatabaseBlock", 4, mb::kIdYes},
+    {"YesDuringTheItemReads", 0, mb::kIdYes},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, UploadCancelTest, ::testing::ValuesIn(kUploadCases),
+                         [](const ::testing::TestParamInfo<UploadCancelCase>& info) {
+                           return std::string(info.param.name);
+                         });
+
 }  // namespace
 }  // namespace kivtest
