@@ -93,7 +93,7 @@ class CCommProgressDialog : public CGenericDialog {
   // (a reply already awaited may still come; its notice is held), so that Yes ends the
   // transaction with nothing more sent. Yes ends the dialog (OnAbort tells how); No goes on.
   // The link's hold ends on every way out: the answer, the dialog destroyed while the
-  // question is open (the hold goes with it), a port opened anew.
+  // question is open (the hold goes with it), a port change.
   void OnCancel() override;
   // The status line: the text of that string.
   void SetStatusText(unsigned stringId);

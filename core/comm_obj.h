@@ -68,17 +68,17 @@ class CCommObj {
   // but every sender finds the link not free (LINK_HOLDING) and waits at its next request,
   // and the identification and database sequence waits at its next send step. The
   // communication dialogs hold requests while they ask whether to abort. Holds are counted,
-  // so each holder ends only its own; the link is held while any is. A port opened anew
-  // (MarkDirectPresent, MarkModemPresent) ends every hold: what was held belonged to the
-  // transaction on the port as it was, and the link on the new port starts free. A hold
-  // ended that way releases nothing when its holder lets go of it.
+  // so each holder ends only its own; the link is held while any is. A port change (the
+  // application's open of the port, MarkDirectPresent or MarkModemPresent) ends every hold:
+  // what was held belonged to the transaction on the port as it was, and the link on the
+  // new port starts free. A hold ended that way releases nothing when its holder lets go.
   class RequestHold {
    public:
     explicit RequestHold(CCommObj& link);
     ~RequestHold();
     RequestHold(const RequestHold&) = delete;
     RequestHold& operator=(const RequestHold&) = delete;
-    // False once a port opened anew ended it.
+    // False once a port change ended it.
     bool Holding() const;
 
    private:
@@ -245,7 +245,7 @@ class CCommObj {
   static constexpr int kBufferSize = 512;
 
   std::string ReadPortName() const;
-  // A port opened anew: every RequestHold standing ends.
+  // A port change: every RequestHold standing ends.
   void EndHolds();
   // The sequence back to idle (an attach or a detach).
   void StopSequence();
@@ -333,7 +333,7 @@ class CCommObj {
   // Transaction.
   short transactionState_ = 0;
   bool owner_ = false;
-  // Holds of RequestHold now standing, and the count of ports opened anew (each ends them).
+  // Holds of RequestHold now standing, and the count of port changes (each ends them).
   int holds_ = 0;
   unsigned portOpening_ = 0;
   mutable bool heldSender_ = false;

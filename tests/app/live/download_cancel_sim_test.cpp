@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QPointer>
 #include <algorithm>
 #include <cstdint>
 #include <functional>
@@ -440,6 +441,84 @@ INSTANTIATE_TEST_SUITE_P(Cases, UploadCancelTest, ::testing::ValuesIn(kUploadCas
                          [](const ::testing::TestParamInfo<UploadCancelCase>& info) {
                            return std::string(info.param.name);
                          });
+
+// Every way out of the abort question ends the link's hold: the answer, the dialog destroyed
+// while its question is open, and a port change (the Options command opening the port
+// again) while it is open. The Upload dialog on the Brevalt behind the box, Cancel pressed
+// once the upload sequence has sent its first requests. Afterwards the link holds nothing
+// (a later hold is counted from nothing), and the next Upload reads the device.
+enum class WayOut { kYes, kNo, kDialogDestroyed, kPortChange };
+
+struct WayOutCase {
+  const char* name;
+  WayOut way;
+};
+
+std::ostream& operator<<(std::ostream& out, const WayOutCase& c) { return out << c.name; }
+
+class QuestionWayOutTest : public DownloadCancelSimTest, public ::testing::WithParamInterface<WayOutCase> {};
+
+TEST_P(QuestionWayOutTest, TheHoldEndsWithTheQuestion) {
+  const WayOutCase& c = GetParam();
+  ASSERT_TRUE(StartWith(1, 16));
+  CCommObj* link = app->Link();
+  ASSERT_TRUE(device_commands::RenewIdentificationDevice(*app));
+  // On the heap: one way out destroys it.
+  auto* dialog = new CUploadProgressDialog(app->IdentificationDevice(), app->MainFrame());
+  const QPointer<CCommProgressDialog> alive(dialog);
+  device_commands::ApplicationSink().SetDialog(dialog);
+  box.ClearRecord();
+  bool heldWhileOpen = false;
+  bool heldAfterWayOut = true;
+  script->steps.push_back([&](QDialog&) {
+    for (int tick = 0; tick < 40000 && alive && !dialog->Ended(); ++tick) {
+      if (!question.opened && box.TransmitterRequests().size() >= 2) {
+        script->answers = {c.way == WayOut::kYes ? mb::kIdYes : mb::kIdNo};
+        script->whileOpen = [&](const kiv::MessageService::ShownMessage& shown) {
+          if (shown.text != QLatin1String(kAbortQuestion) || question.opened) return;
+          question.opened = true;
+          for (int t = 0; t < 20; ++t) DialogTick(*dialog, t);
+          heldWhileOpen = link->RequestsHeld();
+          if (c.way == WayOut::kDialogDestroyed) delete dialog;
+          if (c.way == WayOut::kPortChange) app->ReopenPort();
+          heldAfterWayOut = link->RequestsHeld();
+        };
+        dialog->OnCancel();
+        script->whileOpen = nullptr;
+        script->answers = {mb::kIdOk};  // the loop question of the analog box
+        if (!alive) break;
+        if (c.way != WayOut::kPortChange) heldAfterWayOut = link->RequestsHeld();
+      }
+      DialogTick(*dialog, tick);
+    }
+  });
+  dialog->DoModal();
+  device_commands::ApplicationSink().Clear();
+  delete alive.data();
+  app->SetIdentificationDevice(nullptr);
+  ASSERT_TRUE(question.opened) << Shown();
+  EXPECT_TRUE(heldWhileOpen);
+  EXPECT_FALSE(heldAfterWayOut);
+  EXPECT_FALSE(link->RequestsHeld());
+  {
+    // A hold taken now holds, and ends with its holder: no earlier holder took it back or
+    // left it standing.
+    const CCommObj::RequestHold hold(*link);
+    EXPECT_TRUE(link->RequestsHeld());
+  }
+  EXPECT_FALSE(link->RequestsHeld());
+  EXPECT_NE(Upload(), nullptr);
+}
+
+const std::vector<WayOutCase> kWayOutCases = {
+    {"AnsweredYes", WayOut::kYes},
+    {"AnsweredNo", WayOut::kNo},
+    {"DialogDestroyed", WayOut::kDialogDestroyed},
+    {"PortChange", WayOut::kPortChange},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, QuestionWayOutTest, ::testing::ValuesIn(kWayOutCases),
+                         [](const ::testing::TestParamInfo<WayOutCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace kivtest
