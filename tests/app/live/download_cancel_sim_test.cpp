@@ -51,7 +51,9 @@ enum class Moment {
   kFirstWrite,     // the first request that writes is on the line
   kLastRequest,    // the download's last request (B1 0B, its end) is on the line
 };
-enum class Action { kCancelYes, kCancelNo, kTransmitterGone };
+// kGoneThenYes: the transmitter stops answering at the moment, and Yes comes while the reply
+// to the next request is awaited.
+enum class Action { kCancelYes, kCancelNo, kTransmitterGone, kGoneThenYes };
 
 struct CancelCase {
   const char* name;
@@ -217,10 +219,15 @@ TEST_P(DownloadCancelTest, StopsWhereItStandsAndSaysWhatTheTransmitterHolds) {
 
   int endCode = -1;
   bool acted = false;
+  bool gone = false;  // the transmitter stopped answering
   script->steps.push_back([&](QDialog& shown) {
     auto& dialog = dynamic_cast<CDownloadProgressDialog&>(shown);
     size_t downloadStart = SIZE_MAX;  // the requests before the download's first
     for (int tick = 0; tick < 40000 && !dialog.Ended(); ++tick) {
+      if (gone && !question.opened && app->Link()->TransactionState() == 2) {
+        CancelAndHold(dialog, mb::kIdYes, c.questionTicks);
+        if (dialog.Ended()) break;
+      }
       if (!acted) {
         const auto requests = box.TransmitterRequests();
         if (downloadStart == SIZE_MAX && dialog.Phase() == CDownloadProgressDialog::kPhaseDownload) {
@@ -240,6 +247,9 @@ TEST_P(DownloadCancelTest, StopsWhereItStandsAndSaysWhatTheTransmitterHolds) {
           acted = true;
           if (c.action == Action::kTransmitterGone) {
             box.Silent(true);
+          } else if (c.action == Action::kGoneThenYes) {
+            box.Silent(true);
+            gone = true;
           } else {
             CancelAndHold(dialog, c.action == Action::kCancelYes ? mb::kIdYes : mb::kIdNo, c.questionTicks);
             if (dialog.Ended()) break;
@@ -273,7 +283,7 @@ TEST_P(DownloadCancelTest, StopsWhereItStandsAndSaysWhatTheTransmitterHolds) {
                                                        : std::vector<std::string>{};
     EXPECT_EQ(MessagesAfterQuestion(), outcome);
     // Yes ends the download with nothing more sent.
-    if (c.action == Action::kCancelYes) {
+    if (c.action != Action::kCancelNo) {
       EXPECT_EQ(box.TransmitterRequests().size(), question.requestsAtOpen);
     }
   }
@@ -323,6 +333,10 @@ const std::vector<CancelCase> kCases = {
      dlg::kIdOk, kAlreadyDone, {"Upload OK", "Download OK"}, true, true, 0, CCommProgressDialog::kAbortWaitMs},
     {"FenwaCancelYesWhileTheLastReplyIsAwaited", Meter::kFenwa, Moment::kLastRequest, Action::kCancelYes,
      dlg::kIdOk, kAlreadyDone, {"Upload OK", "Download OK"}, true, true, 0, CCommProgressDialog::kAbortWaitMs},
+    // Yes while a reply that never comes is awaited: the wait ends with the link's time-out,
+    // and the download is in the journal as it failed.
+    {"BrevaltCancelYesWhileTheTransmitterIsGone", Meter::kBrevalt, Moment::kDownloadStart, Action::kGoneThenYes,
+     dlg::kIdCancel, kPartWritten, {"Upload OK", "Download Error (106)"}, false, false, 0, 6000},
     // Yes while the first write's reply is on its way: the reply is waited for, then the
     // download stands at its next request, which never goes out; the wait ends there, not
     // at its bound.
