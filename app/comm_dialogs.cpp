@@ -303,7 +303,7 @@ void CCommProgressDialog::OnCancel() {
 
 int CCommProgressDialog::OnAbort() { return dlg::kIdCancel; }
 
-bool CCommProgressDialog::AwaitReply() {
+void CCommProgressDialog::AwaitReply() {
   CCommObj* link = device_ ? device_->GetLink() : nullptr;
   // The transaction states of a request sent (2), a reply ready (3) and a result the
   // reception left for it (100 on): the device object has not taken its answer yet.
@@ -311,7 +311,7 @@ bool CCommProgressDialog::AwaitReply() {
     const short state = link->TransactionState();
     return state == 2 || state == 3 || state >= 100;
   };
-  if (link == nullptr || !awaiting()) return false;
+  if (link == nullptr || !awaiting()) return;
   // The program's clock (the dialog's own TickCount counts its timer's ticks).
   const uint32_t start = ::TickCount();
   bool taken = false;
@@ -330,7 +330,6 @@ bool CCommProgressDialog::AwaitReply() {
     if (noticePending_) break;
     SleepMs(kTimerPeriodMs);
   }
-  return true;
 }
 
 bool CCommProgressDialog::HeldNotice(uint16_t& parameterId, uint16_t& status) const {

@@ -107,8 +107,6 @@ class CCommProgressDialog : public CGenericDialog {
   int AnimationFrame() const { return frame_; }
   int TickCount() const { return tickCount_; }
   bool QuestionOpen() const { return questionOpen_; }
-  // The dialog holds the link's requests now (its question is open, or its abort waits).
-  bool HoldingRequests() const { return hold_ != nullptr && hold_->Holding(); }
   // The bitmap the animation shows now.
   uint32_t CurrentFrameBitmap() const { return FrameBitmap(frame_); }
   const QRect& AnimationRect() const { return animationRect_; }
@@ -135,9 +133,8 @@ class CCommProgressDialog : public CGenericDialog {
   // the dialog's device object, the device object is polled until that reply has come and
   // the device object has taken it (bounded by the link's reply time-out and the gates that
   // pace a download), and then until its operation ends or it waits to send another
-  // request, which the hold keeps back. Time goes by the program's clock. True when a reply
-  // was awaited.
-  bool AwaitReply();
+  // request, which the hold keeps back. Time goes by the program's clock.
+  void AwaitReply();
   // The timer's poll of the device object.
   virtual void PollDevice();
 
