@@ -7,8 +7,11 @@
 // requests) before it is answered. While it is open nothing new goes out to the transmitter
 // (a reply already awaited still comes); Yes then ends the download where it stands and one
 // message says what the transmitter holds, and the journal holds exactly the Download entry
-// of that outcome; No lets the download run on. The Upload command's own dialog holds its
-// requests in the same way.
+// of that outcome; No lets the download run on. A Yes given while a request still awaits its
+// reply waits for it first, so that a download whose last request went through is reported
+// as completed. The Upload command's own dialog holds its requests in the same way (its
+// sequence waits at its database-block requests too), and after its Yes nothing more goes
+// out. Every way out of the question ends the hold.
 
 #include <gtest/gtest.h>
 
