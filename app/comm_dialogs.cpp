@@ -1,6 +1,7 @@
 #include "app/comm_dialogs.h"
 
 #include <QCoreApplication>
+#include <QPointer>
 #include <algorithm>
 #include <typeinfo>
 #include <QLabel>
@@ -21,6 +22,7 @@
 #include "core/host.h"
 #include "core/parameter_types.h"
 #include "framework/text_codec.h"
+#include "platform/clock.h"
 
 namespace {
 
@@ -173,7 +175,7 @@ void CCommProgressDialog::customEvent(QEvent* event) {
     if (ended_) return;
     // A request (the type read, the device check that starts the download) waits while the
     // abort question is open: after No it is made, after Yes it is not.
-    if (questionOpen_) {
+    if (questionOpen_ || aborting_) {
       const std::pair<int, int> deferred(request->message, request->param);
       if (std::find(deferredRequests_.begin(), deferredRequests_.end(), deferred) == deferredRequests_.end()) {
         deferredRequests_.push_back(deferred);
@@ -265,29 +267,32 @@ CCommObj* CCommProgressDialog::RequestLink() const {
 }
 
 void CCommProgressDialog::OnCancel() {
-  if (ended_) return;
+  if (ended_ || questionOpen_ || aborting_) return;
   UpdateData(true);
   // While the question is open the timer still polls, so a reply already awaited is taken
   // (its notice is held), but no new request goes out: the transaction waits at its next
   // request, and Yes leaves the transmitter with nothing more sent than when Cancel was
-  // pressed.
-  CCommObj* link = RequestLink();
-  const bool heldBefore = link != nullptr && link->RequestsHeld();
-  if (link != nullptr) link->HoldRequests(true);
+  // pressed. The hold is the dialog's member: a dialog destroyed while its question is open
+  // releases it with itself.
+  if (CCommObj* link = RequestLink()) hold_ = std::make_unique<CCommObj::RequestHold>(*link);
   questionOpen_ = true;
+  const QPointer<CCommProgressDialog> alive(this);
   const int answer = AskAbort();
+  if (!alive) return;
   questionOpen_ = false;
   if (answer == mb::kIdYes) {
     StopTimer();
     deferredRequests_.clear();
     ResumeBoxChecks();
+    aborting_ = true;
     const int code = OnAbort();
+    aborting_ = false;
     noticePending_ = false;
-    if (link != nullptr) link->HoldRequests(heldBefore);
+    hold_.reset();
     Finish(code);
     return;
   }
-  if (link != nullptr) link->HoldRequests(heldBefore);
+  hold_.reset();
   for (const auto& [message, param] : deferredRequests_) PostRequest(message, param);
   deferredRequests_.clear();
   if (noticePending_) {
@@ -297,6 +302,35 @@ void CCommProgressDialog::OnCancel() {
 }
 
 int CCommProgressDialog::OnAbort() { return dlg::kIdCancel; }
+
+void CCommProgressDialog::AwaitReply() {
+  CCommObj* link = device_ ? device_->GetLink() : nullptr;
+  // The transaction states of a request sent (2), a reply ready (3) and a result the
+  // reception left for it (100 on): the device object has not taken its answer yet.
+  auto awaiting = [link] {
+    const short state = link->TransactionState();
+    return state == 2 || state == 3 || state >= 100;
+  };
+  if (link == nullptr || !awaiting()) return;
+  // The program's clock (the dialog's own TickCount counts its timer's ticks).
+  const uint32_t start = ::TickCount();
+  bool taken = false;
+  while (!noticePending_ && TicksSince(start, ::TickCount()) < kAbortWaitMs) {
+    device_->Poll();
+    link->ServiceLink();
+    if (!taken) {
+      // From the reply on, a sender that finds the link held is the device object at its
+      // next request: the operation did not end with that reply.
+      taken = !awaiting();
+      link->TakeHeldSender();
+    } else if (link->TakeHeldSender()) {
+      break;
+    }
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    if (noticePending_) break;
+    SleepMs(kTimerPeriodMs);
+  }
+}
 
 bool CCommProgressDialog::HeldNotice(uint16_t& parameterId, uint16_t& status) const {
   if (!noticePending_) return false;
@@ -310,7 +344,7 @@ int CCommProgressDialog::AskAbort() {
 }
 
 void CCommProgressDialog::OnOperationComplete(uint16_t parameterId, uint16_t status) {
-  if (questionOpen_) {
+  if (questionOpen_ || aborting_) {
     noticePending_ = true;
     pendingId_ = parameterId;
     pendingStatus_ = status;
@@ -459,8 +493,13 @@ void CDownloadProgressDialog::PollDevice() {
 }
 
 int CDownloadProgressDialog::OnAbort() {
-  // The download ran to its end while the question was open: it is in the journal as OK, and
-  // the transmitter holds the whole document; there is nothing left to stop.
+  // A request of the download still awaits its reply: it has reached the transmitter, and it
+  // may be the last one. Its reply is waited for (nothing more goes out meanwhile), so that
+  // what the message says is what the transmitter answered.
+  if (phase_ == kPhaseDownload) AwaitReply();
+  // The download ran to its end while the question was open (or while its last reply was
+  // waited for): it is in the journal as OK, and the transmitter holds the whole document;
+  // there is nothing left to stop.
   uint16_t heldId = 0;
   uint16_t heldStatus = 0;
   if (HeldNotice(heldId, heldStatus) && heldId == kIdDownload && !Failed(heldStatus)) {

@@ -26,9 +26,9 @@
 #include <utility>
 #include <vector>
 
+#include "core/comm_obj.h"
 #include "framework/generic_dialog.h"
 
-class CCommObj;
 class CDevObj;
 class CStatusSink;
 class QPaintEvent;
@@ -44,6 +44,11 @@ class CCommProgressDialog : public CGenericDialog {
   static constexpr int kAnimationItem = 1006;
   static constexpr int kTimerId = 5;
   static constexpr int kTimerPeriodMs = 50;
+  // The longest an abort waits for a reply awaited and what the device object makes of it:
+  // the link's reply time-out (5 s), the quiet time before the device object reads it
+  // (up to 17.2 s behind the analog box when the device asked for the longest), the wait
+  // after a download's last reply (15 s) and its settling (1 s), with some room.
+  static constexpr uint32_t kAbortWaitMs = 40000;
   // Busy answers of the Transmitter Type read that are retried.
   static constexpr int kMaxTypeRetries = 1000;
   static constexpr int kFrameCount = 19;
@@ -87,6 +92,8 @@ class CCommProgressDialog : public CGenericDialog {
   // Asks whether to abort. While the question is open no new request goes out on the link
   // (a reply already awaited may still come; its notice is held), so that Yes ends the
   // transaction with nothing more sent. Yes ends the dialog (OnAbort tells how); No goes on.
+  // The link's hold ends on every way out: the answer, the dialog destroyed while the
+  // question is open (the hold goes with it), a port change.
   void OnCancel() override;
   // The status line: the text of that string.
   void SetStatusText(unsigned stringId);
@@ -116,11 +123,18 @@ class CCommProgressDialog : public CGenericDialog {
 
   // The abort question (Yes/No); notices that arrive while it is open are held.
   virtual int AskAbort();
-  // The abort was confirmed (the timer has stopped, nothing more is sent): answers the code
-  // the dialog ends with. The root: IDCANCEL.
+  // The abort was confirmed (the timer has stopped, the link's requests are still held, so
+  // nothing more is sent): answers the code the dialog ends with. The root: IDCANCEL.
   virtual int OnAbort();
-  // The notice that arrived while the abort question was open, if one did.
+  // The notice that arrived while the abort question was open (or while the abort waited),
+  // if one did.
   bool HeldNotice(uint16_t& parameterId, uint16_t& status) const;
+  // During OnAbort, with the requests held: when the link awaits the reply to a request of
+  // the dialog's device object, the device object is polled until that reply has come and
+  // the device object has taken it (bounded by the link's reply time-out and the gates that
+  // pace a download), and then until its operation ends or it waits to send another
+  // request, which the hold keeps back. Time goes by the program's clock.
+  void AwaitReply();
   // The timer's poll of the device object.
   virtual void PollDevice();
 
@@ -170,6 +184,11 @@ class CCommProgressDialog : public CGenericDialog {
   int tickCount_ = 0;
   QRect animationRect_;
   bool questionOpen_ = false;
+  // Confirmed abort under way (OnAbort): notices are held as while the question is open.
+  bool aborting_ = false;
+  // The link's requests held by the question and the abort; a member, so that a dialog
+  // destroyed while its question is open lets go of it.
+  std::unique_ptr<CCommObj::RequestHold> hold_;
   bool noticePending_ = false;
   uint16_t pendingId_ = 0;
   uint16_t pendingStatus_ = 0;

@@ -159,6 +159,7 @@ CCommObj::~CCommObj() { ClosePort(); }
 // One port holds one interface: the one that answered a re-open is the only one present,
 // so the other's periodic re-opens do not take the port away from it.
 void CCommObj::MarkDirectPresent() {
+  EndHolds();
   directPresent_ = true;
   directState_ = 0;
   lineAnswer_ = 5;
@@ -166,6 +167,7 @@ void CCommObj::MarkDirectPresent() {
 }
 
 void CCommObj::MarkModemPresent() {
+  EndHolds();
   boxPresent_ = true;
   boxState_ = 0;
   directPresent_ = false;
@@ -344,10 +346,14 @@ void CCommObj::CopyBytes(const uint8_t* source, uint8_t* destination, unsigned s
 // ---------------------------------------------------------------------------------------
 // Transaction
 
-short CCommObj::AttachDevice(bool keep) {
+void CCommObj::StopSequence() {
   sequenceStep_ = 0;
   // A database stream cut off here hands the box's replies back to the ordinary reader.
   if (replyKind_ == 3 || replyKind_ == 5) replyKind_ = 6;
+}
+
+short CCommObj::AttachDevice(bool keep) {
+  StopSequence();
   if ((directState_ != 0 && boxState_ != 0) || transactionState_ != 0) return 1;
   if (!keep) {
     database_.loaded = false;
@@ -365,14 +371,36 @@ short CCommObj::DetachDevice() {
   abandoned_ = true;
   transactionState_ = 0;
   owner_ = false;
+  // The identification and database sequence reads for the device object that started it
+  // (its Upload or configuration command): with that object gone nobody takes its result,
+  // and a sequence left running would go on sending its requests (with the interface box a
+  // request goes out with no device object attached) after an aborted upload. It stops
+  // here, as an attach stops it.
+  StopSequence();
   return 0;
+}
+
+CCommObj::RequestHold::RequestHold(CCommObj& link) : link_(link), opening_(link.portOpening_) { ++link_.holds_; }
+
+CCommObj::RequestHold::~RequestHold() {
+  if (Holding()) --link_.holds_;
+}
+
+bool CCommObj::RequestHold::Holding() const { return opening_ == link_.portOpening_; }
+
+void CCommObj::EndHolds() {
+  holds_ = 0;
+  ++portOpening_;
 }
 
 short CCommObj::GetState() const {
   switch (transactionState_) {
     case 0: return LINK_NO_DEVICE;
     case 1:
-      if (requestsHeld_) return LINK_HOLDING;
+      if (RequestsHeld()) {
+        heldSender_ = true;
+        return LINK_HOLDING;
+      }
       return owner_ ? LINK_HELD : LINK_FREE;
     case 2: return LINK_SENT;
     case 3: return LINK_REPLY_READY;
@@ -384,7 +412,7 @@ void CCommObj::SetBusy(int flag) { owner_ = flag != 0; }
 
 short CCommObj::Send(uint8_t* frame) {
   if (directState_ != 0 && boxState_ != 0) return link_code::kNoInterface;
-  if (requestsHeld_) return link_code::kNotFree;
+  if (RequestsHeld()) return link_code::kNotFree;
   if (boxPresent_ ? (transactionState_ != 0 && transactionState_ != 1) : transactionState_ != 1) {
     return link_code::kNotFree;
   }

@@ -64,17 +64,41 @@ class CCommObj {
   // A device object announces itself. Answers 0, or 1 when no interface is usable or
   // another device object is attached.
   short AttachDevice(bool keep);
-  // The device object goes away. Answers 0, or 1 when none was attached.
+  // The device object goes away (the identification and database sequence, which reads for
+  // it, stops). Answers 0, or 1 when none was attached.
   short DetachDevice();
   // LINK_HOLDING in place of LINK_FREE and LINK_HELD while requests are held.
   short GetState() const;
   void SetBusy(int flag);
-  // While held, no new request goes out: a request already sent still gets its reply, but
-  // every sender finds the link not free (LINK_HOLDING) and waits at its next request, and
-  // the identification and database sequence waits at its next send step. The
-  // communication dialogs hold requests while they ask whether to abort.
-  void HoldRequests(bool hold) { requestsHeld_ = hold; }
-  bool RequestsHeld() const { return requestsHeld_; }
+  // Holds new requests for as long as it lives: a request already sent still gets its reply,
+  // but every sender finds the link not free (LINK_HOLDING) and waits at its next request,
+  // and the identification and database sequence waits at its next send step. The
+  // communication dialogs hold requests while they ask whether to abort. Holds are counted,
+  // so each holder ends only its own; the link is held while any is. A port change (the
+  // application's open of the port, MarkDirectPresent or MarkModemPresent) ends every hold:
+  // what was held belonged to the transaction on the port as it was, and the link on the
+  // new port starts free. A hold ended that way releases nothing when its holder lets go.
+  class RequestHold {
+   public:
+    explicit RequestHold(CCommObj& link);
+    ~RequestHold();
+    RequestHold(const RequestHold&) = delete;
+    RequestHold& operator=(const RequestHold&) = delete;
+    // False once a port change ended it.
+    bool Holding() const;
+
+   private:
+    CCommObj& link_;
+    unsigned opening_;
+  };
+  bool RequestsHeld() const { return holds_ > 0; }
+  // True when a sender found the link held (GetState answered LINK_HOLDING) since this was
+  // last asked: something waits at the hold to send its next request.
+  bool TakeHeldSender() {
+    const bool seen = heldSender_;
+    heldSender_ = false;
+    return seen;
+  }
   // Starts a transaction with the request frame (byte 1 = total length).
   // 0 sent; 121 no interface usable; 114 transaction not free (or requests held); 106 the
   // write failed.
@@ -227,6 +251,10 @@ class CCommObj {
   static constexpr int kBufferSize = 512;
 
   std::string ReadPortName() const;
+  // A port change: every RequestHold standing ends.
+  void EndHolds();
+  // The sequence back to idle (an attach or a detach).
+  void StopSequence();
   // Opens the port named by the setting now, kept as the name of the last open; false when
   // it cannot be opened (a port in use by another program is logged).
   bool OpenNamedPort();
@@ -311,7 +339,10 @@ class CCommObj {
   // Transaction.
   short transactionState_ = 0;
   bool owner_ = false;
-  bool requestsHeld_ = false;
+  // Holds of RequestHold now standing, and the count of port changes (each ends them).
+  int holds_ = 0;
+  unsigned portOpening_ = 0;
+  mutable bool heldSender_ = false;
   bool discard_ = false;
   bool abandoned_ = false;
   uint32_t sendTick_ = 0;

@@ -10,7 +10,7 @@ enum LinkState : short {
   LINK_SENT = 2,         // a request went out and its reply is awaited
   LINK_REPLY_READY = 3,  // a reply or a failure code waits for CCommObj::Receive
   LINK_NO_DEVICE = 4,    // no device object is attached
-  LINK_HOLDING = 5,      // between requests while new requests are held (CCommObj::HoldRequests)
+  LINK_HOLDING = 5,      // between requests while new requests are held (CCommObj::RequestHold)
 };
 
 // What CCommObj::GetSequenceState answers about the identification and database sequence.

@@ -242,7 +242,7 @@ void CCommObj::RunSequenceCommon() {
       return;
     case kStepFirstBlock:
     case kStepSecondBlock: {
-      if (requestsHeld_) return;  // the request waits until requests go out again
+      if (RequestsHeld()) return;  // the request waits until requests go out again
       const bool first = sequenceStep_ == kStepFirstBlock;
       if (first) {
         if (sequenceBoxMode_ == 1 && lastReceiveTick != 0 &&
@@ -464,7 +464,7 @@ void CCommObj::RunItemList(int kind) {
   }
 
   if (sending) {
-    if (requestsHeld_ || (!direct && !SequenceSendReady())) return;
+    if (RequestsHeld() || (!direct && !SequenceSendReady())) return;
     if (item->progress != 0) {
       progressText_ = (item->progressOther != 0 && extendedDeviceType != kExtendedTypeMeter)
                           ? item->progressOther

@@ -7,11 +7,15 @@
 // requests) before it is answered. While it is open nothing new goes out to the transmitter
 // (a reply already awaited still comes); Yes then ends the download where it stands and one
 // message says what the transmitter holds, and the journal holds exactly the Download entry
-// of that outcome; No lets the download run on. The Upload command's own dialog holds its
-// requests in the same way.
+// of that outcome; No lets the download run on. A Yes given while a request still awaits its
+// reply waits for it first, so that a download whose last request went through is reported
+// as completed. The Upload command's own dialog holds its requests in the same way (its
+// sequence waits at its database-block requests too), and after its Yes nothing more goes
+// out. Every way out of the question ends the hold.
 
 #include <gtest/gtest.h>
 
+#include <QPointer>
 #include <algorithm>
 #include <cstdint>
 #include <functional>
@@ -50,7 +54,9 @@ enum class Moment {
   kFirstWrite,     // the first request that writes is on the line
   kLastRequest,    // the download's last request (B1 0B, its end) is on the line
 };
-enum class Action { kCancelYes, kCancelNo, kTransmitterGone };
+// kGoneThenYes: the transmitter stops answering at the moment, and Yes comes while the reply
+// to the next request is awaited.
+enum class Action { kCancelYes, kCancelNo, kTransmitterGone, kGoneThenYes };
 
 struct CancelCase {
   const char* name;
@@ -66,6 +72,11 @@ struct CancelCase {
   // 9 to 14) changed.
   bool tagWritten;
   bool rangeWritten;
+  // Ticks of the dialog's timer the question stays open; a short one is answered while the
+  // request on the line still awaits its reply.
+  int questionTicks = kQuestionTicks;
+  // The longest the dialog may take from Yes to its end, on the fake clock.
+  uint32_t abortAtMostMs = 0;
 };
 
 std::ostream& operator<<(std::ostream& out, const CancelCase& c) { return out << c.name; }
@@ -151,19 +162,22 @@ class DownloadCancelSimTest : public SimAppTest {
   // dialog's timer (and the main timer's), then answers it. Records the transmitter's
   // requests when it opened and when it was answered, and whether the link still awaited a
   // reply then.
-  void CancelAndHold(CCommProgressDialog& dialog, int answer) {
+  void CancelAndHold(CCommProgressDialog& dialog, int answer, int ticks = kQuestionTicks) {
     script->answers = {answer};
-    script->whileOpen = [this, &dialog](const kiv::MessageService::ShownMessage& shown) {
+    script->whileOpen = [this, &dialog, ticks](const kiv::MessageService::ShownMessage& shown) {
       if (shown.text != QLatin1String(kAbortQuestion) || question.opened) return;
       question.opened = true;
       question.requestsAtOpen = box.TransmitterRequests().size();
-      for (int tick = 0; tick < kQuestionTicks; ++tick) DialogTick(dialog, tick);
+      for (int tick = 0; tick < ticks; ++tick) DialogTick(dialog, tick);
       question.requestsAtAnswer = box.TransmitterRequests().size();
-      const short state = app->Link()->GetState();
-      question.awaitingAtAnswer = state == LINK_SENT || state == LINK_REPLY_READY;
+      const short state = app->Link()->TransactionState();
+      question.awaitingAtAnswer = state == 2 || state == 3;
+      question.heldAtAnswer = app->Link()->RequestsHeld();
+      question.answeredAtMs = clock.Milliseconds();
     };
     question.messagesBefore = script->messages.size();
     dialog.OnCancel();
+    question.handledAtMs = clock.Milliseconds();
     script->whileOpen = nullptr;
   }
 
@@ -181,6 +195,10 @@ class DownloadCancelSimTest : public SimAppTest {
     size_t requestsAtOpen = 0;
     size_t requestsAtAnswer = 0;
     bool awaitingAtAnswer = false;
+    bool heldAtAnswer = false;
+    // The fake clock when the question was answered and when the answer had been handled.
+    uint64_t answeredAtMs = 0;
+    uint64_t handledAtMs = 0;
   } question;
 
   std::unique_ptr<MagflowDevice> flowMeter;
@@ -204,10 +222,15 @@ TEST_P(DownloadCancelTest, StopsWhereItStandsAndSaysWhatTheTransmitterHolds) {
 
   int endCode = -1;
   bool acted = false;
+  bool gone = false;  // the transmitter stopped answering
   script->steps.push_back([&](QDialog& shown) {
     auto& dialog = dynamic_cast<CDownloadProgressDialog&>(shown);
     size_t downloadStart = SIZE_MAX;  // the requests before the download's first
     for (int tick = 0; tick < 40000 && !dialog.Ended(); ++tick) {
+      if (gone && !question.opened && app->Link()->TransactionState() == 2) {
+        CancelAndHold(dialog, mb::kIdYes, c.questionTicks);
+        if (dialog.Ended()) break;
+      }
       if (!acted) {
         const auto requests = box.TransmitterRequests();
         if (downloadStart == SIZE_MAX && dialog.Phase() == CDownloadProgressDialog::kPhaseDownload) {
@@ -227,8 +250,11 @@ TEST_P(DownloadCancelTest, StopsWhereItStandsAndSaysWhatTheTransmitterHolds) {
           acted = true;
           if (c.action == Action::kTransmitterGone) {
             box.Silent(true);
+          } else if (c.action == Action::kGoneThenYes) {
+            box.Silent(true);
+            gone = true;
           } else {
-            CancelAndHold(dialog, c.action == Action::kCancelYes ? mb::kIdYes : mb::kIdNo);
+            CancelAndHold(dialog, c.action == Action::kCancelYes ? mb::kIdYes : mb::kIdNo, c.questionTicks);
             if (dialog.Ended()) break;
           }
         }
@@ -248,14 +274,19 @@ TEST_P(DownloadCancelTest, StopsWhereItStandsAndSaysWhatTheTransmitterHolds) {
 
   if (c.action != Action::kTransmitterGone) {
     ASSERT_TRUE(question.opened) << Shown();
-    // Nothing new went out while the question was open, and a reply already awaited came.
+    // Nothing new went out while the question was open, and a reply already awaited came
+    // (a short question was answered before it came).
     EXPECT_EQ(question.requestsAtAnswer, question.requestsAtOpen);
-    EXPECT_FALSE(question.awaitingAtAnswer);
+    EXPECT_EQ(question.awaitingAtAnswer, c.questionTicks < kQuestionTicks);
+    EXPECT_TRUE(question.heldAtAnswer);
+    // The hold ended with the question.
+    EXPECT_FALSE(app->Link()->RequestsHeld());
+    if (c.abortAtMostMs != 0) EXPECT_LE(question.handledAtMs - question.answeredAtMs, c.abortAtMostMs);
     const std::vector<std::string> outcome = c.outcome ? std::vector<std::string>{c.outcome}
                                                        : std::vector<std::string>{};
     EXPECT_EQ(MessagesAfterQuestion(), outcome);
     // Yes ends the download with nothing more sent.
-    if (c.action == Action::kCancelYes) {
+    if (c.action != Action::kCancelNo) {
       EXPECT_EQ(box.TransmitterRequests().size(), question.requestsAtOpen);
     }
   }
@@ -299,6 +330,21 @@ const std::vector<CancelCase> kCases = {
      kPartWritten, {"Upload OK", "Download Error (100)"}, true, false},
     {"FenwaCancelNoDownloadsOn", Meter::kFenwa, Moment::kFirstWrite, Action::kCancelNo, dlg::kIdOk, nullptr,
      {"Upload OK", "Download OK"}, true, true},
+    // Yes while the last request's reply is still on its way: the dialog waits for it (and
+    // for what the download makes of it, sending nothing), and the download completed.
+    {"BrevaltCancelYesWhileTheLastReplyIsAwaited", Meter::kBrevalt, Moment::kLastRequest, Action::kCancelYes,
+     dlg::kIdOk, kAlreadyDone, {"Upload OK", "Download OK"}, true, true, 0, CCommProgressDialog::kAbortWaitMs},
+    {"FenwaCancelYesWhileTheLastReplyIsAwaited", Meter::kFenwa, Moment::kLastRequest, Action::kCancelYes,
+     dlg::kIdOk, kAlreadyDone, {"Upload OK", "Download OK"}, true, true, 0, CCommProgressDialog::kAbortWaitMs},
+    // Yes while a reply that never comes is awaited: the wait ends with the link's time-out,
+    // and the download is in the journal as it failed.
+    {"BrevaltCancelYesWhileTheTransmitterIsGone", Meter::kBrevalt, Moment::kDownloadStart, Action::kGoneThenYes,
+     dlg::kIdCancel, kPartWritten, {"Upload OK", "Download Error (106)"}, false, false, 0, 6000},
+    // Yes while the first write's reply is on its way: the reply is waited for, then the
+    // download stands at its next request, which never goes out; the wait ends there, not
+    // at its bound.
+    {"BrevaltCancelYesWhileTheFirstWriteReplyIsAwaited", Meter::kBrevalt, Moment::kFirstWrite, Action::kCancelYes,
+     dlg::kIdCancel, kPartWritten, {"Upload OK", "Download Error (100)"}, false, true, 0, 4000},
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, DownloadCancelTest, ::testing::ValuesIn(kCases),
@@ -331,6 +377,165 @@ TEST_F(DownloadCancelSimTest, UploadSendsNothingWhileTheQuestionIsOpen) {
   EXPECT_GT(box.TransmitterRequests().size(), question.requestsAtAnswer);
   EXPECT_NE(OnlineDocument(), nullptr) << Shown();
 }
+
+// The Upload command's dialog, Cancel pressed while the link's upload sequence stands at a
+// moment of its own: at its first or its second database-block request (each waits there
+// for the analog box's send gap, and then for the hold), or among the item reads. While the
+// question is open the sequence sends nothing. No: it goes on from where it stood and the
+// ONLINE window opens. Yes: nothing more goes out to the transmitter, the sequence is back
+// at rest, and the next Upload reads the device whole.
+struct UploadCancelCase {
+  const char* name;
+  // The sequence step the question opens at; 0: a step of the item reads.
+  short atStep;
+  int answer;
+};
+
+std::ostream& operator<<(std::ostream& out, const UploadCancelCase& c) { return out << c.name; }
+
+class UploadCancelTest : public DownloadCancelSimTest, public ::testing::WithParamInterface<UploadCancelCase> {};
+
+TEST_P(UploadCancelTest, TheSequenceWaitsAtItsStepAndYesStopsIt) {
+  const UploadCancelCase& c = GetParam();
+  ASSERT_TRUE(StartWith(1, 16));
+  CCommObj* link = app->Link();
+  box.ClearRecord();
+  bool acted = false;
+  short stepAtAnswer = -1;
+  script->steps.push_back([&](QDialog& shown) {
+    auto& dialog = dynamic_cast<CCommProgressDialog&>(shown);
+    for (int tick = 0; tick < 40000 && !dialog.Ended(); ++tick) {
+      const short step = link->SequenceStep();
+      // The kind-1 item reads: steps 710 and 711, then 6 to 23 (700 to 706 are the box's
+      // own steps before the database blocks).
+      const bool itemRead = (step >= 6 && step < 700) || step == 710 || step == 711;
+      const bool now = c.atStep != 0 ? step == c.atStep : itemRead;
+      if (!acted && now) {
+        acted = true;
+        script->whileOpen = nullptr;
+        CancelAndHold(dialog, c.answer);
+        script->answers = {mb::kIdOk};  // the loop question of the analog box
+        if (dialog.Ended()) break;
+      }
+      if (acted && stepAtAnswer < 0) stepAtAnswer = link->SequenceStep();
+      DialogTick(dialog, tick);
+    }
+    EXPECT_TRUE(dialog.Ended());
+  });
+  script->answers = {mb::kIdOk};
+  app->OnCommand(device_commands::kCmdUpload);
+  ASSERT_TRUE(acted) << Shown();
+  ASSERT_TRUE(question.opened);
+  EXPECT_EQ(question.requestsAtAnswer, question.requestsAtOpen);
+  EXPECT_TRUE(question.heldAtAnswer);
+  EXPECT_FALSE(link->RequestsHeld());
+  if (c.answer == mb::kIdNo) {
+    // The sequence stood at its step through the question, then read the device whole.
+    if (c.atStep != 0) EXPECT_EQ(stepAtAnswer, c.atStep);
+    EXPECT_GT(box.TransmitterRequests().size(), question.requestsAtAnswer);
+    EXPECT_NE(OnlineDocument(), nullptr) << Shown();
+    return;
+  }
+  EXPECT_EQ(OnlineDocument(), nullptr);
+  // Sixteen seconds of the main timer: nothing more reaches the transmitter.
+  Run(100);
+  EXPECT_EQ(box.TransmitterRequests().size(), question.requestsAtOpen);
+  EXPECT_EQ(link->SequenceStep(), 0);
+  // The link is as before the upload: the next one reads the device.
+  EXPECT_NE(Upload(), nullptr);
+}
+
+const std::vector<UploadCancelCase> kUploadCases = {
+    {"NoAtTheFirstDatabaseBlock", 2, mb::kIdNo},
+    {"NoAtTheSecondDatabaseBlock", 4, mb::kIdNo},
+    {"NoDuringTheItemReads", 0, mb::kIdNo},
+    {"YesAtTheFirstDatabaseBlock", 2, mb::kIdYes},
+    {"YesAtTheSecondDatabaseBlock", 4, mb::kIdYes},
+    {"YesDuringTheItemReads", 0, mb::kIdYes},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, UploadCancelTest, ::testing::ValuesIn(kUploadCases),
+                         [](const ::testing::TestParamInfo<UploadCancelCase>& info) {
+                           return std::string(info.param.name);
+                         });
+
+// Every way out of the abort question ends the link's hold: the answer, the dialog destroyed
+// while its question is open, and a port change (the Options command opening the port
+// again) while it is open. The Upload dialog on the Brevalt behind the box, Cancel pressed
+// once the upload sequence has sent its first requests. Afterwards the link holds nothing
+// (a later hold is counted from nothing), and the next Upload reads the device.
+enum class WayOut { kYes, kNo, kDialogDestroyed, kPortChange };
+
+struct WayOutCase {
+  const char* name;
+  WayOut way;
+};
+
+std::ostream& operator<<(std::ostream& out, const WayOutCase& c) { return out << c.name; }
+
+class QuestionWayOutTest : public DownloadCancelSimTest, public ::testing::WithParamInterface<WayOutCase> {};
+
+TEST_P(QuestionWayOutTest, TheHoldEndsWithTheQuestion) {
+  const WayOutCase& c = GetParam();
+  ASSERT_TRUE(StartWith(1, 16));
+  CCommObj* link = app->Link();
+  ASSERT_TRUE(device_commands::RenewIdentificationDevice(*app));
+  // On the heap: one way out destroys it.
+  auto* dialog = new CUploadProgressDialog(app->IdentificationDevice(), app->MainFrame());
+  const QPointer<CCommProgressDialog> alive(dialog);
+  device_commands::ApplicationSink().SetDialog(dialog);
+  box.ClearRecord();
+  bool heldWhileOpen = false;
+  bool heldAfterWayOut = true;
+  script->steps.push_back([&](QDialog&) {
+    for (int tick = 0; tick < 40000 && alive && !dialog->Ended(); ++tick) {
+      if (!question.opened && box.TransmitterRequests().size() >= 2) {
+        script->answers = {c.way == WayOut::kYes ? mb::kIdYes : mb::kIdNo};
+        script->whileOpen = [&](const kiv::MessageService::ShownMessage& shown) {
+          if (shown.text != QLatin1String(kAbortQuestion) || question.opened) return;
+          question.opened = true;
+          for (int t = 0; t < 20; ++t) DialogTick(*dialog, t);
+          heldWhileOpen = link->RequestsHeld();
+          if (c.way == WayOut::kDialogDestroyed) delete dialog;
+          if (c.way == WayOut::kPortChange) app->ReopenPort();
+          heldAfterWayOut = link->RequestsHeld();
+        };
+        dialog->OnCancel();
+        script->whileOpen = nullptr;
+        script->answers = {mb::kIdOk};  // the loop question of the analog box
+        if (!alive) break;
+        if (c.way != WayOut::kPortChange) heldAfterWayOut = link->RequestsHeld();
+      }
+      DialogTick(*dialog, tick);
+    }
+  });
+  dialog->DoModal();
+  device_commands::ApplicationSink().Clear();
+  delete alive.data();
+  app->SetIdentificationDevice(nullptr);
+  ASSERT_TRUE(question.opened) << Shown();
+  EXPECT_TRUE(heldWhileOpen);
+  EXPECT_FALSE(heldAfterWayOut);
+  EXPECT_FALSE(link->RequestsHeld());
+  {
+    // A hold taken now holds, and ends with its holder: no earlier holder took it back or
+    // left it standing.
+    const CCommObj::RequestHold hold(*link);
+    EXPECT_TRUE(link->RequestsHeld());
+  }
+  EXPECT_FALSE(link->RequestsHeld());
+  EXPECT_NE(Upload(), nullptr);
+}
+
+const std::vector<WayOutCase> kWayOutCases = {
+    {"AnsweredYes", WayOut::kYes},
+    {"AnsweredNo", WayOut::kNo},
+    {"DialogDestroyed", WayOut::kDialogDestroyed},
+    {"PortChange", WayOut::kPortChange},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, QuestionWayOutTest, ::testing::ValuesIn(kWayOutCases),
+                         [](const ::testing::TestParamInfo<WayOutCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace kivtest

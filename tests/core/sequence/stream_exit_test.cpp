@@ -122,6 +122,12 @@ TEST_P(StreamExit, ALaterReadGetsItsReply) {
       }
       for (int i = 0; i < 10 && link->GetSequenceState(false) == SEQUENCE_RUNNING; ++i) Tick();
       EXPECT_EQ(link->GetSequenceState(false), c.state);
+      // The sequence stopped with the device object that started it, and the link waits
+      // for the next one.
+      if (c.exit == Exit::Detached) {
+        EXPECT_EQ(link->GetState(), LINK_NO_DEVICE);
+        ASSERT_EQ(link->AttachDevice(false), 0);
+      }
       // The reply the old device object left behind is thrown away when the stream's next
       // message comes.
       for (int i = 0; i < 10 && link->GetState() != LINK_FREE; ++i) Tick();
