@@ -36,7 +36,16 @@ DeviceResult BuildDetectorGroupRequest(CParameter& self, const GroupOwnValue& ow
   const GroupSlot sensor{magflow_id::kSensorType, 8, GroupSlot::kChoiceCode};
   const GroupSlot diameter{magflow_id::kDetectorDiameterSize, 9, GroupSlot::kChoiceCode};
   if (!withDummies) return BuildGroupRequest(self, own, request, header, {excitation, sensor, diameter});
-  const GroupSlot dummies{magflow_id::kNumberOfDummies, 8, GroupSlot::kChoiceCode, true, 0};
+  // The meter keeps its dummies under every sensor, though the program shows (and can read)
+  // them only with the "QCX" sensor. Dummies that cannot be read go out as the device holds
+  // them, not as 0: the choice they last had on this object (decoded at the upload or written
+  // since), else the high nibble of their image byte. Sending 0 would clear them, and a
+  // sensor changed and changed back would leave the meter without its dummies and with a
+  // third of its range limit.
+  GroupSlot dummies{magflow_id::kNumberOfDummies, 8, GroupSlot::kChoiceCode, true, 0, 0.0,
+                    CParmNumberOfDummies::kImageByte, CParmNumberOfDummies::kImageMask};
+  const auto* held = dynamic_cast<const CParmNumberOfDummies*>(MagflowPartner(self, magflow_id::kNumberOfDummies));
+  if (held != nullptr && held->LastHiddenChoice(dummies.defaultChoice)) dummies.imageByte = -1;
   return BuildGroupRequest(self, own, request, header, {excitation, dummies, sensor, diameter});
 }
 
@@ -89,6 +98,12 @@ DeviceResult CParmNumberOfDummies::GetNumberEx(double& out, uint16_t mode) {
   if (DeviceResult r = GetChoiceEx(choice, 1)) return r;
   out = choice;
   return kDone;
+}
+
+bool CParmNumberOfDummies::LastHiddenChoice(int16_t& out) const {
+  if (m_status != PARM_UNAVAILABLE || m_choice < 0 || m_choice > 9) return false;
+  out = m_choice;
+  return true;
 }
 
 DeviceResult CParmNumberOfDummies::Recalc() {

@@ -13,7 +13,7 @@
 
 // The detector register group (sub-address 0x25) as the sensor type, the dummies, the
 // diameter and the excitation current write it; `withDummies` false leaves the dummies out of
-// byte 8, and dummies whose value cannot be read go out as 0.
+// byte 8, and dummies whose value cannot be read go out as the device holds them.
 DeviceResult BuildDetectorGroupRequest(CParameter& self, const GroupOwnValue& own, ParmFrame& request,
                                        bool withDummies);
 
@@ -49,11 +49,17 @@ class CParmNumberOfDummies : public CMagflowDetectorChoice {
   DeviceResult GetNumberEx(double& out, uint16_t mode) override;
   // Available only while Sensor Type reads "QCX".
   DeviceResult Recalc() override;
+  // While hidden (another sensor than "QCX"), the count the object last had, decoded at the
+  // upload or written since: what the meter holds. False while shown, or when that count is
+  // not known.
+  bool LastHiddenChoice(int16_t& out) const;
 
   static constexpr uint16_t kNameString = 34281;
   static constexpr uint16_t kTextBase = 34282;
   static constexpr int16_t kUnknownChoice = 10;
   static constexpr unsigned kImageByte = 59;
+  // The dummies' bits of the image byte and of the detector request's byte 8.
+  static constexpr uint8_t kImageMask = 0xF0;
 };
 
 // Detector Diameter Size: the choice is the device code; its number is the nominal

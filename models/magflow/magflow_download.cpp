@@ -9,6 +9,7 @@
 #include "core/comm_obj.h"
 #include "core/dev_obj.h"
 #include "models/magflow/magflow_block_support.h"
+#include "models/magflow/magflow_detector_parameters.h"
 #include "models/magflow/magflow_units_parameters.h"
 
 using namespace parm_result;
@@ -102,6 +103,24 @@ class Frame {
     uint8_t byte = base;
     for (uint16_t which : ids) byte |= Code(which, false);
     for (uint16_t which : orZero) byte |= Code(which, true);
+    frame_[at_++] = byte;
+    return *this;
+  }
+  // One byte: the choice codes of `ids` and the code of `kept`; where `kept` cannot be read,
+  // the bits `mask` of image byte `imageByte`, as the device held them at the upload that
+  // preceded the download (none without that byte).
+  Frame& CodesKeeping(std::initializer_list<uint16_t> ids, uint16_t kept, unsigned short imageByte, uint8_t mask) {
+    uint8_t byte = 0;
+    for (uint16_t which : ids) byte |= Code(which, false);
+    CParameter* p = Find(kept);
+    int16_t choice = 0;
+    if (p != nullptr && p->GetChoiceEx(choice, 3) == kDone) {
+      uint8_t code = 0;
+      p->EncodeChoice(choice, &code);
+      byte |= code;
+    } else if (p != nullptr) {
+      byte |= MagflowImageBits(self_, imageByte, mask);
+    }
     frame_[at_++] = byte;
     return *this;
   }
@@ -340,7 +359,11 @@ DeviceResult CFenwaParmDownload::BuildPair(Pair pair) {
     case Pair::kDetector:
       return Frame(*this, m_request, m_unbuiltValue, kIncompleteData, {0x00, 0x08, 0x05, 0xB1, 0x25})
           .Number(id::kExcitationCurrent)
-          .Codes({id::kSensorType}, {id::kNumberOfDummies})
+          // Dummies the document does not set (it shows them only with the "QCX" sensor) go
+          // out as the meter holds them, not as 0: a document for another sensor would
+          // otherwise clear them.
+          .CodesKeeping({id::kSensorType}, id::kNumberOfDummies, CParmNumberOfDummies::kImageByte,
+                        CParmNumberOfDummies::kImageMask)
           .Codes({id::kDetectorDiameterSize})
           .Done();
     case Pair::kSpans: {

@@ -107,6 +107,61 @@ TEST_F(MagflowDownloadTest, HolvinSecondPvFramesOnlyWhenBlock4ShowsIt) {
   }
 }
 
+// ---- The detector block (pair 11) ----------------------------------------------------------
+
+// A document for another sensor than "QCX" does not show the dummies, so it does not set
+// them: the detector block carries them as the meter held them at the upload before the
+// download (high nibble of image byte 59), and the meter keeps them. A document that shows
+// them sends its own; without an upload there is nothing to keep and 0 goes out.
+struct DetectorDummiesCase {
+  const char* name;
+  int kind;
+  int16_t sensor;      // the document's sensor type choice
+  int16_t dummies;     // the document's count, used while its sensor is "QCX"
+  bool uploadFirst;
+  uint8_t sensorByte;  // byte 8 of the block: dummies | sensor code
+};
+
+void PrintTo(const DetectorDummiesCase& c, std::ostream* out) { *out << c.name; }
+
+class MagflowDetectorDummiesTest : public MagflowDownloadTest,
+                                   public ::testing::WithParamInterface<DetectorDummiesCase> {
+ protected:
+  // The upload's online object: of the kind's class.
+  std::unique_ptr<CDevObj> NewOnlineDevice() override {
+    switch (GetParam().kind) {
+      case 4: return std::make_unique<CDevObjFenwa>(&sink, link.get(), true);
+      case 5: return std::make_unique<CDevObjFenwaSV>(&sink, link.get(), true);
+      default: return std::make_unique<CDevObjFenwaMV>(&sink, link.get(), true);
+    }
+  }
+};
+
+TEST_P(MagflowDetectorDummiesTest, DummiesTheDocumentDoesNotSetAreKept) {
+  const DetectorDummiesCase& c = GetParam();
+  MakeBox(c.kind);
+  device->SetByte(59, 0x32);  // "QCX", 3 dummies
+  if (c.uploadFirst) ASSERT_EQ(Upload(), 0);
+  ASSERT_EQ(DownloadAs(c.kind, [&c](CDevObj& doc) {
+              doc.GetParameter(21)->SetChoiceEx(c.sensor, 3);
+              doc.GetParameter(470)->Recalc();
+              doc.GetParameter(470)->SetChoiceEx(c.dummies, 3);
+            }),
+            0);
+  const Bytes block = Sent(0xB1, 0x25);
+  ASSERT_GE(block.size(), 7u);
+  EXPECT_EQ(block[5], c.sensorByte);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Documents, MagflowDetectorDummiesTest,
+    ::testing::Values(DetectorDummiesCase{"FenwaQaxKeepsThree", 4, 0, 1, true, 0x30},
+                      DetectorDummiesCase{"FenwaQbxKeepsThree", 4, 1, 1, true, 0x31},
+                      DetectorDummiesCase{"GarroxQdxKeepsThree", 5, 3, 1, true, 0x36},
+                      DetectorDummiesCase{"FenwaQcxSendsItsOwn", 4, 2, 1, true, 0x12},
+                      DetectorDummiesCase{"FenwaQaxWithoutAnUpload", 4, 0, 1, false, 0x00}),
+    [](const ::testing::TestParamInfo<DetectorDummiesCase>& info) { return std::string(info.param.name); });
+
 // ---- The functions block (pair 10) ---------------------------------------------------------
 
 // A totalizer or contact function goes out as "not installed" or "not used" (code 0) only
