@@ -124,17 +124,25 @@ struct DetectorDummiesCase {
 
 void PrintTo(const DetectorDummiesCase& c, std::ostream* out) { *out << c.name; }
 
-class MagflowDetectorDummiesTest : public MagflowDownloadTest,
-                                   public ::testing::WithParamInterface<DetectorDummiesCase> {
+// A download after an upload, which loads the meter's image for the values the document does
+// not set.
+class MagflowUploadedDownloadTest : public MagflowDownloadTest {
  protected:
+  virtual int Kind() const = 0;
   // The upload's online object: of the kind's class.
   std::unique_ptr<CDevObj> NewOnlineDevice() override {
-    switch (GetParam().kind) {
+    switch (Kind()) {
       case 4: return std::make_unique<CDevObjFenwa>(&sink, link.get(), true);
       case 5: return std::make_unique<CDevObjFenwaSV>(&sink, link.get(), true);
       default: return std::make_unique<CDevObjFenwaMV>(&sink, link.get(), true);
     }
   }
+};
+
+class MagflowDetectorDummiesTest : public MagflowUploadedDownloadTest,
+                                   public ::testing::WithParamInterface<DetectorDummiesCase> {
+ protected:
+  int Kind() const override { return GetParam().kind; }
 };
 
 TEST_P(MagflowDetectorDummiesTest, DummiesTheDocumentDoesNotSetAreKept) {
@@ -161,6 +169,49 @@ INSTANTIATE_TEST_SUITE_P(
                       DetectorDummiesCase{"FenwaQcxSendsItsOwn", 4, 2, 1, true, 0x12},
                       DetectorDummiesCase{"FenwaQaxWithoutAnUpload", 4, 0, 1, false, 0x00}),
     [](const ::testing::TestParamInfo<DetectorDummiesCase>& info) { return std::string(info.param.name); });
+
+// ---- The contact and failsafe block (pair 15) -------------------------------------------------
+
+// A contact type the document does not set (a Fenwa never shows Contact Type 1; a Garrox with
+// DIDO hardware does not show Contact Type 2) goes out as the meter held it at the upload
+// before the download (image byte 184), as the card's write of the block keeps it.
+struct ContactCase {
+  const char* name;
+  int kind;
+  uint8_t imageByte;    // byte 184 of the meter
+  uint8_t mask;         // the bits of the contact the document does not set
+  uint8_t contactBits;  // those bits in the block's byte
+};
+
+void PrintTo(const ContactCase& c, std::ostream* out) { *out << c.name; }
+
+class MagflowContactKeptTest : public MagflowUploadedDownloadTest,
+                               public ::testing::WithParamInterface<ContactCase> {
+ protected:
+  int Kind() const override { return GetParam().kind; }
+};
+
+TEST_P(MagflowContactKeptTest, ContactTypesTheDocumentDoesNotSetAreKept) {
+  const ContactCase& c = GetParam();
+  MakeBox(c.kind);
+  device->SetByte(184, c.imageByte);
+  ASSERT_EQ(Upload(), 0);
+  ASSERT_EQ(DownloadAs(c.kind, [](CDevObj& doc) {
+              if (CParameter* contact1 = doc.GetParameter(476)) contact1->SetChoiceEx(0, 3);
+            }),
+            0);
+  const Bytes block = Sent(0xB1, 0x27);
+  ASSERT_GE(block.size(), 3u);
+  EXPECT_EQ(block[2] & c.mask, c.contactBits);
+}
+
+INSTANTIATE_TEST_SUITE_P(Documents, MagflowContactKeptTest,
+                         ::testing::Values(ContactCase{"FenwaBit5", 4, 0x21, 0x30, 0x20},
+                                           ContactCase{"FenwaBothBits", 4, 0x31, 0x30, 0x30},
+                                           ContactCase{"FenwaNone", 4, 0x01, 0x30, 0x00},
+                                           ContactCase{"GarroxContact2Set", 5, 0x21, 0x20, 0x20},
+                                           ContactCase{"GarroxContact2Clear", 5, 0x11, 0x20, 0x00}),
+                         [](const ::testing::TestParamInfo<ContactCase>& info) { return std::string(info.param.name); });
 
 // ---- The functions block (pair 10) ---------------------------------------------------------
 
