@@ -47,6 +47,7 @@
 #include "core/host.h"
 #include "core/parameter.h"
 #include "platform/clock.h"
+#include "tests/models_registry/tools/shown_values.h"
 #include "tests/models_registry/tools/sim_bench.h"
 #include "tests/models_registry/tools/tool_support.h"
 #include "tests/sim/box_transmitter.h"
@@ -58,6 +59,8 @@
 #include "tests/support/sim_line_watch.h"
 
 namespace {
+
+using namespace kivtest;
 
 constexpr uint16_t kCallerTag = 3;
 constexpr int kDirectKind = kivtest::SimBench::kDirectKind;
@@ -364,41 +367,6 @@ bool CardWrites(CParameter& p) {
   return CDevObj::IsValueValid(&p);
 }
 
-// What the technician sees of a value: its text; a number in engineering units.
-struct Shown {
-  bool hidden = false;  // not shown in the device's present configuration
-  bool number = false;
-  double x = 0.0;
-  std::string text;
-};
-
-Shown ShownValue(CParameter& p) {
-  Shown s;
-  if (p.GetKind() == PARM_NUMERIC && p.GetNumberEx(s.x, 1) == 0) {
-    s.number = true;
-    return s;
-  }
-  const DeviceResult r = p.GetValueText(s.text, 0);
-  if (r != 0) s.text = "(not shown: " + std::to_string(r) + ")";
-  return s;
-}
-
-bool SameShown(const Shown& a, const Shown& b) {
-  if (a.number != b.number) return false;
-  if (!a.number) return a.text == b.text;
-  if (a.x == b.x) return true;
-  return std::fabs(a.x - b.x) <= std::max(std::fabs(a.x), std::fabs(b.x)) / 4096.0;
-}
-
-std::string ShownText(const Shown& s) {
-  const std::string hidden = s.hidden ? "(hidden) " : "";
-  if (!s.number) return hidden + "\"" + s.text + "\"";
-  std::ostringstream os;
-  os.precision(8);
-  os << s.x;
-  return hidden + os.str();
-}
-
 // Other valid values of a number, in the order tried: a little above and below, in the
 // units the card shows. Each differs from the present value as the card shows it, and lies
 // inside the limits the parameter gives, where it gives them: a value the card would refuse,
@@ -499,41 +467,6 @@ class OneWriteSweepTest : public ::testing::TestWithParam<SimModel> {
   ModelBench bench;
   kivtool::NoticeSink sink;
 };
-
-// What the technician sees of every parameter of an uploaded device, by id.
-struct Seen {
-  std::vector<uint16_t> ids;
-  std::vector<Shown> shown;
-  std::vector<std::string> names;
-};
-
-// A value no card shows in the device's present configuration (the Elvix differential-
-// pressure and Reynolds failsafes, a compensation mode the algorithm hides) is still what
-// the device holds, and a write must keep it too: it is looked at as it would show, and then
-// hidden again.
-Seen SeenOn(CDevObj& device) {
-  Seen seen;
-  for (int n = 0; n < parm_id::kTableSize; ++n) {
-    const auto id = static_cast<uint16_t>(n);
-    CParameter* p = device.GetParameter(id);
-    if (p == nullptr) continue;
-    std::string name;
-    device.GetParameterName(id, name);
-    Shown shown;
-    if (p->GetStatusRaw() == PARM_UNAVAILABLE) {
-      p->MakeAvailable();
-      shown = ShownValue(*p);
-      shown.hidden = true;
-      p->MakeUnavailable();
-    } else {
-      shown = ShownValue(*p);
-    }
-    seen.ids.push_back(id);
-    seen.shown.push_back(shown);
-    seen.names.push_back(name);
-  }
-  return seen;
-}
 
 TEST_P(OneWriteSweepTest, AWriteChangesOnlyTheValueAndItsFollowers) {
   const SimModel& m = GetParam();
