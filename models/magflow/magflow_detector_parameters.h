@@ -12,10 +12,15 @@
 #include "models/magflow/magflow_support.h"
 
 // The detector register group (sub-address 0x25) as the sensor type, the dummies, the
-// diameter and the excitation current write it; `withDummies` false leaves the dummies out of
-// byte 8, and dummies whose value cannot be read go out as the device holds them.
+// diameter and the excitation current write it. Byte 8 carries the dummies as shown; dummies
+// that cannot be read, or any dummies when `withDummies` is false (the Holvin's writes of the
+// sensor, the diameter and the current), go out as the device holds them (HeldDummiesBits).
 DeviceResult BuildDetectorGroupRequest(CParameter& self, const GroupOwnValue& own, ParmFrame& request,
                                        bool withDummies);
+// The dummies' bits of byte 8 as the meter holds them: the count Number of Dummies
+// (`dummies`, may be nullptr) last had while hidden, else the high nibble of its image byte;
+// 0 when neither is known.
+uint8_t HeldDummiesBits(const CParameter& self, CParameter* dummies);
 
 // A detector choice (Number of Dummies, Detector Diameter Size): decoded from its image
 // byte, written in the detector register group, whose reply brings the new Upper Range

@@ -207,48 +207,67 @@ TEST_F(DetectorTest, SensorTypeWriteAndReplyCarryRangeLimit) {
 // Dummies the card does not show (the sensor is not "QCX") go out in byte 8 of a sensor,
 // tube size or excitation current write as the meter holds them: the count the object last
 // had, else the high nibble of image byte 59; only when neither is known as 0. Shown, they
-// go out as shown.
+// go out as shown. The Holvin, which sends the sensor alone in these writes, keeps the
+// meter's bits the same way.
 struct HiddenDummiesCase {
   const char* name;
+  bool holvin;
   uint16_t status;   // of Number of Dummies
   int16_t choice;    // its last count (10: not known)
   int imageByte;     // image byte 59, -1: not in the image
-  uint8_t expected;  // byte 8 with the "QAX" sensor (code 0)
+  uint8_t expected;  // the dummies' bits of byte 8
 };
 
 void PrintTo(const HiddenDummiesCase& c, std::ostream* out) { *out << c.name; }
 
-class HiddenDummiesTest : public DetectorTest, public ::testing::WithParamInterface<HiddenDummiesCase> {};
+class HiddenDummiesTest : public DetectorTest, public ::testing::WithParamInterface<HiddenDummiesCase> {
+ protected:
+  template <class Dummies, class Diameter, class Current, class Sensor>
+  // The sensor holds `present` (code presentCode) and writes `pending` (code pendingCode).
+  void WriteEach(const HiddenDummiesCase& c, int16_t present, uint8_t presentCode, int16_t pending,
+                 uint8_t pendingCode) {
+    auto* dummies = Add(new Open<Dummies>(dev.get(), link.get(), 14, c.choice));
+    auto* diameter = Add(new Open<Diameter>(dev.get(), link.get(), 14, 8));
+    auto* current = Add(new Open<Current>(dev.get(), link.get(), 14, 0.5));
+    auto* sensor = Add(new Open<Sensor>(dev.get(), link.get(), 14, present));
+    diameter->m_status = current->m_status = sensor->m_status = PARM_VALID;
+    dummies->m_status = c.status;
+    sensor->m_pendingChoice = pending;
+    diameter->m_pendingChoice = 7;
+    current->m_pendingNumber = 0.25;
+    for (CParameter* writer : std::initializer_list<CParameter*>{sensor, diameter, current}) {
+      SCOPED_TRACE(writer->GetId());
+      ASSERT_EQ(writer->BuildWriteRequest1(), 0);
+    }
+    EXPECT_EQ(sensor->m_request[8], c.expected | pendingCode);
+    EXPECT_EQ(diameter->m_request[8], c.expected | presentCode);
+    EXPECT_EQ(current->m_request[8], c.expected | presentCode);
+  }
+};
 
 TEST_P(HiddenDummiesTest, DetectorWritesSendTheDummiesTheMeterHolds) {
   const HiddenDummiesCase& c = GetParam();
   UseLink();
   if (c.imageByte >= 0) SetImage(CParmNumberOfDummies::kImageByte, {static_cast<uint8_t>(c.imageByte)});
-  auto* dummies = Add(new Open<CFenwaParmNumberOfDummies>(dev.get(), link.get(), 14, c.choice));
-  auto* diameter = Add(new Open<CFenwaParmDetectorDiameterSize>(dev.get(), link.get(), 14, 8));
-  auto* current = Add(new Open<CFenwaParmExcitationCurrent>(dev.get(), link.get(), 14, 0.5));
-  auto* sensor = Add(new Open<CFenwaParmSensorType>(dev.get(), link.get(), 14, 0));
-  diameter->m_status = current->m_status = sensor->m_status = PARM_VALID;
-  dummies->m_status = c.status;
-  sensor->m_pendingChoice = 1;  // "QBX"
-  diameter->m_pendingChoice = 7;
-  current->m_pendingNumber = 0.25;
-  for (CParameter* writer : std::initializer_list<CParameter*>{sensor, diameter, current}) {
-    SCOPED_TRACE(writer->GetId());
-    ASSERT_EQ(writer->BuildWriteRequest1(), 0);
+  if (c.holvin) {
+    WriteEach<CHolvinParmNumberOfDummies, CHolvinParmDetectorDiameterSize, CHolvinParmExcitationCurrent,
+              CHolvinParmSensorType>(c, 4, 0x07, 4, 0x07);  // "QEX"
+  } else {
+    WriteEach<CFenwaParmNumberOfDummies, CFenwaParmDetectorDiameterSize, CFenwaParmExcitationCurrent,
+              CFenwaParmSensorType>(c, 0, 0x00, 1, 0x01);  // "QAX", "QBX" written
   }
-  EXPECT_EQ(sensor->m_request[8], c.expected | 0x01);
-  EXPECT_EQ(diameter->m_request[8], c.expected);
-  EXPECT_EQ(current->m_request[8], c.expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Sources, HiddenDummiesTest,
-    ::testing::Values(HiddenDummiesCase{"HiddenWithItsLastCount", PARM_UNAVAILABLE, 4, 0x22, 0x40},
-                      HiddenDummiesCase{"HiddenCountNotKnownTakesTheImage", PARM_UNAVAILABLE, 10, 0x32, 0x30},
-                      HiddenDummiesCase{"HiddenAndNotInTheImage", PARM_UNAVAILABLE, 10, -1, 0x00},
-                      HiddenDummiesCase{"UnknownTakesTheImage", PARM_UNKNOWN, 10, 0x52, 0x50},
-                      HiddenDummiesCase{"ShownAsShown", PARM_VALID, 3, 0x22, 0x30}),
+    ::testing::Values(HiddenDummiesCase{"HiddenWithItsLastCount", false, PARM_UNAVAILABLE, 4, 0x22, 0x40},
+                      HiddenDummiesCase{"HiddenCountNotKnownTakesTheImage", false, PARM_UNAVAILABLE, 10, 0x32, 0x30},
+                      HiddenDummiesCase{"HiddenAndNotInTheImage", false, PARM_UNAVAILABLE, 10, -1, 0x00},
+                      HiddenDummiesCase{"UnknownTakesTheImage", false, PARM_UNKNOWN, 10, 0x52, 0x50},
+                      HiddenDummiesCase{"ShownAsShown", false, PARM_VALID, 3, 0x22, 0x30},
+                      HiddenDummiesCase{"HolvinLastCount", true, PARM_UNAVAILABLE, 4, 0x27, 0x40},
+                      HiddenDummiesCase{"HolvinImage", true, PARM_UNAVAILABLE, 10, 0x27, 0x20},
+                      HiddenDummiesCase{"HolvinNothingKnown", true, PARM_UNAVAILABLE, 10, -1, 0x00}),
     [](const ::testing::TestParamInfo<HiddenDummiesCase>& info) { return std::string(info.param.name); });
 
 TEST_F(DetectorTest, SensorTypeCodesAndOffers) {
