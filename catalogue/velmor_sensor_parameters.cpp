@@ -187,8 +187,13 @@ DeviceResult CParmSensorType638::BuildConfigurationRequest() {
   if (lineFilter == nullptr || sensorType == nullptr || gain == nullptr || configuration == nullptr) {
     return kMissingParameter;
   }
+  // The device never reports its sensor configuration and a connected device object never
+  // reads it: a configuration that cannot be read counts as standard rather than stopping the
+  // write (which could then never go out from a card). Standard handling chooses a gain only
+  // for a name of the sensor table, which no custom sensor bears; any other name keeps the
+  // gain the device has, as the custom handling does.
   int16_t setup = 0;
-  if (configuration->GetChoiceEx(setup, 3) != kDone) return kIncompleteData;
+  if (configuration->GetChoiceEx(setup, 3) != kDone) setup = 0;
   // A name that chooses no gain (another letter case, "Custom", a custom sensor) keeps the
   // gain the device has; so does the custom configuration.
   const int16_t chosen = setup == 0 ? velmor_sensor::GainFor(m_pendingText) : 0;

@@ -31,13 +31,39 @@ double RangeLimitMultiple(const CParameter& self, double factor, double noLimit)
 
 DeviceResult BuildDetectorGroupRequest(CParameter& self, const GroupOwnValue& own, ParmFrame& request,
                                        bool withDummies) {
-  const std::initializer_list<uint8_t> header = {0x00, 0x08, 0x05, 0xB1, 0x25};
-  const GroupSlot excitation{magflow_id::kExcitationCurrent, 5, GroupSlot::kNumber};
-  const GroupSlot sensor{magflow_id::kSensorType, 8, GroupSlot::kChoiceCode};
-  const GroupSlot diameter{magflow_id::kDetectorDiameterSize, 9, GroupSlot::kChoiceCode};
-  if (!withDummies) return BuildGroupRequest(self, own, request, header, {excitation, sensor, diameter});
-  const GroupSlot dummies{magflow_id::kNumberOfDummies, 8, GroupSlot::kChoiceCode, true, 0};
-  return BuildGroupRequest(self, own, request, header, {excitation, dummies, sensor, diameter});
+  std::vector<uint8_t> head = {0x00, 0x08, 0x05, 0xB1, 0x25};
+  std::vector<GroupSlot> slots = {{magflow_id::kExcitationCurrent, 5, GroupSlot::kNumber},
+                                  {magflow_id::kSensorType, 8, GroupSlot::kChoiceCode},
+                                  {magflow_id::kDetectorDiameterSize, 9, GroupSlot::kChoiceCode}};
+  // The meter keeps its dummies under every sensor, though the program shows (and can read)
+  // them only with the "QCX" sensor. Shown, they go out as shown (their own write: the count
+  // written). Hidden, they go out as the device holds them, not as 0: the count they last had
+  // on this object (decoded at the upload or written since), else the high nibble of their
+  // image byte. Sending 0 would clear them, and a sensor changed and changed back would leave
+  // the meter without its dummies and with a third of its range limit. The Holvin, whose
+  // range the dummies do not scale, sends the sensor alone in its other writes: there too the
+  // bits go out as the meter holds them.
+  CParameter* dummies = MagflowPartner(self, magflow_id::kNumberOfDummies);
+  int16_t shown = 0;
+  if (withDummies && (self.GetId() == magflow_id::kNumberOfDummies || dummies == nullptr ||
+                      dummies->GetChoiceEx(shown, 3) == kDone)) {
+    slots.push_back({magflow_id::kNumberOfDummies, 8, GroupSlot::kChoiceCode});
+  } else {
+    head.resize(9);
+    head[8] = HeldDummiesBits(self, dummies);
+  }
+  return BuildGroupRequest(self, own, request, head, slots);
+}
+
+uint8_t HeldDummiesBits(const CParameter& self, CParameter* dummies) {
+  auto* held = dynamic_cast<CParmNumberOfDummies*>(dummies);
+  int16_t last = 0;
+  uint8_t code = 0x00;
+  if (held != nullptr && held->LastHiddenChoice(last)) {
+    held->EncodeChoice(last, &code);
+    return code;
+  }
+  return MagflowImageBits(self, CParmNumberOfDummies::kImageByte, CParmNumberOfDummies::kImageMask);
 }
 
 // ---- Detector choices ---------------------------------------------------------------------
@@ -89,6 +115,12 @@ DeviceResult CParmNumberOfDummies::GetNumberEx(double& out, uint16_t mode) {
   if (DeviceResult r = GetChoiceEx(choice, 1)) return r;
   out = choice;
   return kDone;
+}
+
+bool CParmNumberOfDummies::LastHiddenChoice(int16_t& out) const {
+  if (m_status != PARM_UNAVAILABLE || m_choice < 0 || m_choice > 9) return false;
+  out = m_choice;
+  return true;
 }
 
 DeviceResult CParmNumberOfDummies::Recalc() {

@@ -12,10 +12,15 @@
 #include "models/magflow/magflow_support.h"
 
 // The detector register group (sub-address 0x25) as the sensor type, the dummies, the
-// diameter and the excitation current write it; `withDummies` false leaves the dummies out of
-// byte 8, and dummies whose value cannot be read go out as 0.
+// diameter and the excitation current write it. Byte 8 carries the dummies as shown; dummies
+// that cannot be read, or any dummies when `withDummies` is false (the Holvin's writes of the
+// sensor, the diameter and the current), go out as the device holds them (HeldDummiesBits).
 DeviceResult BuildDetectorGroupRequest(CParameter& self, const GroupOwnValue& own, ParmFrame& request,
                                        bool withDummies);
+// The dummies' bits of byte 8 as the meter holds them: the count Number of Dummies
+// (`dummies`, may be nullptr) last had while hidden, else the high nibble of its image byte;
+// 0 when neither is known.
+uint8_t HeldDummiesBits(const CParameter& self, CParameter* dummies);
 
 // A detector choice (Number of Dummies, Detector Diameter Size): decoded from its image
 // byte, written in the detector register group, whose reply brings the new Upper Range
@@ -49,11 +54,17 @@ class CParmNumberOfDummies : public CMagflowDetectorChoice {
   DeviceResult GetNumberEx(double& out, uint16_t mode) override;
   // Available only while Sensor Type reads "QCX".
   DeviceResult Recalc() override;
+  // While hidden (another sensor than "QCX"), the count the object last had, decoded at the
+  // upload or written since: what the meter holds. False while shown, or when that count is
+  // not known.
+  bool LastHiddenChoice(int16_t& out) const;
 
   static constexpr uint16_t kNameString = 34281;
   static constexpr uint16_t kTextBase = 34282;
   static constexpr int16_t kUnknownChoice = 10;
   static constexpr unsigned kImageByte = 59;
+  // The dummies' bits of the image byte and of the detector request's byte 8.
+  static constexpr uint8_t kImageMask = 0xF0;
 };
 
 // Detector Diameter Size: the choice is the device code; its number is the nominal

@@ -9,6 +9,7 @@
 #include "core/comm_obj.h"
 #include "core/dev_obj.h"
 #include "models/magflow/magflow_block_support.h"
+#include "models/magflow/magflow_detector_parameters.h"
 #include "models/magflow/magflow_units_parameters.h"
 
 using namespace parm_result;
@@ -96,12 +97,37 @@ class Frame {
     at_ += 8;
     return *this;
   }
-  // One byte: `base` OR the choice codes; `orZero` ids that cannot be read add nothing.
-  Frame& Codes(std::initializer_list<uint16_t> ids, std::initializer_list<uint16_t> orZero = {},
-               uint8_t base = 0) {
+  // One byte: `base` OR the choice codes.
+  Frame& Codes(std::initializer_list<uint16_t> ids, uint8_t base = 0) {
     uint8_t byte = base;
-    for (uint16_t which : ids) byte |= Code(which, false);
-    for (uint16_t which : orZero) byte |= Code(which, true);
+    for (uint16_t which : ids) byte |= Code(which);
+    frame_[at_++] = byte;
+    return *this;
+  }
+  // A choice that goes out as the device holds it when it cannot be read: the bits `mask` of
+  // image byte `imageByte`, as the device held them at the upload that preceded the download
+  // (none without that byte).
+  struct Kept {
+    uint16_t id;
+    unsigned short imageByte;
+    uint8_t mask;
+  };
+  // One byte: the choice codes of `ids` and of each of `kept`, the latter as the device holds
+  // them where they cannot be read.
+  Frame& CodesKeeping(std::initializer_list<uint16_t> ids, std::initializer_list<Kept> kept) {
+    uint8_t byte = 0;
+    for (uint16_t which : ids) byte |= Code(which);
+    for (const Kept& k : kept) {
+      CParameter* p = Find(k.id);
+      int16_t choice = 0;
+      if (p != nullptr && p->GetChoiceEx(choice, 3) == kDone) {
+        uint8_t code = 0;
+        p->EncodeChoice(choice, &code);
+        byte |= code;
+      } else if (p != nullptr) {
+        byte |= MagflowImageBits(self_, k.imageByte, k.mask);
+      }
+    }
     frame_[at_++] = byte;
     return *this;
   }
@@ -121,7 +147,7 @@ class Frame {
       }
       byte |= code;
     }
-    for (uint16_t which : codes) byte |= Code(which, false);
+    for (uint16_t which : codes) byte |= Code(which);
     frame_[at_++] = byte;
     return *this;
   }
@@ -170,13 +196,13 @@ class Frame {
     }
     return ok;
   }
-  uint8_t Code(uint16_t which, bool orZero) {
+  uint8_t Code(uint16_t which) {
     CParameter* p = Find(which);
     int16_t choice = 0;
     uint8_t code = 0;
     if (p == nullptr) return 0;
     if (p->GetChoiceEx(choice, 3) != kDone) {
-      if (!orZero && !AbsentHardware(which, p)) Read(false, which);
+      if (!AbsentHardware(which, p)) Read(false, which);
       return 0;
     }
     p->EncodeChoice(choice, &code);
@@ -332,7 +358,7 @@ DeviceResult CFenwaParmDownload::BuildPair(Pair pair) {
           // Holvin without digital I/O hardware sends its contact functions as "X: Not Used".
           .ZeroWithout(id::kCardType, {id::kTotalizerFunction})
           .ZeroWithout(id::kHardwareDidoConfig, {id::kDigitalInputConfiguration, id::kDigitalOutputConfiguration})
-          .Codes({id::kDopType, id::kCardType}, {}, 0x03)
+          .Codes({id::kDopType, id::kCardType}, 0x03)
           .Codes({id::kRangeFunction, id::kTotalizerFunction})
           .Codes({id::kDigitalInputConfiguration, id::kDigitalOutputConfiguration})
           .Byte(0x00)
@@ -340,7 +366,11 @@ DeviceResult CFenwaParmDownload::BuildPair(Pair pair) {
     case Pair::kDetector:
       return Frame(*this, m_request, m_unbuiltValue, kIncompleteData, {0x00, 0x08, 0x05, 0xB1, 0x25})
           .Number(id::kExcitationCurrent)
-          .Codes({id::kSensorType}, {id::kNumberOfDummies})
+          // Dummies the document does not set (it shows them only with the "QCX" sensor) go
+          // out as the meter holds them, not as 0: a document for another sensor would
+          // otherwise clear them.
+          .CodesKeeping({id::kSensorType}, {{id::kNumberOfDummies, CParmNumberOfDummies::kImageByte,
+                                              CParmNumberOfDummies::kImageMask}})
           .Codes({id::kDetectorDiameterSize})
           .Done();
     case Pair::kSpans: {
@@ -375,20 +405,28 @@ DeviceResult CFenwaParmDownload::BuildPair(Pair pair) {
           .Number(id::kSpecificGravity)
           .Byte(0x00)
           .Done();
-    case Pair::kFailsafe:
-      // Without a pulse card the pulse output's failsafe goes out as 0.
+    case Pair::kFailsafe: {
+      // Without a pulse card the pulse output's failsafe goes out as 0. A contact type the
+      // document does not set (Contact Type 1 is never shown for a Fenwa) goes out as the
+      // meter holds it, the bits the card's write of this block keeps too: sent as 0 it
+      // would turn a normally-closed contact normally open.
+      const GroupSpec block = ContactFailsafeGroup(!fenwa);
+      const auto kept = [&block](uint16_t which) {
+        for (const GroupSlot& slot : block.slots) {
+          if (slot.id == which) return Frame::Kept{which, static_cast<unsigned short>(slot.imageByte), slot.imageMask};
+        }
+        return Frame::Kept{which, 0, 0x00};
+      };
+      Frame frame(*this, m_request, m_unbuiltValue, kIncompleteData, {0x00, 0x05, 0x02, 0xB1, 0x27});
+      frame.ZeroWithout(id::kCardType, {id::kFailsafeOutputPulse});
       if (fenwa) {
-        return Frame(*this, m_request, m_unbuiltValue, kIncompleteData, {0x00, 0x05, 0x02, 0xB1, 0x27})
-            .ZeroWithout(id::kCardType, {id::kFailsafeOutputPulse})
-            .Codes({id::kFailsafeOutputPulse, id::kFailsafeOutputCurrent}, {id::kContactType1})
-            .Byte(0x00)
-            .Done();
+        frame.CodesKeeping({id::kFailsafeOutputPulse, id::kFailsafeOutputCurrent}, {kept(id::kContactType1)});
+      } else {
+        frame.CodesKeeping({id::kFailsafeOutputPulse, id::kFailsafeOutputCurrent},
+                           {kept(id::kContactType1), kept(id::kContactType2)});
       }
-      return Frame(*this, m_request, m_unbuiltValue, kIncompleteData, {0x00, 0x05, 0x02, 0xB1, 0x27})
-          .ZeroWithout(id::kCardType, {id::kFailsafeOutputPulse})
-          .Codes({id::kFailsafeOutputPulse, id::kFailsafeOutputCurrent}, {id::kContactType1, id::kContactType2})
-          .Byte(0x00)
-          .Done();
+      return frame.Byte(0x00).Done();
+    }
     case Pair::kDisplay:
       // The Fenwa sends its own alarm limits (always available there, see
       // CFenwaParmHighAlarm1Limit); a Garrox or Holvin without digital I/O hardware has none

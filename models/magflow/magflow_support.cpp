@@ -60,15 +60,12 @@ DeviceResult BuildGroupRequest(CParameter& self, const GroupOwnValue& own, ParmF
                            std::vector<GroupSlot>(slots));
 }
 
-namespace {
-// The masked bits of an image byte, or 0 when the byte is not in the loaded image.
-uint8_t ImageBits(const CParameter& self, unsigned short imageByte, uint8_t mask) {
+uint8_t MagflowImageBits(const CParameter& self, unsigned short imageByte, uint8_t mask) {
   const CCommObj* link = self.GetLink();
   if (link == nullptr || !link->IsDatabaseLoaded() || !link->TestDatabaseBits(imageByte, 1)) return 0x00;
   const uint8_t* byte = link->GetDatabaseByte(imageByte);
   return byte != nullptr ? static_cast<uint8_t>(*byte & mask) : 0x00;
 }
-}  // namespace
 
 DeviceResult BuildGroupRequest(CParameter& self, const GroupOwnValue& own, ParmFrame& request,
                                const std::vector<uint8_t>& fixedBytes,
@@ -89,7 +86,7 @@ DeviceResult BuildGroupRequest(CParameter& self, const GroupOwnValue& own, ParmF
         if (!slot.useDefault) return kIncompleteData;
         if (slot.imageByte >= 0) {
           // Rewrite the bits the device holds now rather than a guessed choice.
-          *at |= ImageBits(self, static_cast<unsigned short>(slot.imageByte), slot.imageMask);
+          *at |= MagflowImageBits(self, static_cast<unsigned short>(slot.imageByte), slot.imageMask);
           continue;
         }
         choice = slot.defaultChoice;

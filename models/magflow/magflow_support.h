@@ -209,6 +209,10 @@ DeviceResult BuildGroupRead(ParmFrame& request, uint8_t subAddress);
 // parameter 26 through its own decoder: 0, or 231 when it is missing.
 DeviceResult StoreRangeLimitFromReply(const CParameter& self, const ParmFrame& reply);
 
+// The bits `mask` of image byte `imageByte` as the device held them at the last upload: 0
+// when the link holds no loaded image with that byte.
+uint8_t MagflowImageBits(const CParameter& self, unsigned short imageByte, uint8_t mask);
+
 // One place of a register-group request.
 struct GroupSlot {
   enum Form : uint8_t {

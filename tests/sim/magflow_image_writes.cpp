@@ -45,6 +45,14 @@ void MagflowImageWrites::Store(const Bytes& request) {
       image_.SetBytes(155, request, data + 2, 3);
       return;
     case 0x04: image_.SetBytes(32, request, data, 5, true); return;
+    case 0x33:
+      // The analog output's range selection: "Wide" (0x01) is bit 2 of byte 114 beside the
+      // other settings there, which the read of the byte reports.
+      if (request.size() > data) {
+        const uint8_t kept = static_cast<uint8_t>(image_.Byte(114) & ~0x0C);
+        image_.SetByte(114, static_cast<uint8_t>(kept | (request[data] == 0x01 ? 0x04 : 0x00)));
+      }
+      return;
     default: break;
   }
   // Every other block lands where the kind's read of the same block fills the image.

@@ -107,6 +107,112 @@ TEST_F(MagflowDownloadTest, HolvinSecondPvFramesOnlyWhenBlock4ShowsIt) {
   }
 }
 
+// ---- The detector block (pair 11) ----------------------------------------------------------
+
+// A document for another sensor than "QCX" does not show the dummies, so it does not set
+// them: the detector block carries them as the meter held them at the upload before the
+// download (high nibble of image byte 59), and the meter keeps them. A document that shows
+// them sends its own; without an upload there is nothing to keep and 0 goes out.
+struct DetectorDummiesCase {
+  const char* name;
+  int kind;
+  int16_t sensor;      // the document's sensor type choice
+  int16_t dummies;     // the document's count, used while its sensor is "QCX"
+  bool uploadFirst;
+  uint8_t sensorByte;  // byte 8 of the block: dummies | sensor code
+};
+
+void PrintTo(const DetectorDummiesCase& c, std::ostream* out) { *out << c.name; }
+
+// A download after an upload, which loads the meter's image for the values the document does
+// not set.
+class MagflowUploadedDownloadTest : public MagflowDownloadTest {
+ protected:
+  virtual int Kind() const = 0;
+  // The upload's online object: of the kind's class.
+  std::unique_ptr<CDevObj> NewOnlineDevice() override {
+    switch (Kind()) {
+      case 4: return std::make_unique<CDevObjFenwa>(&sink, link.get(), true);
+      case 5: return std::make_unique<CDevObjFenwaSV>(&sink, link.get(), true);
+      default: return std::make_unique<CDevObjFenwaMV>(&sink, link.get(), true);
+    }
+  }
+};
+
+class MagflowDetectorDummiesTest : public MagflowUploadedDownloadTest,
+                                   public ::testing::WithParamInterface<DetectorDummiesCase> {
+ protected:
+  int Kind() const override { return GetParam().kind; }
+};
+
+TEST_P(MagflowDetectorDummiesTest, DummiesTheDocumentDoesNotSetAreKept) {
+  const DetectorDummiesCase& c = GetParam();
+  MakeBox(c.kind);
+  device->SetByte(59, 0x32);  // "QCX", 3 dummies
+  if (c.uploadFirst) ASSERT_EQ(Upload(), 0);
+  ASSERT_EQ(DownloadAs(c.kind, [&c](CDevObj& doc) {
+              doc.GetParameter(21)->SetChoiceEx(c.sensor, 3);
+              doc.GetParameter(470)->Recalc();
+              doc.GetParameter(470)->SetChoiceEx(c.dummies, 3);
+            }),
+            0);
+  const Bytes block = Sent(0xB1, 0x25);
+  ASSERT_GE(block.size(), 7u);
+  EXPECT_EQ(block[5], c.sensorByte);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Documents, MagflowDetectorDummiesTest,
+    ::testing::Values(DetectorDummiesCase{"FenwaQaxKeepsThree", 4, 0, 1, true, 0x30},
+                      DetectorDummiesCase{"FenwaQbxKeepsThree", 4, 1, 1, true, 0x31},
+                      DetectorDummiesCase{"GarroxQdxKeepsThree", 5, 3, 1, true, 0x36},
+                      DetectorDummiesCase{"FenwaQcxSendsItsOwn", 4, 2, 1, true, 0x12},
+                      DetectorDummiesCase{"FenwaQaxWithoutAnUpload", 4, 0, 1, false, 0x00}),
+    [](const ::testing::TestParamInfo<DetectorDummiesCase>& info) { return std::string(info.param.name); });
+
+// ---- The contact and failsafe block (pair 15) -------------------------------------------------
+
+// A contact type the document does not set (a Fenwa never shows Contact Type 1; a Garrox with
+// DIDO hardware does not show Contact Type 2) goes out as the meter held it at the upload
+// before the download (image byte 184), as the card's write of the block keeps it.
+struct ContactCase {
+  const char* name;
+  int kind;
+  uint8_t imageByte;    // byte 184 of the meter
+  uint8_t mask;         // the bits of the contact the document does not set
+  uint8_t contactBits;  // those bits in the block's byte
+};
+
+void PrintTo(const ContactCase& c, std::ostream* out) { *out << c.name; }
+
+class MagflowContactKeptTest : public MagflowUploadedDownloadTest,
+                               public ::testing::WithParamInterface<ContactCase> {
+ protected:
+  int Kind() const override { return GetParam().kind; }
+};
+
+TEST_P(MagflowContactKeptTest, ContactTypesTheDocumentDoesNotSetAreKept) {
+  const ContactCase& c = GetParam();
+  MakeBox(c.kind);
+  device->SetByte(184, c.imageByte);
+  ASSERT_EQ(Upload(), 0);
+  ASSERT_EQ(DownloadAs(c.kind, [](CDevObj& doc) {
+              if (CParameter* contact1 = doc.GetParameter(476)) contact1->SetChoiceEx(0, 3);
+            }),
+            0);
+  const Bytes block = Sent(0xB1, 0x27);
+  ASSERT_GE(block.size(), 3u);
+  EXPECT_EQ(block[2] & c.mask, c.contactBits);
+}
+
+INSTANTIATE_TEST_SUITE_P(Documents, MagflowContactKeptTest,
+                         ::testing::Values(ContactCase{"FenwaBit5", 4, 0x21, 0x30, 0x20},
+                                           ContactCase{"FenwaBothBits", 4, 0x31, 0x30, 0x30},
+                                           ContactCase{"FenwaNone", 4, 0x01, 0x30, 0x00},
+                                           ContactCase{"GarroxContact2Set", 5, 0x21, 0x20, 0x20},
+                                           ContactCase{"GarroxContact2Clear", 5, 0x11, 0x20, 0x00}),
+                         [](const ::testing::TestParamInfo<ContactCase>& info) { return std::string(info.param.name); });
+
 // ---- The functions block (pair 10) ---------------------------------------------------------
 
 // A totalizer or contact function goes out as "not installed" or "not used" (code 0) only

@@ -6,6 +6,7 @@
 
 #include "models/magflow/magflow_detector_parameters.h"
 #include "models/magflow/magflow_identity_parameters.h"
+#include "models/magflow/magflow_output_parameters.h"
 #include "tests/models_magflow/parameters/magflow_fixture.h"
 
 namespace {
@@ -186,15 +187,13 @@ TEST_F(DetectorTest, GroupWriteWithMissingPartnerSendsNothing) {
 TEST_F(DetectorTest, SensorTypeWriteAndReplyCarryRangeLimit) {
   Add(new TestNumber(dev.get(), magflow_id::kExcitationCurrent, 0.5));
   Add(new Open<CFenwaParmDetectorDiameterSize>(dev.get(), nullptr, 14, 8));
-  // Dummies unavailable (sensor is not QCX): 0 dummies are sent.
-  auto* dummies = Add(new Open<CFenwaParmNumberOfDummies>(dev.get(), nullptr, 14, 4));
-  dummies->m_status = PARM_UNAVAILABLE;
+  Add(new Open<CFenwaParmNumberOfDummies>(dev.get(), nullptr, 14, 4));
   auto* limit = Add(new Open<CFenwaParmUpperRangeLimit>(dev.get(), nullptr, 14, 1.0));
   auto* sensor = Add(new Open<CGarroxParmSensorType>(dev.get(), nullptr, 14, 0));
   sensor->m_pendingChoice = 3;  // "QDX", code 6
   ASSERT_EQ(sensor->BuildWriteRequest1(), 0);
   EXPECT_EQ(Frame(sensor->m_request, 10),
-            Concat({{0x00, 0x08, 0x05, 0xB1, 0x25}, DeviceNumber(0.5), {0x06, 0x08}}));
+            Concat({{0x00, 0x08, 0x05, 0xB1, 0x25}, DeviceNumber(0.5), {0x46, 0x08}}));
   const Bytes url = DeviceNumber(42.0);
   sensor->m_reply.fill(0);
   sensor->m_reply[3] = url[0];
@@ -204,6 +203,72 @@ TEST_F(DetectorTest, SensorTypeWriteAndReplyCarryRangeLimit) {
   EXPECT_EQ(sensor->m_choice, 3);
   EXPECT_NEAR(limit->m_number, 42.0, 1e-4);
 }
+
+// Dummies the card does not show (the sensor is not "QCX") go out in byte 8 of a sensor,
+// tube size or excitation current write as the meter holds them: the count the object last
+// had, else the high nibble of image byte 59; only when neither is known as 0. Shown, they
+// go out as shown. The Holvin, which sends the sensor alone in these writes, keeps the
+// meter's bits the same way.
+struct HiddenDummiesCase {
+  const char* name;
+  bool holvin;
+  uint16_t status;   // of Number of Dummies
+  int16_t choice;    // its last count (10: not known)
+  int imageByte;     // image byte 59, -1: not in the image
+  uint8_t expected;  // the dummies' bits of byte 8
+};
+
+void PrintTo(const HiddenDummiesCase& c, std::ostream* out) { *out << c.name; }
+
+class HiddenDummiesTest : public DetectorTest, public ::testing::WithParamInterface<HiddenDummiesCase> {
+ protected:
+  template <class Dummies, class Diameter, class Current, class Sensor>
+  // The sensor holds `present` (code presentCode) and writes `pending` (code pendingCode).
+  void WriteEach(const HiddenDummiesCase& c, int16_t present, uint8_t presentCode, int16_t pending,
+                 uint8_t pendingCode) {
+    auto* dummies = Add(new Open<Dummies>(dev.get(), link.get(), 14, c.choice));
+    auto* diameter = Add(new Open<Diameter>(dev.get(), link.get(), 14, 8));
+    auto* current = Add(new Open<Current>(dev.get(), link.get(), 14, 0.5));
+    auto* sensor = Add(new Open<Sensor>(dev.get(), link.get(), 14, present));
+    diameter->m_status = current->m_status = sensor->m_status = PARM_VALID;
+    dummies->m_status = c.status;
+    sensor->m_pendingChoice = pending;
+    diameter->m_pendingChoice = 7;
+    current->m_pendingNumber = 0.25;
+    for (CParameter* writer : std::initializer_list<CParameter*>{sensor, diameter, current}) {
+      SCOPED_TRACE(writer->GetId());
+      ASSERT_EQ(writer->BuildWriteRequest1(), 0);
+    }
+    EXPECT_EQ(sensor->m_request[8], c.expected | pendingCode);
+    EXPECT_EQ(diameter->m_request[8], c.expected | presentCode);
+    EXPECT_EQ(current->m_request[8], c.expected | presentCode);
+  }
+};
+
+TEST_P(HiddenDummiesTest, DetectorWritesSendTheDummiesTheMeterHolds) {
+  const HiddenDummiesCase& c = GetParam();
+  UseLink();
+  if (c.imageByte >= 0) SetImage(CParmNumberOfDummies::kImageByte, {static_cast<uint8_t>(c.imageByte)});
+  if (c.holvin) {
+    WriteEach<CHolvinParmNumberOfDummies, CHolvinParmDetectorDiameterSize, CHolvinParmExcitationCurrent,
+              CHolvinParmSensorType>(c, 4, 0x07, 4, 0x07);  // "QEX"
+  } else {
+    WriteEach<CFenwaParmNumberOfDummies, CFenwaParmDetectorDiameterSize, CFenwaParmExcitationCurrent,
+              CFenwaParmSensorType>(c, 0, 0x00, 1, 0x01);  // "QAX", "QBX" written
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sources, HiddenDummiesTest,
+    ::testing::Values(HiddenDummiesCase{"HiddenWithItsLastCount", false, PARM_UNAVAILABLE, 4, 0x22, 0x40},
+                      HiddenDummiesCase{"HiddenCountNotKnownTakesTheImage", false, PARM_UNAVAILABLE, 10, 0x32, 0x30},
+                      HiddenDummiesCase{"HiddenAndNotInTheImage", false, PARM_UNAVAILABLE, 10, -1, 0x00},
+                      HiddenDummiesCase{"UnknownTakesTheImage", false, PARM_UNKNOWN, 10, 0x52, 0x50},
+                      HiddenDummiesCase{"ShownAsShown", false, PARM_VALID, 3, 0x22, 0x30},
+                      HiddenDummiesCase{"HolvinLastCount", true, PARM_UNAVAILABLE, 4, 0x27, 0x40},
+                      HiddenDummiesCase{"HolvinImage", true, PARM_UNAVAILABLE, 10, 0x27, 0x20},
+                      HiddenDummiesCase{"HolvinNothingKnown", true, PARM_UNAVAILABLE, 10, -1, 0x00}),
+    [](const ::testing::TestParamInfo<HiddenDummiesCase>& info) { return std::string(info.param.name); });
 
 TEST_F(DetectorTest, SensorTypeCodesAndOffers) {
   Open<CFenwaParmSensorType> fenwa(dev.get(), nullptr, 14, 0);

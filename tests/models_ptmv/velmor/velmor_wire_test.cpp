@@ -362,6 +362,31 @@ TEST_F(VelmorWireTest, SensorTypeWriteRefusedBeforeItsFirstRequestChangesNoValue
   }
 }
 
+// The device never reports its sensor configuration, so after an upload it cannot be read.
+// A sensor of the table written from the card goes out all the same, with the gain the
+// table gives it, and the device holds it afterwards.
+TEST_F(VelmorWireTest, SensorTypeWriteAfterAnUploadTakesTheTablesGain) {
+  ASSERT_EQ(Upload(), 0);
+  int16_t setup = 0;
+  ASSERT_NE(P(682)->GetChoiceEx(setup, 3), 0);
+  velmorSim->ClearWrites();
+  ASSERT_EQ(online->WriteParameterText(638, "ThermocoupleB", 0, 638), 0);
+  ASSERT_EQ(UntilNotice(638), 0);
+  std::vector<Bytes> configuration;
+  for (const Bytes& frame : velmorSim->Writes()) {
+    if (frame.size() > 4 && frame[0] == 0x11 && frame[2] == 0x1A) configuration.push_back(frame);
+  }
+  ASSERT_EQ(configuration.size(), 1u);
+  EXPECT_EQ(configuration[0][3] & 0x1F, 4);  // "ThermocoupleB"
+  EXPECT_EQ(device->Byte(308) & 0x1F, 4);
+  int16_t gain = 0;
+  ASSERT_EQ(P(644)->GetChoiceEx(gain, 1), 0);
+  EXPECT_EQ(gain, 32);
+  std::string sensor;
+  ASSERT_EQ(P(638)->GetValueTextEx(sensor, 3), 0);
+  EXPECT_EQ(sensor, "ThermocoupleB");
+}
+
 // ---- Sensor Type (638): a custom sensor's range limits go to the device ----------------------
 
 class VelmorCustomSensorWireTest : public VelmorWireTest {

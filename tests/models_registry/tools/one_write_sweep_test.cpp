@@ -14,7 +14,10 @@
 //   interface), every value a card can write is written once to another valid value, and
 //   the uploads before and after are compared value by value, as the technician sees them
 //   (numbers in engineering units). Only the written value and the followers named in
-//   kFollowers below may differ.
+//   kFollowers below may differ, and the written value must: a write that reads back as
+//   before, or ends with an error, was dropped, unless kUnmoved below names why. Each value
+//   written is another valid one: a choice the card offers, a number inside its limits, a
+//   Velmor sensor of its table.
 //
 // Which values a card can write is derived from the uploaded device object's parameter
 // table, not from a hand list: every parameter that is writable, holds a value (a number,
@@ -40,8 +43,11 @@
 
 #include "core/comm_obj.h"
 #include "core/dev_obj.h"
+#include "catalogue/velmor_sensor_parameters.h"
+#include "core/host.h"
 #include "core/parameter.h"
 #include "platform/clock.h"
+#include "tests/models_registry/tools/shown_values.h"
 #include "tests/models_registry/tools/sim_bench.h"
 #include "tests/models_registry/tools/tool_support.h"
 #include "tests/sim/box_transmitter.h"
@@ -53,6 +59,8 @@
 #include "tests/support/sim_line_watch.h"
 
 namespace {
+
+using namespace kivtest;
 
 constexpr uint16_t kCallerTag = 3;
 constexpr int kDirectKind = kivtest::SimBench::kDirectKind;
@@ -97,21 +105,20 @@ class ModelBench : public kivtest::SimBench {
 };
 
 // The text a card shows for the next of the parameter's offered choices after its present
-// one (the first when the present one is the last); empty when it offers no other.
+// one (the first when the present one is the last); empty when it offers no other. Found by
+// the text the card shows: some parameters keep a device code as their choice and offer
+// their values by another index (the Elvix flow units).
 std::string NextChoiceText(CParameter& p) {
-  std::vector<int16_t> values;
-  p.GetChoiceValues(values);
-  int16_t present = 0;
-  if (p.GetChoiceEx(present, 1) != 0) return {};
-  const auto at = std::find(values.begin(), values.end(), present);
-  if (values.size() < 2 && at != values.end()) return {};
-  if (values.empty()) return {};
-  const int16_t next = at == values.end() || at + 1 == values.end() ? values.front() : *(at + 1);
-  if (next == present) return {};
   std::vector<std::string> texts;
   p.GetChoiceTexts(texts);
-  const auto index = static_cast<size_t>(std::find(values.begin(), values.end(), next) - values.begin());
-  return index < texts.size() ? texts[index] : std::string();
+  std::string present;
+  if (p.GetValueText(present, 0) != 0) return {};
+  const auto at = std::find(texts.begin(), texts.end(), present);
+  for (size_t k = 1; k <= texts.size(); ++k) {
+    const size_t next = at == texts.end() ? k - 1 : (static_cast<size_t>(at - texts.begin()) + k) % texts.size();
+    if (texts[next] != present && !texts[next].empty()) return texts[next];
+  }
+  return {};
 }
 
 // ---- The Elvix block write -------------------------------------------------------------
@@ -263,8 +270,9 @@ const std::vector<Follower> kFollowers = {
     {{3}, 97, {3, 7, 11, 28, 32, 53}, "unlinearized output: PV3 is the raw signal, in its units and limits"},
     {{3}, 21, {3, 7, 11, 28, 32}, "PV3 sensor: it brings its limits; the range is kept as fractions of the upper limit"},
     {{7}, 21, {51}, "sensor type: a resistance sensor measures in ohms"},
-    {{4, 5}, 21, {5, 9, 26, 30, 470, 472, 473}, "flow tube sensor: it fixes the meter's limit (and the dummies); the "
-                                                "range is kept as fractions of the limit"},
+    {{7}, 638, {26, 30, 644}, "sensor: its row of the sensor table brings the range limits and the input gain"},
+    {{4, 5}, 21, {5, 9, 26, 30, 472, 473}, "flow tube sensor: it fixes the meter's limit; the range is kept as "
+                                           "fractions of the limit"},
     {{4, 5}, 471, {5, 9, 26, 30, 472, 473}, "tube size: it fixes the meter's limit; the range is kept as fractions of it"},
     {{3}, 29, {4, 8, 12}, "PV4 upper range limit: the range values are kept as fractions of it"},
     // Flow units.
@@ -292,6 +300,64 @@ bool Listed(const std::vector<Follower>& table, int kind, uint16_t written, uint
   return false;
 }
 
+// Writes that need not read back changed, and why. kinds as in kFollowers. stays: the value
+// may read back as before (nothing in the device holds it for the upload to read); endsWith:
+// a result other than 0 the write may end with, the value written all the same. A row also
+// excuses a value whose card takes none of the values tried (refused), or which has no other
+// value inside its limits.
+struct Unmoved {
+  std::vector<int> kinds;
+  uint16_t id;
+  bool stays;
+  unsigned endsWith;
+  const char* reason;
+};
+
+const std::vector<Unmoved> kUnmoved = {
+    // Host-side values: the program keeps them, nothing is sent.
+    {{3}, 130, true, 0, "density units: a host-side choice the wizard's values are shown in; never sent"},
+    {{3}, 131, true, 0, "diameter units: a host-side choice the wizard's values are shown in; never sent"},
+    {{3}, 132, true, 0, "design/default pressure units: a host-side choice; never sent"},
+    {{3}, 133, true, 0, "design/default temperature units: a host-side choice; never sent"},
+    {{3}, 623, true, 0, "the flow-compensation wizard's flow units: kept by the program, never sent"},
+    {{3}, 624, true, 0, "the flow-compensation wizard's units mode: kept by the program, never sent"},
+    {{3}, 627, true, 0, "the wizard's viscosity/density limits temperature units: kept by the program, never sent"},
+    {{5}, 135, true, 0, "units mode \"Velocity Flow\": a way the program shows the volume flow, committed without a "
+                        "request; the meter keeps volume flow"},
+    // A live value and one-step corrections: the device keeps no setting of them to read.
+    {{4, 5}, 490, true, 0, "pulse output: a fixed output held for a test and released again, read live; the upload "
+                           "holds no setting of it"},
+    {{4, 5}, 494, true, 0, "excitation low correct: a one-step correction the meter applies once; nothing to read back"},
+    {{4, 5}, 512, true, 0, "set gain correct: a one-step gain calibration; nothing to read back"},
+    {{7}, 640, true, 0, "output calibration count C0: set only by the output calibration from a measured current; an "
+                        "edited text sends nothing"},
+    {{7}, 641, true, 0, "output calibration count C100: set only by the output calibration from a measured current; "
+                        "an edited text sends nothing"},
+    // Live values: a test holds the loop current or the measured input at the value, and the
+    // upload reads no setting of it.
+    {{}, 77, true, 0, "set output: holds the loop current for a loop test; a live value"},
+    {{3}, 78, true, 0, "set output PV2: holds the loop current for a loop test; a live value"},
+    {{3}, 79, true, 0, "set output PV3: holds the loop current for a loop test; a live value"},
+    {{3}, 80, true, 0, "set output PV4: holds the loop current for a loop test; a live value"},
+    {{3}, 118, true, 0, "set input PV1: holds the measured input for a test; a live value"},
+    {{3}, 119, true, 0, "set input PV2: holds the measured input for a test; a live value"},
+    {{3}, 120, true, 0, "set input PV3: holds the measured input for a test; a live value"},
+    {{3}, 121, true, 0, "set input PV4: holds the measured input for a test; a live value"},
+    // A value with no other value to take.
+    {{4, 5}, 1, true, 0, "lower range value: the magnetic-flow range starts at zero, its only value"},
+    // Written, with the warning that other values followed (10): no error.
+    {{4, 5}, 482, false, 10, "range function: ends with the warning that it re-derived the totaliser and contact "
+                             "functions"},
+    {{4, 5}, 483, false, 10, "totaliser function: ends with the warning that it re-derived the contact functions"},
+};
+
+const Unmoved* FindUnmoved(int kind, uint16_t id) {
+  for (const Unmoved& u : kUnmoved) {
+    if (u.id == id && (u.kinds.empty() || std::find(u.kinds.begin(), u.kinds.end(), kind) != u.kinds.end())) return &u;
+  }
+  return nullptr;
+}
+
 // Whether a card can write the parameter now: writable, a value (not a command or a status
 // word), shown (available, read and known).
 bool CardWrites(CParameter& p) {
@@ -301,60 +367,67 @@ bool CardWrites(CParameter& p) {
   return CDevObj::IsValueValid(&p);
 }
 
-// What the technician sees of a value: its text; a number in engineering units.
-struct Shown {
-  bool hidden = false;  // not shown in the device's present configuration
-  bool number = false;
-  double x = 0.0;
-  std::string text;
-};
-
-Shown ShownValue(CParameter& p) {
-  Shown s;
-  if (p.GetKind() == PARM_NUMERIC && p.GetNumberEx(s.x, 1) == 0) {
-    s.number = true;
-    return s;
-  }
-  const DeviceResult r = p.GetValueText(s.text, 0);
-  if (r != 0) s.text = "(not shown: " + std::to_string(r) + ")";
-  return s;
-}
-
-bool SameShown(const Shown& a, const Shown& b) {
-  if (a.number != b.number) return false;
-  if (!a.number) return a.text == b.text;
-  if (a.x == b.x) return true;
-  return std::fabs(a.x - b.x) <= std::max(std::fabs(a.x), std::fabs(b.x)) / 4096.0;
-}
-
-std::string ShownText(const Shown& s) {
-  const std::string hidden = s.hidden ? "(hidden) " : "";
-  if (!s.number) return hidden + "\"" + s.text + "\"";
-  std::ostringstream os;
-  os.precision(8);
-  os << s.x;
-  return hidden + os.str();
-}
-
 // Other valid values of a number, in the order tried: a little above and below, in the
-// units the card shows.
+// units the card shows. Each differs from the present value as the card shows it, and lies
+// inside the limits the parameter gives, where it gives them: a value the card would refuse,
+// or one that is the present value again, tells nothing about the write.
 std::vector<std::string> NumberCandidates(CParameter& p) {
   double x = 0.0;
   if (p.GetNumberEx(x, 1) != 0) return {};
+  std::string present;
+  p.FormatNumber(x, present);
+  std::vector<double> limits;
+  const bool limited = p.GetLimits(limits) == 2 && !IsNoNumber(limits[0]) && !IsNoNumber(limits[1]);
   // Large steps first: a device keeps some numbers coarsely (a damping code, a whole
-  // percentage), and a small step would leave it where it was.
+  // percentage), and a small step would leave it where it was. Then the limits' own
+  // midpoints, for a value that stands at one end of a narrow range.
   std::vector<double> values;
   if (x != 0.0) values = {x * 2.0, x / 2.0};
   values.insert(values.end(), {x + 1.0, x - 1.0, x * 1.1, x * 0.9, x + 0.1, x - 0.1, x + 10.0, x - 10.0});
+  if (limited) values.insert(values.end(), {(x + limits[1]) / 2.0, (x + limits[0]) / 2.0});
+  // Values at a limit come last: a limit is often another value (the Velmor's under range is
+  // the failsafe range low), and a value written onto it would leave that one no room.
   std::vector<std::string> texts;
+  std::vector<std::string> atLimit;
   for (double v : values) {
     std::string text;
-    texts.push_back(p.FormatNumber(v, text));
+    p.FormatNumber(v, text);
+    const double sent = p.ParseNumber(text);
+    if (text == present || std::find(texts.begin(), texts.end(), text) != texts.end() ||
+        std::find(atLimit.begin(), atLimit.end(), text) != atLimit.end()) {
+      continue;
+    }
+    if (limited && (sent < limits[0] || sent > limits[1])) continue;
+    const auto at = [sent](double limit) { return std::fabs(sent - limit) <= 1e-6 * std::max(1.0, std::fabs(limit)); };
+    (limited && (at(limits[0]) || at(limits[1])) ? atLimit : texts).push_back(text);
+  }
+  texts.insert(texts.end(), atLimit.begin(), atLimit.end());
+  return texts;
+}
+
+// The Velmor's Sensor Type (638) names a sensor of its table: the other names, from the one
+// after the present sensor on. Any other text is no sensor, and the device refuses it.
+constexpr int kDirectSensorType = 638;
+std::vector<std::string> SensorTableCandidates(CParameter& p) {
+  std::string present;
+  p.GetValueText(present, 0);
+  constexpr int kRows = 13;
+  std::vector<std::string> names;
+  int at = -1;
+  for (int code = 0; code < kRows; ++code) {
+    names.push_back(Host().LoadString(static_cast<unsigned>(velmor_sensor::kFirstNameString + code)));
+    if (names.back() == present) at = code;
+  }
+  std::vector<std::string> texts;
+  for (int k = 1; k <= kRows; ++k) {
+    const std::string& name = names[static_cast<size_t>((at + k + kRows) % kRows)];
+    if (name != present) texts.push_back(name);
   }
   return texts;
 }
 
 std::vector<std::string> TextCandidates(CParameter& p) {
+  if (p.GetId() == kDirectSensorType) return SensorTableCandidates(p);
   std::string present;
   p.GetValueText(present, 0);
   uint16_t length = 8;
@@ -395,41 +468,6 @@ class OneWriteSweepTest : public ::testing::TestWithParam<SimModel> {
   kivtool::NoticeSink sink;
 };
 
-// What the technician sees of every parameter of an uploaded device, by id.
-struct Seen {
-  std::vector<uint16_t> ids;
-  std::vector<Shown> shown;
-  std::vector<std::string> names;
-};
-
-// A value no card shows in the device's present configuration (the Elvix differential-
-// pressure and Reynolds failsafes, a compensation mode the algorithm hides) is still what
-// the device holds, and a write must keep it too: it is looked at as it would show, and then
-// hidden again.
-Seen SeenOn(CDevObj& device) {
-  Seen seen;
-  for (int n = 0; n < parm_id::kTableSize; ++n) {
-    const auto id = static_cast<uint16_t>(n);
-    CParameter* p = device.GetParameter(id);
-    if (p == nullptr) continue;
-    std::string name;
-    device.GetParameterName(id, name);
-    Shown shown;
-    if (p->GetStatusRaw() == PARM_UNAVAILABLE) {
-      p->MakeAvailable();
-      shown = ShownValue(*p);
-      shown.hidden = true;
-      p->MakeUnavailable();
-    } else {
-      shown = ShownValue(*p);
-    }
-    seen.ids.push_back(id);
-    seen.shown.push_back(shown);
-    seen.names.push_back(name);
-  }
-  return seen;
-}
-
 TEST_P(OneWriteSweepTest, AWriteChangesOnlyTheValueAndItsFollowers) {
   const SimModel& m = GetParam();
   bench.Start(m, m.prepare);
@@ -439,68 +477,83 @@ TEST_P(OneWriteSweepTest, AWriteChangesOnlyTheValueAndItsFollowers) {
 
   int written = 0;
   // The parameter table of the model, in id order; each value a card can write, as it is
-  // when its turn comes.
+  // when its turn comes. A number whose limits leave it no other value when its turn comes
+  // (a limit taken from a value written later, as the Elvix low-flow cutoff's from the high
+  // one) is tried once more after the others.
   const std::vector<uint16_t> ids = before.ids;
-  for (uint16_t id : ids) {
-    CParameter* p = device->GetParameter(id);
-    if (p == nullptr || !CardWrites(*p)) continue;
-    std::string name;
-    device->GetParameterName(id, name);
-    std::vector<std::string> texts;
-    switch (p->GetKind()) {
-      case PARM_CHOICE: {
-        const std::string next = NextChoiceText(*p);
-        if (!next.empty()) texts.push_back(next);
-        break;
+  std::vector<uint16_t> later;
+  for (int round = 0; round < 2; ++round) {
+    for (uint16_t id : round == 0 ? ids : later) {
+      CParameter* p = device->GetParameter(id);
+      if (p == nullptr || !CardWrites(*p)) continue;
+      std::string name;
+      device->GetParameterName(id, name);
+      std::vector<std::string> texts;
+      switch (p->GetKind()) {
+        case PARM_CHOICE: {
+          const std::string next = NextChoiceText(*p);
+          if (!next.empty()) texts.push_back(next);
+          break;
+        }
+        case PARM_NUMERIC: texts = NumberCandidates(*p); break;
+        default: texts = TextCandidates(*p); break;
       }
-      case PARM_NUMERIC: texts = NumberCandidates(*p); break;
-      default: texts = TextCandidates(*p); break;
-    }
-    if (texts.empty()) continue;  // a single choice: nothing else to write
-    const std::string text = StartWrite(*device, id, texts);
-    if (text.empty()) {
-      // The card would refuse these values too: the technician cannot change this one here.
-      std::printf("%s: %u %s takes none of the values tried\n", m.name.c_str(), static_cast<unsigned>(id), name.c_str());
-      continue;
-    }
-    const unsigned status = kivtool::WaitForNotice(*device, bench.Link(), sink, id, kWriteMs);
-    // A write the device refuses is the device's answer to that value, not a change of
-    // another one: it is reported, and the uploads are compared all the same.
-    if (kivtool::ResultCode(status) != 0) {
-      std::printf("%s: writing %u %s \"%s\" ended with %u\n", m.name.c_str(), static_cast<unsigned>(id), name.c_str(),
-                  text.c_str(), kivtool::ResultCode(status));
-    }
-    ++written;
-    // The next Upload, as the technician's next Upload makes it (the device object that
-    // wrote is closed first, as kiv-write closes it).
-    device.reset();
-    device = Upload();
-    ASSERT_NE(device, nullptr);
-    const Seen after = SeenOn(*device);
-    ASSERT_EQ(after.ids, before.ids);
-    std::string changes;
-    bool writtenChanged = false;
-    for (size_t k = 0; k < after.ids.size(); ++k) {
-      const uint16_t other = after.ids[k];
-      if (SameShown(before.shown[k], after.shown[k])) continue;
-      if (other == id) {
-        writtenChanged = true;
+      const Unmoved* unmoved = FindUnmoved(m.kind, id);
+      if (texts.empty()) {
+        if (p->GetKind() == PARM_CHOICE) continue;  // a single choice: nothing else to write
+        if (round == 0) {
+          later.push_back(id);
+        } else if (unmoved == nullptr) {
+          ADD_FAILURE() << m.name << ": " << id << " " << name << " has no other value inside its limits";
+        }
         continue;
       }
-      if (Listed(kFollowers, m.kind, id, other)) continue;
-      changes += "  " + std::to_string(other) + " " + after.names[k] + ": " + ShownText(before.shown[k]) + " -> " +
-                 ShownText(after.shown[k]) + "\n";
+      const std::string text = StartWrite(*device, id, texts);
+      if (text.empty()) {
+        // Every value tried is inside the parameter's limits: one it refuses is no value a
+        // card could write, unless its row names why.
+        if (unmoved == nullptr) ADD_FAILURE() << m.name << ": " << id << " " << name << " takes none of the values tried";
+        continue;
+      }
+      const unsigned status = kivtool::WaitForNotice(*device, bench.Link(), sink, id, kWriteMs);
+      const unsigned result = kivtool::ResultCode(status);
+      // A valid value the write ends with an error for was dropped, unless its row names why.
+      if (result != 0 && (unmoved == nullptr || unmoved->endsWith != result)) {
+        ADD_FAILURE() << m.name << ": writing " << id << " " << name << " \"" << text << "\" ended with " << result;
+      }
+      ++written;
+      // The next Upload, as the technician's next Upload makes it (the device object that
+      // wrote is closed first, as kiv-write closes it).
+      device.reset();
+      device = Upload();
+      ASSERT_NE(device, nullptr);
+      const Seen after = SeenOn(*device);
+      ASSERT_EQ(after.ids, before.ids);
+      std::string changes;
+      bool writtenChanged = false;
+      std::string readBack;
+      for (size_t k = 0; k < after.ids.size(); ++k) {
+        const uint16_t other = after.ids[k];
+        if (other == id) readBack = ShownText(after.shown[k]);
+        if (SameShown(before.shown[k], after.shown[k])) continue;
+        if (other == id) {
+          writtenChanged = true;
+          continue;
+        }
+        if (Listed(kFollowers, m.kind, id, other)) continue;
+        changes += "  " + std::to_string(other) + " " + after.names[k] + ": " + ShownText(before.shown[k]) + " -> " +
+                   ShownText(after.shown[k]) + "\n";
+      }
+      // Another valid value that reads back as before was dropped, unless its row names why.
+      if (!writtenChanged && (unmoved == nullptr || !unmoved->stays)) {
+        ADD_FAILURE() << m.name << ": writing " << id << " " << name << " \"" << text << "\" reads back as before, "
+                      << readBack;
+      }
+      EXPECT_TRUE(changes.empty()) << m.name << ": writing " << id << " " << name << " \"" << text
+                                   << "\" also changed\n"
+                                   << changes;
+      before = after;
     }
-    // A value the device keeps coarser than the card (or a program-side setting the next
-    // Upload does not read) can read back as before: reported, not a change of another.
-    if (!writtenChanged) {
-      std::printf("%s: writing %u %s \"%s\" reads back as before\n", m.name.c_str(), static_cast<unsigned>(id),
-                  name.c_str(), text.c_str());
-    }
-    EXPECT_TRUE(changes.empty()) << m.name << ": writing " << id << " " << name << " \"" << text
-                                 << "\" also changed\n"
-                                 << changes;
-    before = after;
   }
   EXPECT_GT(written, 0);
 }

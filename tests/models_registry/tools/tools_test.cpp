@@ -21,6 +21,7 @@
 #include "core/parameter.h"
 #include "framework/compound.h"
 #include "framework/archive/archive.h"
+#include "tests/models_registry/tools/shown_values.h"
 #include "tests/models_registry/tools/tool_support.h"
 #include "tests/sim/box_transmitter.h"
 #include "tests/sim/device_image.h"
@@ -80,17 +81,18 @@ struct SimCase {
   InterfaceBox::Mode mode = InterfaceBox::Mode::Tessel4;
 };
 
+// The simulator's configured image of a kind, as kiv-sim starts without a seed.
+struct ConfiguredImage {};
+
 class SimDevice {
  public:
   explicit SimDevice(int kind, InterfaceBox::Mode mode = InterfaceBox::Mode::Tessel4) : image_(kind, 23) {
-    if (kind == 7) {
-      velmor_ = std::make_unique<VelmorDevice>(image_);
-      sim_.SetResponder(velmor_.get());
-      return;
-    }
-    box_.SetMode(mode);
-    transmitter_.Attach(kind, image_, box_, &CurrentClock());
-    sim_.SetResponder(&box_);
+    Start(kind, mode);
+  }
+  // The configured image answers in the box's mode, as kiv-sim starts it.
+  SimDevice(int kind, InterfaceBox::Mode mode, ConfiguredImage) : image_(kind) {
+    image_.MatchBoxMode(mode);
+    Start(kind, mode);
   }
   ~SimDevice() {
     sim_.SetResponder(nullptr);
@@ -107,6 +109,17 @@ class SimDevice {
   InterfaceBox& Box() { return box_; }
 
  private:
+  void Start(int kind, InterfaceBox::Mode mode) {
+    if (kind == 7) {
+      velmor_ = std::make_unique<VelmorDevice>(image_);
+      sim_.SetResponder(velmor_.get());
+      return;
+    }
+    box_.SetMode(mode);
+    transmitter_.Attach(kind, image_, box_, &CurrentClock());
+    sim_.SetResponder(&box_);
+  }
+
   SimTransport sim_;
   InterfaceBox box_;
   DeviceImage image_;
@@ -438,6 +451,100 @@ TEST_F(ToolsTest, DownloadAsksBeforeSettingTheMeterToAnotherTube) {
       << run;
   EXPECT_EQ(run.out.find("Download:"), std::string::npos) << run;
   EXPECT_TRUE(sim.ImageBytes() == before) << "the meter's image changed";
+}
+
+// --- The detector tube's dummies -------------------------------------------------------------
+
+constexpr uint16_t kNumberOfDummiesId = 470;
+
+// The meter kiv-sim plays by default: a QCX tube of 100 mm with 2 dummies.
+class DummiesTest : public ToolsTest {
+ protected:
+  // What the technician sees of the connected meter after a fresh upload (hidden values
+  // included); empty ids when the upload failed.
+  kivtest::Seen UploadedValues(const std::string& port) {
+    uint16_t deviceType = 0;
+    std::unique_ptr<CDevObj> device = Upload(port, deviceType);
+    kivtest::Seen seen;
+    if (device) seen = kivtest::SeenOn(*device);
+    device.reset();
+    link.reset();
+    return seen;
+  }
+  static std::string ShownOf(const kivtest::Seen& seen, uint16_t id) {
+    for (size_t k = 0; k < seen.ids.size(); ++k) {
+      if (seen.ids[k] == id) return kivtest::ShownText(seen.shown[k]);
+    }
+    return "(no such value)";
+  }
+  static constexpr uint8_t kTwoDummiesQcx = 0x22;  // image byte 59: dummies high, sensor low
+};
+
+// The FENWA 3000 maker template is for a QAX tube, which shows no dummies, so the document
+// does not set them. Downloaded with Yes to the question (which names the tube and the
+// sensor it changes), the meter keeps its 2 dummies: they count again once the QCX sensor is
+// set back.
+TEST_F(DummiesTest, MakerTemplateKeepsTheMetersDummies) {
+  SimDevice sim(4, InterfaceBox::Mode::Analog, ConfiguredImage{});
+  ASSERT_EQ(sim.Image().Byte(59), kTwoDummiesQcx);
+  const std::string path = std::string(KIV_PROGRAM_DIR) + "data/Templates/FENWA 3000.MDT";
+  const ToolRun run = RunTool(std::string(KIV_DOWNLOAD_TOOL) + " --yes " + sim.Port() + " " + Quoted(path));
+  ASSERT_EQ(run.exitCode, 0) << run;
+  EXPECT_NE(run.out.find("\nSensor Type: QAX in the document, QCX in the transmitter\n"), std::string::npos) << run;
+  EXPECT_EQ(run.out.find("Number of Dummies"), std::string::npos) << run;
+  EXPECT_NE(run.out.find("Download: result 0"), std::string::npos) << run;
+
+  const kivtest::Seen after = UploadedValues(sim.Port());
+  EXPECT_EQ(ShownOf(after, kSensorTypeId), "\"QAX\"");
+  EXPECT_EQ(ShownOf(after, kNumberOfDummiesId), "(hidden) \"2\"");
+  EXPECT_EQ(sim.Image().Byte(59) & 0xF0, kTwoDummiesQcx & 0xF0);
+}
+
+// A QCX document with another count of dummies than the meter's would change them: the
+// question names them with both counts, and without --yes nothing is sent.
+TEST_F(DummiesTest, DownloadAsksBeforeChangingTheDummies) {
+  SimDevice sim(4, InterfaceBox::Mode::Tessel4, ConfiguredImage{});
+  std::unique_ptr<CDevObj> offline =
+      CKivDoc::NewDevice(kivtool::DeviceTypeOfName("FENWA 3000"), nullptr, 14, nullptr, false);
+  ASSERT_NE(offline, nullptr);
+  FillMagflowDocument(*offline);  // the meter's 100 mm tube
+  SetRawChoice(*offline, kSensorTypeId, 2);
+  offline->GetParameter(kNumberOfDummiesId)->Recalc();
+  SetRawChoice(*offline, kNumberOfDummiesId, 0);
+  const uint16_t deviceType = kivtool::DeviceTypeOfName("FENWA 3000");
+  const std::string path = SaveDocument(std::move(offline), deviceType, "DL-44", "dummies.kiv");
+  const std::vector<uint8_t> before = sim.ImageBytes();
+
+  const ToolRun run = RunTool(std::string(KIV_DOWNLOAD_TOOL) + " " + sim.Port() + " " + Quoted(path));
+  EXPECT_EQ(run.exitCode, kivtool::kExitDeclined) << run;
+  EXPECT_NE(run.out.find("\nNumber of Dummies: 0 in the document, 2 in the transmitter\n"), std::string::npos) << run;
+  EXPECT_EQ(run.out.find("Download:"), std::string::npos) << run;
+  EXPECT_TRUE(sim.ImageBytes() == before) << "the meter's image changed";
+}
+
+// Another sensor written from the card and then the QCX sensor again: the meter ends as it
+// was, with its 2 dummies and its whole range limit, and no other value changed.
+TEST_F(DummiesTest, SensorChangedAndChangedBackKeepsTheDummiesAndTheRange) {
+  SimDevice sim(4, InterfaceBox::Mode::Tessel4, ConfiguredImage{});
+  const kivtest::Seen before = UploadedValues(sim.Port());
+  ASSERT_FALSE(before.ids.empty());
+  ASSERT_EQ(ShownOf(before, kSensorTypeId), "\"QCX\"");
+  ASSERT_EQ(ShownOf(before, kNumberOfDummiesId), "\"2\"");
+  for (const char* sensor : {"QAX", "QCX"}) {
+    const ToolRun run =
+        RunTool(std::string(KIV_WRITE_TOOL) + " " + sim.Port() + " " + std::to_string(kSensorTypeId) + " " + sensor);
+    ASSERT_EQ(run.exitCode, 0) << run;
+    EXPECT_NE(run.out.find("Write 21: result 0"), std::string::npos) << run;
+  }
+  const kivtest::Seen after = UploadedValues(sim.Port());
+  ASSERT_EQ(after.ids, before.ids);
+  EXPECT_EQ(ShownOf(after, kNumberOfDummiesId), "\"2\"");
+  EXPECT_EQ(ShownOf(after, kUpperRangeLimitId), ShownOf(before, kUpperRangeLimitId));
+  for (size_t k = 0; k < after.ids.size(); ++k) {
+    EXPECT_TRUE(kivtest::SameShown(before.shown[k], after.shown[k]))
+        << after.ids[k] << " " << after.names[k] << ": " << kivtest::ShownText(before.shown[k]) << " -> "
+        << kivtest::ShownText(after.shown[k]);
+  }
 }
 
 // The Elvix maker template (PV2 0 to 1000 of 2000 psia) into an Elvix whose PV2 sensor is
