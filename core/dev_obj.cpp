@@ -434,10 +434,17 @@ std::string CDevObj::DescribeHardwareChanges(CDevObj& device) const {
     }
     if (!sent) continue;
     // A transmitter that does not report the value (not available, not read) is not asked
-    // about; one that reports a value this program cannot name ("?????") would still have it
-    // overwritten, so that is asked about.
+    // about, unless it holds the value without showing it: that is overwritten all the same,
+    // so it is asked about when the document's differs. One that reports a value this
+    // program cannot name ("?????") would still have it overwritten, so that is asked about.
     const int reported = there->GetStatusRaw() & ~PARM_CHANGED;
-    if (reported != PARM_UNKNOWN && (reported != PARM_VALID || IsSameSetting(*here, *there))) continue;
+    std::string thereText;
+    if (reported == PARM_VALID || reported == PARM_UNKNOWN) {
+      if (reported == PARM_VALID && IsSameSetting(*here, *there)) continue;
+      thereText = ShownValue(*there);
+    } else if (value.heldText == nullptr || !value.heldText(*there, thereText) || thereText == ShownValue(*here)) {
+      continue;
+    }
     std::string name;
     if (value.nameString != 0) {
       name = Host().LoadString(value.nameString);
@@ -445,7 +452,7 @@ std::string CDevObj::DescribeHardwareChanges(CDevObj& device) const {
       GetParameterName(value.id, name);
     }
     if (!lines.empty()) lines += "\n";
-    lines += FillIn(Host().LoadString(kHardwareChangeLine), {name, ShownValue(*here), ShownValue(*there)});
+    lines += FillIn(Host().LoadString(kHardwareChangeLine), {name, ShownValue(*here), thereText});
   }
   return lines;
 }

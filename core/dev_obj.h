@@ -286,6 +286,11 @@ class CDevObj : public CObject {
     // The string that names the value in the question where another hardware value of the
     // model has the same display name (0: the display name).
     unsigned nameString = 0;
+    // The text of the value the device holds but does not show (it keeps it under other
+    // hardware, as a magnetic flow meter keeps its dummies under every sensor), which the
+    // download would overwrite; false when there is none. Null: a value not shown is not
+    // held.
+    bool (*heldText)(CParameter& there, std::string& text) = nullptr;
   };
   // The hardware values this model's download sends; the root: none.
   virtual std::vector<HardwareValue> GetHardwareValues() const;

@@ -214,11 +214,21 @@ CDevObjFenwaMV::CDevObjFenwaMV(CStatusSink* sink, uint16_t, CCommObj* commLink, 
 // upper range limit. The tube goes out in the detector request (with the excitation
 // current), the modes and the PV type (what a Tessel host reads) in the mode block (with
 // the failsafe mode), which is left out when one of its values cannot be read.
+// The dummies the meter keeps under a sensor that does not show them, as the detector
+// request sends them when the document does not set them.
+static bool HeldDummiesText(CParameter& there, std::string& text) {
+  auto* dummies = dynamic_cast<CParmNumberOfDummies*>(&there);
+  int16_t held = 0;
+  if (dummies == nullptr || !dummies->LastHiddenChoice(held)) return false;
+  text = std::to_string(held);
+  return true;
+}
+
 static std::vector<CDevObj::HardwareValue> MagflowHardwareValues() {
   namespace id = magflow_id;
   const std::vector<uint16_t> detector = {id::kExcitationCurrent, id::kSensorType, id::kDetectorDiameterSize};
   const std::vector<uint16_t> modes = {id::kFailsafeLumacMode, id::kTesselMode, id::kPvType, id::kCommunicationMode};
-  return {{id::kDetectorDiameterSize, detector}, {id::kSensorType, detector}, {id::kNumberOfDummies, detector},
+  return {{id::kDetectorDiameterSize, detector}, {id::kSensorType, detector}, {id::kNumberOfDummies, detector, 0, &HeldDummiesText},
           {id::kCommunicationMode, modes},       {id::kTesselMode, modes}, {id::kPvType, modes}};
 }
 

@@ -544,6 +544,34 @@ TEST_P(MagflowHardwareTest, ListsTheHardwareADownloadWouldChange) {
   EXPECT_EQ(ids, (std::vector<uint16_t>{471, 21, 470, 101, 25, 50}));
 }
 
+// The meter keeps its dummies under a sensor that does not show them, and a QCX document
+// sends its own: the question names them when they differ from what the meter holds.
+TEST_F(MagflowDeviceTest, HardwareQuestionNamesTheDummiesAMeterHoldsHidden) {
+  const struct {
+    int16_t documentDummies;
+    const char* lines;
+  } cases[] = {
+      {0, "Sensor Type: QCX in the document, QAX in the transmitter\n"
+          "Number of Dummies: 0 in the document, 2 in the transmitter"},
+      {2, "Sensor Type: QCX in the document, QAX in the transmitter"},
+  };
+  for (const auto& c : cases) {
+    CDevObjFenwa document;
+    CDevObjFenwa device;
+    for (CDevObj* side : {static_cast<CDevObj*>(&document), static_cast<CDevObj*>(&device)}) {
+      ASSERT_EQ(side->GetParameter(493)->SetNumberEx(250.0, 3), 0);
+      ASSERT_EQ(side->GetParameter(471)->SetChoiceEx(6, 3), 0);
+    }
+    ASSERT_EQ(document.GetParameter(21)->SetChoiceEx(2, 3), 0);
+    ASSERT_EQ(document.GetParameter(470)->SetChoiceEx(c.documentDummies, 3), 0);
+    // The QAX meter decoded two dummies from its image, then hid them with its sensor.
+    ASSERT_EQ(device.GetParameter(21)->SetChoiceEx(0, 3), 0);
+    ASSERT_EQ(device.GetParameter(470)->SetChoiceEx(2, 3), 0);
+    ASSERT_EQ(device.GetParameter(470)->MakeUnavailable(), 0);
+    EXPECT_EQ(document.DescribeHardwareChanges(device), c.lines) << c.documentDummies;
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Cases, MagflowHardwareTest,
     ::testing::Values(

@@ -501,25 +501,37 @@ TEST_F(DummiesTest, MakerTemplateKeepsTheMetersDummies) {
 }
 
 // A QCX document with another count of dummies than the meter's would change them: the
-// question names them with both counts, and without --yes nothing is sent.
+// question names them with both counts, and without --yes nothing is sent. A QAX meter keeps
+// its dummies hidden; the download would overwrite them all the same, so they are named too.
 TEST_F(DummiesTest, DownloadAsksBeforeChangingTheDummies) {
-  SimDevice sim(4, InterfaceBox::Mode::Tessel4, ConfiguredImage{});
-  std::unique_ptr<CDevObj> offline =
-      CKivDoc::NewDevice(kivtool::DeviceTypeOfName("FENWA 3000"), nullptr, 14, nullptr, false);
-  ASSERT_NE(offline, nullptr);
-  FillMagflowDocument(*offline);  // the meter's 100 mm tube
-  SetRawChoice(*offline, kSensorTypeId, 2);
-  offline->GetParameter(kNumberOfDummiesId)->Recalc();
-  SetRawChoice(*offline, kNumberOfDummiesId, 0);
-  const uint16_t deviceType = kivtool::DeviceTypeOfName("FENWA 3000");
-  const std::string path = SaveDocument(std::move(offline), deviceType, "DL-44", "dummies.kiv");
-  const std::vector<uint8_t> before = sim.ImageBytes();
+  const struct {
+    uint8_t meterByte59;  // dummies high, sensor low
+    const char* lines;
+  } cases[] = {
+      {kTwoDummiesQcx, "\nNumber of Dummies: 0 in the document, 2 in the transmitter\n"},
+      {0x20, "\nSensor Type: QCX in the document, QAX in the transmitter\n"
+             "Number of Dummies: 0 in the document, 2 in the transmitter\n"},
+  };
+  for (const auto& c : cases) {
+    SimDevice sim(4, InterfaceBox::Mode::Tessel4, ConfiguredImage{});
+    sim.Image().SetByte(59, c.meterByte59);
+    std::unique_ptr<CDevObj> offline =
+        CKivDoc::NewDevice(kivtool::DeviceTypeOfName("FENWA 3000"), nullptr, 14, nullptr, false);
+    ASSERT_NE(offline, nullptr);
+    FillMagflowDocument(*offline);  // the meter's 100 mm tube
+    SetRawChoice(*offline, kSensorTypeId, 2);
+    offline->GetParameter(kNumberOfDummiesId)->Recalc();
+    SetRawChoice(*offline, kNumberOfDummiesId, 0);
+    const uint16_t deviceType = kivtool::DeviceTypeOfName("FENWA 3000");
+    const std::string path = SaveDocument(std::move(offline), deviceType, "DL-44", "dummies.kiv");
+    const std::vector<uint8_t> before = sim.ImageBytes();
 
-  const ToolRun run = RunTool(std::string(KIV_DOWNLOAD_TOOL) + " " + sim.Port() + " " + Quoted(path));
-  EXPECT_EQ(run.exitCode, kivtool::kExitDeclined) << run;
-  EXPECT_NE(run.out.find("\nNumber of Dummies: 0 in the document, 2 in the transmitter\n"), std::string::npos) << run;
-  EXPECT_EQ(run.out.find("Download:"), std::string::npos) << run;
-  EXPECT_TRUE(sim.ImageBytes() == before) << "the meter's image changed";
+    const ToolRun run = RunTool(std::string(KIV_DOWNLOAD_TOOL) + " " + sim.Port() + " " + Quoted(path));
+    EXPECT_EQ(run.exitCode, kivtool::kExitDeclined) << run;
+    EXPECT_NE(run.out.find(c.lines), std::string::npos) << run;
+    EXPECT_EQ(run.out.find("Download:"), std::string::npos) << run;
+    EXPECT_TRUE(sim.ImageBytes() == before) << "the meter's image changed";
+  }
 }
 
 // Another sensor written from the card and then the QCX sensor again: the meter ends as it
