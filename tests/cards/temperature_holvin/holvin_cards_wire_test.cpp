@@ -244,9 +244,9 @@ TEST_F(HolvinWireTest, CurrentCalSetModeSendsTheCurrentThenTheDirection) {
   Click(card, CBaseCurCalPage::kReverseRadio);
   Click(card, CBaseCurCalPage::kCheckSet);
   RunUntilIdle();
-  // 250 mA in the detector block (with the Holvin's detector QEX), then the direction "Y --> X" once
-  // the current's notice came.
-  EXPECT_EQ(TakeRequests(), (V{"B1 25 48 FA 00 07 08", "B6 2E 59 00"}));
+  // 250 mA in the detector block (with the Holvin's detector QEX, and the two dummies the meter
+  // holds in the same byte, 27), then the direction "Y --> X" once the current's notice came.
+  EXPECT_EQ(TakeRequests(), (V{"B1 25 48 FA 00 27 08", "B6 2E 59 00"}));
   EXPECT_EQ(Messages(), V{});
   EXPECT_EQ(Sheet()->WaitCount(), 0);
 }
@@ -291,7 +291,8 @@ TEST_F(HolvinWireTest, RangeDetectorHidesWhatTheMeterLacksAndSendsTheDetectorBlo
   Type(card, CBaseRangeDetectPage::kExcitationEdit, QStringLiteral("260"));
   EXPECT_EQ(AcceptQueued(), (std::vector<uint16_t>{493}));
   RunUntilIdle();
-  EXPECT_EQ(TakeRequests(), (V{"B1 25 49 82 00 07 08"}));
+  // The detector byte keeps the meter's two dummies with its sensor QEX.
+  EXPECT_EQ(TakeRequests(), (V{"B1 25 49 82 00 27 08"}));
   EXPECT_EQ(Value(493), "260.0");
   EXPECT_EQ(Messages(), V{Text(30948)});
 }
