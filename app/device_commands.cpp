@@ -245,11 +245,15 @@ void UploadNewDocument(CKivApp& app) {
   if (result != dlg::kIdOk) return;
   app.Beep();
   if (dialog.ResultText() == kUnknownType) {
-    // The plain box, and what the transmitter reported and the way on.
-    app.MessageBox(std::string(kTypeUnknownText) + "\n\n" + UnknownDeviceAdvice(app, app.Link()), mb::kOk, 0);
+    ReportUnknownType(app);
     return;
   }
   CreateDeviceDocument(app, dialog.ResultText(), true);
+}
+
+void ReportUnknownType(CKivApp& app) {
+  // The plain box, and what the transmitter reported and the way on.
+  app.MessageBox(std::string(kTypeUnknownText) + "\n\n" + UnknownDeviceAdvice(app, app.Link()), mb::kOk, 0);
 }
 
 bool UploadForRefresh(CKivApp& app, std::string& typeName) {
@@ -282,7 +286,13 @@ void OnTagId(CKivApp& app) {
     app.SetIdentificationDevice(nullptr);
     ApplicationSink().Clear();
     if (result == dlg::kIdOk) {
-      if (dialog.TypeText() != kUnknownType) CreateDeviceDocument(app, dialog.TypeText(), true);
+      // An upload whose type no device class knows opens no window; the technician is told
+      // why, as after the Upload command, instead of the Upload button seeming to do nothing.
+      if (dialog.TypeText() != kUnknownType) {
+        CreateDeviceDocument(app, dialog.TypeText(), true);
+      } else {
+        ReportUnknownType(app);
+      }
     } else if (result == CViewTagDialog::kResultGeneric) {
       OpenGenericDevice(app);
     } else if (result == kiv::MessageService::kNotShown) {

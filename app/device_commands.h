@@ -118,6 +118,9 @@ void OnModemDiagnostics(CKivApp& app);
 void OnUpload(CKivApp& app);
 void RefreshOnlineDocument(CKivApp& app);
 void UploadNewDocument(CKivApp& app);
+// "Could not determine the Device Type..." with the type code the transmitter reported and
+// the way on: an upload found a type no device class knows.
+void ReportUnknownType(CKivApp& app);
 // A fresh identification and upload for a document's refresh: true with the type name.
 bool UploadForRefresh(CKivApp& app, std::string& typeName);
 void OnTagId(CKivApp& app);

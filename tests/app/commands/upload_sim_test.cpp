@@ -213,6 +213,26 @@ TEST_F(UploadSimTest, TagIdShowsTheTagThenUploadsThroughTheNestedDialog) {
   EXPECT_TRUE(script.messages.empty());
 }
 
+// Tag ID, then Upload, on a meter whose type no device class knows: no window opens, and
+// the technician is told why (as after the Upload command), with the way on.
+TEST_F(UploadSimTest, TagIdUploadOfAnUnknownTypeSaysWhy) {
+  StartWithBox(6, InterfaceBox::Mode::Tessel4);
+  script.steps.push_back([&](QDialog& d) {
+    auto& dialog = dynamic_cast<CViewTagDialog&>(d);
+    ASSERT_TRUE(MainTicksUntil([&] { return dialog.Stopped(); }, 400));
+    Press(d, CViewTagDialog::kUploadButton);
+  });
+  script.steps.push_back([&](QDialog& d) { Drive(dynamic_cast<CCommProgressDialog&>(d)); });
+  app.OnCommand(device_commands::kCmdTagId);
+  ASSERT_EQ(script.messages.size(), 1u) << script.MessageTexts().size();
+  EXPECT_TRUE(script.messages[0].text.startsWith(
+      QStringLiteral("Could not determine the Device Type. Display of Online Device failed!\n\n"
+                     "The transmitter reports the device type code 13,")))
+      << script.messages[0].text.toStdString();
+  EXPECT_TRUE(documents.created.empty());
+  EXPECT_EQ(app.IdentificationDevice(), nullptr);
+}
+
 TEST_F(UploadSimTest, TagIdAgainReadsTheTagAgain) {
   StartWithBox(3, InterfaceBox::Mode::Tessel4);
   int runs = 0;
