@@ -34,14 +34,6 @@ bool ClearsRow(const std::string& index) {
   return index.empty() || index == " " || index.find('?') != std::string::npos;
 }
 
-// The data type whose text this is; -1 for none.
-int16_t TypeOfText(const std::string& text) {
-  for (int16_t type = 0; type <= generic_type::kLast; ++type) {
-    if (Host().LoadString(generic_type::kTextBase + static_cast<unsigned>(type)) == text) return type;
-  }
-  return -1;
-}
-
 }  // namespace
 
 CGenericPage::CGenericPage(CKivView* view, uint32_t helpId, uint32_t captionId)
@@ -206,8 +198,8 @@ QWidget* CGenericPage::RowThatCannotBeSent() {
       ShowDeviceFailure(index->GetId(), parm_result::kValueRefused);
       return controls[generic_table::kIndex];
     }
-    const int16_t typeCode = TypeOfText(texts[generic_table::kType]);
-    if (typeCode < 0) {
+    int16_t typeCode = 0;
+    if (type->TextToChoice(typeCode, generic_type::kTextBase, texts[generic_table::kType]) != parm_result::kDone) {
       ShowDeviceFailure(type->GetId(), parm_result::kValueRefused);
       return controls[generic_table::kType];
     }
