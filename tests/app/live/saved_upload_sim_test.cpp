@@ -12,17 +12,13 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QTemporaryDir>
-#include <fstream>
-#include <iterator>
-#include <list>
 #include <string>
 
 #include "app/compare.h"
 #include "app/file_commands.h"
 #include "core/parameter.h"
-#include "framework/archive/archive.h"
-#include "framework/compound.h"
 #include "tests/app/live/sim_app_fixture.h"
+#include "tests/support/saved_statuses.h"
 
 namespace kivtest {
 namespace {
@@ -58,31 +54,16 @@ class SavedUploadSimTest : public SimAppTest {
 
 TEST_F(SavedUploadSimTest, AValueTheUploadDidNotReadIsSavedAsUnknown) {
   ASSERT_EQ(online->Device()->GetParameter(kSensorConfiguration)->GetStatusRaw(), PARM_UNREAD);
-  // The records follow one another in the device's list order and end before the four
-  // bytes of the embedded-item count; each is as long as the same parameter's record now.
-  // (A record saved as waiting for a read opens as unknown all the same: only the file
-  // tells.)
-  std::ifstream in(path, std::ios::binary);
-  const std::string file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  const CCompoundFile compound = CCompoundFile::FromBytes(file);
-  const std::string* contents = compound.Stream("Contents");
-  ASSERT_NE(contents, nullptr);
-  const std::list<CParameter*>& parameters = online->Device()->Parameters();
-  size_t end = contents->size() - sizeof(uint32_t);
+  const auto statuses = SavedStatusWords(path, *online->Device());
+  ASSERT_FALSE(statuses.empty());
   bool found = false;
-  for (auto it = parameters.rbegin(); it != parameters.rend(); ++it) {
-    CArchive record;
-    (*it)->Serialize(record);
-    ASSERT_GE(end, record.Buffer().size());
-    const auto status = static_cast<uint16_t>(static_cast<uint8_t>((*contents)[end - 2]) |
-                                              static_cast<uint8_t>((*contents)[end - 1]) << 8);
+  for (const auto& [id, status] : statuses) {
     EXPECT_TRUE(status == PARM_UNAVAILABLE || status == PARM_UNKNOWN || status == PARM_VALID)
-        << "parameter " << (*it)->GetId() << " saved as " << status;
-    if ((*it)->GetId() == kSensorConfiguration) {
+        << "parameter " << id << " saved as " << status;
+    if (id == kSensorConfiguration) {
       EXPECT_EQ(status, PARM_UNKNOWN);
       found = true;
     }
-    end -= record.Buffer().size();
   }
   EXPECT_TRUE(found);
 

@@ -11,7 +11,6 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <list>
 #include <memory>
 #include <string>
 #include <vector>
@@ -19,8 +18,6 @@
 #include "app/kiv_doc.h"
 #include "core/dev_obj.h"
 #include "core/parameter.h"
-#include "framework/compound.h"
-#include "framework/archive/archive.h"
 #include "tests/models_registry/tools/shown_values.h"
 #include "tests/models_registry/tools/tool_support.h"
 #include "tests/sim/box_transmitter.h"
@@ -30,6 +27,7 @@
 #include "tests/sim/sim_transport.h"
 #include "tests/sim/velmor_device.h"
 #include "tests/support/magflow_document.h"
+#include "tests/support/saved_statuses.h"
 
 namespace fs = std::filesystem;
 
@@ -320,30 +318,16 @@ TEST_F(ToolsTest, UploadSavesAValueItDidNotReadAsUnknown) {
   std::unique_ptr<CKivDoc> reopened = kivtool::OpenDocument(again);
   ASSERT_NE(reopened, nullptr);
   EXPECT_TRUE(reopened->ContentsBytes() == saved->ContentsBytes());
-  // What the upload's save wrote: the file's records follow one another in the device's list
-  // order, each as long as the reopened document's record of the same parameter, and end
-  // before the four bytes of the embedded-item count. A value saved as waiting for its first
-  // read would open as unknown all the same, so only the file tells.
-  std::ifstream in(path, std::ios::binary);
-  const std::string file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  const CCompoundFile compound = CCompoundFile::FromBytes(file);
-  const std::string* contents = compound.Stream("Contents");
-  ASSERT_NE(contents, nullptr);
-  const std::list<CParameter*>& parameters = saved->Device()->Parameters();
-  size_t end = contents->size() - sizeof(uint32_t);
-  for (auto it = parameters.rbegin(); it != parameters.rend(); ++it) {
-    CArchive record;
-    (*it)->Serialize(record);
-    ASSERT_GE(end, record.Buffer().size());
-    const auto status = static_cast<uint16_t>(static_cast<uint8_t>((*contents)[end - 2]) |
-                                              static_cast<uint8_t>((*contents)[end - 1]) << 8);
-    // One of the states a document keeps: never waiting for a read.
+  // What the upload's save wrote: one of the states a document keeps, never waiting for a
+  // read.
+  const auto statuses = kivtest::SavedStatusWords(path, *saved->Device());
+  ASSERT_FALSE(statuses.empty());
+  for (const auto& [id, status] : statuses) {
     EXPECT_TRUE(status == PARM_UNAVAILABLE || status == PARM_UNKNOWN || status == PARM_VALID)
-        << "parameter " << (*it)->GetId() << " saved as " << status;
-    if ((*it)->GetId() == kSensorConfiguration) {
+        << "parameter " << id << " saved as " << status;
+    if (id == kSensorConfiguration) {
       EXPECT_EQ(status, PARM_UNKNOWN);
     }
-    end -= record.Buffer().size();
   }
 }
 
