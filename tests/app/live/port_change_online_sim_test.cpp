@@ -110,6 +110,19 @@ class PortChangeOnlineTest : public CommandsTest, public ::testing::WithParamInt
     return online != nullptr ? app.LoadString(online->DeviceType()) : "";
   }
 
+  // Tools > Options: the General page's port set to the second port, OK; the answer given
+  // to the question that follows.
+  void MoveToTheNewPortInOptions(int answer) {
+    const QString newPath = QString::fromStdString(newPort.SlavePath());
+    script.steps.push_back([newPath](QDialog& d) {
+      auto& sheet = *qobject_cast<COptionsSheet*>(&d);
+      sheet.Page(1)->Control<QComboBox>(COptionsPage::kPort)->setEditText(newPath);
+      sheet.Button(1)->click();
+    });
+    script.answers = {answer};
+    app.OnCommand(32790);
+  }
+
   // The windows poll their documents and the link works for a while.
   void Run(int ticks) {
     MainTicksUntil([] { return false; }, ticks);
@@ -148,14 +161,7 @@ TEST_P(PortChangeOnlineTest, ThePortChangeClosesTheOnlineWindowOrKeepsTheOldPort
   script.messages.clear();
 
   // Options: the General page's port set to the second port, OK; then the question.
-  const QString newPath = QString::fromStdString(newPort.SlavePath());
-  script.steps.push_back([&newPath](QDialog& d) {
-    auto& sheet = *qobject_cast<COptionsSheet*>(&d);
-    sheet.Page(1)->Control<QComboBox>(COptionsPage::kPort)->setEditText(newPath);
-    sheet.Button(1)->click();
-  });
-  script.answers = {c.answer};
-  app.OnCommand(32790);
+  MoveToTheNewPortInOptions(c.answer);
   ASSERT_EQ(script.MessageTexts(), (std::vector<QString>{kCloseOnline})) << Shown();
   EXPECT_EQ(script.messages[0].style & 0x0Fu, mb::kYesNo);
   EXPECT_EQ(script.messages[0].helpId, 31069u);
@@ -206,14 +212,7 @@ TEST_F(PortChangeJournalTest, TheUploadAfterThePortChangeIsNotJournaledUnderTheO
   ASSERT_EQ(journal->GetEntry(journal->GetCount() - 1)->m_strTag, oldTag);
   script.messages.clear();
 
-  const QString newPath = QString::fromStdString(newPort.SlavePath());
-  script.steps.push_back([&newPath](QDialog& d) {
-    auto& sheet = *qobject_cast<COptionsSheet*>(&d);
-    sheet.Page(1)->Control<QComboBox>(COptionsPage::kPort)->setEditText(newPath);
-    sheet.Button(1)->click();
-  });
-  script.answers = {mb::kIdYes};
-  app.OnCommand(32790);
+  MoveToTheNewPortInOptions(mb::kIdYes);
   ASSERT_EQ(app.Link()->LastPortName(), newPort.SlavePath()) << Shown();
   EXPECT_EQ(journal->GetTag(), "");
   Run(30);
