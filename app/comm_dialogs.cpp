@@ -458,7 +458,10 @@ bool CDownloadProgressDialog::OnInitDialog() {
     return true;
   }
   // No confirmation: a device object of the active device document's type takes the
-  // source's values at once. Values are never copied between two device classes.
+  // source's values at once. Values are never copied between two device classes. Nothing
+  // was read from the transmitter now connected: the object holds no image of it (the link's
+  // image may be another transmitter's), and the download reads what it must send as the
+  // transmitter holds it.
   const auto& activeType = device_commands::GetDocuments().activeDeviceType;
   std::unique_ptr<CDevObj> device = CreateDevice(activeType ? activeType() : 0);
   const CDevObj* made = device.get();
@@ -467,6 +470,7 @@ bool CDownloadProgressDialog::OnInitDialog() {
     Fail(kStrNotSupported);
     return true;
   }
+  device->ForgetHeldImage();
   *device = *source_;
   SetOwnedDevice(std::move(device));
   CCommProgressDialog::OnInitDialog();

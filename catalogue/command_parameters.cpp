@@ -2,6 +2,7 @@
 
 #include "catalogue/identity_parameters.h"
 #include "core/comm_obj.h"
+#include "core/dev_obj.h"
 #include "core/host.h"
 
 using namespace parm_result;
@@ -43,6 +44,7 @@ DeviceResult CParmUpload::WriteReceive() {
   const short state = m_link->GetSequenceState(true);
   if (state == SEQUENCE_RUNNING) return 1;
   m_writeState = state == SEQUENCE_DONE ? PARM_OP_DONE : kAborted;
+  if (state == SEQUENCE_DONE && m_owner != nullptr) m_owner->RenewHeldImage();
   m_link->SetBusy(0);
   return kDone;
 }

@@ -102,10 +102,11 @@ bool CParmFlowMember::DeviceHeldChoice(CParameter& member, const FlowMemberLayou
     out = flowMember->m_choice;
     return true;
   }
-  const auto at = static_cast<unsigned short>(layout.imageByte);
-  if (m_link == nullptr || !m_link->IsDatabaseLoaded() || !m_link->TestDatabaseBits(at, 1)) return false;
+  // Else the device object's held image of its own transmitter.
+  uint8_t byte = 0;
+  if (m_owner == nullptr || !m_owner->HeldBits(layout.imageByte, 0xFF, byte)) return false;
   int16_t choice = layout.unknown;
-  if (member.DecodeChoice(*m_link->GetDatabaseByte(at), choice) != kDone || choice == layout.unknown) return false;
+  if (member.DecodeChoice(byte, choice) != kDone || choice == layout.unknown) return false;
   out = choice;
   return true;
 }
@@ -325,6 +326,7 @@ DeviceResult CParmAlgorithmType::WriteTick() {
       const short state = m_link->GetSequenceState(true);
       if (state == SEQUENCE_RUNNING) return 1;
       if (state != SEQUENCE_DONE) return end(kAborted);
+      if (m_owner != nullptr) m_owner->RenewHeldImage();
       MarkDependentsUnread();
       m_step = 7;
       return 1;

@@ -58,8 +58,8 @@ class CParmFlowMember : public CParmChoiceGroup {
   // The block's two bytes with this member's pending choice in its place.
   DeviceResult BuildBlock(uint8_t& a, uint8_t& b);
   // The choice of member (described by layout) that the device holds: the one an unavailable
-  // member last had, else the one in the uploaded database image; false when neither is
-  // known.
+  // member last had, else the one in the database image the device object holds of its own
+  // transmitter (CDevObj::HeldImage); false when neither is known.
   bool DeviceHeldChoice(CParameter& member, const FlowMemberLayout& layout, int16_t& out) const;
   // Ends the higher members this member's block carried with `result`; with waitingToo also
   // those deferred behind it that no block carries yet.

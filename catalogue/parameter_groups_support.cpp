@@ -11,6 +11,7 @@
 
 #include "catalogue/number_entry.h"
 #include "core/comm_obj.h"
+#include "core/device_kinds.h"
 #include "core/dev_obj.h"
 #include "core/host.h"
 
@@ -135,6 +136,13 @@ void FillFrame(ParmFrame& frame, std::initializer_list<uint8_t> bytes) {
 void FillFrame(ParmFrame& frame, const uint8_t* bytes, size_t count) {
   frame.fill(0);
   std::memcpy(frame.data(), bytes, count);
+}
+
+DeviceResult FillUploadRead(ParmFrame& frame, int kind, uint8_t b0, uint8_t b1) {
+  const device_kinds::Item* read = device_kinds::FindRead(kind, b0, b1);
+  if (read == nullptr) return kNoSuchStep;
+  FillFrame(frame, {0x00, 0x03, read->replyLength, b0, b1});
+  return kDone;
 }
 
 DeviceResult BuildEveryRequest(CParameter& writer, uint16_t& step, ParmFrame& request, uint16_t lastSendStep,

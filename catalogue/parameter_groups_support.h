@@ -210,6 +210,9 @@ void SealChecksumFrame(ParmFrame& frame);
 // Fills a request frame with the given bytes, the rest zero.
 void FillFrame(ParmFrame& frame, std::initializer_list<uint8_t> bytes);
 void FillFrame(ParmFrame& frame, const uint8_t* bytes, size_t count);
+// The box request of the block read b0 b1 as the upload of device kind `kind` sends it
+// ([00][03][reply length][b0][b1]): 0, or 228 when that upload has no such read.
+DeviceResult FillUploadRead(ParmFrame& frame, int kind, uint8_t b0, uint8_t b1);
 
 // Builds the requests of a write's send steps `step`, step + 2, ... up to lastSendStep with
 // the writer's own builders (CParameter::BuildWriteStep), sending nothing. A write of many

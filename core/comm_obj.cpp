@@ -160,6 +160,7 @@ CCommObj::~CCommObj() { ClosePort(); }
 // so the other's periodic re-opens do not take the port away from it.
 void CCommObj::MarkDirectPresent() {
   EndHolds();
+  DropDatabase();
   directPresent_ = true;
   directState_ = 0;
   lineAnswer_ = 5;
@@ -168,6 +169,7 @@ void CCommObj::MarkDirectPresent() {
 
 void CCommObj::MarkModemPresent() {
   EndHolds();
+  DropDatabase();
   boxPresent_ = true;
   boxState_ = 0;
   directPresent_ = false;
@@ -179,6 +181,7 @@ void CCommObj::MarkModemPresent() {
 // taken back, and a direct state stepped to 0 would show a working line on a closed port.
 // Clearing both hands the port to the reconnect, which tries both kinds in turn.
 void CCommObj::MarkNonePresent() {
+  DropDatabase();
   directPresent_ = false;
   directState_ = 3;
   lineAnswer_ = 0;
@@ -387,6 +390,11 @@ CCommObj::RequestHold::~RequestHold() {
 }
 
 bool CCommObj::RequestHold::Holding() const { return opening_ == link_.portOpening_; }
+
+void CCommObj::DropDatabase() {
+  database_.loaded = false;
+  database_.Clear();
+}
 
 void CCommObj::EndHolds() {
   holds_ = 0;

@@ -37,13 +37,14 @@ class CCommObj {
   bool ClosePort();
   // After a successful OpenDirect or OpenModem by the application (the Options command
   // re-opening the port): that interface is present and usable at once (state 0), and
-  // the other one is no longer present (one port holds one interface).
+  // the other one is no longer present (one port holds one interface). The database image
+  // of the last upload is dropped: it was read from the transmitter on the port as it was.
   void MarkDirectPresent();
   void MarkModemPresent();
   // After the Options command's re-open found no interface on the port (another program
   // holds it, or nothing answers): neither interface is present any more, so the service
   // tick's reconnect tries the direct interface and then the box every 10 s, as at a start
-  // without an answering interface.
+  // without an answering interface. The database image of the last upload is dropped.
   void MarkNonePresent();
   bool IsDirectConnected() const;
   bool IsModemConnected() const;
@@ -253,6 +254,10 @@ class CCommObj {
   std::string ReadPortName() const;
   // A port change: every RequestHold standing ends.
   void EndHolds();
+  // A port change: the database image read on the port as it was belongs to the transmitter
+  // that was there, which another may have replaced; no device object made from now on may
+  // take it for its own (CDevObj::HeldImage), and nothing reads it as the device's.
+  void DropDatabase();
   // The sequence back to idle (an attach or a detach).
   void StopSequence();
   // Opens the port named by the setting now, kept as the name of the last open; false when

@@ -33,6 +33,29 @@ bool DatabaseImage::TestBits(unsigned first, unsigned count) const {
   return true;
 }
 
+void DatabaseImage::Store(const device_kinds::Item& item, const uint8_t* data) {
+  for (const device_kinds::Placement& p : item.places) {
+    for (int i = 0; i < p.count; ++i) {
+      const unsigned pos = p.image + static_cast<unsigned>(i);
+      uint8_t value = static_cast<uint8_t>(data[p.data + i] & p.mask);
+      if (p.orInto) value |= *Byte(pos);
+      StoreByte(pos, value);
+      if (i < p.marked) Mark(pos);
+    }
+  }
+}
+
+bool DatabaseImage::StoreRead(int kind, uint8_t b0, uint8_t b1, const uint8_t* data) {
+  bool stored = false;
+  for (const device_kinds::Item& item : device_kinds::ItemsOf(kind)) {
+    if (item.requestLength == 2 && item.request[0] == b0 && item.request[1] == b1) {
+      Store(item, data);
+      stored = true;
+    }
+  }
+  return stored;
+}
+
 void DatabaseImage::Clear() {
   std::memset(bytes_, 0, sizeof bytes_);
   std::memset(bitmap_, 0, sizeof bitmap_);

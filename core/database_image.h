@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+#include "core/device_kinds.h"
+
 class DatabaseImage {
  public:
   static constexpr int kSize = 512;
@@ -27,6 +29,12 @@ class DatabaseImage {
   // True when bytes first to first+count-1 are all present; true for count 0; false when
   // the range reaches past the image.
   bool TestBits(unsigned first, unsigned count) const;
+  // Stores the reply data of a database item where the item's placements put it (`data` is
+  // the reply's data byte 0), marking the bytes each placement marks.
+  void Store(const device_kinds::Item& item, const uint8_t* data);
+  // Stores the reply data of the block read b0 b1 as a kind's upload does: every row of the
+  // kind's list with that request stores its part. False when the list has no such read.
+  bool StoreRead(int kind, uint8_t b0, uint8_t b1, const uint8_t* data);
   // Clears the bytes and the bitmap (the start of a sequence).
   void Clear();
   const uint8_t* Bitmap() const { return bitmap_; }

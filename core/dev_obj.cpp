@@ -88,7 +88,23 @@ void CDevObj::AddParameter(CParameter* parameter, bool atHead) {
 
 short CDevObj::AttachLink(bool keep) {
   if (m_link == nullptr) return 1;
+  m_heldImage.Clear();
+  if (keep && m_link->IsDatabaseLoaded()) m_heldImage = m_link->Database();
   return m_link->AttachDevice(keep);
+}
+
+void CDevObj::RenewHeldImage() {
+  if (m_link == nullptr || !m_link->IsDatabaseLoaded()) return;
+  const DatabaseImage& image = m_link->Database();
+  for (unsigned n = 0; n < DatabaseImage::kSize; ++n) {
+    if (image.IsPresent(n)) m_heldImage.SetByte(n, *image.Byte(n));
+  }
+}
+
+bool CDevObj::HeldBits(unsigned n, uint8_t mask, uint8_t& out) const {
+  if (!m_heldImage.IsPresent(n)) return false;
+  out = static_cast<uint8_t>(*m_heldImage.Byte(n) & mask);
+  return true;
 }
 
 CParameter* CDevObj::GetParameter(uint16_t id) const {

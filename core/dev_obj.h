@@ -18,6 +18,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/database_image.h"
 #include "core/dev_obj_operation.h"
 #include "core/parameter_types.h"
 #include "core/status_sink.h"
@@ -315,6 +316,25 @@ class CDevObj : public CObject {
   // link's quiet-asked and extra flags; 0 when the gate does not apply.
   static uint32_t QuietLimit(short modemMode, bool quietAsked, bool extra2000, bool extra10000);
 
+  // --- What this object holds of its own transmitter's database image ------------------
+  // A value the program keeps "as the device holds it" (one it cannot read from this
+  // object's parameters, sent back unchanged in a request that carries it beside others) is
+  // taken from here and from nowhere else. It holds the image of the upload that preceded
+  // the object's making when the object was made for that transmitter (attached to its link
+  // with keep while the link's image was loaded), refreshed by the re-reads the object's own
+  // commands start, and what the object's own reads add (a download reads before its first
+  // write what it must send as the meter holds it). It never holds another transmitter's
+  // bytes: an object made for a document written into whatever transmitter is connected
+  // drops it (ForgetHeldImage), and copying values between objects leaves it as it is.
+  const DatabaseImage& HeldImage() const { return m_heldImage; }
+  DatabaseImage& HeldImage() { return m_heldImage; }
+  void ForgetHeldImage() { m_heldImage.Clear(); }
+  // After a re-read of part of the image for this object (a command of its own asked the
+  // link's sequence for it): the bytes the link's image now holds replace the held ones.
+  void RenewHeldImage();
+  // The bits `mask` of byte n of the held image; false when the object holds no such byte.
+  bool HeldBits(unsigned n, uint8_t mask, uint8_t& out) const;
+
   // Read access for the model classes and for tests.
   const std::list<CParameter*>& Parameters() const { return m_parameters; }
   const std::list<CDevObjOperation*>& PendingOperations() const { return m_pending; }
@@ -327,7 +347,9 @@ class CDevObj : public CObject {
   // atHead: the list order of the transmitter models (reverse of construction).
   void AddParameter(CParameter* parameter, bool atHead);
   // Announces the device object to its link (derived constructors, after their
-  // parameters). Answers the link's answer, or 1 without a link.
+  // parameters). Answers the link's answer, or 1 without a link. With keep the object is
+  // made for the transmitter the link's loaded image was read from, and takes that image as
+  // its held image; without, the link's image is no longer loaded and the object holds none.
   short AttachLink(bool keep);
 
   bool m_operationFinished = false;
@@ -342,6 +364,8 @@ class CDevObj : public CObject {
   bool m_modified = false;
 
  private:
+  DatabaseImage m_heldImage;
+
   DeviceResult FlushCompleted(int16_t kind, bool& guard);
   // The link whose flags the poll gate reads.
   CCommObj* GateLink() const;

@@ -18,6 +18,7 @@ namespace {
 constexpr unsigned kWarningText = 34720;         // code 10
 constexpr unsigned kFailedText = 56896;          // code 100, and every code without a text
 constexpr unsigned kFailureText = 56929;         // code 51, 172 and codes treated as 51
+constexpr unsigned kHeldValueUnreadText = 31129;  // a value kept as the device holds it, unread
 constexpr unsigned kBaseOfCodes50 = 56878;       // codes 50-99
 constexpr unsigned kBaseOfCodes100 = 56796;      // codes 100-224
 constexpr unsigned kBaseOfCodes225 = 56691;      // codes 225-249
@@ -412,14 +413,16 @@ int CDevObj::FormatDeviceError(uint16_t id, uint16_t resultCode, std::string& de
   } else if (code >= 225) {
     stringId = kBaseOfCodes225 + code;
   }
-  std::string text = Host().LoadString(stringId);
-  if (text.empty()) text = Host().LoadString(kFailedText);
   // A write that stopped at a value it carries is reported under that value's name: the
-  // technician has to mend the value, not the command.
+  // technician has to mend the value, not the command. One that stopped because the device
+  // could not be read for a value it sends as the device holds it says so.
   CParameter* named = parameter;
   if (const auto* stopping = dynamic_cast<const CStoppingValue*>(parameter)) {
     if (CParameter* value = GetParameter(stopping->StoppingValueId())) named = value;
+    if (stopping->StoppedReadingHeldValue()) stringId = kHeldValueUnreadText;
   }
+  std::string text = Host().LoadString(stringId);
+  if (text.empty()) text = Host().LoadString(kFailedText);
   destination = FormatText(text, named->GetName(), std::to_string(code));
   return 0;
 }

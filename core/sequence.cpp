@@ -10,7 +10,6 @@
 #include "platform/clock.h"
 
 using device_kinds::Item;
-using device_kinds::Placement;
 using device_kinds::Special;
 
 namespace {
@@ -288,11 +287,8 @@ void CCommObj::RunSequenceCommon() {
       retryCount_ = 0;
       if (first) {
         if (!stream) {
-          for (const Placement& p : device_kinds::kFirstBlock.places) {
-            for (int i = 0; i < p.count; ++i) {
-              database_.SetByte(p.image + i, sequenceBuffer_[3 + p.data + i]);
-            }
-          }
+          // Data byte -1 is the status byte before the data.
+          database_.Store(device_kinds::kFirstBlock, sequenceBuffer_ + 3);
           const uint8_t b21 = *database_.Byte(device_kinds::kIdentity21);
           if ((b21 & 0xC0) != 0xC0 && (b21 & 0x2F) != 0x2F) deviceKind_ = 1;
           sequenceStep_ = kStepSecondBlock;
@@ -490,17 +486,7 @@ void CCommObj::RunItemList(int kind) {
 
   // Receive step.
   const int dataAt = direct ? 2 : 3;
-  auto store = [&](const uint8_t* data) {
-    for (const Placement& p : item->places) {
-      for (int i = 0; i < p.count; ++i) {
-        const unsigned pos = p.image + static_cast<unsigned>(i);
-        uint8_t value = static_cast<uint8_t>(data[p.data + i] & p.mask);
-        if (p.orInto) value |= *database_.Byte(pos);
-        database_.StoreByte(pos, value);
-        if (i < p.marked) database_.Mark(pos);
-      }
-    }
-  };
+  auto store = [&](const uint8_t* data) { database_.Store(*item, data); };
   short check = 0;
   if (!SequenceReceive(&check, !direct)) {
     // An optional item whose reply failed: the list goes on with the next item's request

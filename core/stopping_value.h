@@ -11,4 +11,8 @@ class CStoppingValue {
   virtual ~CStoppingValue() = default;
   // The id of the parameter whose value stopped the last write, or 705 (none).
   virtual uint16_t StoppingValueId() const = 0;
+  // True when the last write stopped, before its first request that changes the device,
+  // because the device could not be read for that value: one the write sends as the device
+  // holds it, where the document does not set it.
+  virtual bool StoppedReadingHeldValue() const { return false; }
 };

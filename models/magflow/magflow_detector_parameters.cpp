@@ -39,10 +39,11 @@ DeviceResult BuildDetectorGroupRequest(CParameter& self, const GroupOwnValue& ow
   // them only with the "QCX" sensor. Shown, they go out as shown (their own write: the count
   // written). Hidden, they go out as the device holds them, not as 0: the count they last had
   // on this object (decoded at the upload or written since), else the high nibble of their
-  // image byte. Sending 0 would clear them, and a sensor changed and changed back would leave
-  // the meter without its dummies and with a third of its range limit. The Holvin, whose
-  // range the dummies do not scale, sends the sensor alone in its other writes: there too the
-  // bits go out as the meter holds them.
+  // image byte as this object holds it of its meter. Sending 0 would clear them, and a sensor
+  // changed and changed back would leave the meter without its dummies and with a third of
+  // its range limit; unknown, no count is sent at all. The Holvin, whose range the dummies do
+  // not scale, sends the sensor alone in its other writes: there too the bits go out as the
+  // meter holds them.
   CParameter* dummies = MagflowPartner(self, magflow_id::kNumberOfDummies);
   int16_t shown = 0;
   if (withDummies && (self.GetId() == magflow_id::kNumberOfDummies || dummies == nullptr ||
@@ -50,20 +51,19 @@ DeviceResult BuildDetectorGroupRequest(CParameter& self, const GroupOwnValue& ow
     slots.push_back({magflow_id::kNumberOfDummies, 8, GroupSlot::kChoiceCode});
   } else {
     head.resize(9);
-    head[8] = HeldDummiesBits(self, dummies);
+    if (!HeldDummiesBits(self, dummies, head[8])) return kIncompleteData;
   }
   return BuildGroupRequest(self, own, request, head, slots);
 }
 
-uint8_t HeldDummiesBits(const CParameter& self, CParameter* dummies) {
+bool HeldDummiesBits(const CParameter& self, CParameter* dummies, uint8_t& out) {
   auto* held = dynamic_cast<CParmNumberOfDummies*>(dummies);
   int16_t last = 0;
-  uint8_t code = 0x00;
   if (held != nullptr && held->LastHiddenChoice(last)) {
-    held->EncodeChoice(last, &code);
-    return code;
+    held->EncodeChoice(last, &out);
+    return true;
   }
-  return MagflowImageBits(self, CParmNumberOfDummies::kImageByte, CParmNumberOfDummies::kImageMask);
+  return MagflowHeldBits(self, CParmNumberOfDummies::kImageByte, CParmNumberOfDummies::kImageMask, out);
 }
 
 // ---- Detector choices ---------------------------------------------------------------------

@@ -14,13 +14,14 @@
 // The detector register group (sub-address 0x25) as the sensor type, the dummies, the
 // diameter and the excitation current write it. Byte 8 carries the dummies as shown; dummies
 // that cannot be read, or any dummies when `withDummies` is false (the Holvin's writes of the
-// sensor, the diameter and the current), go out as the device holds them (HeldDummiesBits).
+// sensor, the diameter and the current), go out as the device holds them (HeldDummiesBits);
+// when that is not known either, the request is not built (111).
 DeviceResult BuildDetectorGroupRequest(CParameter& self, const GroupOwnValue& own, ParmFrame& request,
                                        bool withDummies);
 // The dummies' bits of byte 8 as the meter holds them: the count Number of Dummies
-// (`dummies`, may be nullptr) last had while hidden, else the high nibble of its image byte;
-// 0 when neither is known.
-uint8_t HeldDummiesBits(const CParameter& self, CParameter* dummies);
+// (`dummies`, may be nullptr) last had while hidden, else the high nibble of the image byte
+// the writer's device object holds of its meter; false when neither is known.
+bool HeldDummiesBits(const CParameter& self, CParameter* dummies, uint8_t& out);
 
 // A detector choice (Number of Dummies, Detector Diameter Size): decoded from its image
 // byte, written in the detector register group, whose reply brings the new Upper Range

@@ -29,24 +29,64 @@ constexpr uint16_t kLrvPv2 = 2, kUrvPv2 = 10, kDampingPv2 = 14, kEngUnitsPv2 = 5
 // pairs go out depends on them, and every pair that will go out is built before the first of
 // them changes the meter (CFenwaParmDownload::FirstWritePair).
 constexpr Pair kFenwaPairs[] = {
-    Pair::kReadFunctions, Pair::kTag, Pair::kRange, Pair::kDamping, Pair::kScratch0, Pair::kScratch1,
+    Pair::kReadFunctions, Pair::kReadDetector, Pair::kReadContacts, Pair::kTag, Pair::kRange, Pair::kDamping, Pair::kScratch0, Pair::kScratch1,
     Pair::kScratch2, Pair::kScratch3, Pair::kNone, Pair::kFunctions, Pair::kDetector, Pair::kSpans,
     Pair::kUnits, Pair::kSpecificGravity, Pair::kFailsafe, Pair::kDisplay, Pair::kPulse, Pair::kPreset,
     Pair::kModeBlock, Pair::kStore, Pair::kEnd};
 constexpr Pair kGarroxPairs[] = {
-    Pair::kReadFunctions, Pair::kReadModes, Pair::kTag, Pair::kRange, Pair::kDamping, Pair::kScratch0,
+    Pair::kReadFunctions, Pair::kReadModes, Pair::kReadDetector, Pair::kReadContacts, Pair::kTag, Pair::kRange, Pair::kDamping, Pair::kScratch0,
     Pair::kScratch1, Pair::kScratch2, Pair::kScratch3, Pair::kFunctions, Pair::kDetector, Pair::kSpans,
     Pair::kUnits, Pair::kSpecificGravity, Pair::kFailsafe, Pair::kDisplay, Pair::kPulse, Pair::kPreset,
     Pair::kRestart, Pair::kAlarms, Pair::kShortPreset, Pair::kPulseWidth, Pair::kAnalogOutput,
     Pair::kUserCoefficient, Pair::kModeBlock, Pair::kStore, Pair::kEnd};
 constexpr Pair kHolvinPairs[] = {
-    Pair::kReadFunctions, Pair::kReadModes, Pair::kReadPv2, Pair::kTag, Pair::kRange, Pair::kDamping,
+    Pair::kReadFunctions, Pair::kReadModes, Pair::kReadPv2, Pair::kReadDetector, Pair::kReadContacts, Pair::kTag, Pair::kRange, Pair::kDamping,
     Pair::kScratch0, Pair::kScratch1, Pair::kScratch2, Pair::kScratch3, Pair::kFunctions, Pair::kDetector,
     Pair::kSpans, Pair::kUnits, Pair::kNone, Pair::kFailsafe, Pair::kDisplay, Pair::kPulse, Pair::kPreset,
     Pair::kRestart, Pair::kAlarms, Pair::kShortPreset, Pair::kPulseWidth, Pair::kAnalogOutput,
     Pair::kUserCoefficient, Pair::kNone, Pair::kNone, Pair::kNone, Pair::kNone, Pair::kNone,
     Pair::kRangePv2, Pair::kNone, Pair::kNone, Pair::kDampingPv2, Pair::kNone, Pair::kNone,
     Pair::kUnitsPv2, Pair::kNone, Pair::kNone, Pair::kModeBlock, Pair::kStore, Pair::kEnd};
+
+// A choice that goes out as the meter holds it when the document does not set it: the bits
+// `mask` of image byte `imageByte`, as the download's device object holds them of the meter
+// being written (the upload that checked the device, or the download's own read of the
+// block).
+struct Kept {
+  uint16_t id;
+  unsigned short imageByte;
+  uint8_t mask;
+};
+
+// The values a pair keeps as the meter holds them: the dummies in the detector block, the
+// contact types in the contact and failsafe block (Contact Type 2 only beside a second
+// contact, on the Garrox and Holvin meters).
+std::vector<Kept> KeptValues(Pair pair, bool withContact2) {
+  if (pair == Pair::kDetector) {
+    return {{id::kNumberOfDummies, CParmNumberOfDummies::kImageByte, CParmNumberOfDummies::kImageMask}};
+  }
+  std::vector<Kept> kept;
+  if (pair == Pair::kFailsafe) {
+    for (const GroupSlot& slot : ContactFailsafeGroup(withContact2).slots) {
+      if (slot.imageByte >= 0) kept.push_back({slot.id, static_cast<unsigned short>(slot.imageByte), slot.imageMask});
+    }
+  }
+  return kept;
+}
+
+// The first kept value the document does not set and the device object does not hold of its
+// meter; kNone when every one is known.
+uint16_t FirstUnknownKept(const CParameter& self, const std::vector<Kept>& kept) {
+  for (const Kept& k : kept) {
+    CParameter* p = MagflowPartner(self, k.id);
+    int16_t choice = 0;
+    uint8_t bits = 0;
+    if (p != nullptr && p->GetChoiceEx(choice, 3) != kDone && !MagflowHeldBits(self, k.imageByte, k.mask, bits)) {
+      return k.id;
+    }
+  }
+  return parm_id::kNone;
+}
 
 // One request under construction: head bytes, then fields in order. The first problem
 // wins: 231 for a missing parameter, the frame's own code for a value that cannot be read;
@@ -104,29 +144,22 @@ class Frame {
     frame_[at_++] = byte;
     return *this;
   }
-  // A choice that goes out as the device holds it when it cannot be read: the bits `mask` of
-  // image byte `imageByte`, as the device held them at the upload that preceded the download
-  // (none without that byte).
-  struct Kept {
-    uint16_t id;
-    unsigned short imageByte;
-    uint8_t mask;
-  };
   // One byte: the choice codes of `ids` and of each of `kept`, the latter as the device holds
-  // them where they cannot be read.
-  Frame& CodesKeeping(std::initializer_list<uint16_t> ids, std::initializer_list<Kept> kept) {
+  // them where they cannot be read (Kept). Neither readable nor held, a kept value stops the
+  // request as unreadable: no bits are guessed for it.
+  Frame& CodesKeeping(std::initializer_list<uint16_t> ids, const std::vector<Kept>& kept) {
     uint8_t byte = 0;
     for (uint16_t which : ids) byte |= Code(which);
     for (const Kept& k : kept) {
       CParameter* p = Find(k.id);
       int16_t choice = 0;
+      uint8_t code = 0;
       if (p != nullptr && p->GetChoiceEx(choice, 3) == kDone) {
-        uint8_t code = 0;
         p->EncodeChoice(choice, &code);
-        byte |= code;
-      } else if (p != nullptr) {
-        byte |= MagflowImageBits(self_, k.imageByte, k.mask);
+      } else if (p != nullptr && !MagflowHeldBits(self_, k.imageByte, k.mask, code)) {
+        Read(false, k.id);
       }
+      byte |= code;
     }
     frame_[at_++] = byte;
     return *this;
@@ -277,14 +310,38 @@ bool CFenwaParmDownload::OnlyReadBackSent() const {
 }
 
 bool CFenwaParmDownload::IsReadBack(Pair pair) {
-  return pair == Pair::kReadFunctions || pair == Pair::kReadModes || pair == Pair::kReadPv2;
+  return pair == Pair::kReadFunctions || pair == Pair::kReadModes || pair == Pair::kReadPv2 ||
+         pair == Pair::kReadDetector || pair == Pair::kReadContacts;
+}
+
+int CFenwaParmDownload::UploadKind() const {
+  switch (m_model) {
+    case Model::kFenwa: return 4;
+    case Model::kGarrox: return 5;
+    default: return 6;
+  }
+}
+
+DeviceResult CFenwaParmDownload::BuildHeldRead(Pair writer, uint8_t subAddress) {
+  if (FirstUnknownKept(*this, KeptValues(writer, m_model != Model::kFenwa)) == parm_id::kNone) return kSkip;
+  // The block is read as the upload reads it.
+  return FillUploadRead(m_request, UploadKind(), 0xB0, subAddress);
+}
+
+DeviceResult CFenwaParmDownload::ParseHeldRead(uint8_t subAddress) {
+  if (DeviceResult r = CheckReadBack(*this)) return r;
+  if (m_owner != nullptr) m_owner->HeldImage().StoreRead(UploadKind(), 0xB0, subAddress, &m_reply[3]);
+  return kDone;
 }
 
 DeviceResult CFenwaParmDownload::WriteTick() {
   if (m_writeState != PARM_OP_RUNNING) return kDone;
   if (m_step == 0) return Commit();
   if (m_step == m_writeStepCount) return WaitReady();
-  if (m_step == 1) m_stoppingValue = kNoValue;
+  if (m_step == 1) {
+    m_stoppingValue = kNoValue;
+    m_heldReadFailed = false;
+  }
   if (m_step == 2 * FirstWritePair() - 1 && SendStepGoesOut(m_link, m_step)) {
     // The read-backs have told which pairs go out; each of them is built now, as the first
     // of them is about to change the meter. A value that cannot be sent stops the download
@@ -318,6 +375,14 @@ DeviceResult CFenwaParmDownload::WriteReceive() {
   if (parsed == kSendAgain && PairAt(m_step / 2) == Pair::kStore) {
     --m_step;
     return 1;
+  }
+  // A read of values the download keeps as the meter holds them that failed (no reply, or
+  // one that refuses) stops it under the value it could not learn.
+  const Pair pair = PairAt(m_step / 2);
+  if (pair == Pair::kReadDetector || pair == Pair::kReadContacts) {
+    m_heldReadFailed = true;
+    m_stoppingValue = FirstUnknownKept(
+        *this, KeptValues(pair == Pair::kReadDetector ? Pair::kDetector : Pair::kFailsafe, m_model != Model::kFenwa));
   }
   m_writeState = parsed;
   NotifyChanged();
@@ -369,8 +434,7 @@ DeviceResult CFenwaParmDownload::BuildPair(Pair pair) {
           // Dummies the document does not set (it shows them only with the "QCX" sensor) go
           // out as the meter holds them, not as 0: a document for another sensor would
           // otherwise clear them.
-          .CodesKeeping({id::kSensorType}, {{id::kNumberOfDummies, CParmNumberOfDummies::kImageByte,
-                                              CParmNumberOfDummies::kImageMask}})
+          .CodesKeeping({id::kSensorType}, KeptValues(pair, !fenwa))
           .Codes({id::kDetectorDiameterSize})
           .Done();
     case Pair::kSpans: {
@@ -410,22 +474,11 @@ DeviceResult CFenwaParmDownload::BuildPair(Pair pair) {
       // document does not set (Contact Type 1 is never shown for a Fenwa) goes out as the
       // meter holds it, the bits the card's write of this block keeps too: sent as 0 it
       // would turn a normally-closed contact normally open.
-      const GroupSpec block = ContactFailsafeGroup(!fenwa);
-      const auto kept = [&block](uint16_t which) {
-        for (const GroupSlot& slot : block.slots) {
-          if (slot.id == which) return Frame::Kept{which, static_cast<unsigned short>(slot.imageByte), slot.imageMask};
-        }
-        return Frame::Kept{which, 0, 0x00};
-      };
-      Frame frame(*this, m_request, m_unbuiltValue, kIncompleteData, {0x00, 0x05, 0x02, 0xB1, 0x27});
-      frame.ZeroWithout(id::kCardType, {id::kFailsafeOutputPulse});
-      if (fenwa) {
-        frame.CodesKeeping({id::kFailsafeOutputPulse, id::kFailsafeOutputCurrent}, {kept(id::kContactType1)});
-      } else {
-        frame.CodesKeeping({id::kFailsafeOutputPulse, id::kFailsafeOutputCurrent},
-                           {kept(id::kContactType1), kept(id::kContactType2)});
-      }
-      return frame.Byte(0x00).Done();
+      return Frame(*this, m_request, m_unbuiltValue, kIncompleteData, {0x00, 0x05, 0x02, 0xB1, 0x27})
+          .ZeroWithout(id::kCardType, {id::kFailsafeOutputPulse})
+          .CodesKeeping({id::kFailsafeOutputPulse, id::kFailsafeOutputCurrent}, KeptValues(pair, !fenwa))
+          .Byte(0x00)
+          .Done();
     }
     case Pair::kDisplay:
       // The Fenwa sends its own alarm limits (always available there, see
@@ -504,6 +557,10 @@ DeviceResult CFenwaParmDownload::BuildPair(Pair pair) {
     case Pair::kReadPv2:
       FillFrame(m_request, {0x00, 0x03, 0x07, 0xB0, 0x04});
       return kDone;
+    case Pair::kReadDetector:
+      return BuildHeldRead(Pair::kDetector, 0x25);
+    case Pair::kReadContacts:
+      return BuildHeldRead(Pair::kFailsafe, 0x27);
     case Pair::kRangePv2:
       if (!Pv2Present()) return kSkip;
       return Frame(*this, m_request, m_unbuiltValue, kSkip, {0x00, 0x09, 0x02, 0xF1, 0x05})
@@ -547,6 +604,10 @@ DeviceResult CFenwaParmDownload::ParsePair(Pair pair) {
     }
     case Pair::kReadModes:
       return CheckReadBack(*this);
+    case Pair::kReadDetector:
+      return ParseHeldRead(0x25);
+    case Pair::kReadContacts:
+      return ParseHeldRead(0x27);
     case Pair::kReadPv2: {
       if (DeviceResult r = CheckReadBack(*this)) return r;
       for (int i = 0; i < 3; ++i) m_block4[i] = m_reply[static_cast<size_t>(3 + i)];

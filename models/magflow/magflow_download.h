@@ -15,6 +15,13 @@
 // then every pair that will go out is built before the first write, and a value that cannot
 // be sent stops the download there, with nothing of the document written (its result code is
 // the pair's own, and the device object's message for it names the value).
+//
+// The detector and the contact blocks carry values the document may not set (the dummies
+// under another sensor than "QCX", a contact type that is not shown); they go out as the
+// meter holds them. Where the download's device object does not hold them of this meter
+// (no upload checked the device before the download), two more read-backs read those blocks
+// from the meter first; a read that fails stops the download with 112 before anything is
+// written, naming the value.
 
 #include <cstdint>
 
@@ -23,7 +30,7 @@
 #include "core/stopping_value.h"
 #include "models/magflow/magflow_support.h"
 
-// The 42 request and reply pairs of a download, each the step of its number.
+// The 44 request and reply pairs of a download, each the step of its number.
 #define KIV_MAGFLOW_DOWNLOAD_STEPS(X) \
   X(1) X(2) X(3) X(4) X(5) X(6) \
   X(7) X(8) X(9) X(10) X(11) X(12) \
@@ -31,7 +38,8 @@
   X(19) X(20) X(21) X(22) X(23) X(24) \
   X(25) X(26) X(27) X(28) X(29) X(30) \
   X(31) X(32) X(33) X(34) X(35) X(36) \
-  X(37) X(38) X(39) X(40) X(41) X(42)
+  X(37) X(38) X(39) X(40) X(41) X(42) \
+  X(43) X(44)
 
 class CFenwaParmDownload : public TMagflowParm<CParmDownload>, public CStoppingValue, public CReadBackFirst {
  public:
@@ -56,7 +64,7 @@ class CFenwaParmDownload : public TMagflowParm<CParmDownload>, public CStoppingV
     kReadModes, kFunctions, kDetector, kSpans, kUnits, kSpecificGravity, kFailsafe, kDisplay,
     kPulse, kPreset, kRestart, kAlarms, kShortPreset, kPulseWidth, kAnalogOutput,
     kUserCoefficient, kReadPv2, kRangePv2, kDampingPv2, kUnitsPv2, kModeBlock, kStore, kEnd,
-    kNone,
+    kReadDetector, kReadContacts, kNone,
   };
   enum class Model : uint8_t { kFenwa, kGarrox, kHolvin };
 
@@ -71,6 +79,9 @@ class CFenwaParmDownload : public TMagflowParm<CParmDownload>, public CStoppingV
   uint16_t StoppingValueId() const override { return m_stoppingValue; }
   // True until the first pair that writes has gone out (the read-backs change nothing).
   bool OnlyReadBackSent() const override;
+  // True when the download stopped at the read of a block whose values it sends as the meter
+  // holds them.
+  bool StoppedReadingHeldValue() const override { return m_heldReadFailed; }
 
   // The read-back state (for tests).
   uint16_t PulseBlockFlag() const { return m_pulseBlockFlag; }
@@ -88,6 +99,15 @@ class CFenwaParmDownload : public TMagflowParm<CParmDownload>, public CStoppingV
   DeviceResult BuildPair(Pair pair);
   DeviceResult ParsePair(Pair pair);
   DeviceResult ParseEnd();
+  // The read of the block (sub-address) of a pair that keeps values as the meter holds them,
+  // when the document does not set one of them and the device object does not hold it; else
+  // the pair is left out.
+  DeviceResult BuildHeldRead(Pair writer, uint8_t subAddress);
+  // Its reply: the block's bytes go into the device object's held image where the meter's
+  // upload puts them.
+  DeviceResult ParseHeldRead(uint8_t subAddress);
+  // The upload kind of this meter, whose item list tells how a block read fills the image.
+  int UploadKind() const;
 
   Model m_model = Model::kFenwa;
   uint16_t m_pulseBlockFlag = 255;
@@ -99,6 +119,7 @@ class CFenwaParmDownload : public TMagflowParm<CParmDownload>, public CStoppingV
   static constexpr uint16_t kNoValue = 705;
   uint16_t m_unbuiltValue = kNoValue;
   uint16_t m_stoppingValue = kNoValue;
+  bool m_heldReadFailed = false;
 };
 
 KIV_MAGFLOW_MODEL_WITH(CGarroxParmDownload, CFenwaParmDownload, m_model = Model::kGarrox; m_writeStepCount = static_cast<uint16_t>(2 * PairCount() + 1))

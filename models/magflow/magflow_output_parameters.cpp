@@ -1,6 +1,7 @@
 #include "models/magflow/magflow_output_parameters.h"
 
 #include "core/comm_obj.h"
+#include "core/dev_obj.h"
 #include "core/host.h"
 #include "framework/archive/archive.h"
 #include "models/magflow/magflow_detector_parameters.h"
@@ -424,6 +425,7 @@ DeviceResult CParmDataRecovery::WriteReceive() {
   const short sequence = m_link->GetSequenceState(true);
   if (sequence == kSequenceRunning) return 1;
   if (sequence == kSequenceDone) {
+    if (m_owner != nullptr) m_owner->RenewHeldImage();
     MarkRangeUnread();
     ++m_step;
     return 1;

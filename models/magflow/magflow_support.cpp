@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "catalogue/parameter_groups_support.h"
+#include "core/dev_obj.h"
 #include "framework/archive/archive.h"
 
 using namespace parm_result;
@@ -60,11 +61,9 @@ DeviceResult BuildGroupRequest(CParameter& self, const GroupOwnValue& own, ParmF
                            std::vector<GroupSlot>(slots));
 }
 
-uint8_t MagflowImageBits(const CParameter& self, unsigned short imageByte, uint8_t mask) {
-  const CCommObj* link = self.GetLink();
-  if (link == nullptr || !link->IsDatabaseLoaded() || !link->TestDatabaseBits(imageByte, 1)) return 0x00;
-  const uint8_t* byte = link->GetDatabaseByte(imageByte);
-  return byte != nullptr ? static_cast<uint8_t>(*byte & mask) : 0x00;
+bool MagflowHeldBits(const CParameter& self, unsigned short imageByte, uint8_t mask, uint8_t& out) {
+  const CDevObj* owner = self.GetOwner();
+  return owner != nullptr && owner->HeldBits(imageByte, mask, out);
 }
 
 DeviceResult BuildGroupRequest(CParameter& self, const GroupOwnValue& own, ParmFrame& request,
@@ -85,8 +84,13 @@ DeviceResult BuildGroupRequest(CParameter& self, const GroupOwnValue& own, ParmF
       if (!ownSlot && holder->GetChoiceEx(choice, 3) != kDone) {
         if (!slot.useDefault) return kIncompleteData;
         if (slot.imageByte >= 0) {
-          // Rewrite the bits the device holds now rather than a guessed choice.
-          *at |= MagflowImageBits(self, static_cast<unsigned short>(slot.imageByte), slot.imageMask);
+          // Rewrite the bits the meter holds rather than a guessed choice; unknown, they are
+          // not guessed either.
+          uint8_t held = 0;
+          if (!MagflowHeldBits(self, static_cast<unsigned short>(slot.imageByte), slot.imageMask, held)) {
+            return kIncompleteData;
+          }
+          *at |= held;
           continue;
         }
         choice = slot.defaultChoice;

@@ -209,9 +209,10 @@ DeviceResult BuildGroupRead(ParmFrame& request, uint8_t subAddress);
 // parameter 26 through its own decoder: 0, or 231 when it is missing.
 DeviceResult StoreRangeLimitFromReply(const CParameter& self, const ParmFrame& reply);
 
-// The bits `mask` of image byte `imageByte` as the device held them at the last upload: 0
-// when the link holds no loaded image with that byte.
-uint8_t MagflowImageBits(const CParameter& self, unsigned short imageByte, uint8_t mask);
+// The bits `mask` of image byte `imageByte` as the meter holds them: from what the writer's
+// device object holds of its own meter's image (CDevObj::HeldImage); false when it holds no
+// such byte, and nothing may then be sent in its place.
+bool MagflowHeldBits(const CParameter& self, unsigned short imageByte, uint8_t mask, uint8_t& out);
 
 // One place of a register-group request.
 struct GroupSlot {
@@ -228,10 +229,11 @@ struct GroupSlot {
   bool useDefault = false;
   int16_t defaultChoice = 0;
   double defaultNumber = 0.0;
-  // A choice slot with `useDefault` whose value cannot be read keeps the device's current
+  // A choice slot with `useDefault` whose value cannot be read keeps the meter's current
   // bits instead of encoding the default choice: image byte `imageByte` masked by
-  // `imageMask` while that byte is present in the loaded database image, else the code 0.
-  // -1: no image byte, the default choice is encoded.
+  // `imageMask`, as the writer's device object holds it (MagflowHeldBits); when it holds no
+  // such byte the request is not built (111). -1: no image byte, the default choice is
+  // encoded.
   int imageByte = -1;
   uint8_t imageMask = 0x00;
 };

@@ -157,11 +157,73 @@ unsigned CElvixParmDownload::GetExpectedSeconds() {
   return SecondsByBox(kTesselSeconds, kAnalogSeconds);
 }
 
-DeviceResult CElvixParmDownload::WriteTick() { return TickSequence({kSkip}); }
+DeviceResult CElvixParmDownload::WriteTick() {
+  if (m_writeState == PARM_OP_RUNNING && m_step == 0) {
+    m_heldRead = HeldRead::kAsk;
+    m_heldReadFailed = false;
+  }
+  if (m_writeState == PARM_OP_RUNNING && m_step == 1 && m_heldRead != HeldRead::kDone) return HeldReadTick();
+  return TickSequence({kSkip});
+}
 
 DeviceResult CElvixParmDownload::End(DeviceResult state) {
   m_storeRepeats = 0;
+  if (state != kDone && m_heldRead == HeldRead::kAwaiting) {
+    // The read of what the download keeps as the transmitter holds it did not answer.
+    m_heldReadFailed = true;
+    m_heldReadValue = FirstUnknownMember();
+  }
   return Finish(state, state == kDone);
+}
+
+uint16_t CElvixParmDownload::StoppingValueId() const {
+  return m_heldReadFailed ? m_heldReadValue : CModelDownload::StoppingValueId();
+}
+
+bool CElvixParmDownload::HeldChoice(CParameter& member, int16_t& out) const {
+  uint8_t byte = 0;
+  return m_owner != nullptr && m_owner->HeldBits(kFailsafeImageByte, 0xFF, byte) &&
+         member.DecodeChoice(byte, out) == kDone;
+}
+
+uint16_t CElvixParmDownload::FirstUnknownMember() const {
+  int16_t choice = 0;
+  for (uint16_t id : {kAlgorithmType, kSubtype}) {
+    CParameter* p = FindParameter(id);
+    if (p == nullptr || p->GetChoiceEx(choice, 3) != kDone) return parm_id::kNone;
+  }
+  for (uint16_t id = kCompensationMode; id <= kReynoldsFailsafe; ++id) {
+    CParameter* p = FindParameter(id);
+    if (p != nullptr && p->GetChoiceEx(choice, 3) != kDone && !HeldChoice(*p, choice)) return id;
+  }
+  return parm_id::kNone;
+}
+
+DeviceResult CElvixParmDownload::HeldReadTick() {
+  if (m_link == nullptr) {
+    m_writeState = kOffline;
+    return kDone;
+  }
+  if (m_heldRead == HeldRead::kAsk) {
+    if (FirstUnknownMember() == parm_id::kNone) {
+      m_heldRead = HeldRead::kDone;
+      return 1;
+    }
+    if (m_link->GetState() != LINK_FREE) return 1;
+    m_link->SetBusy(1);
+    if (const DeviceResult built = FillUploadRead(m_request, kUploadKind, 0xB0, 0x1A)) return End(built);
+    m_heldRead = HeldRead::kAwaiting;
+    if (const short sent = m_link->Send(m_request.data())) return End(static_cast<DeviceResult>(sent));
+    return 1;
+  }
+  DeviceResult answer = kDone;
+  if (!TakeReply(answer)) return answer;
+  if (CheckReplyStatus() != kDone) return End(kDataInaccessible);
+  if (m_owner != nullptr) m_owner->HeldImage().StoreRead(kUploadKind, 0xB0, 0x1A, &m_reply[3]);
+  m_heldRead = HeldRead::kDone;
+  // Request 1 takes the link as the first request of a download does.
+  m_link->SetBusy(0);
+  return 1;
 }
 
 DeviceResult CElvixParmDownload::WriteSend() {
@@ -222,16 +284,6 @@ DeviceResult CElvixParmDownload::WriteReceive() {
 
 // ---- Requests ------------------------------------------------------------------------------
 
-int16_t CElvixParmDownload::DeviceChoice(CParameter& member) const {
-  int16_t choice = 0;
-  if (m_link == nullptr || !m_link->IsDatabaseLoaded() ||
-      !m_link->TestDatabaseBits(kFailsafeImageByte, 1) ||
-      member.DecodeChoice(*m_link->GetDatabaseByte(kFailsafeImageByte), choice) != kDone) {
-    return 0;
-  }
-  return choice;
-}
-
 DeviceResult CElvixParmDownload::BuildRequest(int k) {
   // A frame of this download's request, naming the value it could not send.
   const auto frame = [this](DeviceResult unreadable, std::initializer_list<uint8_t> head) {
@@ -258,7 +310,7 @@ DeviceResult CElvixParmDownload::BuildRequest(int k) {
       CParameter* p = FindParameter(id);
       if (p == nullptr) return Unbuilt(kMissingParameter, id);
       int16_t choice = 0;
-      if (p->GetChoiceEx(choice, 3) != kDone) choice = DeviceChoice(*p);
+      if (p->GetChoiceEx(choice, 3) != kDone && !HeldChoice(*p, choice)) return Unbuilt(kFail, id);
       uint8_t code = 0;
       p->EncodeChoice(choice, &code);
       modes |= code;

@@ -20,19 +20,23 @@
 // before anything was written, naming the value.
 //
 // A failsafe the document cannot give (the differential-pressure and Reynolds failsafes are
-// never offered) goes out in request 1 as the device holds it, from the image the upload
-// before the download read: the download does not switch off a failsafe nobody asked about.
+// never offered) goes out in request 1 as the device holds it: the download does not switch
+// off a failsafe nobody asked about. The download's device object holds it of the
+// transmitter being written when an upload checked the device before the download; where it
+// does not, the block (B0 1A) is read from the transmitter before request 1, and a read that
+// fails stops the download with 112 before anything is written, naming the value.
 
 #include <cstdint>
 
 #include "catalogue/download_parameters.h"
+#include "core/dev_obj.h"
 #include "models/pressure_temperature_mv/model_download.h"
 #include "models/pressure_temperature_mv/model_parm_rules.h"
 
 class CCommObj;
 class CDevObj;
 
-class CElvixParmDownload : public CModelDownload<CModelParmRules<CParmDownload>> {
+class CElvixParmDownload : public CModelDownload<CModelParmRules<CParmDownload>>, public CReadBackFirst {
  public:
   CElvixParmDownload(CDevObj* owner, CCommObj* link, uint16_t languageCode);
 
@@ -53,6 +57,12 @@ class CElvixParmDownload : public CModelDownload<CModelParmRules<CParmDownload>>
   // quiet time after the download and the box mode to follow).
   DeviceResult ParseReply(int k) override;
 
+  // True until request 1 has gone out: the read of the held block changes nothing.
+  bool OnlyReadBackSent() const override { return m_step <= 1; }
+  // The value the read of the held block was for, when that read stopped the download.
+  uint16_t StoppingValueId() const override;
+  bool StoppedReadingHeldValue() const override { return m_heldReadFailed; }
+
   static constexpr uint16_t kElvixWriteSteps = 121;
   static constexpr uint16_t kStoreReplyStep = 118;
   // A request whose value cannot be read: the download ends with this.
@@ -71,8 +81,21 @@ class CElvixParmDownload : public CModelDownload<CModelParmRules<CParmDownload>>
   // Ends the sequence; the change is reported only for a finished download.
   DeviceResult End(DeviceResult state) override;
   // The choice the device holds for a member of the mode byte: the parameter's own decoding
-  // of image byte kFailsafeImageByte of the link's image; 0 when the link holds no such byte.
-  int16_t DeviceChoice(CParameter& member) const;
+  // of image byte kFailsafeImageByte as the device object holds it of its transmitter; false
+  // when it holds no such byte.
+  bool HeldChoice(CParameter& member, int16_t& out) const;
+  // The first member of the mode byte that the document does not set and the device object
+  // does not hold; 705 when there is none (or request 1 is left out anyway).
+  uint16_t FirstUnknownMember() const;
+  // Step 1 before request 1: the read of the block that holds the members the document does
+  // not set, when the device object does not hold them. Answers as WriteTick.
+  DeviceResult HeldReadTick();
 
   static constexpr unsigned short kFailsafeImageByte = 258;
+  static constexpr int kUploadKind = 3;
+
+  enum class HeldRead : uint8_t { kAsk, kAwaiting, kDone };
+  HeldRead m_heldRead = HeldRead::kAsk;
+  bool m_heldReadFailed = false;
+  uint16_t m_heldReadValue = 705;
 };

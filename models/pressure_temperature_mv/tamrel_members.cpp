@@ -434,6 +434,7 @@ DeviceResult CTamrelRereadWrite<Base>::WriteTick() {
       const short state = link->GetSequenceState(true);
       if (state == SEQUENCE_RUNNING) return kDone;
       if (state == SEQUENCE_DONE) {
+        if (this->m_owner != nullptr) this->m_owner->RenewHeldImage();
         MarkDependantsUnread();
         this->m_step = 5;
       } else {

@@ -127,6 +127,7 @@ DeviceResult CVelmorParmSensorType::WriteTick() {
       const short state = m_link->GetSequenceState(true);
       if (state == SEQUENCE_RUNNING) return kDone;
       if (state == SEQUENCE_DONE) {
+        if (m_owner != nullptr) m_owner->RenewHeldImage();
         RefreshRangeParameters();
         m_step = 5;
       } else {

@@ -47,12 +47,14 @@ struct StopCase {
 inline void PrintTo(const StopCase& c, std::ostream* out) { *out << c.name; }
 inline std::string StopCaseName(const ::testing::TestParamInfo<StopCase>& info) { return info.param.name; }
 
-// The marks of a download refused before its first request: no request reached the device,
-// whose image is still `before`; the link is free; and the failure's message names the value
-// (when the device object has its parameter), as the download dialog shows it.
-inline void ExpectRefusedBeforeTheFirstWrite(const StopCase& c, size_t requestsSent, const std::vector<uint8_t>& before,
+// The marks of a download refused before its first request: no request that writes reached
+// the device (`writesSent`; a read of what the download keeps as the device holds it
+// changes nothing), whose image is still `before`; the link is free; and the failure's
+// message names the value (when the device object has its parameter), as the download
+// dialog shows it.
+inline void ExpectRefusedBeforeTheFirstWrite(const StopCase& c, size_t writesSent, const std::vector<uint8_t>& before,
                                              const DeviceImage& image, CCommObj& link, CDevObj& online) {
-  EXPECT_EQ(requestsSent, 0u) << "requests went out";
+  EXPECT_EQ(writesSent, 0u) << "requests went out";
   EXPECT_EQ(ImageBytes(image), before);
   EXPECT_EQ(link.GetState(), 0);
   if (c.missing) return;

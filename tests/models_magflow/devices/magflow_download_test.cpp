@@ -12,16 +12,19 @@ TEST_F(MagflowDownloadTest, FenwaSendsItsPairsInOrder) {
   CDevObjFenwa doc;
   Fill(doc);
   ASSERT_EQ(Download(doc), 0);
-  // The read-back first: it decides which pairs go out.
+  // The read-backs first: the function block decides which pairs go out; the detector and
+  // contact blocks give what the document does not set (the dummies under "QAX", Contact
+  // Type 1), which no upload before the download read from this meter.
   const std::vector<Bytes> expected = {
-      {0xB0, 0x23}, {0x41, 'F'},  {0x11, 0x00}, {0x31, 0x06}, {0xB1, 0x06}, {0xB1, 0x07}, {0xB1, 0x08},
-      {0xB1, 0x09}, {0xB1, 0x23}, {0xB1, 0x25}, {0xB1, 0x22}, {0xB1, 0x18}, {0xB1, 0x2F}, {0xB1, 0x27},
-      {0xB1, 0x26}, {0xB1, 0x24}, {0xB1, 0x20}, {0xB1, 0x04}, {0x91},       {0xB1, 0x0B}};
+      {0xB0, 0x23}, {0xB0, 0x25}, {0xB0, 0x27}, {0x41, 'F'},  {0x11, 0x00}, {0x31, 0x06}, {0xB1, 0x06},
+      {0xB1, 0x07}, {0xB1, 0x08}, {0xB1, 0x09}, {0xB1, 0x23}, {0xB1, 0x25}, {0xB1, 0x22}, {0xB1, 0x18},
+      {0xB1, 0x2F}, {0xB1, 0x27}, {0xB1, 0x26}, {0xB1, 0x24}, {0xB1, 0x20}, {0xB1, 0x04}, {0x91},
+      {0xB1, 0x0B}};
   EXPECT_EQ(Heads(), expected);
   // The units and spans: volume mode, index 0.
   const std::vector<Bytes> sent = meter->Requests();
-  EXPECT_EQ(sent[10][2], 0x01);
-  EXPECT_EQ(sent[11], (Bytes{0xB1, 0x18, 0x00, 0x00}));
+  EXPECT_EQ(sent[12][2], 0x01);
+  EXPECT_EQ(sent[13], (Bytes{0xB1, 0x18, 0x00, 0x00}));
   EXPECT_EQ(link->GetState(), 0);
 }
 
@@ -48,7 +51,7 @@ TEST_F(MagflowDownloadTest, StoreIsSentAgainWhileStoring) {
 }
 
 // The detector block cannot be built: the download ends with 111 before its first write,
-// only the read-back went out.
+// only the read-backs went out.
 TEST_F(MagflowDownloadTest, UnreadableExcitationCurrentEndsWith111) {
   MakeBox(4);
   CDevObjFenwa doc;
@@ -56,7 +59,7 @@ TEST_F(MagflowDownloadTest, UnreadableExcitationCurrentEndsWith111) {
   doc.GetParameter(493)->SetNumberEx(PARM_NO_VALUE, 3);
   doc.GetParameter(493)->ResetValue();
   EXPECT_EQ(Download(doc), 111);
-  EXPECT_EQ(Heads(), (std::vector<Bytes>{{0xB0, 0x23}}));
+  EXPECT_EQ(Heads(), (std::vector<Bytes>{{0xB0, 0x23}, {0xB0, 0x25}, {0xB0, 0x27}}));
   EXPECT_EQ(link->GetState(), 0);
 }
 
@@ -110,9 +113,10 @@ TEST_F(MagflowDownloadTest, HolvinSecondPvFramesOnlyWhenBlock4ShowsIt) {
 // ---- The detector block (pair 11) ----------------------------------------------------------
 
 // A document for another sensor than "QCX" does not show the dummies, so it does not set
-// them: the detector block carries them as the meter held them at the upload before the
-// download (high nibble of image byte 59), and the meter keeps them. A document that shows
-// them sends its own; without an upload there is nothing to keep and 0 goes out.
+// them: the detector block carries them as the meter holds them (high nibble of image byte
+// 59), and the meter keeps them. After an upload of this meter the download has them from
+// it; without one it reads the detector block from the meter before its first write. A
+// document that shows them sends its own.
 struct DetectorDummiesCase {
   const char* name;
   int kind;
@@ -167,7 +171,8 @@ INSTANTIATE_TEST_SUITE_P(
                       DetectorDummiesCase{"FenwaQbxKeepsThree", 4, 1, 1, true, 0x31},
                       DetectorDummiesCase{"GarroxQdxKeepsThree", 5, 3, 1, true, 0x36},
                       DetectorDummiesCase{"FenwaQcxSendsItsOwn", 4, 2, 1, true, 0x12},
-                      DetectorDummiesCase{"FenwaQaxWithoutAnUpload", 4, 0, 1, false, 0x00}),
+                      DetectorDummiesCase{"FenwaQaxWithoutAnUploadReadsTheMeter", 4, 0, 1, false, 0x30},
+                      DetectorDummiesCase{"GarroxQdxWithoutAnUploadReadsTheMeter", 5, 3, 1, false, 0x36}),
     [](const ::testing::TestParamInfo<DetectorDummiesCase>& info) { return std::string(info.param.name); });
 
 // ---- The contact and failsafe block (pair 15) -------------------------------------------------

@@ -48,6 +48,8 @@ class MagflowFullDownloadTest : public MagflowE2eTest {
     device->SetByte(153, 0x11);
     device->SetByte(154, 0x00);
     device->SetByte(115, 0x16);  // DODO hardware
+    device->SetByte(59, 0x20);   // 2 dummies under "QAX"
+    if (kind == 6) device->SetByte(70, 0x20);  // the Holvin's detector block is read from 64 on
   }
 
   template <class Device>
@@ -61,11 +63,14 @@ class MagflowFullDownloadTest : public MagflowE2eTest {
   }
 
   // The read-backs every model sends first (block 0x23; the Garrox and Holvin block 0x3B, the
-  // Holvin block 4), then the frames every model writes first, with the document's values.
+  // Holvin block 4; the detector block, whose dummies the document does not set and no upload
+  // read from this meter), then the frames every model writes first, with the document's
+  // values.
   static std::vector<Bytes> CommonHead(int kind) {
     std::vector<Bytes> head = {{0xB0, 0x23}};
     if (kind != 4) head.push_back({0xB0, 0x3B});
     if (kind == 6) head.push_back({0xB0, 0x04});
+    head.push_back({0xB0, 0x25});
     Append(head, {
         {0x41, 'F', 'T', '-', '1', ' ', ' ', ' ', ' '},
         {0x11, 0x00, 0x00, 0x00, 0x40, 0xC0, 0x00},  // LRV 0, span 0.75
@@ -82,7 +87,7 @@ class MagflowFullDownloadTest : public MagflowE2eTest {
     return {
         // Display only | open collector | 03; range 0 | totalizer B; DI 2 | DO 1.
         {0xB1, 0x23, 0x4B, 0x02, 0x21, 0x00},
-        {0xB1, 0x25, 0x48, 0xFA, 0x00, sensorByte, 0x08},  // 250 mA; sensor; 100 mm
+        {0xB1, 0x25, 0x48, 0xFA, 0x00, sensorByte, 0x08},  // 250 mA; dummies | sensor; 100 mm
         // Volume, index 2; span 0.75; the second span: with a single range the second upper
         // range value is not available and the upper range value stands in for it.
         {0xB1, 0x22, 0x21, 0x40, 0xC0, 0x00, 0x40, 0xC0, 0x00},
@@ -94,6 +99,8 @@ class MagflowFullDownloadTest : public MagflowE2eTest {
   // What an upload after the download shows.
   template <class Device>
   void ExpectReUploaded(uint8_t functionsByte) {
+    // The meter keeps the dummies the document did not set.
+    EXPECT_EQ(device->Byte(59) & 0xF0, 0x20);
     ASSERT_NO_FATAL_FAILURE(Upload());
     Build<Device>();
     EXPECT_EQ(Text(0), "FT-1");
@@ -172,7 +179,7 @@ TEST_F(MagflowFullDownloadTest, FenwaRequestsAreItsRequestListAndAReUploadShowsT
   Fill(doc);
   ASSERT_EQ(Download(doc), 0);
   std::vector<Bytes> expected = CommonHead(4);
-  Append(expected, CommonBlocks(0x00));
+  Append(expected, CommonBlocks(0x20));  // the meter's 2 dummies kept
   Append(expected, {
                        {0xB1, 0x2F, 0x41, 0x80, 0x00, 0x00},  // specific gravity 1
                        {0xB1, 0x27, 0x0F, 0x00},              // LKG | closed | LKG
@@ -197,7 +204,7 @@ TEST_F(MagflowFullDownloadTest, GarroxRequestsAreItsRequestListAndAReUploadShows
   Fill(doc);
   ASSERT_EQ(Download(doc), 0);
   std::vector<Bytes> expected = CommonHead(5);
-  Append(expected, CommonBlocks(0x00));
+  Append(expected, CommonBlocks(0x20));  // the meter's 2 dummies kept
   const std::vector<Bytes> sent = keeper->Requests();
   Append(expected, {
                        {0xB1, 0x2F, 0x41, 0x80, 0x00, 0x00},
@@ -227,7 +234,7 @@ TEST_F(MagflowFullDownloadTest, HolvinRequestsAreItsRequestListAndAReUploadShows
   Fill(doc);
   ASSERT_EQ(Download(doc), 0);
   std::vector<Bytes> expected = CommonHead(6);
-  Append(expected, CommonBlocks(0x07));
+  Append(expected, CommonBlocks(0x27));  // the meter's 2 dummies kept, "QEX"
   const std::vector<Bytes> sent = keeper->Requests();
   Append(expected, {
                        {0xB1, 0x27, 0x0F, 0x00},

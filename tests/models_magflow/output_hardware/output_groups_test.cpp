@@ -5,6 +5,7 @@
 #include <functional>
 #include <memory>
 
+#include "models/magflow/magflow_detector_parameters.h"
 #include "models/magflow/magflow_hardware_parameters.h"
 #include "models/magflow/magflow_output_parameters.h"
 #include "tests/models_magflow/parameters/magflow_fixture.h"
@@ -238,9 +239,9 @@ TEST_F(OutputGroupsTest, ContactType2WithUnreadableContactType1) {
   auto* contact2 = Add(new Open<CGarroxParmContactType2>(dev.get(), nullptr, 14, 1));
   ASSERT_EQ(contact1->m_status, PARM_UNKNOWN);
   contact2->m_pendingChoice = 0;
-  ASSERT_EQ(contact2->BuildWriteRequest1(), 0);
-  // No database image to take Contact Type 1's bit from: it goes out clear (code 0).
-  EXPECT_EQ(contact2->m_request[5], 0x20 | 0x0C | 0x03);
+  // No image of the meter to take Contact Type 1's bit from: no bit is guessed for it, and
+  // the write is refused before anything is sent.
+  EXPECT_EQ(contact2->BuildWriteRequest1(), parm_result::kIncompleteData);
 }
 
 // A failsafe write rewrites the contact bits the meter holds when a contact type cannot be
@@ -252,7 +253,7 @@ struct KeptContactCase {
   int imageByte;          // image byte 184; -1: not in the image
   int16_t contact1;       // -1: unreadable
   int16_t contact2;       // Garrox only; -1: unreadable
-  uint8_t expected;       // request byte 5
+  int expected;           // request byte 5; -1: the write is refused (111)
 };
 
 TEST_F(OutputGroupsTest, FailsafeWriteKeepsTheContactBitsItCannotRead) {
@@ -261,7 +262,7 @@ TEST_F(OutputGroupsTest, FailsafeWriteKeepsTheContactBitsItCannotRead) {
       {"Fenwa image normally closed", false, 0x01, -1, -1, 0x05},
       {"Fenwa image normally open", false, 0x11, -1, -1, 0x15},
       {"Fenwa image bits 4-5 = 10 kept", false, 0x21, -1, -1, 0x25},
-      {"Fenwa no image byte: code 0", false, -1, -1, -1, 0x05},
+      {"Fenwa no image byte: refused", false, -1, -1, -1, -1},
       {"Garrox contact 2 from the image", true, 0x21, 1, -1, 0x25},
       {"Garrox contact 2 image closed", true, 0x11, 0, -1, 0x15},
       {"Garrox readable contacts win over the image", true, 0x31, 1, 1, 0x05},
@@ -272,6 +273,8 @@ TEST_F(OutputGroupsTest, FailsafeWriteKeepsTheContactBitsItCannotRead) {
     SCOPED_TRACE(c.name);
     UseLink();
     if (c.imageByte >= 0) SetImage(184, {static_cast<uint8_t>(c.imageByte)});
+    // Made for the meter just uploaded, the device object holds its image.
+    dev->Attach(true);
     CDevObj* d = dev.get();
     CCommObj* l = link.get();
     CParameter* contact1 = c.garrox ? static_cast<CParameter*>(Add(new CGarroxParmContactType1(d, l, 14, 0)))
@@ -296,17 +299,17 @@ TEST_F(OutputGroupsTest, FailsafeWriteKeepsTheContactBitsItCannotRead) {
     int16_t probe = 0;
     ASSERT_EQ(contact1->GetChoiceEx(probe, 3) == 0, c.contact1 >= 0);
     Bytes frame;
-    auto build = [&frame](auto* pulse) {
+    auto build = [&frame, &c](auto* pulse) {
       pulse->m_pendingChoice = 1;
-      ASSERT_EQ(pulse->BuildWriteRequest1(), 0);
-      frame = Frame(pulse->m_request, 7);
+      ASSERT_EQ(pulse->BuildWriteRequest1(), c.expected < 0 ? parm_result::kIncompleteData : 0);
+      if (c.expected >= 0) frame = Frame(pulse->m_request, 7);
     };
     if (c.garrox) {
       build(Add(new Open<CGarroxParmFailsafeModeSelectionOutputPulse>(d, l, 14, 0)));
     } else {
       build(Add(new Open<CFenwaParmFailsafeModeSelectionOutputPulse>(d, l, 14, 0)));
     }
-    EXPECT_EQ(frame, (Bytes{0x00, 0x05, 0x02, 0xB1, 0x27, c.expected, 0x00}));
+    if (c.expected >= 0) EXPECT_EQ(frame, (Bytes{0x00, 0x05, 0x02, 0xB1, 0x27, static_cast<uint8_t>(c.expected), 0x00}));
   }
 }
 
@@ -389,10 +392,13 @@ TEST_F(OutputGroupsTest, ExcitationCurrentInTheDetectorGroup) {
   Bytes expected = {0x00, 0x08, 0x05, 0xB1, 0x25, 0, 0, 0, 0x32, 0x08};
   PutMagflowNumber(300.0, &expected[5]);
   EXPECT_EQ(Frame(fenwa->m_request, 10), expected);
+  // The Holvin sends the sensor alone, the dummies' bits as the device object holds them of
+  // its meter (image byte 59).
   Open<CHolvinParmExcitationCurrent> holvin(dev.get(), nullptr, 14, 250.0);
   holvin.m_pendingNumber = 300.0;
+  dev->HeldImage().SetByte(CParmNumberOfDummies::kImageByte, 0x17);
   ASSERT_EQ(holvin.BuildWriteRequest1(), 0);
-  expected[8] = 0x02;
+  expected[8] = 0x12;
   EXPECT_EQ(Frame(holvin.m_request, 10), expected);
 }
 

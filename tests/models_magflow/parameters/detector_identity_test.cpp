@@ -164,11 +164,15 @@ TEST_F(DetectorTest, DetectorGroupFrames) {
   EXPECT_EQ(Frame(dummies->m_request, 10),
             Concat({{0x00, 0x08, 0x05, 0xB1, 0x25}, DeviceNumber(0.25), {0x52, 0x00}}));
 
+  // The Holvin sends the sensor alone and the dummies' bits as its meter holds them: not
+  // known, nothing goes out; held (image byte 59), they go out as held.
   Open<CHolvinParmDetectorDiameterSize> holvin(dev.get(), nullptr, 14, 5);
   holvin.m_pendingChoice = 8;
+  EXPECT_EQ(holvin.BuildWriteRequest1(), parm_result::kIncompleteData);
+  dev->HeldImage().SetByte(CParmNumberOfDummies::kImageByte, 0x47);
   ASSERT_EQ(holvin.BuildWriteRequest1(), 0);
   EXPECT_EQ(Frame(holvin.m_request, 10),
-            Concat({{0x00, 0x08, 0x05, 0xB1, 0x25}, DeviceNumber(0.25), {0x02, 0x08}}));
+            Concat({{0x00, 0x08, 0x05, 0xB1, 0x25}, DeviceNumber(0.25), {0x42, 0x08}}));
 }
 
 TEST_F(DetectorTest, GroupWriteWithMissingPartnerSendsNothing) {
@@ -206,16 +210,20 @@ TEST_F(DetectorTest, SensorTypeWriteAndReplyCarryRangeLimit) {
 
 // Dummies the card does not show (the sensor is not "QCX") go out in byte 8 of a sensor,
 // tube size or excitation current write as the meter holds them: the count the object last
-// had, else the high nibble of image byte 59; only when neither is known as 0. Shown, they
-// go out as shown. The Holvin, which sends the sensor alone in these writes, keeps the
-// meter's bits the same way.
+// had, else the high nibble of image byte 59 as the device object holds it of its meter;
+// when neither is known the write is refused (111) rather than sending a count nobody set.
+// Shown, they go out as shown. The Holvin, which sends the sensor alone in these writes,
+// keeps the meter's bits the same way.
 struct HiddenDummiesCase {
   const char* name;
   bool holvin;
   uint16_t status;   // of Number of Dummies
   int16_t choice;    // its last count (10: not known)
   int imageByte;     // image byte 59, -1: not in the image
-  uint8_t expected;  // the dummies' bits of byte 8
+  int expected;      // the dummies' bits of byte 8; -1: the writes are refused
+  // The device object was made for the meter whose image the link holds; false: the link's
+  // image is another meter's (the object attached without keeping it).
+  bool madeForTheUpload = true;
 };
 
 void PrintTo(const HiddenDummiesCase& c, std::ostream* out) { *out << c.name; }
@@ -237,8 +245,9 @@ class HiddenDummiesTest : public DetectorTest, public ::testing::WithParamInterf
     current->m_pendingNumber = 0.25;
     for (CParameter* writer : std::initializer_list<CParameter*>{sensor, diameter, current}) {
       SCOPED_TRACE(writer->GetId());
-      ASSERT_EQ(writer->BuildWriteRequest1(), 0);
+      ASSERT_EQ(writer->BuildWriteRequest1(), c.expected < 0 ? parm_result::kIncompleteData : 0);
     }
+    if (c.expected < 0) return;
     EXPECT_EQ(sensor->m_request[8], c.expected | pendingCode);
     EXPECT_EQ(diameter->m_request[8], c.expected | presentCode);
     EXPECT_EQ(current->m_request[8], c.expected | presentCode);
@@ -249,6 +258,8 @@ TEST_P(HiddenDummiesTest, DetectorWritesSendTheDummiesTheMeterHolds) {
   const HiddenDummiesCase& c = GetParam();
   UseLink();
   if (c.imageByte >= 0) SetImage(CParmNumberOfDummies::kImageByte, {static_cast<uint8_t>(c.imageByte)});
+  // The device object made for the meter just uploaded holds that image.
+  dev->Attach(c.madeForTheUpload);
   if (c.holvin) {
     WriteEach<CHolvinParmNumberOfDummies, CHolvinParmDetectorDiameterSize, CHolvinParmExcitationCurrent,
               CHolvinParmSensorType>(c, 4, 0x07, 4, 0x07);  // "QEX"
@@ -262,12 +273,13 @@ INSTANTIATE_TEST_SUITE_P(
     Sources, HiddenDummiesTest,
     ::testing::Values(HiddenDummiesCase{"HiddenWithItsLastCount", false, PARM_UNAVAILABLE, 4, 0x22, 0x40},
                       HiddenDummiesCase{"HiddenCountNotKnownTakesTheImage", false, PARM_UNAVAILABLE, 10, 0x32, 0x30},
-                      HiddenDummiesCase{"HiddenAndNotInTheImage", false, PARM_UNAVAILABLE, 10, -1, 0x00},
+                      HiddenDummiesCase{"HiddenAndNotInTheImage", false, PARM_UNAVAILABLE, 10, -1, -1},
                       HiddenDummiesCase{"UnknownTakesTheImage", false, PARM_UNKNOWN, 10, 0x52, 0x50},
+                      HiddenDummiesCase{"AnotherMetersImageIsNotTaken", false, PARM_UNAVAILABLE, 10, 0x32, -1, false},
                       HiddenDummiesCase{"ShownAsShown", false, PARM_VALID, 3, 0x22, 0x30},
                       HiddenDummiesCase{"HolvinLastCount", true, PARM_UNAVAILABLE, 4, 0x27, 0x40},
                       HiddenDummiesCase{"HolvinImage", true, PARM_UNAVAILABLE, 10, 0x27, 0x20},
-                      HiddenDummiesCase{"HolvinNothingKnown", true, PARM_UNAVAILABLE, 10, -1, 0x00}),
+                      HiddenDummiesCase{"HolvinNothingKnown", true, PARM_UNAVAILABLE, 10, -1, -1}),
     [](const ::testing::TestParamInfo<HiddenDummiesCase>& info) { return std::string(info.param.name); });
 
 TEST_F(DetectorTest, SensorTypeCodesAndOffers) {

@@ -112,12 +112,14 @@ TEST_P(ElvixDirectTest, FinalReplyStatusBitsDecide) {
   ASSERT_EQ(sink.notices.size(), 1u);
   EXPECT_EQ(Result(), result);
   const std::vector<Bytes> frames = target.Frames();
-  // The 28 requests of this document (as through the box), each cut to its byte 1: the
-  // store is 00 02, the final block 00 03 00.
-  ASSERT_EQ(frames.size(), 28u);
-  EXPECT_EQ(frames[0], (Bytes{0x00, 0x05, 0x02, 0xB1, 0x1A}));
-  EXPECT_EQ(frames[26], (Bytes{0x00, 0x02}));
-  EXPECT_EQ(frames[27], (Bytes{0x00, 0x03, 0x00}));
+  // The read of the failsafes the document does not set (no upload read them from this
+  // transmitter), then the 28 requests of this document (as through the box), each cut to
+  // its byte 1: the store is 00 02, the final block 00 03 00.
+  ASSERT_EQ(frames.size(), 29u);
+  EXPECT_EQ(frames[0], (Bytes{0x00, 0x03, 0x04}));
+  EXPECT_EQ(frames[1], (Bytes{0x00, 0x05, 0x02, 0xB1, 0x1A}));
+  EXPECT_EQ(frames[27], (Bytes{0x00, 0x02}));
+  EXPECT_EQ(frames[28], (Bytes{0x00, 0x03, 0x00}));
   EXPECT_FALSE(link->longPostDownloadWait);
   EXPECT_FALSE(link->shortPostDownloadWait);
   if (result == 0) {

@@ -13,16 +13,19 @@ namespace {
 
 TEST_F(ElvixDownloadTest, SendsTheConfigurationInOrderAndLeavesOutWhatCannotBeRead) {
   MakeBox(InterfaceBox::Mode::Analog);
+  device->SetByte(258, 0xC3);  // both failsafes the document never sets on, compensation 3
   CDevObjElvix doc;
   FillDocument(doc);
   ASSERT_EQ(Download(doc), 0);
-  // Superheated steam at the standard subtype: the compensation mode and failsafes are
-  // not offered (choice 0 in the block), no flow coefficient applies (requests 30-57 left
-  // out), the Units Tag and cutoffs have no value, the design pressure is not used, and the
-  // design density goes where the design temperature goes.
+  // Superheated steam at the standard subtype: the compensation mode and failsafes are not
+  // offered, and go out as the transmitter holds them, read from it first (no upload before
+  // the download read them). No flow coefficient applies (requests 30-57 left out), the
+  // Units Tag and cutoffs have no value, the design pressure is not used, and the design
+  // density goes where the design temperature goes.
   const Bytes blank(8, ' ');
   const std::vector<Bytes> expected = {
-      {0xB1, 0x1A, 0x02, 0x00},
+      {0xB0, 0x1A},
+      {0xB1, 0x1A, 0x02, 0xC3},
       {0xB1, 0x05, 0x01, 0x80 | 0x40 | 0x20 | 0x11, 0xFF, 0xFF, 0xFF},
       Join({{0xF1, 0x43}, Number(1000.0)}),
       Join({{0x41}, Bytes{'F', 'T', '-', '7', ' ', ' ', ' ', ' '}}),
@@ -75,7 +78,10 @@ TEST_P(ElvixRefusedDownloadTest, EndsBeforeTheFirstWriteNamingTheValue) {
   if (!c.missing) doc.GetParameter(c.id)->ResetValue();
   const std::vector<uint8_t> before = ImageBytes(*device);
   EXPECT_EQ(Download(doc), c.result);
-  ExpectRefusedBeforeTheFirstWrite(c, Sent().size(), before, *device, *link, *online);
+  const std::vector<Bytes> sent = Sent();
+  // The read of the failsafes the document does not set changes nothing.
+  ExpectRefusedBeforeTheFirstWrite(c, std::count_if(sent.begin(), sent.end(), [](const Bytes& r) { return r[0] != 0xB0; }),
+                                   before, *device, *link, *online);
 }
 
 INSTANTIATE_TEST_SUITE_P(Values, ElvixRefusedDownloadTest,
@@ -88,13 +94,15 @@ INSTANTIATE_TEST_SUITE_P(Values, ElvixRefusedDownloadTest,
 
 // The differential-pressure and Reynolds failsafes are never offered, so the document has no
 // value for them: the download sends them as the device holds them (image byte 258, read by
-// the upload before the download) and leaves each on or off as it was. A compensation mode
-// the document's algorithm hides is kept the same way, not reset to 0.
+// the upload before the download, or without one by the download itself before its first
+// write) and leaves each on or off as it was. A compensation mode the document's algorithm
+// hides is kept the same way, not reset to 0.
 struct FailsafeCase {
   const char* name;
   uint8_t bits;  // 0x40 differential pressure, 0x80 Reynolds, 0x0F the compensation mode
   uint8_t mask;  // the bits of byte 258 the row is about
   bool hideCompensation;
+  bool uploadFirst = true;
 };
 
 void PrintTo(const FailsafeCase& c, std::ostream* out) { *out << c.name; }
@@ -105,23 +113,29 @@ TEST_P(ElvixFailsafeTest, DownloadKeepsTheFailsafesTheDeviceHolds) {
   const FailsafeCase& c = GetParam();
   MakeBox(InterfaceBox::Mode::Analog);
   device->SetByte(258, static_cast<uint8_t>((device->Byte(258) & ~c.mask) | c.bits));
-  ASSERT_EQ(Upload(), 0);
+  if (c.uploadFirst) ASSERT_EQ(Upload(), 0);
   CDevObjElvix doc;
   FillDocument(doc);
   if (c.hideCompensation) doc.GetParameter(105)->MakeUnavailable();
   ASSERT_EQ(Download(doc), 0);
   const std::vector<Bytes> sent = Sent();
-  ASSERT_FALSE(sent.empty());
-  ASSERT_EQ(sent[0].size(), 4u);
-  EXPECT_EQ(sent[0][0], 0xB1);
-  EXPECT_EQ(sent[0][3] & c.mask, c.bits);
+  // After the upload of this transmitter nothing is read again.
+  const size_t block = c.uploadFirst ? 0 : 1;
+  ASSERT_GT(sent.size(), block);
+  if (!c.uploadFirst) EXPECT_EQ(sent[0], (Bytes{0xB0, 0x1A}));
+  ASSERT_EQ(sent[block].size(), 4u);
+  EXPECT_EQ(sent[block][0], 0xB1);
+  EXPECT_EQ(sent[block][3] & c.mask, c.bits);
   EXPECT_EQ(device->Byte(258) & c.mask, c.bits);
 }
 
 INSTANTIATE_TEST_SUITE_P(Devices, ElvixFailsafeTest,
                          ::testing::Values(FailsafeCase{"DiffPressureOn", 0x40, 0xC0, false},
                                            FailsafeCase{"ReynoldsOn", 0x80, 0xC0, false},
-                                           FailsafeCase{"HiddenCompensationMode", 0x02, 0x0F, true}),
+                                           FailsafeCase{"HiddenCompensationMode", 0x02, 0x0F, true},
+                                           FailsafeCase{"ReynoldsOnWithoutAnUpload", 0x80, 0xC0, false, false},
+                                           FailsafeCase{"DiffPressureOffWithoutAnUpload", 0x00, 0xC0, false, false},
+                                           FailsafeCase{"HiddenCompensationWithoutAnUpload", 0x02, 0x0F, true, false}),
                          [](const ::testing::TestParamInfo<FailsafeCase>& info) {
                            return std::string(info.param.name);
                          });
