@@ -225,6 +225,7 @@ DeviceResult CDevObj::FlushCompletedReads() {
 DeviceResult CDevObj::FlushCompleted(int16_t kind, bool& guard) {
   if (guard) return 0;
   guard = true;
+  bool settled = false;
   auto it = m_pending.begin();
   while (it != m_pending.end()) {
     CDevObjOperation* record = *it;
@@ -240,6 +241,14 @@ DeviceResult CDevObj::FlushCompleted(int16_t kind, bool& guard) {
       // The newest running operation holds back every older one of its kind.
       if (state == PARM_OP_RUNNING) break;
       status = state;
+    }
+    if (kind == CDevObjOperation::kWrite && !settled) {
+      // What a write changed may make other values available or not (a sensor type shows
+      // or hides the dummies); each parameter would see to that at its own step of the next
+      // polls, after this notice. Whoever hears of the write (a card reading its values
+      // again) sees them as they now are.
+      for (CParameter* parameter : m_parameters) parameter->Recalc();
+      settled = true;
     }
     BuildOperationStatus(*record, status);
     status = ReportOperation(*record, status);

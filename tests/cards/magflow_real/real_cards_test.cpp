@@ -129,6 +129,31 @@ TEST_P(FlowKindTest, RangeDetectorShowsTheMeterAndSendsTheDetectorBlock) {
   EXPECT_EQ(Value(493), "260.0");
 }
 
+// The sensor changed on the card and changed back: after each write the card shows the
+// dummies the meter holds (six, kept under "QAX" and shown again with "QCX"), as the next
+// upload shows them.
+TEST_P(FlowKindTest, RangeDetectorShowsTheMetersDummiesAfterEachSensorWrite) {
+  ASSERT_NE(OpenOnline(GetParam(), [](DeviceImage& image) {
+              DodoBoard(image);
+              image.SetByte(59, 0x62);  // "QCX" with six dummies
+            }),
+            nullptr);
+  auto* card = Activate<CBaseRangeDetectPage>();
+  ASSERT_NE(card, nullptr);
+  ASSERT_EQ(ComboText(card, 1377), "6");
+  for (const char* sensor : {"QAX", "QCX", "QAX", "QCX", "QBX", "QCX", "QAX", "QCX", "QAX", "QCX"}) {
+    SCOPED_TRACE(sensor);
+    Choose(card, 1376, sensor);
+    Accept();
+    RunUntilIdle();
+    EXPECT_EQ(image->Byte(59) >> 4, 6) << "the meter's dummies";
+    EXPECT_EQ(ComboText(card, 1376), sensor);
+    const bool qcx = std::string(sensor) == "QCX";
+    EXPECT_EQ(Enabled(card, 1377), qcx);
+    if (qcx) EXPECT_EQ(ComboText(card, 1377), "6");
+  }
+}
+
 // Flow Rate Display is written with the rest of the flow-display block: the meter's
 // hysteresis, alarm limits and cutoff (flow, 12 %, +100 %, -10 %, off at 5 %).
 TEST_P(FlowKindTest, RangeDetectorSendsFlowRateDisplayInTheFlowDisplayBlock) {
