@@ -106,7 +106,11 @@ DeviceResult LoadUnitsText(unsigned stringId, std::string& out) {
 
 DeviceResult PartnerNumber(CParameter* partner, double& out) {
   if (partner == nullptr) return kMissingParameter;
-  return partner->GetNumberEx(out, 3) == kDone ? kDone : kIncompleteData;
+  // A partner may hold no number and still answer: a value committed in the program from a
+  // number operation that gave none (an output calibration count from a current measured
+  // while the count itself was unknown). Such a number is never sent.
+  if (partner->GetNumberEx(out, 3) != kDone || IsNoNumber(out)) return kIncompleteData;
+  return kDone;
 }
 
 bool IsAcceptedReadStatus(DeviceResult result) {

@@ -125,7 +125,7 @@ bool ImageReady(uint16_t status, const CCommObj* link);
 CParameter* OwnerParameter(const CParameter& self, uint16_t id);
 
 // A partner's raw number (GetNumberEx mode 3, the pending one while it is written) into
-// out: 0, 231 when the partner is missing, 111 when it does not answer.
+// out: 0, 231 when the partner is missing, 111 when it does not answer or holds no number.
 DeviceResult PartnerNumber(CParameter* partner, double& out);
 
 // The code a parameter gives its choice (0 when it has no encoding of its own).

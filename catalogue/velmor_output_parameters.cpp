@@ -245,8 +245,10 @@ DeviceResult CParmCalibrationValue::BuildPairWrite(uint16_t partnerId, bool pend
   double partnerNumber = 0.0;
   CParameter* partner = FindParameter(partnerId);
   if (DeviceResult r = PartnerNumber(partner, partnerNumber)) return r;
+  double pendingNumber = 0.0;
+  if (DeviceResult r = PendingNumberToSend(pendingNumber)) return r;
   BuildChecksumFrame(m_request, kCalibrationFunction, kPairLength, address);
-  EncodeNumber(m_pendingNumber, &m_request[pendingFirst ? kPairFirstAt : kPairSecondAt]);
+  EncodeNumber(pendingNumber, &m_request[pendingFirst ? kPairFirstAt : kPairSecondAt]);
   partner->EncodeNumber(partnerNumber, &m_request[pendingFirst ? kPairSecondAt : kPairFirstAt]);
   SealChecksumFrame(m_request);
   return kDone;

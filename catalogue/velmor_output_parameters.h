@@ -113,7 +113,8 @@ class CParmCalibrationValue : public CUnscaled<CParmNumberGroup> {
   CParmCalibrationValue(uint16_t id, uint16_t nameString, unsigned imageByte, bool counts);
   // The write of the calibration pair this value belongs to (function 21 at `address`):
   // the pending number and the partner's number (mode 3), the pending one first when
-  // pendingFirst. 231 when the partner is missing, 111 when it has no number.
+  // pendingFirst. 231 when the partner is missing, 111 when it has no number, 119 when no
+  // pending number was set (an output count given only as a text): nothing is sent.
   DeviceResult BuildPairWrite(uint16_t partnerId, bool pendingFirst, uint8_t address);
 
   unsigned m_imageByte;
@@ -143,7 +144,8 @@ class CParmOutputCalibration : public CParmCalibrationValue {
  public:
   // counts := (reference - x) x 4098.36 + the current count.
   DeviceResult ToInternal(double display, double& internal) override;
-  // Only stores the text as the pending text.
+  // Only stores the text as the pending text: the counts are set by the number operations,
+  // so a device write after a text alone has no count to send and is refused.
   DeviceResult ParseValueText(const std::string& text) override;
 
   static constexpr double kCountsPerMilliampere = 4098.360655737705;

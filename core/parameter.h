@@ -304,6 +304,10 @@ class CParameter : public CObject {
   void LoadRecord(CArchive& archive);
   // The device object's parameter with this id, or nullptr (no owner, or no such id).
   CParameter* FindParameter(uint16_t id) const;
+  // The pending number, for a write request that carries it: 0 with it in out, or 119 when
+  // it holds no number (no text or number operation gave one since the parameter was built,
+  // or the one given converted to none), so that the builder stops and nothing is sent.
+  DeviceResult PendingNumberToSend(double& out) const;
   // The current millisecond tick.
   static uint32_t NowTick();
   // Replaces the flags of Gross Status (when it exists and answers) by "No Response from

@@ -68,6 +68,12 @@ CParameter* CParameter::FindParameter(uint16_t id) const {
   return m_owner != nullptr ? m_owner->GetParameter(id) : nullptr;
 }
 
+DeviceResult CParameter::PendingNumberToSend(double& out) const {
+  if (IsNoNumber(m_pendingNumber)) return kValueUnknown;
+  out = m_pendingNumber;
+  return kDone;
+}
+
 // ---- Phases -------------------------------------------------------------------------
 
 DeviceResult CParameter::Step() {

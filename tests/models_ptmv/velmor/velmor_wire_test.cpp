@@ -261,6 +261,52 @@ INSTANTIATE_TEST_SUITE_P(Values, VelmorRefusedDownloadTest,
                                            StopCase{"Segment6DMissing", 675, true, 231}),
                          StopCaseName);
 
+// ---- Output calibration: no count nobody set goes out ------------------------------------------
+
+// The output calibration counts C0 (640) and C100 (641) are set only by the number operations:
+// the card takes the current measured at 4 mA or 20 mA and corrects the count it holds. C0 is
+// set in the program and goes out in C100's frame. A C100 write whose frame would carry a count
+// that nothing set is refused before anything is sent, with the result that says why: 119 for
+// C100's own count (a text alone names none; a current measured against a count the upload
+// could not read gives none), 111 for a C0 that holds none.
+struct UnsetCountCase {
+  const char* name;
+  uint16_t unknownCount;  // 640 or 641: a count the upload could not read; 0: none
+  bool c0FromTheCard;     // C0 first set as the card sets it, from 4.1 mA
+  const char* text;       // C100 written as this text, or else from a measured current
+  double measured;
+  int result;
+};
+
+void PrintTo(const UnsetCountCase& c, std::ostream* out) { *out << c.name; }
+
+class VelmorUnsetCountTest : public VelmorWireTest, public ::testing::WithParamInterface<UnsetCountCase> {};
+
+TEST_P(VelmorUnsetCountTest, C100WriteIsRefusedWithNothingSent) {
+  constexpr uint16_t kC0 = 640, kC100 = 641;
+  const UnsetCountCase& c = GetParam();
+  ASSERT_EQ(Upload(), 0);
+  if (c.unknownCount != 0) P(c.unknownCount)->ResetValue();
+  velmorSim->ClearWrites();
+  if (c.c0FromTheCard) {
+    ASSERT_EQ(online->WriteParameterNumber(kC0, 4.1, 1, kC0), 0);
+    ASSERT_EQ(UntilNotice(kC0), 0);
+  }
+  const DeviceResult started = c.text != nullptr ? online->WriteParameterText(kC100, c.text, 0, kC100)
+                                                 : online->WriteParameterNumber(kC100, c.measured, 0, kC100);
+  ASSERT_EQ(started, 0);
+  EXPECT_EQ(UntilNotice(kC100), c.result);
+  EXPECT_TRUE(velmorSim->Writes().empty()) << velmorSim->Writes().size() << " requests went out";
+  EXPECT_EQ(link->GetState(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Writes, VelmorUnsetCountTest,
+    ::testing::Values(UnsetCountCase{"TextAlone", 0, false, "20.5", 0.0, 119},
+                      UnsetCountCase{"MeasuredWhileItsCountIsUnknown", 641, false, nullptr, 20.1, 119},
+                      UnsetCountCase{"C0MeasuredWhileItsCountIsUnknown", 640, true, nullptr, 20.1, 111}),
+    [](const ::testing::TestParamInfo<UnsetCountCase>& info) { return std::string(info.param.name); });
+
 // ---- Sensor Type write: the database read again ------------------------------------------------
 
 TEST_F(VelmorWireTest, SensorTypeWriteReadsTheDatabaseAgainBeforeItEnds) {

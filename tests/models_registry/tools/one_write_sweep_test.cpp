@@ -15,9 +15,12 @@
 //   the uploads before and after are compared value by value, as the technician sees them
 //   (numbers in engineering units). Only the written value and the followers named in
 //   kFollowers below may differ, and the written value must: a write that reads back as
-//   before, or ends with an error, was dropped, unless kUnmoved below names why. Each value
-//   written is another valid one: a choice the card offers, a number inside its limits, a
-//   Velmor sensor of its table.
+//   before, or ends with an error, was dropped, and a value the card takes none of the
+//   values tried for cannot be written, unless its row in kUnmoved below names that and why.
+//   Each value written is another valid one: a choice the card offers, a number inside its
+//   limits, a Velmor sensor of its table, and the Velmor's output calibration counts from a
+//   measured current, as its card writes them; their frame is checked, since the simulated
+//   Velmor keeps no counts to read back.
 //
 // Which values a card can write is derived from the uploaded device object's parameter
 // table, not from a hand list: every parameter that is writable, holds a value (a number,
@@ -300,55 +303,85 @@ bool Listed(const std::vector<Follower>& table, int kind, uint16_t written, uint
   return false;
 }
 
-// Writes that need not read back changed, and why. kinds as in kFollowers. stays: the value
-// may read back as before (nothing in the device holds it for the upload to read); endsWith:
-// a result other than 0 the write may end with, the value written all the same. A row also
-// excuses a value whose card takes none of the values tried (refused), or which has no other
-// value inside its limits.
+// Writes that need not read back changed, and why. kinds as in kFollowers. A row excuses
+// only what it names, and its reason names the limit of the device, the program or the
+// simulator behind it:
+// - stays: the value may read back as before (nothing in the device holds it for the upload
+//   to read);
+// - endsWith: a result other than 0 the write may end with;
+// - takesNone: the card takes none of the values tried, or the value has no other inside its
+//   limits.
 struct Unmoved {
   std::vector<int> kinds;
   uint16_t id;
-  bool stays;
-  unsigned endsWith;
-  const char* reason;
+  bool stays = false;
+  unsigned endsWith = 0;
+  bool takesNone = false;
+  const char* reason = "";
 };
 
 const std::vector<Unmoved> kUnmoved = {
     // Host-side values: the program keeps them, nothing is sent.
-    {{3}, 130, true, 0, "density units: a host-side choice the wizard's values are shown in; never sent"},
-    {{3}, 131, true, 0, "diameter units: a host-side choice the wizard's values are shown in; never sent"},
-    {{3}, 132, true, 0, "design/default pressure units: a host-side choice; never sent"},
-    {{3}, 133, true, 0, "design/default temperature units: a host-side choice; never sent"},
-    {{3}, 623, true, 0, "the flow-compensation wizard's flow units: kept by the program, never sent"},
-    {{3}, 624, true, 0, "the flow-compensation wizard's units mode: kept by the program, never sent"},
-    {{3}, 627, true, 0, "the wizard's viscosity/density limits temperature units: kept by the program, never sent"},
-    {{5}, 135, true, 0, "units mode \"Velocity Flow\": a way the program shows the volume flow, committed without a "
-                        "request; the meter keeps volume flow"},
+    {.kinds = {3}, .id = 130, .stays = true,
+     .reason = "density units: a host-side choice the wizard's values are shown in; never sent"},
+    {.kinds = {3}, .id = 131, .stays = true,
+     .reason = "diameter units: a host-side choice the wizard's values are shown in; never sent"},
+    {.kinds = {3}, .id = 132, .stays = true, .reason = "design/default pressure units: a host-side choice; never sent"},
+    {.kinds = {3}, .id = 133, .stays = true,
+     .reason = "design/default temperature units: a host-side choice; never sent"},
+    {.kinds = {3}, .id = 623, .stays = true,
+     .reason = "the flow-compensation wizard's flow units: kept by the program, never sent"},
+    {.kinds = {3}, .id = 624, .stays = true,
+     .reason = "the flow-compensation wizard's units mode: kept by the program, never sent"},
+    {.kinds = {3}, .id = 627, .stays = true,
+     .reason = "the wizard's viscosity/density limits temperature units: kept by the program, never sent"},
+    {.kinds = {5}, .id = 135, .stays = true,
+     .reason = "units mode \"Velocity Flow\": a way the program shows the volume flow, committed without a "
+               "request; the meter keeps volume flow"},
     // A live value and one-step corrections: the device keeps no setting of them to read.
-    {{4, 5}, 490, true, 0, "pulse output: a fixed output held for a test and released again, read live; the upload "
-                           "holds no setting of it"},
-    {{4, 5}, 494, true, 0, "excitation low correct: a one-step correction the meter applies once; nothing to read back"},
-    {{4, 5}, 512, true, 0, "set gain correct: a one-step gain calibration; nothing to read back"},
-    {{7}, 640, true, 0, "output calibration count C0: set only by the output calibration from a measured current; an "
-                        "edited text sends nothing"},
-    {{7}, 641, true, 0, "output calibration count C100: set only by the output calibration from a measured current; "
-                        "an edited text sends nothing"},
+    {.kinds = {4, 5}, .id = 490, .stays = true,
+     .reason = "pulse output: a fixed output held for a test and released again, read live; the upload holds no "
+               "setting of it"},
+    {.kinds = {4, 5}, .id = 494, .stays = true,
+     .reason = "excitation low correct: a one-step correction the meter applies once; nothing to read back"},
+    {.kinds = {4, 5}, .id = 512, .stays = true,
+     .reason = "set gain correct: a one-step gain calibration; nothing to read back"},
+    // The output calibration counts, written as the card writes them (kCalibrationWrites).
+    {.kinds = {7}, .id = 640, .stays = true,
+     .reason = "output calibration count C0: the card sets it in the program from the measured current; it has "
+               "no write of its own and reaches the device only in C100's frame"},
+    {.kinds = {7}, .id = 641, .stays = true,
+     .reason = "output calibration count C100: the simulated Velmor takes the calibration frame without keeping "
+               "the counts for an upload to read, and the counts show only as ?????; the frame is checked instead"},
     // Live values: a test holds the loop current or the measured input at the value, and the
     // upload reads no setting of it.
-    {{}, 77, true, 0, "set output: holds the loop current for a loop test; a live value"},
-    {{3}, 78, true, 0, "set output PV2: holds the loop current for a loop test; a live value"},
-    {{3}, 79, true, 0, "set output PV3: holds the loop current for a loop test; a live value"},
-    {{3}, 80, true, 0, "set output PV4: holds the loop current for a loop test; a live value"},
-    {{3}, 118, true, 0, "set input PV1: holds the measured input for a test; a live value"},
-    {{3}, 119, true, 0, "set input PV2: holds the measured input for a test; a live value"},
-    {{3}, 120, true, 0, "set input PV3: holds the measured input for a test; a live value"},
-    {{3}, 121, true, 0, "set input PV4: holds the measured input for a test; a live value"},
+    {.kinds = {3, 7}, .id = 77, .stays = true,
+     .reason = "set output: holds the loop current for a loop test; a live value"},
+    {.kinds = {1, 2, 4, 5}, .id = 77, .stays = true, .endsWith = 105,
+     .reason = "set output: holds the loop current for a loop test, a live value; the simulated pressure, "
+               "temperature and flow transmitters do not answer the command (only the Elvix and the Velmor do)"},
+    {.kinds = {3}, .id = 78, .stays = true,
+     .reason = "set output PV2: holds the loop current for a loop test; a live value"},
+    {.kinds = {3}, .id = 79, .stays = true,
+     .reason = "set output PV3: holds the loop current for a loop test; a live value"},
+    {.kinds = {3}, .id = 80, .stays = true,
+     .reason = "set output PV4: holds the loop current for a loop test; a live value"},
+    {.kinds = {3}, .id = 118, .stays = true,
+     .reason = "set input PV1: holds the measured input for a test; a live value"},
+    {.kinds = {3}, .id = 119, .stays = true,
+     .reason = "set input PV2: holds the measured input for a test; a live value"},
+    {.kinds = {3}, .id = 120, .stays = true,
+     .reason = "set input PV3: holds the measured input for a test; a live value"},
+    {.kinds = {3}, .id = 121, .stays = true,
+     .reason = "set input PV4: holds the measured input for a test; a live value"},
     // A value with no other value to take.
-    {{4, 5}, 1, true, 0, "lower range value: the magnetic-flow range starts at zero, its only value"},
+    {.kinds = {4, 5}, .id = 1, .takesNone = true,
+     .reason = "lower range value: the magnetic-flow range starts at zero; its limits hold no other value"},
     // Written, with the warning that other values followed (10): no error.
-    {{4, 5}, 482, false, 10, "range function: ends with the warning that it re-derived the totaliser and contact "
-                             "functions"},
-    {{4, 5}, 483, false, 10, "totaliser function: ends with the warning that it re-derived the contact functions"},
+    {.kinds = {4, 5}, .id = 482, .endsWith = 10,
+     .reason = "range function: ends with the warning that it re-derived the totaliser and contact functions"},
+    {.kinds = {4, 5}, .id = 483, .endsWith = 10,
+     .reason = "totaliser function: ends with the warning that it re-derived the contact functions"},
 };
 
 const Unmoved* FindUnmoved(int kind, uint16_t id) {
@@ -370,14 +403,22 @@ bool CardWrites(CParameter& p) {
 // Other valid values of a number, in the order tried: a little above and below, in the
 // units the card shows. Each differs from the present value as the card shows it, and lies
 // inside the limits the parameter gives, where it gives them: a value the card would refuse,
-// or one that is the present value again, tells nothing about the write.
+// or one that is the present value again, tells nothing about the write. A write-only number
+// (the output a loop test holds, the input a test holds) shows no present value: the values
+// tried start from the middle of its limits.
 std::vector<std::string> NumberCandidates(CParameter& p) {
-  double x = 0.0;
-  if (p.GetNumberEx(x, 1) != 0) return {};
-  std::string present;
-  p.FormatNumber(x, present);
   std::vector<double> limits;
   const bool limited = p.GetLimits(limits) == 2 && !IsNoNumber(limits[0]) && !IsNoNumber(limits[1]);
+  double x = 0.0;
+  std::string present;
+  const DeviceResult read = p.GetNumberEx(x, 1);
+  if (read == parm_result::kAccessDenied && limited) {
+    x = (limits[0] + limits[1]) / 2.0;
+  } else if (read != 0) {
+    return {};
+  } else {
+    p.FormatNumber(x, present);
+  }
   // Large steps first: a device keeps some numbers coarsely (a damping code, a whole
   // percentage), and a small step would leave it where it was. Then the limits' own
   // midpoints, for a value that stands at one end of a narrow range.
@@ -440,6 +481,44 @@ std::vector<std::string> TextCandidates(CParameter& p) {
   return texts;
 }
 
+// The Velmor's output calibration counts C0 (640) and C100 (641), as its card writes them:
+// the technician types the current measured with the output held at 4 mA or at 20 mA, and
+// the card corrects the count by it with the number operation. C0 has no write of its own:
+// the card sets it in the program (mode 1), and C100's write (mode 0) carries both counts.
+// Their texts name no count, and a text is no value a card writes to them.
+struct CalibrationWrite {
+  uint16_t id;
+  uint16_t mode;
+  double measured;  // mA
+};
+constexpr uint16_t kOutputCalibrationC0 = 640;
+constexpr uint16_t kOutputCalibrationC100 = 641;
+constexpr CalibrationWrite kCalibrationWrites[] = {{kOutputCalibrationC0, 1, 4.1},
+                                                   {kOutputCalibrationC100, 0, 19.9}};
+constexpr const CalibrationWrite& kC0Write = kCalibrationWrites[0];
+
+const CalibrationWrite* FindCalibrationWrite(int kind, uint16_t id) {
+  if (kind != kDirectKind) return nullptr;
+  for (const CalibrationWrite& w : kCalibrationWrites) {
+    if (w.id == id) return &w;
+  }
+  return nullptr;
+}
+
+// The calibration frame the Velmor is to receive for counts c0 and c100: 15 0C 00, each count
+// as a signed 32-bit number (most significant byte first), the low byte of the sum.
+VelmorDevice::Bytes CalibrationFrame(double c0, double c100) {
+  VelmorDevice::Bytes frame{0x15, 0x0C, 0x00};
+  for (double count : {c0, c100}) {
+    const auto word = static_cast<uint32_t>(static_cast<int32_t>(std::trunc(count)));
+    for (int shift = 24; shift >= 0; shift -= 8) frame.push_back(static_cast<uint8_t>(word >> shift));
+  }
+  unsigned sum = 0;
+  for (uint8_t byte : frame) sum += byte;
+  frame.push_back(static_cast<uint8_t>(sum));
+  return frame;
+}
+
 class OneWriteSweepTest : public ::testing::TestWithParam<SimModel> {
  protected:
   // Upload as the Upload command does.
@@ -462,6 +541,30 @@ class OneWriteSweepTest : public ::testing::TestWithParam<SimModel> {
       if (started == 0 || kivtool::ResultCode(started) == kResultQueued) return text;
     }
     return {};
+  }
+
+  // Starts the card's write of an output calibration count; C100's is preceded by C0's, as
+  // the card sets C0 first. Answers the text of the measured current, or empty when the card
+  // could not start the write. frame: the frame C100's write is to send.
+  std::string StartCalibrationWrite(CDevObj& device, const CalibrationWrite& w, VelmorDevice::Bytes& frame) {
+    constexpr double kCountsPerMilliampere = 4098.360655737705;
+    const auto count = [&device](uint16_t id) {
+      double x = PARM_NO_VALUE;
+      EXPECT_EQ(device.GetParameter(id)->GetNumberEx(x, 3), 0) << id;
+      return x;
+    };
+    const double c0 = count(kOutputCalibrationC0) + (4.0 - kC0Write.measured) * kCountsPerMilliampere;
+    const double c100 = count(kOutputCalibrationC100) + (20.0 - w.measured) * kCountsPerMilliampere;
+    frame = CalibrationFrame(c0, c100);
+    if (w.id == kOutputCalibrationC100) {
+      if (device.WriteParameterNumber(kC0Write.id, kC0Write.measured, kC0Write.mode, kCallerTag) != 0) return {};
+      const unsigned set = kivtool::WaitForNotice(device, bench.Link(), sink, kOutputCalibrationC0, kWriteMs);
+      EXPECT_EQ(kivtool::ResultCode(set), 0u) << "C0 as the card sets it";
+    }
+    if (device.WriteParameterNumber(w.id, w.measured, w.mode, kCallerTag) != 0) return {};
+    std::string text;
+    device.GetParameter(w.id)->FormatNumber(w.measured, text);
+    return text + " mA";
   }
 
   ModelBench bench;
@@ -488,38 +591,62 @@ TEST_P(OneWriteSweepTest, AWriteChangesOnlyTheValueAndItsFollowers) {
       if (p == nullptr || !CardWrites(*p)) continue;
       std::string name;
       device->GetParameterName(id, name);
-      std::vector<std::string> texts;
-      switch (p->GetKind()) {
-        case PARM_CHOICE: {
-          const std::string next = NextChoiceText(*p);
-          if (!next.empty()) texts.push_back(next);
-          break;
-        }
-        case PARM_NUMERIC: texts = NumberCandidates(*p); break;
-        default: texts = TextCandidates(*p); break;
-      }
       const Unmoved* unmoved = FindUnmoved(m.kind, id);
-      if (texts.empty()) {
-        if (p->GetKind() == PARM_CHOICE) continue;  // a single choice: nothing else to write
-        if (round == 0) {
-          later.push_back(id);
-        } else if (unmoved == nullptr) {
-          ADD_FAILURE() << m.name << ": " << id << " " << name << " has no other value inside its limits";
+      const CalibrationWrite* calibration = FindCalibrationWrite(m.kind, id);
+      VelmorDevice::Bytes calibrationFrame;
+      std::string text;
+      if (calibration != nullptr) {
+        ASSERT_NE(bench.velmor, nullptr);
+        bench.velmor->ClearWrites();
+        text = StartCalibrationWrite(*device, *calibration, calibrationFrame);
+        if (text.empty()) {
+          ADD_FAILURE() << m.name << ": " << id << " " << name << " refused the card's calibration write";
+          continue;
         }
-        continue;
-      }
-      const std::string text = StartWrite(*device, id, texts);
-      if (text.empty()) {
-        // Every value tried is inside the parameter's limits: one it refuses is no value a
-        // card could write, unless its row names why.
-        if (unmoved == nullptr) ADD_FAILURE() << m.name << ": " << id << " " << name << " takes none of the values tried";
-        continue;
+      } else {
+        std::vector<std::string> texts;
+        switch (p->GetKind()) {
+          case PARM_CHOICE: {
+            const std::string next = NextChoiceText(*p);
+            if (!next.empty()) texts.push_back(next);
+            break;
+          }
+          case PARM_NUMERIC: texts = NumberCandidates(*p); break;
+          default: texts = TextCandidates(*p); break;
+        }
+        if (texts.empty()) {
+          if (p->GetKind() == PARM_CHOICE) continue;  // a single choice: nothing else to write
+          if (round == 0) {
+            later.push_back(id);
+          } else if (unmoved == nullptr || !unmoved->takesNone) {
+            ADD_FAILURE() << m.name << ": " << id << " " << name << " has no other value inside its limits";
+          }
+          continue;
+        }
+        text = StartWrite(*device, id, texts);
+        if (text.empty()) {
+          // Every value tried is inside the parameter's limits: one it refuses is no value a
+          // card could write, unless its row names why.
+          if (unmoved == nullptr || !unmoved->takesNone) {
+            ADD_FAILURE() << m.name << ": " << id << " " << name << " takes none of the values tried";
+          }
+          continue;
+        }
       }
       const unsigned status = kivtool::WaitForNotice(*device, bench.Link(), sink, id, kWriteMs);
       const unsigned result = kivtool::ResultCode(status);
       // A valid value the write ends with an error for was dropped, unless its row names why.
       if (result != 0 && (unmoved == nullptr || unmoved->endsWith != result)) {
         ADD_FAILURE() << m.name << ": writing " << id << " " << name << " \"" << text << "\" ended with " << result;
+      }
+      // The counts the card corrected reach the device in C100's frame; C0 alone sends none.
+      if (calibration != nullptr) {
+        const std::vector<VelmorDevice::Bytes> frames = bench.velmor->Writes();
+        if (calibration->id == kOutputCalibrationC100) {
+          EXPECT_EQ(frames, std::vector<VelmorDevice::Bytes>{calibrationFrame}) << m.name << ": " << id << " " << name;
+        } else {
+          EXPECT_TRUE(frames.empty()) << m.name << ": " << id << " " << name << " sent " << frames.size() << " frames";
+        }
       }
       ++written;
       // The next Upload, as the technician's next Upload makes it (the device object that

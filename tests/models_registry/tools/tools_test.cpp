@@ -105,6 +105,10 @@ class SimDevice {
   }
   DeviceImage& Image() { return image_; }
   InterfaceBox& Box() { return box_; }
+  // The write frames the Velmor received (kind 7 only).
+  std::vector<VelmorDevice::Bytes> VelmorWrites() const {
+    return velmor_ ? velmor_->Writes() : std::vector<VelmorDevice::Bytes>{};
+  }
 
  private:
   void Start(int kind, InterfaceBox::Mode mode) {
@@ -344,6 +348,19 @@ TEST_F(ToolsTest, WriteChangesTheTagOfTheSimulatedDevice) {
   ASSERT_EQ(run.exitCode, 0) << run;
   EXPECT_NE(run.out.find("Write 0: result 0"), std::string::npos) << run;
   EXPECT_EQ(UploadedTag(sim.Port()), "TT-300");
+}
+
+// The output calibration count C100 takes its count only from a measured current (the
+// number the card writes); its text names none. Written as a text, nothing goes out and the
+// tool says why.
+TEST_F(ToolsTest, WriteOfACalibrationCountAsATextIsRefusedWithNothingSent) {
+  SimDevice sim(7);
+  const ToolRun run = RunTool(std::string(KIV_WRITE_TOOL) + " " + sim.Port() + " 641 20.5");
+  EXPECT_EQ(run.exitCode, kivtool::kExitFailed) << run;
+  const std::string refused =
+      "Write 641: result 119 Output Calibration C100 Failed - Value is Unknown. Error Code (119).";
+  EXPECT_NE(run.out.find(refused + "\n"), std::string::npos) << run;
+  EXPECT_TRUE(sim.VelmorWrites().empty()) << sim.VelmorWrites().size() << " write frames went out";
 }
 
 TEST_F(ToolsTest, WriteEndsNonZeroWhenNoInterfaceAnswers) {
