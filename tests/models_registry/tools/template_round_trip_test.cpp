@@ -349,13 +349,6 @@ void VelmorThermocoupleK(DeviceImage& image) {
   image.Normalise();
 }
 
-// The Velmor with a custom sensor (sensor code 31 in image byte 308) of the resistance
-// thermometer class (0x20 in byte 59), the limits of its image kept.
-void VelmorCustomSensor(DeviceImage& image) {
-  image.SetByte(59, 0x20);
-  image.SetByte(308, 0x1F);
-  image.Normalise();
-}
 // The Tamrel or the Elvix with an external reference junction wired (image byte 59, bit 7).
 void ExternalColdJunction(DeviceImage& image) { image.SetByte(59, image.Byte(59) | 0x80); }
 // A transmitter reporting the PV type "Dual Range (Lumac)" (the low two bits of image byte
@@ -487,7 +480,7 @@ const RewireCase kRewireCases[] = {
     // sensor name shows "Custom" as the transmitter's does, though the record also holds a
     // field the text does not use otherwise than this program's files.
     {{.name = "VelmorCustomSensorFromAnotherProgramsFile", .file = "Velmor", .kind = kDirectKind,
-      .otherSensors = VelmorCustomSensor},
+      .otherSensors = SetVelmorCustomSensor},
      {{uint16_t{638}, "Custom"}},
      {},
      kivtest::ForeignCustomSensorRecord},
