@@ -23,6 +23,13 @@ class CompareWindowTest : public ValuesTest {
     device->Add(34, "Scratch Pad", scratch);
     return OpenValues(std::move(device), 32004, title);
   }
+  // Compare To > Window from the document's window: OK to the one other window offered.
+  void CompareWithTheOtherWindow(CKivDoc& document) {
+    script->steps.push_back([](QDialog& dialog) {
+      qobject_cast<QAbstractButton*>(kiv::DialogTemplate::FindControl(&dialog, dlg::kIdOk))->click();
+    });
+    document.OnCompareToWindow();
+  }
   QStringList Frames() const {
     QStringList titles;
     for (QMdiSubWindow* frame : Area()->subWindowList()) titles << frame->windowTitle();
@@ -59,18 +66,15 @@ TEST_F(CompareWindowTest, ChosenWindowIsComparedInANewCompareWindow) {
 
 // The compare window opens at the size of its table: its three columns and every row show
 // whole, with no room for another row below the last one (beyond the room a horizontal
-// scroll bar takes), inside the main window's area. The toolkit's own size for a new window would be
-// its view's minimum, or an unmeasured table's.
+// scroll bar takes), inside the main window's area. The toolkit's own size for a new window
+// would be its view's minimum, or an unmeasured table's.
 TEST_F(CompareWindowTest, TheCompareWindowOpensAtTheSizeOfItsTable) {
   // A main window with room for the table.
   app->MainFrame()->resize(1200, 900);
   app->MainFrame()->show();
   CKivDoc* first = Open("Plant A", "north");
   ASSERT_NE(Open("Plant B", "south"), nullptr);
-  script->steps.push_back([](QDialog& dialog) {
-    qobject_cast<QAbstractButton*>(kiv::DialogTemplate::FindControl(&dialog, dlg::kIdOk))->click();
-  });
-  first->OnCompareToWindow();
+  CompareWithTheOtherWindow(*first);
   ASSERT_EQ(Frames().size(), 3);
   QMdiSubWindow* frame = Area()->subWindowList()[2];
   CKivViewCompare* view = compare_window::ViewOf(frame);
@@ -97,10 +101,7 @@ TEST_F(CompareWindowTest, TheCompareWindowOpensAtTheSizeOfItsTable) {
 TEST_F(CompareWindowTest, SameValuesOpenNoCompareWindow) {
   CKivDoc* first = Open("Plant A", "same");
   ASSERT_NE(Open("Plant B", "same"), nullptr);
-  script->steps.push_back([](QDialog& dialog) {
-    qobject_cast<QAbstractButton*>(kiv::DialogTemplate::FindControl(&dialog, dlg::kIdOk))->click();
-  });
-  first->OnCompareToWindow();
+  CompareWithTheOtherWindow(*first);
   EXPECT_EQ(Frames().size(), 2);
   ASSERT_FALSE(script->messages.empty());
   EXPECT_EQ(script->messages.back().text, QStringLiteral("Compare found no differences."));
