@@ -2,9 +2,11 @@
 
 #include <algorithm>
 
+#include <QAbstractScrollArea>
 #include <QIcon>
 #include <QMdiArea>
 #include <QPixmap>
+#include <QScrollBar>
 
 #include "framework/language_library.h"
 
@@ -40,6 +42,12 @@ void FitFrameInArea(QMdiSubWindow* frame) {
   const QPoint place = frame->pos();
   frame->move(std::max(0, std::min(place.x(), room.width() - size.width())),
               std::max(0, std::min(place.y(), room.height() - size.height())));
+}
+
+QSize WholeContentSize(const QAbstractScrollArea& view, const QSize& content) {
+  const int frame = 2 * view.frameWidth();
+  return QSize(content.width() + frame + view.verticalScrollBar()->sizeHint().width(),
+               content.height() + frame + view.horizontalScrollBar()->sizeHint().height());
 }
 
 CChildFrame::CChildFrame(QWidget* parent, Qt::WindowFlags flags) : QMdiSubWindow(parent, flags) {

@@ -5,6 +5,9 @@
 // while one is active).
 
 #include <QMdiSubWindow>
+#include <QSize>
+
+class QAbstractScrollArea;
 
 class CChildFrame : public QMdiSubWindow {
   Q_OBJECT
@@ -22,3 +25,8 @@ void SetProgramIcon(QMdiSubWindow* frame);
 // larger than the MDI area shows (the view scrolls what does not fit), and moves it up and
 // left as far as it must to stay inside the area. A maximized frame is left as it is.
 void FitFrameInArea(QMdiSubWindow* frame);
+
+// The size of a scrolling view that shows content of that size (device pixels) whole: the
+// content with the view's frame and room for its two scroll bars. The table views (journal,
+// compare) give it as their size hint, which FitFrameInArea opens their windows at.
+QSize WholeContentSize(const QAbstractScrollArea& view, const QSize& content);

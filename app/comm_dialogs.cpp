@@ -52,6 +52,8 @@ constexpr unsigned kHelpDeviceMismatch = 30932;
 constexpr unsigned kStrAbortNothingWritten = 31120;
 constexpr unsigned kStrAbortPartWritten = 31121;
 constexpr unsigned kStrAbortAlreadyDone = 31122;
+// The status line while a confirmed abort waits for the reply to a request already sent.
+constexpr unsigned kStrAwaitingReply = 31124;
 
 // Status lines.
 constexpr unsigned kStrReadingDatabase = 57328;
@@ -312,6 +314,9 @@ void CCommProgressDialog::AwaitReply() {
     return state == 2 || state == 3 || state >= 100;
   };
   if (link == nullptr || !awaiting()) return;
+  // The wait may take the link's whole time limit: the status line says what it waits for,
+  // not the step the Cancel interrupted.
+  SetStatusText(kStrAwaitingReply);
   // The program's clock (the dialog's own TickCount counts its timer's ticks).
   const uint32_t start = ::TickCount();
   bool taken = false;

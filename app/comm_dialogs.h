@@ -133,7 +133,8 @@ class CCommProgressDialog : public CGenericDialog {
   // the dialog's device object, the device object is polled until that reply has come and
   // the device object has taken it (bounded by the link's reply time-out and the gates that
   // pace a download), and then until its operation ends or it waits to send another
-  // request, which the hold keeps back. Time goes by the program's clock.
+  // request, which the hold keeps back; the status line says it waits for the
+  // transmitter meanwhile. Time goes by the program's clock.
   void AwaitReply();
   // The timer's poll of the device object.
   virtual void PollDevice();

@@ -330,10 +330,8 @@ double CKivViewCompare::Scale() const {
 
 QSize CKivViewCompare::sizeHint() const {
   const double s = Scale();
-  const int frame = 2 * frameWidth();
-  const int bar = verticalScrollBar()->sizeHint().width();
-  return QSize(static_cast<int>(scrollTotal_.width() * s) + frame + bar,
-               static_cast<int>(scrollTotal_.height() * s) + frame + horizontalScrollBar()->sizeHint().height());
+  return WholeContentSize(*this, QSize(static_cast<int>(scrollTotal_.width() * s),
+                                       static_cast<int>(scrollTotal_.height() * s)));
 }
 
 void CKivViewCompare::UpdateScrollBars() {

@@ -75,6 +75,9 @@ QFont MakeFont(const char* family, int pixelSize, bool bold) {
   return font;
 }
 
+// The screen's heading font; the screen's columns are measured with it.
+QFont HeadingFont() { return MakeFont("Book Antiqua", 20, true); }
+
 constexpr int kTextFlags = Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine;
 
 }  // namespace
@@ -249,6 +252,19 @@ void CKivViewChangeJournal::Measure(const QFont& font, QPaintDevice* device, Met
   UpdateScrollSizes();
 }
 
+void CKivViewChangeJournal::MeasureScreen() {
+  if (screen_.measured) return;
+  Host().BeginWaitCursor();
+  Measure(HeadingFont(), nullptr, screen_);
+  Host().EndWaitCursor();
+}
+
+QSize CKivViewChangeJournal::sizeHint() const {
+  const double scale = Scale();
+  return WholeContentSize(*this, QSize(static_cast<int>(scrollTotal_.width() * scale + 0.5),
+                                       static_cast<int>(scrollTotal_.height() * scale + 0.5)));
+}
+
 void CKivViewChangeJournal::UpdateScrollSizes() {
   const double scale = Scale();
   const QSize viewportSize = viewport()->size();
@@ -279,14 +295,9 @@ void CKivViewChangeJournal::OnDraw(QPainter& painter, const QRect& clip) {
   painter.scale(scale, scale);
   const QRectF clipBox = painter.transform().inverted().mapRect(QRectF(clip));
 
-  const QFont headingFont = MakeFont("Book Antiqua", 20, true);
-  painter.setFont(headingFont);
-  if (!screen_.measured) {
-    Host().BeginWaitCursor();
-    Measure(headingFont, nullptr, screen_);
-    if (composedTitle_.isEmpty()) ComposeTitle();
-    Host().EndWaitCursor();
-  }
+  painter.setFont(HeadingFont());
+  MeasureScreen();
+  if (composedTitle_.isEmpty()) ComposeTitle();
   const int h = screen_.rowHeight;
   const int m = screen_.margin;
   const auto drawRow = [&](int row, const std::array<QString, kColumnCount>& texts) {
@@ -549,6 +560,10 @@ QMdiSubWindow* MakeFrame(QMdiArea* area, CKivDocChangeJournal* document) {
   }
   area->addSubWindow(frame);
   frame->show();
+  // The window opens as large as the table, within the area: the toolkit's own size for a
+  // new child (its view's minimum) would not show one entry whole.
+  view->MeasureScreen();
+  FitFrameInArea(frame);
   return frame;
 }
 

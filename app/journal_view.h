@@ -149,6 +149,11 @@ class CKivViewChangeJournal : public QAbstractScrollArea {
   void OnDraw(QPainter& painter, const QRect& clip);
   // Measures for the screen or the printer with the font given.
   void Measure(const QFont& font, QPaintDevice* device, Metrics& target);
+  // Measures for the screen, as the first paint does, unless measured already.
+  void MeasureScreen();
+  // The whole table as the screen shows it (its columns and every row, the heading's
+  // included), with the view's frame and scroll bars.
+  QSize sizeHint() const override;
   const Metrics& ScreenMetrics() const { return screen_; }
   const Metrics& PrinterMetrics() const { return printer_; }
   const QString& ComposedTitle() const { return composedTitle_; }

@@ -248,7 +248,8 @@ class CDevObj : public CObject {
   // otherwise).
   int CheckSameDevice(CDevObj& other, uint16_t& differing);
   // Whether two known values of one id are the same setting for the technician, where a
-  // download's check compares them: a number as kept, to the precision the device keeps
+  // download's check compares them and where Compare compares what its rows cannot show as
+  // numbers (CompareDevices): a number as kept, to the precision the device keeps
   // (CParameter::IsEqual); any other value by the text it shows, as a compare row shows it.
   // A text or a choice also keeps fields its kind does not use (a text value's choice field,
   // which another program's file may fill otherwise than this program's), which nobody sees

@@ -140,16 +140,19 @@ bool ShownNumberText(CParameter& parameter, std::string& text) {
 // limits keep fractions of their Upper Range Limit, so after a download to a device with
 // another limit equal fractions show different values (URV 160.0 against 150.59) and
 // equal values are different fractions (LRL -200.0 against -200.0). Two numbers that show
-// the same text are the same, two that show different texts differ. Texts, choices and
-// flags are compared as kept: equal kept values show alike. (A side that shows no value,
-// "?????" or nothing, is settled by what it shows: see ShowSame.)
+// the same text are the same, two that show different texts differ. Everything else is
+// the same setting as the download's check sees it (CDevObj::IsSameSetting): a number
+// without a text of its own to its tolerance, any other value by the text its row shows,
+// so that a field its kind does not use (another program's Custom sensor, stored with
+// another choice than this program's) lists no row. (A side that shows no value, "?????"
+// or nothing, is settled by what it shows: see ShowSame.)
 bool ShowSameValue(CParameter& here, CParameter& there) {
   if (here.GetKind() == PARM_NUMERIC && there.GetKind() == PARM_NUMERIC) {
     std::string hereText;
     std::string thereText;
     if (ShownNumberText(here, hereText) && ShownNumberText(there, thereText)) return hereText == thereText;
   }
-  return here.IsEqual(there);
+  return CDevObj::IsSameSetting(here, there);
 }
 
 // Whether the row of a parameter present on both sides would show the same on both: a row

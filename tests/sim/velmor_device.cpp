@@ -25,6 +25,12 @@ uint8_t ReadFunctionOf(uint8_t writeFunction) {
 
 }  // namespace
 
+void SetVelmorCustomSensor(DeviceImage& image) {
+  image.SetByte(59, 0x20);
+  image.SetByte(308, 0x1F);
+  image.Normalise();
+}
+
 bool VelmorDevice::IsDetailStatusRead(const std::vector<uint8_t>& frame) {
   return frame.size() == 4 && frame[0] == kCommandFunction && frame[1] == 4 && frame[2] == kReadDetailStatus;
 }

@@ -16,6 +16,11 @@
 #include "tests/sim/device_image.h"
 #include "tests/sim/direct_interface.h"
 
+// Sets a Velmor's image to a custom sensor (sensor code 31 in image byte 308) of the
+// resistance thermometer class (0x20 in byte 59), the limits of the image kept: the sensor a
+// technician sets up as "Custom".
+void SetVelmorCustomSensor(DeviceImage& image);
+
 class VelmorDevice : public DirectInterface {
  public:
   using Bytes = std::vector<uint8_t>;

@@ -89,6 +89,44 @@ TEST_F(JournalViewTest, ArchivedFileOpensWithItsEntries) {
   EXPECT_TRUE(app->shown.empty());
 }
 
+// A journal opens at the size of its table, within the main window's area: every column
+// whole, and every row of a short journal with no room for another below the last (beyond
+// the room a horizontal scroll bar takes); a long one fills the area's height and scrolls.
+// The toolkit's own size for a new window (its view's minimum) shows no entry whole.
+TEST_F(JournalViewTest, AJournalOpensAtTheSizeOfItsTable) {
+  app->MainFrame()->resize(1200, 900);
+  app->MainFrame()->show();
+  for (const uint32_t count : {3u, 300u}) {
+    SCOPED_TRACE(count);
+    QMdiSubWindow* frame = journal_window::OpenFile(area, WriteJournal(count).string());
+    ASSERT_NE(frame, nullptr);
+    CKivViewChangeJournal* view = journal_window::ViewOf(frame);
+    ASSERT_NE(view, nullptr);
+    const QSize shown = view->viewport()->size();
+    view->grab();  // measured as a paint measures it
+    const CKivViewChangeJournal::Metrics& metrics = view->ScreenMetrics();
+    ASSERT_TRUE(metrics.measured);
+    const double scale = view->viewport()->logicalDpiY() / 100.0;
+    int width = 15 * metrics.margin;
+    for (int column : metrics.widths) width += column;
+    const int line = static_cast<int>(metrics.rowHeight * scale);
+    const QSize table(static_cast<int>(width * scale), static_cast<int>((count + 2) * metrics.rowHeight * scale));
+    const QString sizes = QStringLiteral("%1x%2 shown, table %3x%4")
+                              .arg(shown.width()).arg(shown.height()).arg(table.width()).arg(table.height());
+    const QSize room = area->viewport()->size();
+    EXPECT_TRUE(QRect(QPoint(0, 0), room).contains(frame->geometry())) << sizes.toStdString();
+    EXPECT_GE(shown.width(), table.width()) << sizes.toStdString();
+    if (table.height() + line < room.height() / 2) {
+      EXPECT_GE(shown.height(), table.height()) << sizes.toStdString();
+      EXPECT_LT(shown.height(), table.height() + view->horizontalScrollBar()->sizeHint().height() + line)
+          << sizes.toStdString();
+    } else {
+      EXPECT_GE(frame->height(), room.height()) << sizes.toStdString();
+    }
+    frame->close();
+  }
+}
+
 TEST_F(JournalViewTest, UnreadableFilesOpenNoWindow) {
   const std::string fixture = FixtureBytes();
   struct Case {

@@ -8,14 +8,15 @@
 // (a reply already awaited still comes); Yes then ends the download where it stands and one
 // message says what the transmitter holds, and the journal holds exactly the Download entry
 // of that outcome; No lets the download run on. A Yes given while a request still awaits its
-// reply waits for it first, so that a download whose last request went through is reported
-// as completed. The Upload command's own dialog holds its requests in the same way (its
-// sequence waits at its database-block requests too), and after its Yes nothing more goes
-// out. Every way out of the question ends the hold.
+// reply waits for it first, the status line saying so, so that a download whose last request
+// went through is reported as completed. The Upload command's own dialog holds its requests
+// in the same way (its sequence waits at its database-block requests too), and after its Yes
+// nothing more goes out. Every way out of the question ends the hold.
 
 #include <gtest/gtest.h>
 
 #include <QPointer>
+#include <QTimer>
 #include <algorithm>
 #include <cstdint>
 #include <functional>
@@ -38,6 +39,7 @@ constexpr const char* kNothingWritten =
 constexpr const char* kPartWritten =
     "The download was stopped after some of its requests had reached the transmitter. The transmitter may hold "
     "part of the new configuration: Upload it to see what it holds.";
+constexpr const char* kAwaitingReply = "Waiting for the Transmitter...";
 constexpr const char* kAlreadyDone =
     "The download had already completed when it was cancelled. The transmitter holds the new configuration.";
 
@@ -164,7 +166,17 @@ class DownloadCancelSimTest : public SimAppTest {
   // reply then.
   void CancelAndHold(CCommProgressDialog& dialog, int answer, int ticks = kQuestionTicks) {
     script->answers = {answer};
-    script->whileOpen = [this, &dialog, ticks](const kiv::MessageService::ShownMessage& shown) {
+    // The status lines the dialog shows from the answer on (each looked at whenever events
+    // are handled, as a paint would show it).
+    QTimer watch;
+    watch.setInterval(0);
+    QObject::connect(&watch, &QTimer::timeout, [this, &dialog] {
+      const std::string status = dialog.StatusText().toStdString();
+      if (question.statusesAfterAnswer.empty() || question.statusesAfterAnswer.back() != status) {
+        question.statusesAfterAnswer.push_back(status);
+      }
+    });
+    script->whileOpen = [this, &dialog, ticks, &watch](const kiv::MessageService::ShownMessage& shown) {
       if (shown.text != QLatin1String(kAbortQuestion) || question.opened) return;
       question.opened = true;
       question.requestsAtOpen = box.TransmitterRequests().size();
@@ -174,9 +186,11 @@ class DownloadCancelSimTest : public SimAppTest {
       question.awaitingAtAnswer = state == 2 || state == 3;
       question.heldAtAnswer = app->Link()->RequestsHeld();
       question.answeredAtMs = clock.Milliseconds();
+      watch.start();
     };
     question.messagesBefore = script->messages.size();
     dialog.OnCancel();
+    watch.stop();
     question.handledAtMs = clock.Milliseconds();
     script->whileOpen = nullptr;
   }
@@ -199,6 +213,8 @@ class DownloadCancelSimTest : public SimAppTest {
     // The fake clock when the question was answered and when the answer had been handled.
     uint64_t answeredAtMs = 0;
     uint64_t handledAtMs = 0;
+    // The status lines shown while the answer was handled.
+    std::vector<std::string> statusesAfterAnswer;
   } question;
 
   std::unique_ptr<MagflowDevice> flowMeter;
@@ -288,6 +304,17 @@ TEST_P(DownloadCancelTest, StopsWhereItStandsAndSaysWhatTheTransmitterHolds) {
     // Yes ends the download with nothing more sent.
     if (c.action != Action::kCancelNo) {
       EXPECT_EQ(box.TransmitterRequests().size(), question.requestsAtOpen);
+    }
+    // Yes while a reply is awaited: the status line says that the dialog waits for the
+    // transmitter, for as long as it waits; otherwise it keeps the step it stood at.
+    if (c.action != Action::kCancelNo && question.awaitingAtAnswer) {
+      EXPECT_NE(std::find(question.statusesAfterAnswer.begin(), question.statusesAfterAnswer.end(), kAwaitingReply),
+                question.statusesAfterAnswer.end())
+          << ::testing::PrintToString(question.statusesAfterAnswer);
+    } else {
+      EXPECT_EQ(std::find(question.statusesAfterAnswer.begin(), question.statusesAfterAnswer.end(), kAwaitingReply),
+                question.statusesAfterAnswer.end())
+          << ::testing::PrintToString(question.statusesAfterAnswer);
     }
   }
   std::vector<std::string> entries;

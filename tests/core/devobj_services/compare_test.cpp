@@ -364,12 +364,21 @@ TEST_F(PairTest, ListsOnlyWhatTheTwoSidesShowDifferent) {
          text(t.here, "Boiler");
          text(t.there, "");
        }, {55}, {{"Boiler", ""}}},
-      {"equal texts holding other flags: the values differ",
+      // A value is the same where it shows the same, as the download's check sees it: the
+      // fields its kind does not use (another program's file fills them otherwise) list no
+      // row.
+      {"equal texts holding other flags and choices: nothing shows different",
        [text](PairTest& t) {
-         text(t.here, "Boiler")->m_flags[0] = 1;
-         text(t.there, "Boiler");
+         ServiceParameter* here = text(t.here, "Boiler");
+         here->m_flags[0] = 1;
+         here->m_choice = 0;
+         text(t.there, "Boiler")->m_choice = 255;
        },
-       {55}, {{"Boiler", "Boiler"}}},
+       {}, {}},
+      {"equal choices holding other texts: nothing shows different",
+       [](PairTest& t) { t.here.Get(21)->m_valueText = "choice 1"; }, {}, {}},
+      {"choices that show different texts", [](PairTest& t) { t.there.Get(21)->m_choice = 2; }, {21},
+       {{"choice 1", "choice 2"}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

@@ -349,13 +349,6 @@ void VelmorThermocoupleK(DeviceImage& image) {
   image.Normalise();
 }
 
-// The Velmor with a custom sensor (sensor code 31 in image byte 308) of the resistance
-// thermometer class (0x20 in byte 59), the limits of its image kept.
-void VelmorCustomSensor(DeviceImage& image) {
-  image.SetByte(59, 0x20);
-  image.SetByte(308, 0x1F);
-  image.Normalise();
-}
 // The Tamrel or the Elvix with an external reference junction wired (image byte 59, bit 7).
 void ExternalColdJunction(DeviceImage& image) { image.SetByte(59, image.Byte(59) | 0x80); }
 // A transmitter reporting the PV type "Dual Range (Lumac)" (the low two bits of image byte
@@ -487,7 +480,7 @@ const RewireCase kRewireCases[] = {
     // sensor name shows "Custom" as the transmitter's does, though the record also holds a
     // field the text does not use otherwise than this program's files.
     {{.name = "VelmorCustomSensorFromAnotherProgramsFile", .file = "Velmor", .kind = kDirectKind,
-      .otherSensors = VelmorCustomSensor},
+      .otherSensors = SetVelmorCustomSensor},
      {{uint16_t{638}, "Custom"}},
      {},
      kivtest::ForeignCustomSensorRecord},
@@ -609,6 +602,92 @@ const RewireCase kRefusalCases[] = {
 
 INSTANTIATE_TEST_SUITE_P(Transmitters, RefusalTest, ::testing::ValuesIn(kRefusalCases),
                          [](const ::testing::TestParamInfo<RewireCase>& info) { return info.param.transmitter.name; });
+
+// A document from a file another program wrote, downloaded with kiv-download's check into a
+// transmitter with the document's sensor: the file's Sensor Type record holds the sensor's
+// text in the text field, which a choice does not use and this program's files leave empty.
+// The sensor shows as the transmitter's, so the check takes it as the same sensor: the
+// pressure transmitter is not refused for another sensor (55), and where the temperature
+// sensor's limit differs, which a download cannot change, it is refused (54) as with this
+// program's own file; taken for another sensor, that limit would not be compared and the
+// range would land scaled to the transmitter's limit.
+struct ForeignSensorCase {
+  RoundTripCase transmitter;  // its check is the answer expected
+};
+
+std::ostream& operator<<(std::ostream& os, const ForeignSensorCase& c) { return os << c.transmitter.name; }
+
+class ForeignSensorRecordTest : public RewireQuestionTest, public ::testing::WithParamInterface<ForeignSensorCase> {
+ protected:
+  // The record fields of a parameter as a file holds them.
+  class Record : public CParameter {
+   public:
+    static std::string& Text(CParameter& parameter) { return parameter.*(&Record::m_valueText); }
+  };
+
+  // The template, tagged, saved by this program with the Sensor Type's shown text in its
+  // record's text field, and opened again.
+  std::unique_ptr<CKivDoc> OpenForeignDocument(const RoundTripCase& c) {
+    constexpr uint16_t kSensorType = 21;
+    std::unique_ptr<CKivDoc> document = kivtool::OpenDocument(TemplatePath(c.file));
+    if (document == nullptr) return nullptr;
+    CDevObj& values = *document->Device();
+    EXPECT_EQ(values.WriteParameterText(kTag, "FS-" + std::to_string(c.kind), 0, kCallerTag), 0);
+    for (int i = 0; i < 4; ++i) values.Poll();
+    CParameter* sensor = values.GetParameter(kSensorType);
+    if (sensor == nullptr) return nullptr;
+    std::string shown;
+    EXPECT_EQ(sensor->GetValueText(shown, 0), 0);
+    EXPECT_EQ(Record::Text(*sensor), "") << "this program's files leave the text field empty";
+    Record::Text(*sensor) = shown;
+    const std::string path = ::testing::TempDir() + "foreign-sensor-" + c.name + ".kiv";
+    EXPECT_TRUE(document->OnSaveDocument(path));
+    std::unique_ptr<CKivDoc> other = kivtool::OpenDocument(path);
+    std::remove(path.c_str());
+    if (other == nullptr) return nullptr;
+    CParameter* read = other->Device()->GetParameter(kSensorType);
+    std::string readShown;
+    EXPECT_EQ(read->GetValueText(readShown, 0), 0);
+    EXPECT_EQ(readShown, shown) << "the sensor shows as before";
+    EXPECT_EQ(Record::Text(*read), shown) << "the file holds the text";
+    return other;
+  }
+};
+
+TEST_P(ForeignSensorRecordTest, TheSensorIsTheTransmittersAsItShows) {
+  const RoundTripCase& c = GetParam().transmitter;
+  std::unique_ptr<CKivDoc> document = OpenForeignDocument(c);
+  ASSERT_NE(document, nullptr);
+  StartTransmitter(c);
+  const std::vector<uint8_t> before = ImageBytes();
+  std::string out;
+  const int exitCode = Download(*document->Device(), false, out);
+  EXPECT_NE(out.find("Device check: result " + std::to_string(c.check) + (c.check == 0 ? "\n" : " ")),
+            std::string::npos)
+      << out;
+  if (c.check == 0) {
+    EXPECT_EQ(exitCode, 0) << out;
+    EXPECT_NE(out.find("Download: result 0"), std::string::npos) << out;
+    return;
+  }
+  EXPECT_EQ(exitCode, kivtool::kExitOtherDevice) << out;
+  EXPECT_EQ(out.find("Download:"), std::string::npos) << out;
+  EXPECT_TRUE(ImageBytes() == before) << "the transmitter's image changed";
+}
+
+const ForeignSensorCase kForeignSensorCases[] = {
+    {{.name = "Arvo", .file = "Arvo", .kind = 1}},
+    {{.name = "Brevalt", .file = "Brevalt Pressure Transmitter", .kind = 1, .extendedType = kBrevaltExtendedType}},
+    {{.name = "TamrelSameSensorOtherLimit", .file = "Tamrel", .kind = 2, .otherSensors = SameSensorOtherLimit,
+      .check = 54}},
+    {{.name = "ElvixPv3SameSensorOtherLimit", .file = "Elvix", .kind = 3, .otherSensors = SameSensorOtherLimit,
+      .check = 54}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Transmitters, ForeignSensorRecordTest, ::testing::ValuesIn(kForeignSensorCases),
+                         [](const ::testing::TestParamInfo<ForeignSensorCase>& info) {
+                           return info.param.transmitter.name;
+                         });
 
 // Compare of the template (a file) with the transmitter it was downloaded into, as the
 // Compare commands build their result: a row is listed only where the two sides show
