@@ -8,27 +8,11 @@
 
 #include <gtest/gtest.h>
 
-#include <QComboBox>
-#include <QCoreApplication>
-#include <QMdiArea>
-#include <memory>
 #include <string>
 #include <vector>
 
-#include "app/device_commands.h"
 #include "app/journal.h"
-#include "app/kiv_view.h"
-#include "app/main_frame.h"
-#include "app/options_pages.h"
-#include "cards/device_sheets.h"
-#include "core/comm_obj.h"
-#include "models/registry/device_models.h"
-#include "tests/app/commands/commands_fixture.h"
-#include "tests/sim/box_transmitter.h"
-#include "tests/sim/device_image.h"
-#include "tests/sim/interface_box.h"
-#include "tests/sim/velmor_device.h"
-#include "tests/support/sim_port_set.h"
+#include "tests/app/live/two_ports_fixture.h"
 
 namespace kivtest {
 namespace {
@@ -47,109 +31,9 @@ struct MoveCase {
 
 std::ostream& operator<<(std::ostream& out, const MoveCase& c) { return out << c.name; }
 
-class PortChangeOnlineTest : public CommandsTest, public ::testing::WithParamInterface<MoveCase> {
+class PortChangeOnlineTest : public TwoPortsTest, public ::testing::WithParamInterface<MoveCase> {
  protected:
-  void SetUp() override {
-    CommandsTest::SetUp();
-    ASSERT_TRUE(RegisterDeviceModels());
-    clock.SetSleepHook([this](uint32_t) { lines.Settle(); });
-    app.makeLink = [this] { return std::make_unique<CCommObj>(std::make_unique<SimPortSet>(lines)); };
-  }
-  void TearDown() override {
-    if (app.MainFrame() != nullptr) {
-      for (CKivDoc* document : device_window::Documents(app.MainFrame()->MdiArea())) device_window::CloseNow(document);
-    }
-    if (app.IsStarted()) app.ExitInstance();
-    clock.SetSleepHook(nullptr);
-    oldPort.SetResponder(nullptr);
-    newPort.SetResponder(nullptr);
-    oldBox.SetTransmitter(nullptr);
-    newBox.SetTransmitter(nullptr);
-    CommandsTest::TearDown();
-  }
-  void BeforeTick() override { lines.Settle(); }
-
-  // The first port's analog box with its transmitter, the second port's transmitter, and
-  // the program started on the first port.
-  void Start(const MoveCase& c) {
-    oldImage = std::make_unique<DeviceImage>(c.oldKind);
-    oldBox.SetMode(InterfaceBox::Mode::Analog);
-    oldTransmitter.Attach(c.oldKind, *oldImage, oldBox, &clock);
-    oldPort.SetResponder(&oldBox);
-    newImage = std::make_unique<DeviceImage>(c.newKind);
-    if (c.newKind == 7) {
-      velmor = std::make_unique<VelmorDevice>(*newImage);
-      newPort.SetResponder(velmor.get());
-    } else {
-      newBox.SetMode(InterfaceBox::Mode::Analog);
-      newTransmitter.Attach(c.newKind, *newImage, newBox, &clock);
-      newPort.SetResponder(&newBox);
-    }
-    Machine().SetString(MachineKey("Options"), "Linkbox", oldPort.SlavePath());
-    ASSERT_TRUE(app.InitInstance({"kiv", "-Embedding"}));
-    cards::InstallDeviceSheets();
-    ASSERT_TRUE(app.Link()->IsModemConnected());
-  }
-
-  // The messages shown, for a failure's explanation.
-  std::string Shown() const {
-    std::string shown;
-    for (const QString& text : script.MessageTexts()) shown += " [" + text.toStdString() + "]";
-    return shown;
-  }
-  QMdiArea* Area() { return app.MainFrame()->MdiArea(); }
-  CKivDoc* Online() { return device_window::FindOnlineDoc(Area()); }
-
-  // Upload from the Device menu (the loop question of an analog box answered OK); the
-  // ONLINE document's type name, or "" when none was made.
-  std::string Upload() {
-    script.answers = {mb::kIdOk};
-    script.steps.push_back(DriveStep());
-    app.OnCommand(device_commands::kCmdUpload);
-    CKivDoc* online = Online();
-    return online != nullptr ? app.LoadString(online->DeviceType()) : "";
-  }
-
-  // Tools > Options: the General page's port set to the second port, OK; the answer given
-  // to the question that follows.
-  void MoveToTheNewPortInOptions(int answer) {
-    const QString newPath = QString::fromStdString(newPort.SlavePath());
-    script.steps.push_back([newPath](QDialog& d) {
-      auto& sheet = *qobject_cast<COptionsSheet*>(&d);
-      sheet.Page(1)->Control<QComboBox>(COptionsPage::kPort)->setEditText(newPath);
-      sheet.Button(1)->click();
-    });
-    script.answers = {answer};
-    app.OnCommand(32790);
-  }
-
-  // The windows poll their documents and the link works for a while.
-  void Run(int ticks) {
-    MainTicksUntil([] { return false; }, ticks);
-    QCoreApplication::processEvents();
-  }
-
-  // What the second port's transmitter was asked (box commands and probes are not asked of
-  // the transmitter).
-  size_t NewTransmitterFrames() const {
-    if (velmor) {
-      size_t frames = 0;
-      for (const auto& frame : velmor->Frames()) frames += frame != DirectInterface::kProbe;
-      return frames;
-    }
-    return newBox.TransmitterRequests().size();
-  }
-
-  SimTransport oldPort{&clock};
-  SimTransport newPort{&clock};
-  SimLines lines{{&oldPort, &newPort}};
-  InterfaceBox oldBox;
-  InterfaceBox newBox;
-  std::unique_ptr<DeviceImage> oldImage;
-  std::unique_ptr<DeviceImage> newImage;
-  BoxTransmitter oldTransmitter;
-  BoxTransmitter newTransmitter;
-  std::unique_ptr<VelmorDevice> velmor;
+  void Start(const MoveCase& c) { TwoPortsTest::Start(c.oldKind, c.newKind); }
 };
 
 TEST_P(PortChangeOnlineTest, ThePortChangeClosesTheOnlineWindowOrKeepsTheOldPort) {

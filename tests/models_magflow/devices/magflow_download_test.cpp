@@ -175,6 +175,44 @@ INSTANTIATE_TEST_SUITE_P(
                       DetectorDummiesCase{"GarroxQdxWithoutAnUploadReadsTheMeter", 5, 3, 1, false, 0x36}),
     [](const ::testing::TestParamInfo<DetectorDummiesCase>& info) { return std::string(info.param.name); });
 
+// A meter that refuses the read of a block the download keeps values of (no upload of it
+// before the download): the download stops there with 112 before anything is written, and
+// its message names the value it could not learn and says why nothing was written.
+struct HeldReadRefusedCase {
+  const char* name;
+  uint8_t refusedBlock;
+  std::vector<Bytes> heads;  // the requests that went out
+  const char* value;         // the value the message names
+};
+
+void PrintTo(const HeldReadRefusedCase& c, std::ostream* out) { *out << c.name; }
+
+class MagflowHeldReadRefusedTest : public MagflowDownloadTest,
+                                   public ::testing::WithParamInterface<HeldReadRefusedCase> {};
+
+TEST_P(MagflowHeldReadRefusedTest, StopsBeforeTheFirstWriteNamingTheValue) {
+  const HeldReadRefusedCase& c = GetParam();
+  MakeBox(4);
+  meter->RefuseWith(0xB0, c.refusedBlock, 0x20);
+  CDevObjFenwa doc;
+  Fill(doc);
+  EXPECT_EQ(Download(doc), 112);
+  EXPECT_EQ(Heads(), c.heads);
+  EXPECT_EQ(link->GetState(), 0);
+  std::string message;
+  ASSERT_EQ(online->FormatDeviceError(93, 112, message), 0);
+  EXPECT_EQ(message, std::string(c.value) +
+                         " could not be read from the transmitter. The download sends it as the transmitter holds it, "
+                         "so it stopped before writing anything.  Error Code (112).");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Blocks, MagflowHeldReadRefusedTest,
+    ::testing::Values(HeldReadRefusedCase{"Detector", 0x25, {{0xB0, 0x23}, {0xB0, 0x25}}, "Number of Dummies"},
+                      HeldReadRefusedCase{"Contacts", 0x27, {{0xB0, 0x23}, {0xB0, 0x25}, {0xB0, 0x27}},
+                                          "Contact Type 1"}),
+    [](const ::testing::TestParamInfo<HeldReadRefusedCase>& info) { return std::string(info.param.name); });
+
 // ---- The contact and failsafe block (pair 15) -------------------------------------------------
 
 // A contact type the document does not set (a Fenwa never shows Contact Type 1; a Garrox with

@@ -5,6 +5,8 @@
 // Time is the fake clock.
 
 #include <algorithm>
+#include <optional>
+#include <string>
 
 #include "tests/models_ptmv/elvix/elvix_download_fixture.h"
 #include "tests/models_ptmv/refused_download.h"
@@ -139,6 +141,48 @@ INSTANTIATE_TEST_SUITE_P(Devices, ElvixFailsafeTest,
                          [](const ::testing::TestParamInfo<FailsafeCase>& info) {
                            return std::string(info.param.name);
                          });
+
+// Without an upload before the download, a transmitter that refuses (or does not answer) the
+// read of its failsafes stops the download there with nothing written (112, as a failed
+// read-back of the magnetic flow meters' download), the message naming the first failsafe
+// the download could not learn and saying why nothing was written.
+struct HeldReadCase {
+  const char* name;
+  std::optional<Bytes> answer;  // the transmitter's reply to B0 1A; none: silence
+  int result;
+};
+
+void PrintTo(const HeldReadCase& c, std::ostream* out) { *out << c.name; }
+
+class ElvixHeldReadTest : public ElvixDownloadTest, public ::testing::WithParamInterface<HeldReadCase> {};
+
+TEST_P(ElvixHeldReadTest, AFailedReadOfTheHeldFailsafesStopsBeforeTheFirstWrite) {
+  const HeldReadCase& c = GetParam();
+  MakeBox(InterfaceBox::Mode::Analog);
+  box.SetTransmitter([this, &c](const Bytes& request) -> std::optional<Bytes> {
+    if (request.size() >= 2 && request[0] == 0xB0 && request[1] == 0x1A) {
+      elvix->BoxReply(request);  // recorded as the transmitter's
+      return c.answer;
+    }
+    return elvix->BoxReply(request);
+  });
+  CDevObjElvix doc;
+  FillDocument(doc);
+  EXPECT_EQ(Download(doc), c.result);
+  EXPECT_EQ(Sent(), (std::vector<Bytes>{{0xB0, 0x1A}}));
+  EXPECT_EQ(link->GetState(), 0);
+  std::string message;
+  ASSERT_EQ(online->FormatDeviceError(93, static_cast<uint16_t>(c.result), message), 0);
+  EXPECT_EQ(message, online->GetParameter(105)->GetName() +
+                         " could not be read from the transmitter. The download sends it as the transmitter holds "
+                         "it, so it stopped before writing anything.  Error Code (" +
+                         std::to_string(c.result) + ").");
+}
+
+INSTANTIATE_TEST_SUITE_P(Answers, ElvixHeldReadTest,
+                         ::testing::Values(HeldReadCase{"Refused", Bytes{0x20, 0x20}, 112},
+                                           HeldReadCase{"Silent", std::nullopt, 112}),
+                         [](const ::testing::TestParamInfo<HeldReadCase>& info) { return std::string(info.param.name); });
 
 TEST_F(ElvixDownloadTest, UnreadableAlgorithmSkipsOnlyTheAlgorithmBlock) {
   MakeBox(InterfaceBox::Mode::Analog);
