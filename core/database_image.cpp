@@ -48,7 +48,7 @@ void DatabaseImage::Store(const device_kinds::Item& item, const uint8_t* data) {
 bool DatabaseImage::StoreRead(int kind, uint8_t b0, uint8_t b1, const uint8_t* data) {
   bool stored = false;
   for (const device_kinds::Item& item : device_kinds::ItemsOf(kind)) {
-    if (item.requestLength == 2 && item.request[0] == b0 && item.request[1] == b1) {
+    if (device_kinds::IsRead(item, b0, b1)) {
       Store(item, data);
       stored = true;
     }

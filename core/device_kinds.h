@@ -365,11 +365,15 @@ constexpr const Item* FindItem(int kind, int step) {
   return nullptr;
 }
 
-// The first row of a kind's list whose request is the two transmitter bytes b0 b1 (a block
-// read through the box), or nullptr.
+// Whether a row's request is the two transmitter bytes b0 b1 (a block read through the box).
+constexpr bool IsRead(const Item& item, uint8_t b0, uint8_t b1) {
+  return item.requestLength == 2 && item.request[0] == b0 && item.request[1] == b1;
+}
+
+// The first row of a kind's list that reads b0 b1, or nullptr.
 constexpr const Item* FindRead(int kind, uint8_t b0, uint8_t b1) {
   for (const Item& item : ItemsOf(kind)) {
-    if (item.requestLength == 2 && item.request[0] == b0 && item.request[1] == b1) return &item;
+    if (IsRead(item, b0, b1)) return &item;
   }
   return nullptr;
 }
