@@ -29,19 +29,19 @@ constexpr uint16_t kLrvPv2 = 2, kUrvPv2 = 10, kDampingPv2 = 14, kEngUnitsPv2 = 5
 // pairs go out depends on them, and every pair that will go out is built before the first of
 // them changes the meter (CFenwaParmDownload::FirstWritePair).
 constexpr Pair kFenwaPairs[] = {
-    Pair::kReadFunctions, Pair::kReadDetector, Pair::kReadContacts, Pair::kTag, Pair::kRange, Pair::kDamping, Pair::kScratch0, Pair::kScratch1,
-    Pair::kScratch2, Pair::kScratch3, Pair::kNone, Pair::kFunctions, Pair::kDetector, Pair::kSpans,
+    Pair::kReadFunctions, Pair::kReadDetector, Pair::kReadContacts, Pair::kTag, Pair::kRange, Pair::kDamping,
+    Pair::kScratch0, Pair::kScratch1, Pair::kScratch2, Pair::kScratch3, Pair::kNone, Pair::kFunctions, Pair::kDetector, Pair::kSpans,
     Pair::kUnits, Pair::kSpecificGravity, Pair::kFailsafe, Pair::kDisplay, Pair::kPulse, Pair::kPreset,
     Pair::kModeBlock, Pair::kStore, Pair::kEnd};
 constexpr Pair kGarroxPairs[] = {
-    Pair::kReadFunctions, Pair::kReadModes, Pair::kReadDetector, Pair::kReadContacts, Pair::kTag, Pair::kRange, Pair::kDamping, Pair::kScratch0,
-    Pair::kScratch1, Pair::kScratch2, Pair::kScratch3, Pair::kFunctions, Pair::kDetector, Pair::kSpans,
+    Pair::kReadFunctions, Pair::kReadModes, Pair::kReadDetector, Pair::kReadContacts, Pair::kTag, Pair::kRange,
+    Pair::kDamping, Pair::kScratch0, Pair::kScratch1, Pair::kScratch2, Pair::kScratch3, Pair::kFunctions, Pair::kDetector, Pair::kSpans,
     Pair::kUnits, Pair::kSpecificGravity, Pair::kFailsafe, Pair::kDisplay, Pair::kPulse, Pair::kPreset,
     Pair::kRestart, Pair::kAlarms, Pair::kShortPreset, Pair::kPulseWidth, Pair::kAnalogOutput,
     Pair::kUserCoefficient, Pair::kModeBlock, Pair::kStore, Pair::kEnd};
 constexpr Pair kHolvinPairs[] = {
-    Pair::kReadFunctions, Pair::kReadModes, Pair::kReadPv2, Pair::kReadDetector, Pair::kReadContacts, Pair::kTag, Pair::kRange, Pair::kDamping,
-    Pair::kScratch0, Pair::kScratch1, Pair::kScratch2, Pair::kScratch3, Pair::kFunctions, Pair::kDetector,
+    Pair::kReadFunctions, Pair::kReadModes, Pair::kReadPv2, Pair::kReadDetector, Pair::kReadContacts, Pair::kTag,
+    Pair::kRange, Pair::kDamping, Pair::kScratch0, Pair::kScratch1, Pair::kScratch2, Pair::kScratch3, Pair::kFunctions, Pair::kDetector,
     Pair::kSpans, Pair::kUnits, Pair::kNone, Pair::kFailsafe, Pair::kDisplay, Pair::kPulse, Pair::kPreset,
     Pair::kRestart, Pair::kAlarms, Pair::kShortPreset, Pair::kPulseWidth, Pair::kAnalogOutput,
     Pair::kUserCoefficient, Pair::kNone, Pair::kNone, Pair::kNone, Pair::kNone, Pair::kNone,

@@ -56,7 +56,8 @@ class TwoPortsTest : public CommandsTest {
   // transmitter of newKind (7: the Velmor behind the direct interface, else behind an analog
   // box), each on its image, which `prepare` may change first; then the program started on
   // the first port, with the build's program folder (its maker templates).
-  void Start(int oldKind, int newKind, const std::function<void(DeviceImage& oldOne, DeviceImage& newOne)>& prepare = nullptr) {
+  void Start(int oldKind, int newKind,
+             const std::function<void(DeviceImage& oldOne, DeviceImage& newOne)>& prepare = nullptr) {
     oldImage = std::make_unique<DeviceImage>(oldKind);
     newImage = std::make_unique<DeviceImage>(newKind);
     if (prepare) prepare(*oldImage, *newImage);

@@ -309,7 +309,9 @@ TEST_F(OutputGroupsTest, FailsafeWriteKeepsTheContactBitsItCannotRead) {
     } else {
       build(Add(new Open<CFenwaParmFailsafeModeSelectionOutputPulse>(d, l, 14, 0)));
     }
-    if (c.expected >= 0) EXPECT_EQ(frame, (Bytes{0x00, 0x05, 0x02, 0xB1, 0x27, static_cast<uint8_t>(c.expected), 0x00}));
+    if (c.expected >= 0) {
+      EXPECT_EQ(frame, (Bytes{0x00, 0x05, 0x02, 0xB1, 0x27, static_cast<uint8_t>(c.expected), 0x00}));
+    }
   }
 }
 

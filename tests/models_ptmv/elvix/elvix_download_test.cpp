@@ -82,8 +82,8 @@ TEST_P(ElvixRefusedDownloadTest, EndsBeforeTheFirstWriteNamingTheValue) {
   EXPECT_EQ(Download(doc), c.result);
   const std::vector<Bytes> sent = Sent();
   // The read of the failsafes the document does not set changes nothing.
-  ExpectRefusedBeforeTheFirstWrite(c, std::count_if(sent.begin(), sent.end(), [](const Bytes& r) { return r[0] != 0xB0; }),
-                                   before, *device, *link, *online);
+  const auto writes = std::count_if(sent.begin(), sent.end(), [](const Bytes& r) { return r[0] != 0xB0; });
+  ExpectRefusedBeforeTheFirstWrite(c, static_cast<size_t>(writes), before, *device, *link, *online);
 }
 
 INSTANTIATE_TEST_SUITE_P(Values, ElvixRefusedDownloadTest,
@@ -182,7 +182,9 @@ TEST_P(ElvixHeldReadTest, AFailedReadOfTheHeldFailsafesStopsBeforeTheFirstWrite)
 INSTANTIATE_TEST_SUITE_P(Answers, ElvixHeldReadTest,
                          ::testing::Values(HeldReadCase{"Refused", Bytes{0x20, 0x20}, 112},
                                            HeldReadCase{"Silent", std::nullopt, 112}),
-                         [](const ::testing::TestParamInfo<HeldReadCase>& info) { return std::string(info.param.name); });
+                         [](const ::testing::TestParamInfo<HeldReadCase>& info) {
+                           return std::string(info.param.name);
+                         });
 
 TEST_F(ElvixDownloadTest, UnreadableAlgorithmSkipsOnlyTheAlgorithmBlock) {
   MakeBox(InterfaceBox::Mode::Analog);
