@@ -483,9 +483,13 @@ bool CDownloadProgressDialog::OnInitDialog() {
   return true;
 }
 
+unsigned CDownloadProgressDialog::DownloadStatus() const {
+  return Device() != nullptr && Device()->OnlyReadBackSent(kIdDownload) ? kStrReadingDatabase : kStrWritingDatabase;
+}
+
 void CDownloadProgressDialog::StartDownload() {
   phase_ = kPhaseDownload;
-  SetStatusText(kStrWritingDatabase);
+  SetStatusText(DownloadStatus());
   resultText_.clear();
   if (!Device() || Device()->WriteParameterText(kIdDownload, resultText_, 0, kCallerTag) != 0) {
     Fail(kStrDownloadRequestFailed);
@@ -499,6 +503,7 @@ void CDownloadProgressDialog::PollDevice() {
   // Every request of the download goes out in one of these polls, and the link then awaits
   // its reply; a link that awaited one before the poll sent nothing new in it.
   if (link != nullptr && !awaiting && link->GetState() == LINK_SENT) requestSent_ = true;
+  if (phase_ == kPhaseDownload && !Ended()) SetStatusText(DownloadStatus());
 }
 
 int CDownloadProgressDialog::OnAbort() {
@@ -583,10 +588,14 @@ void CDownloadProgressDialog::OnCheckDevice() {
     StartDownload();
     return;
   }
+  FailDeviceCheck(check, *Device());
+}
+
+void CDownloadProgressDialog::FailDeviceCheck(int check, CDevObj& device) {
   std::string text;
   source_->FormatDeviceError(kIdTransmitterType, static_cast<uint16_t>(check), text);
   // Another sensor or range limit: which value, both sides, and what to do instead.
-  const std::string mismatch = source_->DescribeDeviceMismatch(*Device());
+  const std::string mismatch = source_->DescribeDeviceMismatch(device);
   if (!mismatch.empty()) text += "\n\n" + mismatch;
   Fail(FromWindows1252(text), kHelpDeviceMismatch);
 }
@@ -617,6 +626,16 @@ void CDownloadProgressDialog::HandleNotice(uint16_t parameterId, uint16_t status
     return;
   }
   if (parameterId == kIdDownload) {
+    // A download without the device check reads the transmitter's identification and range
+    // limits before its first write, and refuses a transmitter the check would refuse: it
+    // says so as the check does.
+    const int code = status & op_status::kResultMask;
+    CDevObj* read = Device() != nullptr ? Device()->TransmitterRead() : nullptr;
+    if (read != nullptr && Device()->OnlyReadBackSent(kIdDownload) &&
+        (code == 53 || code == 54 || code == 55 || code == CDevObj::kNoSuchParameter)) {
+      FailDeviceCheck(code, *read);
+      return;
+    }
     if (Failed(status)) {
       // The device object's message for the failure follows: it gives the code, and for a
       // download refused before its first request the value that could not be sent.
@@ -659,6 +678,8 @@ bool CGenericDownloadProgressDialog::OnInitDialog() {
   }
   return true;
 }
+
+unsigned CGenericDownloadProgressDialog::DownloadStatus() const { return kStrWritingGeneric; }
 
 void CGenericDownloadProgressDialog::OnRequest(int message, int param) {
   if (message == kMsgCheckDevice) return;

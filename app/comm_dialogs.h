@@ -247,10 +247,18 @@ class CDownloadProgressDialog : public CCommProgressDialog {
   bool OnInitDialog() override;
   uint32_t FrameBitmap(int frame) const override;
   void HandleNotice(uint16_t parameterId, uint16_t status) override;
-  // Phase 3, "Writing Database...", write Download with the result text.
+  // Phase 3, the download's status line, write Download with the result text.
   virtual void StartDownload();
-  // Notes when a request of the download goes out on the link.
+  // The status line of the running download: "Reading Database..." while it has only read
+  // the transmitter (its checks and the values it keeps as the transmitter holds them),
+  // "Writing Database..." from its first write on.
+  virtual unsigned DownloadStatus() const;
+  // Notes when a request of the download goes out on the link; keeps the status line.
   void PollDevice() override;
+  // The refusal of the connected device by the device check (53, 54, 55 and 51 when its
+  // type cannot be read), with the value that differs on both sides and the way on: after
+  // the check's upload, or from the download's own read of the transmitter (`device`).
+  void FailDeviceCheck(int check, CDevObj& device);
   // Says in one message what the abort left on the transmitter: nothing written; part of the
   // download sent (journaled as failed, aborted); or the download already completed (its
   // success notice held while the question was open: the dialog ends with IDOK).
@@ -273,5 +281,7 @@ class CGenericDownloadProgressDialog : public CDownloadProgressDialog {
 
  protected:
   bool OnInitDialog() override;
+  // "Writing Generic Database..." for the whole download.
+  unsigned DownloadStatus() const override;
   void HandleNotice(uint16_t parameterId, uint16_t status) override;
 };

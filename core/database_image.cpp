@@ -57,6 +57,7 @@ bool DatabaseImage::StoreRead(int kind, uint8_t b0, uint8_t b1, const uint8_t* d
 }
 
 void DatabaseImage::Clear() {
+  loaded = false;
   std::memset(bytes_, 0, sizeof bytes_);
   std::memset(bitmap_, 0, sizeof bitmap_);
 }

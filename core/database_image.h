@@ -35,7 +35,7 @@ class DatabaseImage {
   // Stores the reply data of the block read b0 b1 as a kind's upload does: every row of the
   // kind's list with that request stores its part. False when the list has no such read.
   bool StoreRead(int kind, uint8_t b0, uint8_t b1, const uint8_t* data);
-  // Clears the bytes and the bitmap (the start of a sequence).
+  // Clears the bytes and the bitmap (the start of a sequence): the image is no longer loaded.
   void Clear();
   const uint8_t* Bitmap() const { return bitmap_; }
 

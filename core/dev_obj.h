@@ -308,6 +308,24 @@ class CDevObj : public CObject {
   // line, then what the technician can do. Empty for any other answer.
   std::string DescribeDeviceMismatch(CDevObj& device);
 
+  // ---- A download into a transmitter nobody uploaded --------------------------------------
+  // Whether this object's range values are kept against values of the transmitter that its
+  // download does not write, so that a download into a transmitter this object holds no
+  // upload of must read them first (CheckSameDeviceAsRead): the pressure transmitters' upper
+  // range limit and sensor type, the temperature and multivariable transmitters' kept limits
+  // (those CheckSameDevice compares). The range values travel as fractions of the limit: a
+  // document ranged 0 to 100 of 400 would land at 0 to 37.5 in a transmitter of 150.
+  bool KeepsRangeAgainstTransmitter();
+  // After the link's read of the connected transmitter's identification and range limits
+  // (sequence mode device_kinds::kSequenceModeLimits): CheckSameDevice's answer for this
+  // object against the transmitter read, with the differing id. The transmitter is a device
+  // object of this one's class holding this one's values, but for the values the check
+  // compares, which it takes from the read as an upload's object would (so a limit of the
+  // transmitter shows in this object's units). It stays, for the message, until the next
+  // check (TransmitterRead); none where this object's class cannot be made (answer 0).
+  int CheckSameDeviceAsRead(uint16_t& differing);
+  CDevObj* TransmitterRead() const { return m_transmitterRead.get(); }
+
   // The parameters' records in list order. Loading follows the older-file rules of the
   // document being read (device_document::LoadingFormat). Any exception deletes every
   // parameter and pending record and passes on: such an object is only destroyed.
@@ -366,6 +384,7 @@ class CDevObj : public CObject {
 
  private:
   DatabaseImage m_heldImage;
+  std::unique_ptr<CDevObj> m_transmitterRead;
 
   DeviceResult FlushCompleted(int16_t kind, bool& guard);
   // The link whose flags the poll gate reads.

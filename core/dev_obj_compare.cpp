@@ -11,6 +11,8 @@ namespace {
 constexpr uint16_t kTransmitterType = 20;
 constexpr uint16_t kSensorType = 21;
 constexpr uint16_t kUpperRangeLimit = 26;
+constexpr uint16_t kUpperRangeLimitPv2 = 27;
+constexpr uint16_t kUpperRangeLimitPv3 = 28;
 // Transmitter Type choices of the two pressure transmitters; a file of one may be
 // compared with a device of the other.
 constexpr int16_t kPressureType = 0;
@@ -59,11 +61,14 @@ struct KeptLimit {
   bool sensorBound;
 };
 constexpr KeptLimit kKeptLimits[] = {
-    {kTemperatureType, 26, true},
-    {kMultivariableType, 26, false},  // PV1, the differential-pressure cell
-    {kMultivariableType, 27, false},  // PV2, the static-pressure sensor
-    {kMultivariableType, 28, true},   // PV3, the temperature sensor the download writes
+    {kTemperatureType, kUpperRangeLimit, true},
+    {kMultivariableType, kUpperRangeLimit, false},     // PV1, the differential-pressure cell
+    {kMultivariableType, kUpperRangeLimitPv2, false},  // PV2, the static-pressure sensor
+    {kMultivariableType, kUpperRangeLimitPv3, true},   // PV3, the temperature sensor the download writes
 };
+// Every id CheckSameDevice compares.
+constexpr uint16_t kComparedIds[] = {kTransmitterType, kSensorType, kUpperRangeLimit, kUpperRangeLimitPv2,
+                                     kUpperRangeLimitPv3};
 
 bool BothValid(CParameter* here, CParameter* there) {
   return here != nullptr && there != nullptr && here->GetStatusRaw() == PARM_VALID &&
@@ -92,6 +97,37 @@ int CheckKeptLimits(int16_t type, CDevObj& here, CDevObj& there, uint16_t& diffe
 }
 
 }  // namespace
+
+bool CDevObj::KeepsRangeAgainstTransmitter() {
+  CParameter* type = GetParameter(kTransmitterType);
+  int16_t choice = 0;
+  if (type == nullptr || type->GetChoice(choice, 0) != 0) return false;
+  if (IsPressureType(choice)) return true;
+  for (const KeptLimit& kept : kKeptLimits) {
+    if (kept.type == choice) return true;
+  }
+  return false;
+}
+
+int CDevObj::CheckSameDeviceAsRead(uint16_t& differing) {
+  differing = parm_id::kNone;
+  m_transmitterRead.reset();
+  CObject* made = m_link != nullptr ? GetRuntimeClass()->CreateObject() : nullptr;
+  auto* read = dynamic_cast<CDevObj*>(made);
+  if (read == nullptr) {
+    delete made;
+    return 0;
+  }
+  m_transmitterRead.reset(read);
+  read->CopyValuesFrom(*this);
+  // The values the check compares decode themselves from the link's image, as those of an
+  // object made after an upload do at its first poll; the object stays offline, so it never
+  // sends.
+  for (uint16_t id : kComparedIds) {
+    if (CParameter* parameter = read->GetParameter(id)) parameter->DecodeFromImageOf(m_link);
+  }
+  return CheckSameDevice(*read, differing);
+}
 
 int CDevObj::CheckSameDevice(CDevObj& other) {
   uint16_t differing = parm_id::kNone;

@@ -19,6 +19,7 @@ constexpr unsigned kWarningText = 34720;         // code 10
 constexpr unsigned kFailedText = 56896;          // code 100, and every code without a text
 constexpr unsigned kFailureText = 56929;         // code 51, 172 and codes treated as 51
 constexpr unsigned kHeldValueUnreadText = 31129;  // a value kept as the device holds it, unread
+constexpr unsigned kLimitUnreadText = 31130;      // a limit the range values are kept against, unread
 constexpr unsigned kBaseOfCodes50 = 56878;       // codes 50-99
 constexpr unsigned kBaseOfCodes100 = 56796;      // codes 100-224
 constexpr unsigned kBaseOfCodes225 = 56691;      // codes 225-249
@@ -420,6 +421,7 @@ int CDevObj::FormatDeviceError(uint16_t id, uint16_t resultCode, std::string& de
   if (const auto* stopping = dynamic_cast<const CStoppingValue*>(parameter)) {
     if (CParameter* value = GetParameter(stopping->StoppingValueId())) named = value;
     if (stopping->StoppedReadingHeldValue()) stringId = kHeldValueUnreadText;
+    if (stopping->StoppedReadingLimit()) stringId = kLimitUnreadText;
   }
   std::string text = Host().LoadString(stringId);
   if (text.empty()) text = Host().LoadString(kFailedText);

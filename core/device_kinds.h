@@ -52,7 +52,7 @@ enum class Special : uint8_t {
   Kind2Status,        // kind 2: data 2 is kept as the device status copy
   Kind2Scratch,       // kind 2: reply 106/107 fills the scratch pad with a fixed text
   Kind2Optional,      // kind 2 latching items: 106/107 handled in place, send failures skip
-  Kind3Pv3,           // kind 3: sequence mode 2 ends done here
+  Kind3Pv3,           // kind 3: sequence modes 2 and 5 (the limits) end done here
   Kind3Pv4,           // kind 3: sequence mode 3 goes on at step 64
   Kind3Elvix,         // kind 3: 106 stores zeros; only 105 is retried
   Kind3DoneOn106,     // kind 3: 106 ends done; only 105 is retried
@@ -413,8 +413,16 @@ constexpr std::span<const Span> TesselMarks(int kind, bool sequenceMode3) {
   }
 }
 
-// First item step of each kind after the kind decision.
+// The sequence mode that reads only what identifies the device and holds the upper range
+// limits its range values are kept against (a download with no upload of the device reads
+// them before its first write): the two first blocks, then on kind 1 the extended type
+// (Arvo or Brevalt) and on kind 3 in the analog mode the PV2 and PV3 blocks. The Tessel
+// stream holds every such byte already.
+constexpr int kSequenceModeLimits = 5;
+
+// First item step of each kind after the kind decision; 0 where the sequence is done there.
 constexpr int FirstStepAnalog(int kind, int sequenceMode) {
+  if (sequenceMode == kSequenceModeLimits) return kind == 1 ? 710 : kind == 3 ? 52 : 0;
   switch (kind) {
     case 1: return 710;
     case 2: return 24;
@@ -426,6 +434,7 @@ constexpr int FirstStepAnalog(int kind, int sequenceMode) {
   }
 }
 constexpr int FirstStepTessel(int kind, int sequenceMode) {
+  if (sequenceMode == kSequenceModeLimits) return kind == 1 ? 710 : 0;
   switch (kind) {
     case 1: return 710;
     case 2: return 28;

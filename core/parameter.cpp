@@ -22,6 +22,14 @@ void CParameter::AttachTo(CDevObj* owner, CCommObj* link, uint16_t languageCode)
   m_languageCode = languageCode;
 }
 
+void CParameter::DecodeFromImageOf(CCommObj* link) {
+  CCommObj* const own = m_link;
+  m_link = link;
+  MarkUnread();
+  DecodeFromUpload();
+  m_link = own;
+}
+
 uint32_t CParameter::NowTick() { return TickCount(); }
 
 // ---- Choice texts and flag names --------------------------------------------------------

@@ -288,6 +288,11 @@ class CParameter : public CObject {
   // Sum of request bytes 0 to len - 2.
   int RequestChecksum(int len) const;
 
+  // Takes the value an upload gives it from the image the link holds now, as at the first
+  // poll of an object made after an upload, while the link is lent to it; its own link (none,
+  // for the offline object a download's check fills this way) is back before it returns.
+  void DecodeFromImageOf(CCommObj* link);
+
   // Read access for the device object and for tests.
   CDevObj* GetOwner() const { return m_owner; }
   CCommObj* GetLink() const { return m_link; }

@@ -310,8 +310,13 @@ void CCommObj::RunSequenceCommon() {
           sequenceStep_ = kStepSecondBlock;
           return;
         }
+        const int firstItem = device_kinds::FirstStepTessel(kind, sequenceMode_);
+        if (firstItem == 0) {
+          SequenceDone();
+          return;
+        }
         sequenceStep_ = kStepBoxResync;
-        savedStep_ = static_cast<short>(device_kinds::FirstStepTessel(kind, sequenceMode_));
+        savedStep_ = static_cast<short>(firstItem);
         return;
       }
       // Second block: 13 bytes for image bytes 48 to 60. The stream places them at reply
@@ -328,16 +333,17 @@ void CCommObj::RunSequenceCommon() {
           sequenceStep_ = kStepBoxResync;
           savedStep_ = kStepKind1;
           break;
-        case 2:
-          if (sequenceMode_ == 1) {
+        case 2: case 3: case 4: case 5: case 6: {
+          // A temperature sensor's re-read of kind 2 ends with the two blocks.
+          const int firstItem =
+              kind == 2 && sequenceMode_ == 1 ? 0 : device_kinds::FirstStepAnalog(kind, sequenceMode_);
+          if (firstItem == 0) {
             SequenceDone();
           } else {
-            sequenceStep_ = static_cast<short>(device_kinds::FirstStepAnalog(2, sequenceMode_));
+            sequenceStep_ = static_cast<short>(firstItem);
           }
           break;
-        case 3: case 4: case 5: case 6:
-          sequenceStep_ = static_cast<short>(device_kinds::FirstStepAnalog(kind, sequenceMode_));
-          break;
+        }
         default: sequenceStep_ = kStepFailed; break;
       }
       return;
@@ -518,6 +524,10 @@ void CCommObj::RunItemList(int kind) {
     case Special::ExtendedType:
       if (check == 0 || check == kInvalidResponse) {
         if (check == 0) extendedDeviceType = data[0];
+        if (sequenceMode_ == device_kinds::kSequenceModeLimits) {
+          SequenceDone();
+          return;
+        }
         // A meter (type 100) goes on like every other kind-1 device.
         goOn(modemMode_ == MODEM_MODE_ANALOG ? 6 : 18);
         return;
@@ -574,7 +584,7 @@ void CCommObj::RunItemList(int kind) {
       }
       break;
     case Special::Kind3Pv3:
-      if (check == 0 && sequenceMode_ == 2) {
+      if (check == 0 && (sequenceMode_ == 2 || sequenceMode_ == device_kinds::kSequenceModeLimits)) {
         store(data);
         SequenceDone();
         return;

@@ -15,4 +15,8 @@ class CStoppingValue {
   // because the device could not be read for that value: one the write sends as the device
   // holds it, where the document does not set it.
   virtual bool StoppedReadingHeldValue() const { return false; }
+  // True when the last write stopped before its first request that changes the device
+  // because the device's range limit, against which the write's range values are kept,
+  // could not be read.
+  virtual bool StoppedReadingLimit() const { return false; }
 };

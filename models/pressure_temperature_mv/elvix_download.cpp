@@ -162,7 +162,12 @@ DeviceResult CElvixParmDownload::WriteTick() {
     m_heldRead = HeldRead::kAsk;
     m_heldReadFailed = false;
   }
-  if (m_writeState == PARM_OP_RUNNING && m_step == 1 && m_heldRead != HeldRead::kDone) return HeldReadTick();
+  if (m_writeState == PARM_OP_RUNNING && m_step == 1) {
+    // The transmitter's limits are checked before its failsafes are read.
+    DeviceResult answer = kDone;
+    if (ReadsLimitsFirst(answer)) return answer;
+    if (m_heldRead != HeldRead::kDone) return HeldReadTick();
+  }
   return TickSequence({kSkip});
 }
 

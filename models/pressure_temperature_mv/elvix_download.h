@@ -36,7 +36,7 @@
 class CCommObj;
 class CDevObj;
 
-class CElvixParmDownload : public CModelDownload<CModelParmRules<CParmDownload>>, public CReadBackFirst {
+class CElvixParmDownload : public CModelDownload<CModelParmRules<CParmDownload>> {
  public:
   CElvixParmDownload(CDevObj* owner, CCommObj* link, uint16_t languageCode);
 
@@ -57,8 +57,6 @@ class CElvixParmDownload : public CModelDownload<CModelParmRules<CParmDownload>>
   // quiet time after the download and the box mode to follow).
   DeviceResult ParseReply(int k) override;
 
-  // True until request 1 has gone out: the read of the held block changes nothing.
-  bool OnlyReadBackSent() const override { return m_step <= 1; }
   // The value the read of the held block was for, when that read stopped the download.
   uint16_t StoppingValueId() const override;
   bool StoppedReadingHeldValue() const override { return m_heldReadFailed; }

@@ -7,16 +7,35 @@
 
 #include <cstdint>
 #include <initializer_list>
+#include <string>
 
 #include "catalogue/parameter_groups_support.h"
 #include "catalogue/range_parameters.h"
 #include "core/comm_obj.h"
+#include "core/dev_obj.h"
+#include "core/device_kinds.h"
 #include "core/parameter.h"
 #include "core/stopping_value.h"
 
 template <class Base>
-class CModelDownload : public Base, public CStoppingValue {
+class CModelDownload : public Base, public CStoppingValue, public CReadBackFirst {
  public:
+  // A download that starts begins afresh: nothing of it sent, the transmitter not read.
+  DeviceResult SetValueText(const std::string& value, uint16_t mode) override {
+    const DeviceResult started = Base::SetValueText(value, mode);
+    if (started == parm_result::kStarted) {
+      m_writeSent = false;
+      m_limitsRead = LimitsRead::kAsk;
+      m_limitsReadFailed = false;
+    }
+    return started;
+  }
+
+  // True until a request that writes has gone out: before it only the transmitter's reads
+  // (its limits, the values the download sends as it holds them) went out, or nothing.
+  bool OnlyReadBackSent() const override { return !m_writeSent; }
+  bool StoppedReadingLimit() const override { return m_limitsReadFailed; }
+
   // Request k goes out at step 2k-1 and its reply is parsed at step 2k, for every step
   // before the last; step 0 (the commit) and any other step as the base does.
   DeviceResult BuildWriteStep() override {
@@ -24,7 +43,10 @@ class CModelDownload : public Base, public CStoppingValue {
     if (step >= 1 && step < this->m_writeStepCount) {
       if (step % 2 == 0) return ParseReply(step / 2);
       m_unbuiltValue = kNoValue;
-      return BuildRequest((step + 1) / 2);
+      const DeviceResult built = BuildRequest((step + 1) / 2);
+      // A request built to be sent goes out at once.
+      if (built == parm_result::kDone && !m_checkingRequests) m_writeSent = true;
+      return built;
     }
     return Base::BuildWriteStep();
   }
@@ -59,6 +81,8 @@ class CModelDownload : public Base, public CStoppingValue {
     if (this->m_writeState != PARM_OP_RUNNING) return parm_result::kDone;
     if (this->m_step == 0) return this->Commit();
     if (this->m_step == this->m_writeStepCount) return this->WaitReady();
+    DeviceResult answer = parm_result::kDone;
+    if (ReadsLimitsFirst(answer)) return answer;
     if (StopsBeforeFirstRequest(leftOut)) return parm_result::kDone;
     return (this->m_step & 1) ? this->WriteSend() : this->WriteReceive();
   }
@@ -80,6 +104,62 @@ class CModelDownload : public Base, public CStoppingValue {
     if (checked == parm_result::kDone) return false;
     m_stoppingValue = m_unbuiltValue;
     End(checked);
+    return true;
+  }
+
+  // Before request 1 of a running download: where the document's range values are kept
+  // against values of the transmitter the download does not write (its upper range limits,
+  // a pressure transmitter's sensor type: CDevObj::KeepsRangeAgainstTransmitter) and the
+  // device object holds no upload of the transmitter (the download runs without the device
+  // check), the link reads the transmitter's identification and limits (its sequence in
+  // mode device_kinds::kSequenceModeLimits, a few requests, no full upload) and the device
+  // object checks the document against them as the device check would
+  // (CDevObj::CheckSameDeviceAsRead). A range sent as fractions of the document's limit
+  // would otherwise land scaled to the transmitter's own and mean something else there.
+  // True while the read runs (answer 1) or when it ended the download (answer End's): the
+  // check refused the transmitter (53, 54, 55, naming the value that differs; the device
+  // object keeps what was read for the message), or the read failed (112, naming the upper
+  // range limit); nothing was written either way. False once request 1 may go out.
+  bool ReadsLimitsFirst(DeviceResult& answer) {
+    if (m_limitsRead == LimitsRead::kDone || this->m_step != 1) return false;
+    CDevObj* owner = this->m_owner;
+    CCommObj* link = this->m_link;
+    answer = 1;
+    if (m_limitsRead == LimitsRead::kAsk) {
+      // The direct interface's sequence reads the second temperature model only: a Tessel
+      // transmitter on it is not identified, and nothing of it can be read this way.
+      if (link == nullptr || owner == nullptr || owner->HeldImage().loaded || link->IsDirectConnected() ||
+          !owner->KeepsRangeAgainstTransmitter()) {
+        m_limitsRead = LimitsRead::kDone;
+        return false;
+      }
+      if (link->GetState() != LINK_FREE) return true;
+      link->SetBusy(1);
+      link->StartSequence(device_kinds::kSequenceModeLimits);
+      m_limitsRead = LimitsRead::kReading;
+      return true;
+    }
+    const short state = link->GetSequenceState(true);
+    if (state == SEQUENCE_RUNNING) return true;
+    m_limitsRead = LimitsRead::kDone;
+    uint16_t differing = kNoValue;
+    const int check = state == SEQUENCE_DONE ? owner->CheckSameDeviceAsRead(differing) : 0;
+    // What the link read is a part of this transmitter's image, about to be changed by the
+    // download: no object takes it for an upload.
+    link->Database().loaded = false;
+    if (state != SEQUENCE_DONE) {
+      m_limitsReadFailed = true;
+      m_stoppingValue = catalogue_id::kUpperRangeLimit;
+      answer = End(parm_result::kDataInaccessible);
+      return true;
+    }
+    if (check != 0) {
+      m_stoppingValue = differing;
+      answer = End(static_cast<DeviceResult>(check));
+      return true;
+    }
+    // Request 1 takes the link as the first request of a download does.
+    link->SetBusy(0);
     return true;
   }
 
@@ -145,6 +225,11 @@ class CModelDownload : public Base, public CStoppingValue {
 
   bool m_checkingRequests = false;
   uint16_t m_stoppingValue = kNoValue;
+  // A request that writes went out in this download.
+  bool m_writeSent = false;
+  enum class LimitsRead : uint8_t { kAsk, kReading, kDone };
+  LimitsRead m_limitsRead = LimitsRead::kAsk;
+  bool m_limitsReadFailed = false;
 
  protected:
   // The value (parameter id) the request being built could not send, missing or unreadable;

@@ -70,6 +70,8 @@ DeviceResult CTamrelParmDownload::WriteTick() {
     if (m_writeState != PARM_OP_RUNNING) m_boxWaitStarted = false;
     return waited;
   }
+  DeviceResult answer = kDone;
+  if (ReadsLimitsFirst(answer)) return answer;
   if (StopsBeforeFirstRequest({kValueMissing, kSkipRequest})) return kDone;
   return (m_step & 1) ? WriteSend() : WriteReceive();
 }

@@ -147,7 +147,11 @@ class TemplateDownloadTest : public SimProgramTest, public ::testing::WithParamI
   // then the application with its own device windows.
   void StartWithTransmitter(const TemplateCase& c) {
     device = std::make_unique<DeviceImage>(c.kind);
-    if (c.kind == 1) device->SetExtendedType(c.extendedType);
+    if (c.kind == 1) {
+      // The Brevalt has its own sensor: the template's range limit is the transmitter's.
+      device->SetExtendedType(c.extendedType);
+      device->FitPlausibleSensors();
+    }
     if (c.kind == 4 || c.kind == 5) {
       // A meter with neither pulse output nor totaliser (function bytes 152 and 153): the
       // template has no pulse or preset values to send.
@@ -216,8 +220,8 @@ class TemplateDownloadTest : public SimProgramTest, public ::testing::WithParamI
 TEST_P(TemplateDownloadTest, NewFromTemplateTakesARangeEditAndDownloads) {
   const TemplateCase& c = GetParam();
   StartWithTransmitter(c);
-  // Download without the confirming upload: the simulated transmitter's sensor need not
-  // be the template's.
+  // Download without the confirming upload: the download reads the transmitter's range
+  // limits itself, which are the template's.
   app.settings.downloadConfirm = 0;
   CKivDoc* document = NewFromTemplate(c.file);
   ASSERT_NE(document, nullptr);

@@ -86,6 +86,11 @@ int ModelWireTest::Upload() {
 }
 
 DeviceResult ModelWireTest::WriteDownload(const CDevObj& doc) {
+  if (afterDeviceCheck && device) {
+    DatabaseImage& held = online->HeldImage();
+    for (unsigned n = 0; n < DatabaseImage::kSize; ++n) held.SetByte(n, device->Byte(n));
+    held.loaded = true;
+  }
   online->CopyFrom(doc);
   link->downloadActive = true;
   return online->WriteParameterText(93, "", 0, 3);

@@ -107,6 +107,12 @@ class ModelWireTest : public SequenceTest {
   int pollsPerService = 1;
   // How many ticks an upload or a wait for a notice may take before it counts as hung.
   int tickLimit = 20000;
+  // Whether a download follows the device check's upload of the transmitter, as it does with
+  // "Confirm device before download" on: the online object then holds the transmitter's
+  // image (every byte as the simulated transmitter holds it, loaded), and the download reads
+  // nothing it holds. Off, the object holds of the transmitter only what an upload in the
+  // test left it, as with the check off.
+  bool afterDeviceCheck = false;
 
  private:
   DeviceResult WriteDownload(const CDevObj& doc);

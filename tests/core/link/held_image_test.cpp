@@ -76,8 +76,10 @@ TEST_F(HeldImageTest, ARereadRenewsTheBytesItRead) {
   link->Database().SetByte(kByte + 1, 0x06);
   TestDevObj device(nullptr, link.get());
   device.Attach(true);
+  // The re-read starts the image afresh and ends with it loaded again.
   link->Database().Clear();
   link->Database().SetByte(kByte, 0x32);
+  link->Database().loaded = true;
   device.RenewHeldImage();
   uint8_t bits = 0;
   ASSERT_TRUE(device.HeldBits(kByte, 0xFF, bits));

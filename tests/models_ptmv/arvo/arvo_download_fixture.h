@@ -18,6 +18,9 @@ using model_wire::Text;
 
 class ArvoDownloadTest : public ModelWireTest {
  protected:
+  // The sequence as it runs after the device check's upload of the transmitter.
+  ArvoDownloadTest() { afterDeviceCheck = true; }
+
   std::unique_ptr<CDevObj> NewOnlineDevice() override {
     return std::make_unique<CDevObjArvo>(&sink, link.get(), true);
   }

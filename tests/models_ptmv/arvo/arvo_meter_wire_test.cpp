@@ -21,6 +21,9 @@ using model_wire::Number;
 
 class ArvoMeterWireTest : public ModelWireTest {
  protected:
+  // The sequence as it runs after the device check's upload of the transmitter.
+  ArvoMeterWireTest() { afterDeviceCheck = true; }
+
   std::unique_ptr<CDevObj> NewOnlineDevice() override {
     return std::make_unique<CDevObjArvo>(&sink, link.get(), true);
   }

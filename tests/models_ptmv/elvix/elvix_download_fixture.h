@@ -43,5 +43,14 @@ class ElvixDownloadTest : public ModelWireTest {
     return std::find(sent.begin(), sent.end(), frame) != sent.end();
   }
 
+  // What a download with no upload of the transmitter reads of it first, through the box in
+  // the analog mode: the two first blocks and the PV2 and PV3 blocks, which hold its
+  // identification and the range limits the document's range values are kept against.
+  static std::vector<Bytes> LimitsRead() { return {{0x00}, {0xB0, 0x02}, {0xF0, 0x01}, {0xF0, 0x02}}; }
+  // Whether a request only reads the transmitter (a block read, or the first block).
+  static bool IsRead(const Bytes& request) {
+    return request == Bytes{0x00} || (!request.empty() && (request[0] == 0xB0 || request[0] == 0xF0));
+  }
+
   std::unique_ptr<ElvixDevice> elvix;
 };

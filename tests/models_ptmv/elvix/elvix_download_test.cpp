@@ -19,13 +19,15 @@ TEST_F(ElvixDownloadTest, SendsTheConfigurationInOrderAndLeavesOutWhatCannotBeRe
   CDevObjElvix doc;
   FillDocument(doc);
   ASSERT_EQ(Download(doc), 0);
-  // Superheated steam at the standard subtype: the compensation mode and failsafes are not
-  // offered, and go out as the transmitter holds them, read from it first (no upload before
-  // the download read them). No flow coefficient applies (requests 30-57 left out), the
-  // Units Tag and cutoffs have no value, the design pressure is not used, and the design
-  // density goes where the design temperature goes.
+  // No upload before the download: it reads the transmitter's identification and range
+  // limits first. Superheated steam at the standard subtype: the compensation mode and
+  // failsafes are not offered, and go out as the transmitter holds them, read from it first
+  // too. No flow coefficient applies (requests 30-57 left out), the Units Tag and cutoffs
+  // have no value, the design pressure is not used, and the design density goes where the
+  // design temperature goes.
   const Bytes blank(8, ' ');
-  const std::vector<Bytes> expected = {
+  std::vector<Bytes> expected = LimitsRead();
+  const std::vector<Bytes> configuration = {
       {0xB0, 0x1A},
       {0xB1, 0x1A, 0x02, 0xC3},
       {0xB1, 0x05, 0x01, 0x80 | 0x40 | 0x20 | 0x11, 0xFF, 0xFF, 0xFF},
@@ -55,6 +57,7 @@ TEST_F(ElvixDownloadTest, SendsTheConfigurationInOrderAndLeavesOutWhatCannotBeRe
       {0xB1, 0x04, 0x13, 0xC0, 0xFF, 0xFF, 0xFF},
       {0x91},
       {0xB1, 0x0B}};
+  expected.insert(expected.end(), configuration.begin(), configuration.end());
   EXPECT_EQ(Sent(), expected);
   EXPECT_EQ(link->GetState(), 0);
 }
@@ -81,8 +84,9 @@ TEST_P(ElvixRefusedDownloadTest, EndsBeforeTheFirstWriteNamingTheValue) {
   const std::vector<uint8_t> before = ImageBytes(*device);
   EXPECT_EQ(Download(doc), c.result);
   const std::vector<Bytes> sent = Sent();
-  // The read of the failsafes the document does not set changes nothing.
-  const auto writes = std::count_if(sent.begin(), sent.end(), [](const Bytes& r) { return r[0] != 0xB0; });
+  // The reads of the transmitter's limits and of the failsafes the document does not set
+  // change nothing.
+  const auto writes = std::count_if(sent.begin(), sent.end(), [](const Bytes& r) { return !IsRead(r); });
   ExpectRefusedBeforeTheFirstWrite(c, static_cast<size_t>(writes), before, *device, *link, *online);
 }
 
@@ -121,10 +125,11 @@ TEST_P(ElvixFailsafeTest, DownloadKeepsTheFailsafesTheDeviceHolds) {
   if (c.hideCompensation) doc.GetParameter(105)->MakeUnavailable();
   ASSERT_EQ(Download(doc), 0);
   const std::vector<Bytes> sent = Sent();
-  // After the upload of this transmitter nothing is read again.
-  const size_t block = c.uploadFirst ? 0 : 1;
+  // After the upload of this transmitter nothing is read again; without it, its limits and
+  // then its failsafes are.
+  const size_t block = c.uploadFirst ? 0 : LimitsRead().size() + 1;
   ASSERT_GT(sent.size(), block);
-  if (!c.uploadFirst) EXPECT_EQ(sent[0], (Bytes{0xB0, 0x1A}));
+  if (!c.uploadFirst) EXPECT_EQ(sent[block - 1], (Bytes{0xB0, 0x1A}));
   ASSERT_EQ(sent[block].size(), 4u);
   EXPECT_EQ(sent[block][0], 0xB1);
   EXPECT_EQ(sent[block][3] & c.mask, c.bits);
@@ -169,7 +174,9 @@ TEST_P(ElvixHeldReadTest, AFailedReadOfTheHeldFailsafesStopsBeforeTheFirstWrite)
   CDevObjElvix doc;
   FillDocument(doc);
   EXPECT_EQ(Download(doc), c.result);
-  EXPECT_EQ(Sent(), (std::vector<Bytes>{{0xB0, 0x1A}}));
+  std::vector<Bytes> reads = LimitsRead();
+  reads.push_back({0xB0, 0x1A});
+  EXPECT_EQ(Sent(), reads);
   EXPECT_EQ(link->GetState(), 0);
   std::string message;
   ASSERT_EQ(online->FormatDeviceError(93, static_cast<uint16_t>(c.result), message), 0);
@@ -188,6 +195,7 @@ INSTANTIATE_TEST_SUITE_P(Answers, ElvixHeldReadTest,
 
 TEST_F(ElvixDownloadTest, UnreadableAlgorithmSkipsOnlyTheAlgorithmBlock) {
   MakeBox(InterfaceBox::Mode::Analog);
+  afterDeviceCheck = true;
   CDevObjElvix doc;
   FillDocument(doc);
   doc.GetParameter(103)->ResetValue();

@@ -34,6 +34,9 @@ inline void FillTamrelDocument(CDevObjTamrel& doc) {
 
 class TamrelWireFixture : public ModelWireTest {
  protected:
+  // The sequence as it runs after the device check's upload of the transmitter.
+  TamrelWireFixture() { afterDeviceCheck = true; }
+
   std::unique_ptr<CDevObj> NewOnlineDevice() override {
     return std::make_unique<CDevObjTamrel>(&sink, 14, link.get(), true);
   }

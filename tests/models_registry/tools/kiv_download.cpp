@@ -1,4 +1,4 @@
-// kiv-download [--yes] PORT FILE: downloads a device document (.kiv or a template) into
+// kiv-download [--yes | --no-check] PORT FILE: downloads a device document (.kiv or a template) into
 // the connected device as the Download command does with "Confirm device before download"
 // on: reads FILE into its device class, uploads the connected device and reads its
 // Transmitter Type, checks that it is the document's device, copies the document's values
@@ -13,6 +13,12 @@
 // only: without it nothing is sent and the tool exits with kivtool::kExitDeclined. A device
 // refused for another sensor or range limit: the tool prints the program's message, the
 // value with both sides and the way on.
+//
+// With --no-check the tool downloads as the program does with "Confirm device before
+// download" off: no upload and no question; the document's values go into a device object
+// of the document's type, whose download reads before its first write what it must know of
+// the connected device (its range limits, the values it sends as the device holds them) and
+// refuses a device the check would refuse, as the program does.
 
 #include <QCoreApplication>
 #include <cstdio>
@@ -22,9 +28,11 @@
 #include "tests/models_registry/tools/tool_support.h"
 
 int main(int argc, char** argv) {
-  const bool yes = argc == 4 && std::string(argv[1]) == "--yes";
-  if (argc != 3 && !yes) {
-    kivtool::PrintError("usage: kiv-download [--yes] PORT FILE\n");
+  const std::string option = argc == 4 ? argv[1] : std::string();
+  const bool yes = option == "--yes";
+  const bool unchecked = option == "--no-check";
+  if (argc != 3 && !yes && !unchecked) {
+    kivtool::PrintError("usage: kiv-download [--yes | --no-check] PORT FILE\n");
     return kivtool::kExitUsage;
   }
   const std::string port = argv[argc - 2];
@@ -41,5 +49,6 @@ int main(int argc, char** argv) {
   std::unique_ptr<CCommObj> link = kivtool::OpenLink(port);
   if (!link) return kivtool::kExitNoInterface;
   kivtool::NoticeSink sink;
+  if (unchecked) return kivtool::DownloadUnchecked(*link, *document->Device(), document->DeviceType(), sink);
   return kivtool::CheckAndDownload(*link, *document->Device(), yes, sink);
 }

@@ -50,6 +50,10 @@ constexpr uint32_t kWriteMs = kUploadMs;
 constexpr unsigned kResultQueued = 3;
 constexpr DeviceResult kResultBusy = 50;
 constexpr unsigned kResultNoSuchParameter = 51;
+// The device check's refusals: another transmitter type, range limit, sensor type.
+constexpr unsigned kResultOtherType = 53;
+constexpr unsigned kResultOtherLimit = 54;
+constexpr unsigned kResultOtherSensor = 55;
 // The longest download: many requests, each of them possibly paced by the box's gaps and by
 // the quiet times the sequence asks for.
 constexpr uint32_t kDownloadMs = 1800000;
@@ -221,12 +225,14 @@ unsigned UploadDevice(CCommObj& link, CStatusSink* sink, std::unique_ptr<CDevObj
   return 0;
 }
 
-unsigned DownloadDevice(CCommObj& link, const CDevObj& source, uint16_t deviceType, NoticeSink& sink) {
+unsigned DownloadDevice(CCommObj& link, const CDevObj& source, uint16_t deviceType, NoticeSink& sink,
+                        bool uploaded) {
   std::unique_ptr<CDevObj> device = CKivDoc::NewDevice(deviceType, &sink, Host().LanguageCode(), &link, true);
   if (!device) {
     Print("No device class of this program is of the type %u\n", static_cast<unsigned>(deviceType));
     return kResultNoSuchParameter;
   }
+  if (!uploaded) device->ForgetHeldImage();
   *device = source;
   link.downloadActive = true;
   link.emptyReadCount = 0;
@@ -245,6 +251,12 @@ unsigned DownloadDevice(CCommObj& link, const CDevObj& source, uint16_t deviceTy
   std::string text;
   if (result != 0) device->FormatDeviceError(kIdDownload, static_cast<uint16_t>(result), text);
   Print("Download: result %u %s\n", result, text.c_str());
+  // A transmitter refused by the download's own read before its first write: the value that
+  // differs, on both sides, as the device check prints it.
+  if (CDevObj* read = device->TransmitterRead(); read != nullptr && result != 0) {
+    const std::string mismatch = device->DescribeDeviceMismatch(*read);
+    if (!mismatch.empty()) Print("%s\n", mismatch.c_str());
+  }
   return result;
 }
 
@@ -276,6 +288,13 @@ int CheckAndDownload(CCommObj& link, CDevObj& source, bool yes, NoticeSink& sink
   }
   const unsigned result = DownloadDevice(link, source, deviceType, sink);
   return result == 0 ? 0 : kExitFailed;
+}
+
+int DownloadUnchecked(CCommObj& link, CDevObj& source, uint16_t deviceType, NoticeSink& sink) {
+  const unsigned result = DownloadDevice(link, source, deviceType, sink, false);
+  if (result == 0) return 0;
+  return result == kResultOtherType || result == kResultOtherLimit || result == kResultOtherSensor ? kExitOtherDevice
+                                                                                                  : kExitFailed;
 }
 
 int WriteParameter(CCommObj& link, uint16_t id, const std::string& valueText) {

@@ -99,8 +99,13 @@ unsigned UploadDevice(CCommObj& link, CStatusSink* sink, std::unique_ptr<CDevObj
 
 // Downloads the values of source (a device object of the type) as the Download command
 // does: a fresh online device object of the type takes them and runs its download sequence
-// with the link paced for a download. Answers the result code of the download.
-unsigned DownloadDevice(CCommObj& link, const CDevObj& source, uint16_t deviceType, NoticeSink& sink);
+// with the link paced for a download. After the device check's upload (uploaded) the object
+// holds that upload; without it, it holds nothing of the transmitter, and the download reads
+// what it must know before its first write. A transmitter the download refused prints the
+// program's message with the value on both sides and the way on. Answers the result code
+// of the download.
+unsigned DownloadDevice(CCommObj& link, const CDevObj& source, uint16_t deviceType, NoticeSink& sink,
+                        bool uploaded = true);
 
 // kiv-download's work once the document is read and the link is open, as the Download
 // command does it with "Confirm device before download" on: uploads the connected device,
@@ -110,6 +115,14 @@ unsigned DownloadDevice(CCommObj& link, const CDevObj& source, uint16_t deviceTy
 // yes answers it Yes, otherwise nothing is sent) and downloads source, the document's
 // values. Answers the tool's exit code: 0, kExitFailed, kExitOtherDevice or kExitDeclined.
 int CheckAndDownload(CCommObj& link, CDevObj& source, bool yes, NoticeSink& sink);
+
+// kiv-download --no-check: the download as the Download command runs it with "Confirm
+// device before download" off: no upload first; the document's values go into a device
+// object of the document's type, whose download reads before its first write what it must
+// know of the connected transmitter (DownloadDevice, not uploaded). Answers the tool's exit
+// code: 0, kExitOtherDevice when the download refused the transmitter (another type, sensor
+// or range limit), else kExitFailed.
+int DownloadUnchecked(CCommObj& link, CDevObj& source, uint16_t deviceType, NoticeSink& sink);
 
 // Writes one parameter of the connected device as kiv-write does: the connected device is
 // uploaded as the Upload command does, and the online device object of its type writes the
