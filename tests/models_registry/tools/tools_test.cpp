@@ -563,29 +563,53 @@ TEST_F(DummiesTest, SensorChangedAndChangedBackKeepsTheDummiesAndTheRange) {
 // The Elvix maker template (PV2 0 to 1000 of 2000 psia) into an Elvix whose PV2 sensor is
 // 72.253 psia (2000 inH2O): the range would land at 0 to 36.126 psia. kiv-download refuses
 // it with the upper range limit's message, the limit on both sides and the way on, before it
-// writes anything.
-TEST_F(ToolsTest, DownloadRefusesATemplateForAnotherPressureSensor) {
+// writes anything: after the device check's upload, or with --no-check from the download's
+// own read of the transmitter's limits (which shows the transmitter's limit in the
+// document's units).
+struct RefusalCase {
+  const char* name;
+  const char* option;
+  const char* result;  // the line that gives the refusal's code
+  const char* limit;   // the line that names the limit
+};
+
+void PrintTo(const RefusalCase& c, std::ostream* out) { *out << c.name; }
+
+class RefusalTest : public ToolsTest, public ::testing::WithParamInterface<RefusalCase> {};
+
+TEST_P(RefusalTest, DownloadRefusesATemplateForAnotherPressureSensor) {
+  const RefusalCase& c = GetParam();
   SimDevice sim(3);
   sim.Image().FitPlausibleSensors();
   const LiveValues::Bytes otherSensor = LiveValues::DeviceNumber(2000.0);
   for (unsigned i = 0; i < 3; ++i) sim.Image().SetByte(245 + i, otherSensor[i]);
+  const std::vector<uint8_t> before = sim.ImageBytes();
   const std::string path = std::string(KIV_PROGRAM_DIR) + "data/Templates/Elvix.MDT";
-  const ToolRun run = RunTool(std::string(KIV_DOWNLOAD_TOOL) + " " + sim.Port() + " " + Quoted(path));
+  const ToolRun run = RunTool(std::string(KIV_DOWNLOAD_TOOL) + c.option + " " + sim.Port() + " " + Quoted(path));
   EXPECT_EQ(run.exitCode, kivtool::kExitOtherDevice) << run;
-  EXPECT_NE(run.out.find("Device check: result 54 URL Mismatch.  Error Code (54)."), std::string::npos) << run;
-  // Each side as its card shows it: the simulated Elvix shows PV2 in kPa.
-  EXPECT_NE(run.out.find("\nUpper Range Limit PV2: 2000.0 psia in the document, 498.16 kPa in the transmitter\n\n"
-                         "Upload the transmitter and edit its own configuration"),
+  EXPECT_NE(run.out.find(std::string(c.result) + " URL Mismatch.  Error Code (54)."), std::string::npos) << run;
+  EXPECT_NE(run.out.find(std::string("\n") + c.limit +
+                         "\n\nUpload the transmitter and edit its own configuration"),
             std::string::npos)
       << run;
-  EXPECT_EQ(run.out.find("Download:"), std::string::npos) << run;
   // The device was only read: no request with a write's or command's byte reached it.
   const std::vector<InterfaceBox::Bytes> requests = sim.Box().TransmitterRequests();
   EXPECT_FALSE(requests.empty());
   for (const InterfaceBox::Bytes& request : requests) {
     EXPECT_EQ(request[0] & 0x0F, 0) << "request " << ::testing::PrintToString(request);
   }
+  EXPECT_TRUE(sim.ImageBytes() == before) << "the transmitter's image changed";
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Checks, RefusalTest,
+    ::testing::Values(
+        // Each side as its card shows it: the simulated Elvix shows PV2 in kPa.
+        RefusalCase{"AfterTheDeviceCheck", "", "Device check: result 54",
+                    "Upper Range Limit PV2: 2000.0 psia in the document, 498.16 kPa in the transmitter"},
+        RefusalCase{"WithoutTheCheck", " --no-check", "Download: result 54",
+                    "Upper Range Limit PV2: 2000.0 psia in the document, 72.253 psia in the transmitter"}),
+    [](const ::testing::TestParamInfo<RefusalCase>& info) { return std::string(info.param.name); });
 
 TEST_F(ToolsTest, DownloadRefusesADamagedFileBeforeTouchingTheLine) {
   const std::string path = (folder / "damaged.kiv").string();
