@@ -629,10 +629,10 @@ void CTabCard::ExchangeRadio(CCardExchange& dx, bool keepState, int index) {
     if (dx.Saving()) {
       local = -1;
       for (size_t i = 0; i < group.size(); ++i) {
-        if (group[i]->isChecked()) local = static_cast<int>(i);
+        if (group[i]->isChecked()) local = binding.ButtonChoice(i);
       }
     } else {
-      CheckRadio(group, local);
+      CheckRadio(group, binding.ButtonOf(local));
     }
   }
   if (dirty) WriteStands(dx, WriteChoiceBinding(dx, static_cast<int16_t>(local), binding.ParameterId(), device_), first);

@@ -204,6 +204,8 @@ class CTabCard : public QWidget, public CChoiceCard, public kiv::help::CHelpTarg
   // The member's text in every control of the binding; never written.
   void ExchangeSharedText(CCardExchange& dx, int index);
   void ExchangeComboText(CCardExchange& dx, bool refill, int index);
+  // The member's choice in the binding's radio group, through the choices its buttons
+  // stand for (CStatus::SetButtonChoices).
   void ExchangeRadio(CCardExchange& dx, bool keepState, int index);
   void ExchangeCheck(CCardExchange& dx, bool keepState, int index);
   void FillCombo(int index);

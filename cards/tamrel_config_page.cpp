@@ -12,12 +12,18 @@ constexpr uint16_t kRadioFlags = STATUS_ANY_CHANGE | STATUS_SPARE_0040 | STATUS_
 constexpr uint16_t kEditFlags = STATUS_MANAGE_READONLY | STATUS_SPARE_0040 | STATUS_MANAGE_ENABLE;  // 0x0260
 // The write-protection index that reads "Disabled".
 constexpr int16_t kDisabled = 1;
+// The latching choices: the pair's "Enabled" stands for "Latching", "Disabled" for
+// "Non-Latching" (the reverse of the NAMUR and protection pairs, whose choice 0 is
+// "Enabled").
+constexpr int16_t kNonLatching = 0;
+constexpr int16_t kLatching = 1;
 }  // namespace
 
 CTamrelConfigPage::CTamrelConfigPage(CKivView* view, uint32_t helpId, uint32_t captionId)
     : CTabCard(kTemplate, helpId, captionId, view) {
   const int latching = AddChoice(&latching_, kRadioFlags, kLatchingEnabled, 628);
   Binding(latching).AddControl(kLatchingDisabled);
+  Binding(latching).SetButtonChoices({kLatching, kNonLatching});
   const int namur = AddChoice(&namur_, kRadioFlags, kNamurEnabled, 629);
   Binding(namur).AddControl(kNamurDisabled);
   AddText(&password_, kEditFlags, kPasswordEdit, kPassword);
@@ -37,8 +43,8 @@ bool CTamrelConfigPage::OnInitDialog() {
   }
   EnableControl(kChangePassword, allowed);
   EnableControl(kPasswordEdit, allowed);
-  WatchClick(kLatchingEnabled, [this] { OnPairClicked(kLatchingBinding, latching_, 0); });
-  WatchClick(kLatchingDisabled, [this] { OnPairClicked(kLatchingBinding, latching_, 1); });
+  WatchClick(kLatchingEnabled, [this] { OnPairClicked(kLatchingBinding, latching_, kLatching); });
+  WatchClick(kLatchingDisabled, [this] { OnPairClicked(kLatchingBinding, latching_, kNonLatching); });
   WatchClick(kNamurEnabled, [this] { OnPairClicked(kNamurBinding, namur_, 0); });
   WatchClick(kNamurDisabled, [this] { OnPairClicked(kNamurBinding, namur_, 1); });
   WatchClick(kProtectionEnabled, [this] { OnProtectionEnabled(); });
@@ -48,9 +54,9 @@ bool CTamrelConfigPage::OnInitDialog() {
   return true;
 }
 
-void CTamrelConfigPage::OnPairClicked(int binding, const int16_t& member, int16_t index) {
+void CTamrelConfigPage::OnPairClicked(int binding, const int16_t& member, int16_t choice) {
   // Only a click away from the device's value is a change.
-  if (member != index) OnBindingChanged(binding);
+  if (member != choice) OnBindingChanged(binding);
 }
 
 void CTamrelConfigPage::OnProtectionEnabled() {
