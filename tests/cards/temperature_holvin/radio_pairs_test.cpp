@@ -64,9 +64,15 @@ std::function<std::unique_ptr<CDevObj>()> Make() {
 
 const std::vector<Opening>& Openings() {
   static const std::vector<Opening> openings = {
-      {32004, Make<CDevObjArvo>(), {}},    {32011, Make<CDevObjZorvik>(), {}},   {32005, Make<CDevObjTamrel>(), {}},
-      {32010, Make<CDevObjVelmor>(), {}},  {32006, Make<CDevObjElvix>(), {}},    {32007, Make<CGenDevObj>(), {}},
-      {32008, Make<CDevObjFenwa>(), {}},   {32009, Make<CDevObjFenwaSV>(), {}},  {32009, Make<CDevObjFenwaMV>(), kHolvinCards},
+      {32004, Make<CDevObjArvo>(), {}},
+      {32011, Make<CDevObjZorvik>(), {}},
+      {32005, Make<CDevObjTamrel>(), {}},
+      {32010, Make<CDevObjVelmor>(), {}},
+      {32006, Make<CDevObjElvix>(), {}},
+      {32007, Make<CGenDevObj>(), {}},
+      {32008, Make<CDevObjFenwa>(), {}},
+      {32009, Make<CDevObjFenwaSV>(), {}},
+      {32009, Make<CDevObjFenwaMV>(), kHolvinCards},
   };
   return openings;
 }
