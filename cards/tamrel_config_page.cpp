@@ -17,6 +17,9 @@ constexpr int16_t kDisabled = 1;
 // "Enabled").
 constexpr int16_t kNonLatching = 0;
 constexpr int16_t kLatching = 1;
+// The buttons of a pair, by position.
+constexpr size_t kEnabledButton = 0;
+constexpr size_t kDisabledButton = 1;
 }  // namespace
 
 CTamrelConfigPage::CTamrelConfigPage(CKivView* view, uint32_t helpId, uint32_t captionId)
@@ -43,10 +46,10 @@ bool CTamrelConfigPage::OnInitDialog() {
   }
   EnableControl(kChangePassword, allowed);
   EnableControl(kPasswordEdit, allowed);
-  WatchClick(kLatchingEnabled, [this] { OnPairClicked(kLatchingBinding, latching_, kLatching); });
-  WatchClick(kLatchingDisabled, [this] { OnPairClicked(kLatchingBinding, latching_, kNonLatching); });
-  WatchClick(kNamurEnabled, [this] { OnPairClicked(kNamurBinding, namur_, 0); });
-  WatchClick(kNamurDisabled, [this] { OnPairClicked(kNamurBinding, namur_, 1); });
+  WatchClick(kLatchingEnabled, [this] { OnPairClicked(kLatchingBinding, kEnabledButton); });
+  WatchClick(kLatchingDisabled, [this] { OnPairClicked(kLatchingBinding, kDisabledButton); });
+  WatchClick(kNamurEnabled, [this] { OnPairClicked(kNamurBinding, kEnabledButton); });
+  WatchClick(kNamurDisabled, [this] { OnPairClicked(kNamurBinding, kDisabledButton); });
   WatchClick(kProtectionEnabled, [this] { OnProtectionEnabled(); });
   WatchClick(kProtectionDisabled, [this] { OnProtectionDisabled(); });
   WatchTextEdit(kPasswordEdit, [this] { OnPasswordUpdate(); });
@@ -54,21 +57,22 @@ bool CTamrelConfigPage::OnInitDialog() {
   return true;
 }
 
-void CTamrelConfigPage::OnPairClicked(int binding, const int16_t& member, int16_t choice) {
+void CTamrelConfigPage::OnPairClicked(int binding, size_t button) {
   // Only a click away from the device's value is a change.
-  if (member != choice) OnBindingChanged(binding);
+  const CStatus& pair = Binding(binding);
+  if (*pair.ChoiceMember() != pair.ButtonChoice(button)) OnBindingChanged(binding);
 }
 
 void CTamrelConfigPage::OnProtectionEnabled() {
   EnableControl(kPasswordEdit, false);
-  OnPairClicked(kProtectionBinding, writeProtection_, 0);
+  OnPairClicked(kProtectionBinding, kEnabledButton);
 }
 
 void CTamrelConfigPage::OnProtectionDisabled() {
   EnableControl(kPasswordEdit, true);
   // The transmitter's password starts empty until one is typed.
   WriteText(kPassword, std::string(), 1);
-  OnPairClicked(kProtectionBinding, writeProtection_, kDisabled);
+  OnPairClicked(kProtectionBinding, kDisabledButton);
 }
 
 void CTamrelConfigPage::OnPasswordUpdate() {

@@ -5,6 +5,7 @@
 // accompanies a change of the write protection, and Change Password. The password edit and
 // the button are available only while the protection reads "Disabled".
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -48,8 +49,8 @@ class CTamrelConfigPage : public CTabCard {
   const std::string& Password() const { return password_; }
 
  private:
-  // A click on the button that stands for `choice`.
-  void OnPairClicked(int binding, const int16_t& member, int16_t choice);
+  // A click on the pair's button at that position (0 "Enabled", 1 "Disabled").
+  void OnPairClicked(int binding, size_t button);
 
   std::string password_;
   std::string newPassword_;

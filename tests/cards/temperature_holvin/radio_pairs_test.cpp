@@ -176,8 +176,8 @@ TEST_F(RadioPairTest, EachButtonStandsForTheChoiceOfItsText) {
     SCOPED_TRACE(std::string(row.card) + " " + std::to_string(row.parameter));
     CTabCard* card = OpenCard(row.card);
     ASSERT_NE(card, nullptr);
-    // The NAMUR and write-protect settings exist on a Pellix Tamrel only.
-    if (P(633) != nullptr) SetChoice(633, 1);
+    // The NAMUR and write-protect settings exist on a Pellix Tamrel only (Tamrel Type 1).
+    if (dynamic_cast<CDevObjTamrel*>(Device()) != nullptr) SetChoice(633, 1);
     Poll();
     std::vector<std::string> texts;
     ASSERT_NE(Device()->GetParameterChoiceTexts(row.parameter, texts), CDevObj::kNoSuchParameter);
