@@ -12,3 +12,15 @@ CStatus::CStatus(std::vector<std::string>* member, uint16_t flags, unsigned cont
       parameterId_(parameterId),
       kind_(STATUS_KIND_FLAG_NAMES),
       member_(member) {}
+
+int CStatus::ButtonChoice(size_t button) const {
+  return button < buttonChoices_.size() ? buttonChoices_[button] : static_cast<int>(button);
+}
+
+int CStatus::ButtonOf(int choice) const {
+  if (buttonChoices_.empty()) return choice;
+  for (size_t i = 0; i < buttonChoices_.size(); ++i) {
+    if (buttonChoices_[i] == choice) return static_cast<int>(i);
+  }
+  return -1;
+}

@@ -11,9 +11,15 @@
 //   STATUS_KIND_TEXT        std::string (cp1252)   ReadParameterText / WriteParameterText
 //   STATUS_KIND_FLAG_NAMES  vector of flag names   ReadParameterFlagNames / never written
 // Parameter id 705 binds no parameter: such a binding is never read or written.
+//
+// A choice binding shown by a radio group checks the button of the member's choice. By
+// default button i stands for choice i; a pair whose first button ("Enabled") means the
+// parameter's choice 1 says so with SetButtonChoices.
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 // Kinds of binding.
@@ -74,6 +80,13 @@ class CStatus {
   unsigned FirstControl() const { return controlIds_.front(); }
   void AddControl(unsigned controlId) { controlIds_.push_back(controlId); }
 
+  // The choice each button of the radio group stands for, in the group's order.
+  void SetButtonChoices(std::vector<int16_t> choices) { buttonChoices_ = std::move(choices); }
+  // The choice the button at that position stands for.
+  int ButtonChoice(size_t button) const;
+  // The position of the button that stands for that choice; -1 when none does.
+  int ButtonOf(int choice) const;
+
   uint16_t ParameterId() const { return parameterId_; }
   bool HasParameter() const { return parameterId_ != kNoParameter; }
   StatusKind Kind() const { return kind_; }
@@ -90,6 +103,8 @@ class CStatus {
  private:
   uint16_t flags_;
   std::vector<unsigned> controlIds_;
+  // Empty: every button stands for its own position.
+  std::vector<int16_t> buttonChoices_;
   uint16_t parameterId_;
   StatusKind kind_;
   void* member_;

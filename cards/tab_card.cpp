@@ -599,11 +599,15 @@ void CTabCard::ExchangeComboText(CCardExchange& dx, bool refill, int index) {
   std::string local = *member;
   const std::string unknown = String(kStrUnknown);
   const bool dirty = binding.Has(STATUS_DIRTY);
-  if (refill || (local == unknown && dx.Loading())) {
+  auto* combo = Control<QComboBox>(static_cast<int>(binding.FirstControl()));
+  // A list that no refill has filled yet (a card that fills its lists only on a notice, shown
+  // right after an upload or a template opened) would have no item to select: it is filled
+  // first, as for the unknown value.
+  const bool unfilled = combo != nullptr && combo->count() == 0;
+  if (refill || (dx.Loading() && (local == unknown || unfilled))) {
     binding.Clear(STATUS_ARMED);
     FillCombo(index);
   }
-  auto* combo = Control<QComboBox>(static_cast<int>(binding.FirstControl()));
   if (combo != nullptr) {
     if (dx.Saving()) {
       local = ControlText(combo);
@@ -629,13 +633,15 @@ void CTabCard::ExchangeRadio(CCardExchange& dx, bool keepState, int index) {
     if (dx.Saving()) {
       local = -1;
       for (size_t i = 0; i < group.size(); ++i) {
-        if (group[i]->isChecked()) local = static_cast<int>(i);
+        if (group[i]->isChecked()) local = binding.ButtonChoice(i);
       }
     } else {
-      CheckRadio(group, local);
+      CheckRadio(group, binding.ButtonOf(local));
     }
   }
-  if (dirty) WriteStands(dx, WriteChoiceBinding(dx, static_cast<int16_t>(local), binding.ParameterId(), device_), first);
+  if (dirty) {
+    WriteStands(dx, WriteChoiceBinding(dx, static_cast<int16_t>(local), binding.ParameterId(), device_), first);
+  }
   CloseExchange(binding, keepState);
 }
 

@@ -203,7 +203,11 @@ class CTabCard : public QWidget, public CChoiceCard, public kiv::help::CHelpTarg
   bool ExchangeCleanText(CCardExchange& dx, int index);
   // The member's text in every control of the binding; never written.
   void ExchangeSharedText(CCardExchange& dx, int index);
+  // The member's text selected in the binding's list. The list is filled first when refill
+  // asks for it, and when loading finds the unknown value "?????" or a list still empty.
   void ExchangeComboText(CCardExchange& dx, bool refill, int index);
+  // The member's choice in the binding's radio group, through the choices its buttons
+  // stand for (CStatus::SetButtonChoices).
   void ExchangeRadio(CCardExchange& dx, bool keepState, int index);
   void ExchangeCheck(CCardExchange& dx, bool keepState, int index);
   void FillCombo(int index);

@@ -12,12 +12,21 @@ constexpr uint16_t kRadioFlags = STATUS_ANY_CHANGE | STATUS_SPARE_0040 | STATUS_
 constexpr uint16_t kEditFlags = STATUS_MANAGE_READONLY | STATUS_SPARE_0040 | STATUS_MANAGE_ENABLE;  // 0x0260
 // The write-protection index that reads "Disabled".
 constexpr int16_t kDisabled = 1;
+// The latching choices: the pair's "Enabled" stands for "Latching", "Disabled" for
+// "Non-Latching" (the reverse of the NAMUR and protection pairs, whose choice 0 is
+// "Enabled").
+constexpr int16_t kNonLatching = 0;
+constexpr int16_t kLatching = 1;
+// The buttons of a pair, by position.
+constexpr size_t kEnabledButton = 0;
+constexpr size_t kDisabledButton = 1;
 }  // namespace
 
 CTamrelConfigPage::CTamrelConfigPage(CKivView* view, uint32_t helpId, uint32_t captionId)
     : CTabCard(kTemplate, helpId, captionId, view) {
   const int latching = AddChoice(&latching_, kRadioFlags, kLatchingEnabled, 628);
   Binding(latching).AddControl(kLatchingDisabled);
+  Binding(latching).SetButtonChoices({kLatching, kNonLatching});
   const int namur = AddChoice(&namur_, kRadioFlags, kNamurEnabled, 629);
   Binding(namur).AddControl(kNamurDisabled);
   AddText(&password_, kEditFlags, kPasswordEdit, kPassword);
@@ -37,10 +46,10 @@ bool CTamrelConfigPage::OnInitDialog() {
   }
   EnableControl(kChangePassword, allowed);
   EnableControl(kPasswordEdit, allowed);
-  WatchClick(kLatchingEnabled, [this] { OnPairClicked(kLatchingBinding, latching_, 0); });
-  WatchClick(kLatchingDisabled, [this] { OnPairClicked(kLatchingBinding, latching_, 1); });
-  WatchClick(kNamurEnabled, [this] { OnPairClicked(kNamurBinding, namur_, 0); });
-  WatchClick(kNamurDisabled, [this] { OnPairClicked(kNamurBinding, namur_, 1); });
+  WatchClick(kLatchingEnabled, [this] { OnPairClicked(kLatchingBinding, kEnabledButton); });
+  WatchClick(kLatchingDisabled, [this] { OnPairClicked(kLatchingBinding, kDisabledButton); });
+  WatchClick(kNamurEnabled, [this] { OnPairClicked(kNamurBinding, kEnabledButton); });
+  WatchClick(kNamurDisabled, [this] { OnPairClicked(kNamurBinding, kDisabledButton); });
   WatchClick(kProtectionEnabled, [this] { OnProtectionEnabled(); });
   WatchClick(kProtectionDisabled, [this] { OnProtectionDisabled(); });
   WatchTextEdit(kPasswordEdit, [this] { OnPasswordUpdate(); });
@@ -48,21 +57,22 @@ bool CTamrelConfigPage::OnInitDialog() {
   return true;
 }
 
-void CTamrelConfigPage::OnPairClicked(int binding, const int16_t& member, int16_t index) {
+void CTamrelConfigPage::OnPairClicked(int binding, size_t button) {
   // Only a click away from the device's value is a change.
-  if (member != index) OnBindingChanged(binding);
+  const CStatus& pair = Binding(binding);
+  if (*pair.ChoiceMember() != pair.ButtonChoice(button)) OnBindingChanged(binding);
 }
 
 void CTamrelConfigPage::OnProtectionEnabled() {
   EnableControl(kPasswordEdit, false);
-  OnPairClicked(kProtectionBinding, writeProtection_, 0);
+  OnPairClicked(kProtectionBinding, kEnabledButton);
 }
 
 void CTamrelConfigPage::OnProtectionDisabled() {
   EnableControl(kPasswordEdit, true);
   // The transmitter's password starts empty until one is typed.
   WriteText(kPassword, std::string(), 1);
-  OnPairClicked(kProtectionBinding, writeProtection_, kDisabled);
+  OnPairClicked(kProtectionBinding, kDisabledButton);
 }
 
 void CTamrelConfigPage::OnPasswordUpdate() {

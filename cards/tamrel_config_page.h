@@ -1,10 +1,11 @@
 #pragma once
 // The auxiliary configuration card of the Tamrel sheet (template 1609): critical status
-// latching, NAMUR configuration and write protection (each an Enabled/Disabled pair), the
-// transmitter's password, which accompanies a change of the write protection, and Change
-// Password. The password edit and the button are available only while the protection
-// reads "Disabled".
+// latching, NAMUR configuration and write protection (each an Enabled/Disabled pair; the
+// latching pair's "Enabled" stands for "Latching"), the transmitter's password, which
+// accompanies a change of the write protection, and Change Password. The password edit and
+// the button are available only while the protection reads "Disabled".
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -48,7 +49,8 @@ class CTamrelConfigPage : public CTabCard {
   const std::string& Password() const { return password_; }
 
  private:
-  void OnPairClicked(int binding, const int16_t& member, int16_t index);
+  // A click on the pair's button at that position (0 "Enabled", 1 "Disabled").
+  void OnPairClicked(int binding, size_t button);
 
   std::string password_;
   std::string newPassword_;

@@ -52,6 +52,43 @@ class ConfigCardTest : public FlowCardTest {
   }
 };
 
+// A card that fills its lists only on a notice shows the meter's values at once, before any
+// notice: the first loading exchange fills each list it finds empty before it selects the
+// value (right after an upload, or when a template opens).
+TEST_F(ConfigCardTest, ListsShowTheValueAtTheFirstLoadBeforeAnyNotice) {
+  auto isListCard = [](CTabCard* card) {
+    return dynamic_cast<CBaseRangeDetectPage*>(card) != nullptr ||
+           dynamic_cast<CBasePulseConfigPage*>(card) != nullptr || dynamic_cast<CBaseDidoAlarmPage*>(card) != nullptr;
+  };
+  // Every value is its list's second choice, so that no empty list passes by chance.
+  auto secondChoices = [](FlowTestDevice& device) {
+    for (CParameter* p : device.Parameters()) {
+      if (p->GetKind() == PARM_CHOICE) static_cast<FlowParm*>(p)->choice = 1;
+    }
+  };
+  for (const uint16_t type : {32008, 32009}) {
+    ASSERT_NE(OpenFlowSheet(type, false), nullptr);
+    const int pages = Sheet()->GetPageCount();
+    for (int page = 0; page < pages; ++page) {
+      // A new document for each card, whose lists no notice has filled yet.
+      ASSERT_NE(OpenFlowSheet(type, false, secondChoices), nullptr);
+      CTabCard* card = Sheet()->GetPage(page);
+      if (!isListCard(card)) continue;
+      SCOPED_TRACE(std::to_string(type) + " " + card->metaObject()->className());
+      ASSERT_TRUE(Sheet()->SetActivePage(page));
+      int lists = 0;
+      for (int i = 0; i < card->BindingCount(); ++i) {
+        const CStatus& binding = card->Binding(i);
+        auto* list = card->Control<QComboBox>(static_cast<int>(binding.FirstControl()));
+        if (list == nullptr || !binding.HasParameter()) continue;
+        ++lists;
+        EXPECT_EQ(list->currentText().toStdString(), P(binding.ParameterId())->ValueText()) << binding.FirstControl();
+      }
+      EXPECT_GT(lists, 0);
+    }
+  }
+}
+
 TEST_F(ConfigCardTest, DidoAlarmWritesTheChangedBindingsInItsExchangeOrder) {
   auto* card = Open<CBaseDidoAlarmPage>(32009);
   ASSERT_NE(card, nullptr);

@@ -1,10 +1,12 @@
 // The Tamrel auxiliary configuration card against a simulated Pellix transmitter: what the
 // transmitter receives when the card stores the empty password, when OK switches the write
 // protection off with the typed password (or on again), when the transmitter refuses a
-// wrong password, and when Change Password sends a new one; and how the notice of the
-// protection write opens or closes Change Password.
+// wrong password, and when Change Password sends a new one; how the notice of the
+// protection write opens or closes Change Password; and that the latching pair's
+// "Enabled" makes the transmitter latching.
 #include <QDialog>
 #include <QPushButton>
+#include <QRadioButton>
 
 #include "cards/tamrel_config_page.h"
 #include "framework/dialog_template.h"
@@ -15,6 +17,7 @@
 namespace kivtest {
 namespace {
 
+constexpr unsigned kImageLatching = 64;
 constexpr unsigned kImageWriteProtect = 74;
 constexpr uint8_t kProtected = 0xFF;
 constexpr uint8_t kUnprotected = 0x00;
@@ -34,7 +37,7 @@ class TamrelProtectionWireTest : public OnlineCardTest {
   CTamrelConfigPage* Open(uint8_t protection, const std::string& password) {
     image = std::make_unique<DeviceImage>(2, 5u);
     for (unsigned i = 0; i < 8; ++i) image->SetByte(1 + i, static_cast<uint8_t>("TT-301  "[i]));
-    image->SetByte(64, 'g');  // non-latching
+    image->SetByte(kImageLatching, 'g');  // non-latching
     image->SetByte(78, 0x00);  // NAMUR disabled
     image->SetByte(79, 0x01);  // Pellix
     image->SetByte(kImageWriteProtect, protection);
@@ -72,9 +75,58 @@ class TamrelProtectionWireTest : public OnlineCardTest {
     });
   }
 
+  // Which button of a pair is checked: "Enabled", "Disabled", "neither" or "both".
+  static std::string Checked(CTabCard* card, unsigned enabled, unsigned disabled) {
+    auto* first = card->Control<QRadioButton>(static_cast<int>(enabled));
+    auto* second = card->Control<QRadioButton>(static_cast<int>(disabled));
+    if (first == nullptr || second == nullptr) return "missing";
+    if (first->isChecked() == second->isChecked()) return first->isChecked() ? "both" : "neither";
+    return first->isChecked() ? "Enabled" : "Disabled";
+  }
+
   std::unique_ptr<DeviceImage> image;
   std::unique_ptr<TamrelDevice> tamrel;
 };
+
+TEST_F(TamrelProtectionWireTest, LatchingEnabledMakesTheTransmitterLatching) {
+  using C = CTamrelConfigPage;
+  CTamrelConfigPage* card = Open(kUnprotected, "4321");
+  ASSERT_NE(card, nullptr);
+  // A non-latching transmitter ('g') shows "Disabled".
+  EXPECT_EQ(Value(628), "Non-Latching");
+  EXPECT_EQ(Checked(card, C::kLatchingEnabled, C::kLatchingDisabled), "Disabled");
+  Click(card, C::kLatchingDisabled);
+  EXPECT_FALSE(card->IsModified());
+  Click(card, C::kLatchingEnabled);
+  ASSERT_TRUE(card->IsModified());
+  Accept();
+  // The table write of the latching byte with 0x66 ('f', latching).
+  EXPECT_EQ(TakeRequests(), (V{"A1 A0 00 66"}));
+  EXPECT_EQ(image->Byte(kImageLatching), 'f');
+  EXPECT_EQ(Value(628), "Latching");
+  EXPECT_EQ(Checked(card, C::kLatchingEnabled, C::kLatchingDisabled), "Enabled");
+  EXPECT_EQ(Messages(), V{Text(kOnlineConfirm)});
+
+  // Read back from the transmitter by a new upload into a new document (the old one
+  // closed): latching, shown as "Enabled".
+  view.reset();
+  CCommObj* link = UploadThroughBox();
+  ASSERT_NE(link, nullptr);
+  ASSERT_NE(OpenOnlineDocument(std::make_unique<CDevObjTamrel>(nullptr, 14, link, true), 32005), nullptr);
+  EXPECT_EQ(Value(628), "Latching");
+  card = dynamic_cast<CTamrelConfigPage*>(DeviceSheet()->Card("CTamrelConfigPage"));
+  ASSERT_NE(card, nullptr);
+  ActivateCard(card);
+  EXPECT_EQ(Checked(card, C::kLatchingEnabled, C::kLatchingDisabled), "Enabled");
+
+  // "Disabled" sends 0x67 ('g', non-latching).
+  tamrel->ClearRequests();
+  Click(card, C::kLatchingDisabled);
+  Accept();
+  EXPECT_EQ(TakeRequests(), (V{"A1 A0 00 67"}));
+  EXPECT_EQ(image->Byte(kImageLatching), 'g');
+  EXPECT_EQ(Value(628), "Non-Latching");
+}
 
 TEST_F(TamrelProtectionWireTest, ActivationWithProtectionOffStoresAnEmptyPasswordWithoutTraffic) {
   CTamrelConfigPage* card = Open(kUnprotected, "4321");
