@@ -39,16 +39,6 @@ constexpr uint16_t kFailsafeCurrent = 505;
 
 class ChangedMeterSimTest : public SimAppTest {
  protected:
-  // The sheet's card of the class, turned to.
-  CTabCard* TurnTo(CKivDoc* online, const char* className) {
-    auto* sheet = dynamic_cast<CDeviceSheetBase*>(SheetOf(online));
-    if (sheet == nullptr) return nullptr;
-    CTabCard* card = sheet->Card(className);
-    if (card == nullptr) return nullptr;
-    sheet->ActivateCard(sheet->GetPageIndex(card));
-    Run(5);
-    return card;
-  }
   // Lets the window work until the parameter's write ended (bounded).
   void RunWhileWriting(CKivDoc* online, uint16_t id) {
     CParameter* parameter = online->Device()->GetParameter(id);
@@ -69,7 +59,7 @@ TEST_F(ChangedMeterSimTest, AfterADataRecoveryTheCardWritesTheContactTheMeterNow
 
   // Shipping Data Recovery, OK to its question. The simulated meter keeps one data set: it is
   // given the shipping data as the command leaves it.
-  CTabCard* functions = TurnTo(online, "CFenwaSpecFuncPage");
+  CTabCard* functions = TurnToCard(online, "CFenwaSpecFuncPage");
   ASSERT_NE(functions, nullptr);
   image->SetByte(kContactByte, kShipping);
   box.ClearRecord();
@@ -81,7 +71,7 @@ TEST_F(ChangedMeterSimTest, AfterADataRecoveryTheCardWritesTheContactTheMeterNow
 
   // The failsafe current set to another choice on the DIDO/Alarm card, and the sheet's OK (Yes
   // to the question about changing the database).
-  CTabCard* dido = TurnTo(online, "CFenwaDidoAlarmPage");
+  CTabCard* dido = TurnToCard(online, "CFenwaDidoAlarmPage");
   ASSERT_NE(dido, nullptr);
   auto* list = dido->Control<QComboBox>(CBaseDidoAlarmPage::kFailsafeCurrentList);
   ASSERT_NE(list, nullptr);
