@@ -1,8 +1,9 @@
 // Cancel in the Communication dialog, as a technician meets it: a document downloaded from
 // its window into the transmitter behind the interface box (a Brevalt, from the maker
 // template with the connected transmitter's sensor and limits and a new tag and upper range
-// value; a FENWA 3000 meter, from its maker template with a new tag), with the change journal
-// on. Cancel is pressed at a moment of the download, and "Are you sure you want to abort this
+// value; a FENWA 3000 meter, from its maker template with a new tag; an Elvix, from its maker
+// template with a new tag and the first flow algorithm offered), with the change journal on.
+// Cancel is pressed at a moment of the download, and "Are you sure you want to abort this
 // operation?" stays open for a while on the fake clock (several gaps between the download's
 // requests) before it is answered. While it is open nothing new goes out to the transmitter
 // (a reply already awaited still comes); Yes then ends the download where it stands and one
@@ -26,6 +27,7 @@
 #include "app/comm_dialogs.h"
 #include "app/journal.h"
 #include "tests/app/live/sim_app_fixture.h"
+#include "tests/sim/direct_interface.h"
 #include "tests/sim/magflow_device.h"
 #include "tests/sim/magflow_image_writes.h"
 
@@ -48,11 +50,16 @@ constexpr const char* kAlreadyDone =
 // after its last request).
 constexpr int kQuestionTicks = 500;
 
-enum class Meter { kBrevalt, kFenwa };
+enum class Meter { kBrevalt, kFenwa, kElvix };
 enum class Moment {
   kConfirmUpload,  // the upload that checks the device runs
   kDownloadStart,  // the download has started, nothing of it is on the line yet
   kReadBack,       // the magnetic-flow download's read-back (B0 23) is on the line
+  // "Confirm device before download" off: the download's own read of a block whose values it
+  // keeps as the transmitter holds them is on the line (the meter's contact block B0 27, after
+  // its detector block; the Elvix's failsafe block B0 1A). Without the check no upload told
+  // them, and the download reads them before its first write.
+  kKeptBlockRead,
   kFirstWrite,     // the first request that writes is on the line
   kLastRequest,    // the download's last request (B1 0B, its end) is on the line
 };
@@ -90,9 +97,11 @@ bool IsRequest(const std::vector<uint8_t>& request, uint8_t command, uint8_t blo
 class DownloadCancelSimTest : public SimAppTest {
  protected:
   // The application on the simulator with the meter behind the box (analog); the FENWA 3000
-  // with the maker template's detector tube (no hardware question).
+  // with the maker template's detector tube (no hardware question), the Elvix with its own
+  // image.
   bool StartMeter(Meter meter) {
     if (meter == Meter::kBrevalt) return StartWith(1, 16);
+    if (meter == Meter::kElvix) return StartWith(3);
     image = std::make_unique<DeviceImage>(4);
     image->SetByte(59, 0x20);  // QAX, 50 mm: the template's tube
     image->SetByte(60, 0x06);
@@ -105,10 +114,21 @@ class DownloadCancelSimTest : public SimAppTest {
 
   CKivDoc* Document(Meter meter) {
     if (meter == Meter::kBrevalt) return BrevaltDocument();
-    CKivDoc* document = OpenTemplate("FENWA 3000");
+    CKivDoc* document = OpenTemplate(meter == Meter::kFenwa ? "FENWA 3000" : "Elvix");
     if (document == nullptr) return nullptr;
     std::string tag = kTag;
     EXPECT_EQ(document->Device()->WriteParameterText(0, tag, 0, CTabCard::kCallerTag), 0);
+    // The Elvix template sets no flow algorithm, and its download then leaves the algorithm
+    // block out: the document takes the first algorithm and subtype offered.
+    if (meter == Meter::kElvix) {
+      for (uint16_t id : {kAlgorithmType, kSubtype}) {
+        std::vector<std::string> texts;
+        EXPECT_EQ(document->Device()->GetParameterChoiceTexts(id, texts), 0) << id;
+        if (texts.empty()) continue;
+        EXPECT_EQ(document->Device()->WriteParameterText(id, texts.front(), 0, CTabCard::kCallerTag), 0) << id;
+        for (int i = 0; i < 4; ++i) document->PollDevice();
+      }
+    }
     for (int i = 0; i < 4; ++i) document->PollDevice();
     return document;
   }
@@ -195,6 +215,15 @@ class DownloadCancelSimTest : public SimAppTest {
     script->whileOpen = nullptr;
   }
 
+  // The frames the transmitter was sent: behind the box, or behind the direct interface
+  // (its probes are not the transmitter's).
+  size_t TransmitterFrames() const {
+    if (!velmor) return box.TransmitterRequests().size();
+    const auto frames = velmor->Frames();
+    return static_cast<size_t>(std::count_if(frames.begin(), frames.end(),
+                                             [](const auto& frame) { return frame != DirectInterface::kProbe; }));
+  }
+
   // The messages shown after the abort question, in order.
   std::vector<std::string> MessagesAfterQuestion() const {
     std::vector<std::string> texts;
@@ -221,6 +250,8 @@ class DownloadCancelSimTest : public SimAppTest {
   std::unique_ptr<MagflowImageWrites> flowWrites;
 
   static constexpr const char* kTag = "TT-750";
+  static constexpr uint16_t kAlgorithmType = 103;
+  static constexpr uint16_t kSubtype = 104;
 };
 
 class DownloadCancelTest : public DownloadCancelSimTest, public ::testing::WithParamInterface<CancelCase> {};
@@ -234,6 +265,7 @@ TEST_P(DownloadCancelTest, StopsWhereItStandsAndSaysWhatTheTransmitterHolds) {
   ASSERT_NE(journal, nullptr);
   const uint32_t entriesBefore = journal->GetCount();
   const std::vector<uint8_t> rangeBefore = TransmitterRange();
+  if (c.moment == Moment::kKeptBlockRead) app->settings.downloadConfirm = 0;
   box.ClearRecord();
 
   int endCode = -1;
@@ -259,6 +291,9 @@ TEST_P(DownloadCancelTest, StopsWhereItStandsAndSaysWhatTheTransmitterHolds) {
           case Moment::kConfirmUpload: now = dialog.Phase() == CDownloadProgressDialog::kPhaseUpload; break;
           case Moment::kDownloadStart: now = downloading && !sent; break;
           case Moment::kReadBack: now = sent && IsRequest(requests.back(), 0xB0, 0x23); break;
+          case Moment::kKeptBlockRead:
+            now = sent && IsRequest(requests.back(), 0xB0, c.meter == Meter::kElvix ? 0x1A : 0x27);
+            break;
           case Moment::kFirstWrite: now = std::any_of(requests.begin(), requests.end(), IsWriteRequest); break;
           case Moment::kLastRequest: now = sent && IsRequest(requests.back(), 0xB1, 0x0B); break;
         }
@@ -352,6 +387,12 @@ const std::vector<CancelCase> kCases = {
     // The read-back changes nothing in the meter: no failed download.
     {"FenwaCancelYesDuringTheReadBack", Meter::kFenwa, Moment::kReadBack, Action::kCancelYes, dlg::kIdCancel,
      kNothingWritten, {"Upload OK"}, false, false},
+    // Without the device check: the reads of the blocks the download keeps values from change
+    // nothing either, and nothing was uploaded.
+    {"FenwaCancelYesDuringTheKeptBlockRead", Meter::kFenwa, Moment::kKeptBlockRead, Action::kCancelYes,
+     dlg::kIdCancel, kNothingWritten, {}, false, false},
+    {"ElvixCancelYesDuringTheKeptBlockRead", Meter::kElvix, Moment::kKeptBlockRead, Action::kCancelYes,
+     dlg::kIdCancel, kNothingWritten, {}, false, false},
     // The meter's first write is its tag; its range comes next and does not arrive.
     {"FenwaCancelYesAfterTheFirstWrite", Meter::kFenwa, Moment::kFirstWrite, Action::kCancelYes, dlg::kIdCancel,
      kPartWritten, {"Upload OK", "Download Error (100)"}, true, false},
@@ -488,14 +529,16 @@ INSTANTIATE_TEST_SUITE_P(Cases, UploadCancelTest, ::testing::ValuesIn(kUploadCas
 
 // Every way out of the abort question ends the link's hold: the answer, the dialog destroyed
 // while its question is open, and a port change (the Options command opening the port
-// again) while it is open. The Upload dialog on the Brevalt behind the box, Cancel pressed
-// once the upload sequence has sent its first requests. Afterwards the link holds nothing
-// (a later hold is counted from nothing), and the next Upload reads the device.
+// again) while it is open, whether the port then holds the box or the direct interface. The
+// Upload dialog on the Brevalt behind the box (or the Velmor behind the direct interface),
+// Cancel pressed once the upload sequence has sent its first requests. Afterwards the link
+// holds nothing (a later hold is counted from nothing), and the next Upload reads the device.
 enum class WayOut { kYes, kNo, kDialogDestroyed, kPortChange };
 
 struct WayOutCase {
   const char* name;
   WayOut way;
+  bool direct = false;  // the Velmor behind the direct interface
 };
 
 std::ostream& operator<<(std::ostream& out, const WayOutCase& c) { return out << c.name; }
@@ -504,8 +547,9 @@ class QuestionWayOutTest : public DownloadCancelSimTest, public ::testing::WithP
 
 TEST_P(QuestionWayOutTest, TheHoldEndsWithTheQuestion) {
   const WayOutCase& c = GetParam();
-  ASSERT_TRUE(StartWith(1, 16));
+  ASSERT_TRUE(c.direct ? StartWith(7) : StartWith(1, 16));
   CCommObj* link = app->Link();
+  ASSERT_EQ(link->IsDirectConnected(), c.direct);
   ASSERT_TRUE(device_commands::RenewIdentificationDevice(*app));
   // On the heap: one way out destroys it.
   auto* dialog = new CUploadProgressDialog(app->IdentificationDevice(), app->MainFrame());
@@ -516,7 +560,7 @@ TEST_P(QuestionWayOutTest, TheHoldEndsWithTheQuestion) {
   bool heldAfterWayOut = true;
   script->steps.push_back([&](QDialog&) {
     for (int tick = 0; tick < 40000 && alive && !dialog->Ended(); ++tick) {
-      if (!question.opened && box.TransmitterRequests().size() >= 2) {
+      if (!question.opened && TransmitterFrames() >= 2) {
         script->answers = {c.way == WayOut::kYes ? mb::kIdYes : mb::kIdNo};
         script->whileOpen = [&](const kiv::MessageService::ShownMessage& shown) {
           if (shown.text != QLatin1String(kAbortQuestion) || question.opened) return;
@@ -559,6 +603,7 @@ const std::vector<WayOutCase> kWayOutCases = {
     {"AnsweredNo", WayOut::kNo},
     {"DialogDestroyed", WayOut::kDialogDestroyed},
     {"PortChange", WayOut::kPortChange},
+    {"PortChangeOnTheDirectInterface", WayOut::kPortChange, true},
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, QuestionWayOutTest, ::testing::ValuesIn(kWayOutCases),

@@ -6,18 +6,22 @@
 // "Confirm device before download" on (an upload of the meter checks it first, and the
 // question about the sensor is answered Yes) or off (nothing is read before the download
 // but what it must keep), after the port was changed to the second meter's, or after the
-// first meter's upload on a line the second meter now answers. Each row reads the meter
+// first meter's upload on a line the second meter now answers. The download reads the blocks
+// it keeps values from (B0 25, B0 27) itself only without the check. Each row reads the meter
 // written back: it holds the template's sensor with its own 7 dummies; the other meter is
 // untouched. Time is the fake clock; message boxes are scripted, the communication dialogs
 // run on their timers.
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <deque>
 #include <ostream>
 #include <string>
 #include <vector>
 
+#include "app/comm_dialogs.h"
 #include "app/file_commands.h"
 #include "cards/tab_card.h"
 #include "tests/app/live/two_ports_fixture.h"
@@ -72,13 +76,35 @@ class KeptValuesSimTest : public TwoPortsTest, public ::testing::WithParamInterf
     return nullptr;
   }
 
-  // Download from the document's window with these answers to its message boxes.
-  void Download(CKivDoc* document, std::deque<int> answers) {
+  // Download from the document's window with these answers to its message boxes. The
+  // requests the written meter gets from the download's own start on (after the upload that
+  // checked the device, when there is one) are kept in downloadRequests.
+  void Download(CKivDoc* document, std::deque<int> answers, const InterfaceBox& written) {
     script.messages.clear();
     script.answers = std::move(answers);
-    for (int i = 0; i < 2; ++i) script.steps.push_back(DriveStep());
+    downloadRequests.clear();
+    script.steps.push_back([this, &written](QDialog& shown) {
+      auto& dialog = dynamic_cast<CDownloadProgressDialog&>(shown);
+      size_t start = SIZE_MAX;
+      for (int tick = 0; tick < 40000 && !dialog.Ended(); ++tick) {
+        if (start == SIZE_MAX && dialog.Phase() == CDownloadProgressDialog::kPhaseDownload) {
+          start = written.TransmitterRequests().size();
+        }
+        DialogTick(dialog, tick);
+      }
+      const auto requests = written.TransmitterRequests();
+      if (start < requests.size()) downloadRequests.assign(requests.begin() + static_cast<long>(start), requests.end());
+    });
+    script.steps.push_back(DriveStep());
     document->GetDeviceView()->OnCommand(CKivView::kCmdDownload);
     Run(40);
+  }
+  std::vector<std::vector<uint8_t>> downloadRequests;
+
+  // Whether the download read the block (B0 <block>) itself.
+  bool DownloadRead(uint8_t block) const {
+    const std::vector<uint8_t> read = {0xB0, block};
+    return std::find(downloadRequests.begin(), downloadRequests.end(), read) != downloadRequests.end();
   }
 
   // The second meter when it is moved behind the first port's box.
@@ -126,8 +152,13 @@ TEST_P(KeptValuesSimTest, TheDummiesTheTemplateDoesNotSetAreTheWrittenMetersOwn)
   std::deque<int> answers = {mb::kIdYes};
   if (Online() == nullptr) answers.push_back(mb::kIdOk);
   if (c.confirm) answers.push_back(mb::kIdYes);
-  Download(document, answers);
+  Download(document, answers, *written);
   ASSERT_GT(Writes(*written), writesBefore) << "nothing was downloaded:" << Shown();
+  // The upload that checked the device told the download the meter's dummies and contacts:
+  // it reads neither block again. Without it, the download reads them itself.
+  ASSERT_FALSE(downloadRequests.empty());
+  EXPECT_EQ(DownloadRead(0x25), !c.confirm) << "the detector block";
+  EXPECT_EQ(DownloadRead(0x27), !c.confirm) << "the contact block";
 
   EXPECT_EQ(writtenImage->Byte(kSensorByte), kWritten) << "the meter written holds other dummies";
   EXPECT_EQ(oldImage->Byte(kSensorByte), kFirstMeter) << "the first meter changed";

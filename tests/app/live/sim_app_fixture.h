@@ -18,6 +18,7 @@
 #include "app/compare.h"
 #include "app/device_commands.h"
 #include "app/kiv_view.h"
+#include "cards/device_sheets.h"
 #include "core/comm_obj.h"
 #include "framework/dialog_template.h"
 #include "tests/app/live/template_download_fixture.h"
@@ -60,6 +61,16 @@ class SimAppTest : public TemplateDownloadTest {
   }
 
   CKivDoc* OnlineDocument() const { return device_window::FindOnlineDoc(app->MainFrame()->MdiArea()); }
+
+  // The card of the class on the document's sheet, turned to; nullptr when the sheet has none.
+  CTabCard* TurnToCard(CKivDoc* document, const char* className) {
+    auto* sheet = dynamic_cast<CDeviceSheetBase*>(SheetOf(document));
+    CTabCard* card = sheet != nullptr ? sheet->Card(className) : nullptr;
+    if (card == nullptr) return nullptr;
+    sheet->ActivateCard(sheet->GetPageIndex(card));
+    Run(5);
+    return card;
+  }
 
   // Compare To > Window from a document's window with the ONLINE window open beside it: the
   // one other window the Select Window dialog offers is selected; OK.

@@ -28,15 +28,7 @@ constexpr uint16_t kUnitsMode = 135;
 class UnitsTagSimTest : public SimAppTest {
  protected:
   // The ONLINE window's algorithm card, turned to.
-  CTabCard* AlgorithmCard(CKivDoc* online) {
-    auto* sheet = dynamic_cast<CDeviceSheetBase*>(SheetOf(online));
-    if (sheet == nullptr) return nullptr;
-    CTabCard* card = sheet->Card("CAlgorithmPage");
-    if (card == nullptr) return nullptr;
-    sheet->ActivateCard(sheet->GetPageIndex(card));
-    Run(5);
-    return card;
-  }
+  CTabCard* AlgorithmCard(CKivDoc* online) { return TurnToCard(online, "CAlgorithmPage"); }
   static std::string Value(CKivDoc* document, uint16_t id) {
     std::string text;
     EXPECT_EQ(document->Device()->ReadParameterText(id, text, 0, CTabCard::kCallerTag), 0) << id;
