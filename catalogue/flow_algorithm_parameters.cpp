@@ -111,42 +111,63 @@ bool CParmFlowMember::DeviceHeldChoice(CParameter& member, const FlowMemberLayou
   return true;
 }
 
+bool CParmFlowMember::HeldCode(uint8_t& code) const {
+  uint8_t mask = m_layout.bit;
+  switch (m_layout.field) {
+    case FlowField::kAlgorithm: mask = 0x0F; break;
+    case FlowField::kSubtype: mask = 0xF0; break;
+    case FlowField::kCompensation: mask = 0x0F; break;
+    case FlowField::kFailsafeBit: break;
+  }
+  return m_owner != nullptr && m_owner->HeldBits(m_layout.imageByte, mask, code);
+}
+
 DeviceResult CParmFlowMember::BuildBlock(uint8_t& a, uint8_t& b) {
-  CParameter* members[kLastMember - kFirstMember + 1] = {};
+  constexpr int kCount = kLastMember - kFirstMember + 1;
+  CParameter* members[kCount] = {};
   for (uint16_t id = kFirstMember; id <= kLastMember; ++id) {
     members[id - kFirstMember] = id == m_id ? this : FindParameter(id);
     if (members[id - kFirstMember] == nullptr) return kMissingParameter;
   }
-  int16_t choices[kLastMember - kFirstMember + 1] = {};
+  int16_t choices[kCount] = {};
+  // The code of a member that goes out as the transmitter holds it, bits and all.
+  uint8_t heldCodes[kCount] = {};
+  bool held[kCount] = {};
   for (uint16_t id = kFirstMember; id <= kLastMember; ++id) {
-    CParameter* member = members[id - kFirstMember];
-    int16_t& choice = choices[id - kFirstMember];
+    const int at = id - kFirstMember;
+    CParameter* member = members[at];
     if (member == this) {
-      choice = m_pendingChoice;
+      choices[at] = m_pendingChoice;
       continue;
     }
-    if (member->GetChoiceEx(choice, 3) == kDone) continue;
+    if (member->GetChoiceEx(choices[at], 3) == kDone) continue;
     // A member the program cannot read (the differential-pressure and Reynolds failsafes are
     // never available, the compensation mode not for every algorithm) goes out as the device
-    // holds it in its uploaded image: a write of one member must not switch the others off.
-    // Only when the image does not hold it either does a required member stop the write, and
-    // another count as choice 0.
-    if (DeviceHeldChoice(*member, *kMembers[id - kFirstMember], choice)) continue;
-    if (kMembers[id - kFirstMember]->required) return kIncompleteData;
-    choice = 0;
+    // holds it: a write of one member must not switch the others off. A required member
+    // must be one the program can name; any other goes out with the bits the transmitter
+    // holds, even a code no choice stands for (a compensation mode of 4 to 15). Where the
+    // transmitter's value is not known either, nothing is sent: a guess would change it.
+    if (DeviceHeldChoice(*member, *kMembers[at], choices[at])) continue;
+    const auto* flowMember = dynamic_cast<const CParmFlowMember*>(member);
+    if (kMembers[at]->required || flowMember == nullptr || !flowMember->HeldCode(heldCodes[at])) {
+      return kIncompleteData;
+    }
+    held[at] = true;
   }
   if (m_id == group_id::kAlgorithmType && m_pendingChoice == 3) {
     int16_t elvixType = 0;
     CParameter* type = FindParameter(group_id::kElvixType);
     if (type != nullptr && type->GetChoiceEx(elvixType, 3) == kDone && elvixType == 1) {
       choices[group_id::kSubtype - kFirstMember] = 1;
+      held[group_id::kSubtype - kFirstMember] = false;
     }
   }
   a = 0;
   b = 0;
   for (uint16_t id = kFirstMember; id <= kLastMember; ++id) {
-    uint8_t code = 0;
-    members[id - kFirstMember]->EncodeChoice(choices[id - kFirstMember], &code);
+    const int at = id - kFirstMember;
+    uint8_t code = heldCodes[at];
+    if (!held[at]) members[at]->EncodeChoice(choices[at], &code);
     if (id <= group_id::kSubtype) {
       a |= code;
     } else {

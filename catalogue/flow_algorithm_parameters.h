@@ -52,6 +52,11 @@ class CParmFlowMember : public CParmChoiceGroup {
   // True while this member is writing, has sent nothing, and rides in no other member's
   // block: it will send a block of its own, which carries the members waiting for it.
   bool SendsItsOwnBlock() const;
+  // This member's bits of its image byte as the device object holds them of its own
+  // transmitter (CDevObj::HeldImage), whatever choice they decode to; false when it holds no
+  // such byte. A request that carries this member without a value for it sends these, so
+  // that the transmitter keeps its setting, even one the program cannot name.
+  bool HeldCode(uint8_t& code) const;
 
  protected:
   explicit CParmFlowMember(const FlowMemberLayout& desc);

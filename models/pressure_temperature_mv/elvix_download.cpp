@@ -4,6 +4,7 @@
 
 #include <initializer_list>
 
+#include "catalogue/flow_algorithm_parameters.h"
 #include "catalogue/parameter_groups_support.h"
 #include "core/comm_obj.h"
 #include "core/dev_obj.h"
@@ -185,10 +186,9 @@ uint16_t CElvixParmDownload::StoppingValueId() const {
   return m_heldReadFailed ? m_heldReadValue : CModelDownload::StoppingValueId();
 }
 
-bool CElvixParmDownload::HeldChoice(CParameter& member, int16_t& out) const {
-  uint8_t byte = 0;
-  return m_owner != nullptr && m_owner->HeldBits(kFailsafeImageByte, 0xFF, byte) &&
-         member.DecodeChoice(byte, out) == kDone;
+bool CElvixParmDownload::HeldCode(CParameter& member, uint8_t& code) {
+  const auto* flowMember = dynamic_cast<const CParmFlowMember*>(&member);
+  return flowMember != nullptr && flowMember->HeldCode(code);
 }
 
 uint16_t CElvixParmDownload::FirstUnknownMember() const {
@@ -197,9 +197,10 @@ uint16_t CElvixParmDownload::FirstUnknownMember() const {
     CParameter* p = FindParameter(id);
     if (p == nullptr || p->GetChoiceEx(choice, 3) != kDone) return parm_id::kNone;
   }
+  uint8_t code = 0;
   for (uint16_t id = kCompensationMode; id <= kReynoldsFailsafe; ++id) {
     CParameter* p = FindParameter(id);
-    if (p != nullptr && p->GetChoiceEx(choice, 3) != kDone && !HeldChoice(*p, choice)) return id;
+    if (p != nullptr && p->GetChoiceEx(choice, 3) != kDone && !HeldCode(*p, code)) return id;
   }
   return parm_id::kNone;
 }
@@ -297,7 +298,8 @@ DeviceResult CElvixParmDownload::BuildRequest(int k) {
   if (k == 1) {
     // The algorithm and subtype must be readable. A member of the mode byte that cannot be
     // read (the differential-pressure and Reynolds failsafes never can, the compensation mode
-    // not under every algorithm) goes out as the device holds it, not switched off or reset.
+    // not under every algorithm) goes out with the bits the device holds, not switched off or
+    // reset, even a compensation code no choice stands for.
     for (uint16_t id : {kAlgorithmType, kSubtype}) {
       if (FindParameter(id) == nullptr) return Unbuilt(kMissingParameter, id);
     }
@@ -315,9 +317,12 @@ DeviceResult CElvixParmDownload::BuildRequest(int k) {
       CParameter* p = FindParameter(id);
       if (p == nullptr) return Unbuilt(kMissingParameter, id);
       int16_t choice = 0;
-      if (p->GetChoiceEx(choice, 3) != kDone && !HeldChoice(*p, choice)) return Unbuilt(kFail, id);
       uint8_t code = 0;
-      p->EncodeChoice(choice, &code);
+      if (p->GetChoiceEx(choice, 3) == kDone) {
+        p->EncodeChoice(choice, &code);
+      } else if (!HeldCode(*p, code)) {
+        return Unbuilt(kFail, id);
+      }
       modes |= code;
     }
     FillFrame(m_request, {0x00, 0x05, 0x02, 0xB1, 0x1A, flow, modes});

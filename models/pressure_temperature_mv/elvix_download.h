@@ -78,10 +78,9 @@ class CElvixParmDownload : public CModelDownload<CModelParmRules<CParmDownload>>
 
   // Ends the sequence; the change is reported only for a finished download.
   DeviceResult End(DeviceResult state) override;
-  // The choice the device holds for a member of the mode byte: the parameter's own decoding
-  // of image byte kFailsafeImageByte as the device object holds it of its transmitter; false
-  // when it holds no such byte.
-  bool HeldChoice(CParameter& member, int16_t& out) const;
+  // The bits of a member of the mode byte as the device object holds them of its
+  // transmitter (CParmFlowMember::HeldCode); false when it holds no such byte.
+  static bool HeldCode(CParameter& member, uint8_t& code);
   // The first member of the mode byte that the document does not set and the device object
   // does not hold; 705 when there is none (or request 1 is left out anyway).
   uint16_t FirstUnknownMember() const;
@@ -89,7 +88,6 @@ class CElvixParmDownload : public CModelDownload<CModelParmRules<CParmDownload>>
   // not set, when the device object does not hold them. Answers as WriteTick.
   DeviceResult HeldReadTick();
 
-  static constexpr unsigned short kFailsafeImageByte = 258;
   static constexpr int kUploadKind = 3;
 
   enum class HeldRead : uint8_t { kAsk, kAwaiting, kDone };

@@ -69,11 +69,6 @@ TEST_F(FlowTest, BlockWriteCarriesTheWholeGroup) {
   algorithm->m_pendingChoice = 5;
   ASSERT_EQ(algorithm->BuildWriteRequest1(), kDone);
   EXPECT_EQ(Frame(algorithm->m_request, 7), (Bytes{0x00, 0x05, 0x02, 0xB1, 0x1A, 0x06, 0x52}));
-  // A hidden optional member whose value is not known, with no image to read it from,
-  // counts as 0.
-  diff->m_choice = 2;
-  ASSERT_EQ(algorithm->BuildWriteRequest1(), kDone);
-  EXPECT_EQ(Frame(algorithm->m_request, 7), (Bytes{0x00, 0x05, 0x02, 0xB1, 0x1A, 0x06, 0x12}));
   // Elvix Type 1 with algorithm 3 pending: the subtype bit is sent even for subtype 0.
   Partner(469, 1);
   algorithm->m_pendingChoice = 3;
@@ -82,6 +77,30 @@ TEST_F(FlowTest, BlockWriteCarriesTheWholeGroup) {
   // A required member without a value stops the block.
   abs->m_status = PARM_UNKNOWN;
   EXPECT_EQ(compensation->BuildWriteRequest1(), kIncompleteData);
+}
+
+// A member whose value the program does not know (hidden, or a code no choice stands for)
+// goes out with the bits the transmitter holds, in the image the device object holds of it,
+// even a compensation code of 4 to 15; where that image does not hold them either, the block
+// is not sent: a guess would change the transmitter.
+TEST_F(FlowTest, UnknownMembersGoOutAsTheTransmitterHoldsThem) {
+  MakeOnline();
+  AddGroup();
+  algorithm->m_choice = 0;
+  subtype->m_choice = 0;
+  compensation->m_choice = 4;  // decoded from a code no choice stands for
+  compensation->m_status = PARM_UNKNOWN;
+  diff->m_choice = 2;
+  diff->m_status = PARM_UNAVAILABLE;
+  abs->m_choice = 1;
+  temp->m_choice = 0;
+  reynolds->m_choice = 0;
+  algorithm->m_pendingChoice = 5;
+  EXPECT_EQ(algorithm->BuildWriteRequest1(), kIncompleteData);
+  // Compensation code 7, the differential-pressure failsafe on, the Reynolds failsafe off.
+  dev->HeldImage().SetByte(258, 0x47);
+  ASSERT_EQ(algorithm->BuildWriteRequest1(), kDone);
+  EXPECT_EQ(Frame(algorithm->m_request, 7), (Bytes{0x00, 0x05, 0x02, 0xB1, 0x1A, 0x06, 0x57}));
 }
 
 TEST_F(FlowTest, MissingMemberIsReported) {

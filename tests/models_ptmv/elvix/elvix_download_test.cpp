@@ -142,7 +142,10 @@ INSTANTIATE_TEST_SUITE_P(Devices, ElvixFailsafeTest,
                                            FailsafeCase{"HiddenCompensationMode", 0x02, 0x0F, true},
                                            FailsafeCase{"ReynoldsOnWithoutAnUpload", 0x80, 0xC0, false, false},
                                            FailsafeCase{"DiffPressureOffWithoutAnUpload", 0x00, 0xC0, false, false},
-                                           FailsafeCase{"HiddenCompensationWithoutAnUpload", 0x02, 0x0F, true, false}),
+                                           FailsafeCase{"HiddenCompensationWithoutAnUpload", 0x02, 0x0F, true, false},
+                                           // A compensation code no choice stands for.
+                                           FailsafeCase{"UnnamedCompensation", 0x07, 0x0F, true},
+                                           FailsafeCase{"UnnamedCompensationWithoutAnUpload", 0x0B, 0x0F, true, false}),
                          [](const ::testing::TestParamInfo<FailsafeCase>& info) {
                            return std::string(info.param.name);
                          });
