@@ -60,6 +60,9 @@ enum class Moment {
   // its detector block; the Elvix's failsafe block B0 1A). Without the check no upload told
   // them, and the download reads them before its first write.
   kKeptBlockRead,
+  // "Confirm device before download" off: the download's own read of the transmitter's
+  // identification and range limits (its first block, 00) is on the line.
+  kLimitsRead,
   kFirstWrite,     // the first request that writes is on the line
   kLastRequest,    // the download's last request (B1 0B, its end) is on the line
 };
@@ -265,7 +268,7 @@ TEST_P(DownloadCancelTest, StopsWhereItStandsAndSaysWhatTheTransmitterHolds) {
   ASSERT_NE(journal, nullptr);
   const uint32_t entriesBefore = journal->GetCount();
   const std::vector<uint8_t> rangeBefore = TransmitterRange();
-  if (c.moment == Moment::kKeptBlockRead) app->settings.downloadConfirm = 0;
+  if (c.moment == Moment::kKeptBlockRead || c.moment == Moment::kLimitsRead) app->settings.downloadConfirm = 0;
   box.ClearRecord();
 
   int endCode = -1;
@@ -294,6 +297,7 @@ TEST_P(DownloadCancelTest, StopsWhereItStandsAndSaysWhatTheTransmitterHolds) {
           case Moment::kKeptBlockRead:
             now = sent && IsRequest(requests.back(), 0xB0, c.meter == Meter::kElvix ? 0x1A : 0x27);
             break;
+          case Moment::kLimitsRead: now = sent && requests.back() == std::vector<uint8_t>{0x00}; break;
           case Moment::kFirstWrite: now = std::any_of(requests.begin(), requests.end(), IsWriteRequest); break;
           case Moment::kLastRequest: now = sent && IsRequest(requests.back(), 0xB1, 0x0B); break;
         }
@@ -393,6 +397,8 @@ const std::vector<CancelCase> kCases = {
      dlg::kIdCancel, kNothingWritten, {}, false, false},
     {"ElvixCancelYesDuringTheKeptBlockRead", Meter::kElvix, Moment::kKeptBlockRead, Action::kCancelYes,
      dlg::kIdCancel, kNothingWritten, {}, false, false},
+    {"ElvixCancelYesDuringTheLimitsRead", Meter::kElvix, Moment::kLimitsRead, Action::kCancelYes, dlg::kIdCancel,
+     kNothingWritten, {}, false, false},
     // The meter's first write is its tag; its range comes next and does not arrive.
     {"FenwaCancelYesAfterTheFirstWrite", Meter::kFenwa, Moment::kFirstWrite, Action::kCancelYes, dlg::kIdCancel,
      kPartWritten, {"Upload OK", "Download Error (100)"}, true, false},
