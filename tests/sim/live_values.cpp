@@ -158,8 +158,8 @@ std::optional<double> LiveValues::HeldOutput(unsigned pv) const {
 
 std::optional<LiveValues::Bytes> LiveValues::OutputCommandReply(const Bytes& request) {
   uint8_t command = request[0];
-  unsigned pv = 0;       // PV index
-  size_t number = 1;     // request index of the held number
+  unsigned pv = 0;    // PV index
+  size_t number = 1;  // request index of the held number
   if (command == kSetOutputPv || command == kClearOutputPv) {
     if (request.size() < 2 || request[1] < kOutputSubPv2 || request[1] >= kOutputSubPv2 + 3) return std::nullopt;
     pv = request[1] - kOutputSubPv2 + 1u;
