@@ -2,9 +2,10 @@
 // A pressure transmitter behind the interface box, as the download and the generic table
 // talk to it: the configuration writes of a download (range, damping, meter units, flow
 // range, mode byte, store, final block) change its kind-1 image, the meter block and flow
-// range reads answer from it; the live values and the generic row requests (A0 read, A1
-// write) are answered by LiveValues. Tag and scratch-pad writes and the identification
-// items are answered by IdentityWrites and the image.
+// range reads answer from it; the live values, the output a loop test holds (Set and Clear
+// Output) and the generic row requests (A0 read, A1 write) are answered by LiveValues. Tag
+// and scratch-pad writes and the identification items are answered by IdentityWrites and
+// the image.
 //
 // Scripts make a test read like the technician's story: a request that goes unanswered
 // n times, or is answered busy or not valid n times, a store that is busy n times, a device

@@ -83,10 +83,16 @@ std::optional<ElvixDevice::Bytes> ElvixDevice::BoxReply(const Bytes& request) {
       return Reply({0x00});
     // Range commands answer the new LRV and span (here zero) after the status.
     case 0x14: case 0x24: case 0xF4: return Reply({0x00, 0, 0, 0, 0, 0, 0});
-    // Corrections, inputs, outputs and calibration steps answer the status alone.
-    case 0x15: case 0x25: case 0x75: case 0x76: case 0x77: case 0x86: case 0x87: case 0xE5:
-    case 0xF2: case 0xF3: case 0xF5: case 0xF6: case 0xF7:
+    // Corrections, inputs and calibration steps answer the status alone (the outputs held
+    // for a loop test are the live values').
+    case 0x15: case 0x25: case 0x75: case 0x76: case 0x77: case 0xE5:
+    case 0xF2: case 0xF3: case 0xF5:
       return Reply({0x00});
+    // Set Input and Clear Input of PV2-PV4 (sub-addresses 1D-1F); their outputs (21-23) are
+    // the live values'.
+    case 0xF6: case 0xF7:
+      if (request.size() >= 2 && request[1] >= 0x1D && request[1] <= 0x1F) return Reply({0x00});
+      break;
     case 0xB1:
       if (request.size() >= 2 && request[1] == 0x0B) return Reply({finalStatus_});
       if (request.size() >= 2 && (request[1] < 0x06 || request[1] > 0x09)) {

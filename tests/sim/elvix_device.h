@@ -2,8 +2,9 @@
 // The Elvix multivariable transmitter behind the interface box, as its download talks to
 // it: every configuration write and command is accepted and recorded, the store answers "still
 // storing" or busy as scripted, and the final mode request answers with a chosen status.
-// The live values (PV1-PV4) and the generic rows are answered by LiveValues, identification
-// items and identity requests by the image and IdentityWrites.
+// The live values (PV1-PV4), the outputs a loop test holds (Set and Clear Output) and the
+// generic rows are answered by LiveValues, identification items and identity requests by the
+// image and IdentityWrites.
 //
 // The configuration writes are kept in the image where the upload reads them back: range
 // (11) at 9-14 and damping (31) at 15; per PV (F1 05-07 lower range value and span, F1 09-0B

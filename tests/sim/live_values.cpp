@@ -34,6 +34,13 @@ constexpr unsigned kImageSpan = 12;
 constexpr int kMultivariableKind = 6;
 constexpr unsigned kImagePv2Lrv = 227;
 constexpr unsigned kImagePv2Span = 236;
+// Set Output and Clear Output: PV1's commands, and the PV-indexed ones with the sub-address
+// of PV2-PV4 (0x21-0x23) after the command byte.
+constexpr uint8_t kSetOutput = 0x86;
+constexpr uint8_t kClearOutput = 0x87;
+constexpr uint8_t kSetOutputPv = 0xF6;
+constexpr uint8_t kClearOutputPv = 0xF7;
+constexpr uint8_t kOutputSubPv2 = 0x21;
 // The direct device's URV and LRV (singles, degrees).
 constexpr unsigned kImageDirectUrv = 288;
 constexpr unsigned kImageDirectLrv = 292;
@@ -135,13 +142,52 @@ LiveValues::Bytes LiveValues::Reply(Bytes data) {
   return data;
 }
 
+double LiveValues::OutputValue(unsigned pv) {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (held_[pv]) return *held_[pv];
+  }
+  return Next(kPvOutput + pv);
+}
+
+std::optional<double> LiveValues::HeldOutput(unsigned pv) const {
+  if (pv < 1 || pv > held_.size()) return std::nullopt;
+  std::lock_guard<std::mutex> lock(mutex_);
+  return held_[pv - 1];
+}
+
+std::optional<LiveValues::Bytes> LiveValues::OutputCommandReply(const Bytes& request) {
+  uint8_t command = request[0];
+  unsigned pv = 0;    // PV index
+  size_t number = 1;  // request index of the held number
+  if (command == kSetOutputPv || command == kClearOutputPv) {
+    if (request.size() < 2 || request[1] < kOutputSubPv2 || request[1] >= kOutputSubPv2 + 3) return std::nullopt;
+    pv = request[1] - kOutputSubPv2 + 1u;
+    number = 2;
+    command = command == kSetOutputPv ? kSetOutput : kClearOutput;
+  } else if (command != kSetOutput && command != kClearOutput) {
+    return std::nullopt;
+  }
+  const size_t length = command == kSetOutput ? number + 3 : number;
+  if (request.size() != length) return Bytes{kStatusNotValid, kStatusNotValid};  // status and checksum
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (command == kSetOutput) {
+    const uint8_t value[3] = {request[number], request[number + 1], request[number + 2]};
+    held_[pv] = NumberOf(value);
+  } else {
+    held_[pv].reset();
+  }
+  return Reply({});
+}
+
 std::optional<LiveValues::Bytes> LiveValues::BoxReply(const Bytes& request) {
   if (request.empty()) return std::nullopt;
   if (request[0] == 0xA0 || request[0] == 0xA1) return GenericReply(request);
+  if (std::optional<Bytes> output = OutputCommandReply(request)) return output;
   const bool sub = request.size() == 2;
   if (request == Bytes{0x80} || (sub && request[0] == 0xF0 && request[1] >= 0x21 && request[1] <= 0x23)) {
     const unsigned pv = request.size() == 1 ? 0 : request[1] - 0x20;
-    return Reply(DeviceNumber(Next(kPvOutput + pv)));
+    return Reply(DeviceNumber(OutputValue(pv)));
   }
   if (request == Bytes{0x70} || (sub && request[0] == 0xF0 && request[1] >= 0x1D && request[1] <= 0x1F)) {
     const unsigned pv = request.size() == 1 ? 0 : request[1] - 0x1C;

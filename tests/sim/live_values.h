@@ -22,7 +22,13 @@
 //
 // Every read of a value takes its ramp one step on: 2 % of the span, from 20 % up to 80 %
 // and down again, so the first read of a PV Output shows 20 %, the next 22 %.
+//
+// A loop test holds an output through the box: Set Output (86 and a three-byte number for
+// PV1, F6 21-23 and the number for PV2-PV4) is answered with the status alone, and the PV's
+// Output reads answer that fraction from then on, its ramp standing still, until Clear
+// Output (87, F7 21-23) lets it go.
 
+#include <array>
 #include <cstdint>
 #include <map>
 #include <mutex>
@@ -51,6 +57,8 @@ class LiveValues {
   std::optional<std::pair<uint8_t, Bytes>> Generic(uint16_t number) const;
   // Parameters 0 to 12 of the generic table, one of each data type 0 to 12.
   void FillGenericExamples();
+  // The fraction the output of PV pv (1-4) is held at; nothing while it follows the PV.
+  std::optional<double> HeldOutput(unsigned pv) const;
 
   // The ramp's fraction at a step (0.2, 0.22, ... 0.8, 0.78, ... 0.2, ...).
   static double RampAt(unsigned step);
@@ -67,6 +75,10 @@ class LiveValues {
   // that PV's upper range limit); nothing on any other kind.
   std::optional<std::pair<double, double>> PvRange(unsigned pv) const;
   std::optional<Bytes> GenericReply(const Bytes& request);
+  // The reply to Set Output or Clear Output of a PV; nothing for any other request.
+  std::optional<Bytes> OutputCommandReply(const Bytes& request);
+  // The PV Output read's value of PV index pv (0-3): the held fraction, or the ramp's next.
+  double OutputValue(unsigned pv);
   // The transmitter's status byte, data and checksum.
   static Bytes Reply(Bytes data);
 
@@ -75,4 +87,5 @@ class LiveValues {
   std::map<unsigned, unsigned> steps_;
   uint64_t total_ = 12345;
   std::map<uint16_t, std::pair<uint8_t, Bytes>> generic_;
+  std::array<std::optional<double>, 4> held_;  // by PV index 0-3
 };

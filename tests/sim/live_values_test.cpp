@@ -135,6 +135,38 @@ TEST(LiveValuesTest, MultivariableMeterAnswersPv2ToPv4InputsWithinTheirRanges) {
   EXPECT_EQ(keeper.BoxReply({0xF0, 0x22}), (Bytes{0x00, 0x3E, 0xCC, 0xCD, 0x3F}));
 }
 
+// The transmitter of a kind behind the box, as kiv-sim plays it (the meter keeping its
+// writes in the image).
+struct BoxDevice {
+  explicit BoxDevice(int kind) : image(kind) {
+    switch (kind) {
+      case 1: arvo = std::make_unique<ArvoDevice>(image); break;
+      case 2: tamrel = std::make_unique<TamrelDevice>(image); break;
+      case 3: elvix = std::make_unique<ElvixDevice>(image); break;
+      default:
+        meter = std::make_unique<MagflowDevice>(image);
+        keeper = std::make_unique<MagflowImageWrites>(image, *meter);
+        break;
+    }
+  }
+  std::optional<Bytes> BoxReply(const Bytes& request) {
+    return arvo     ? arvo->BoxReply(request)
+           : tamrel ? tamrel->BoxReply(request)
+           : elvix  ? elvix->BoxReply(request)
+                    : keeper->BoxReply(request);
+  }
+  LiveValues& Live() {
+    return arvo ? arvo->Live() : tamrel ? tamrel->Live() : elvix ? elvix->Live() : meter->Live();
+  }
+
+  DeviceImage image;
+  std::unique_ptr<ArvoDevice> arvo;
+  std::unique_ptr<TamrelDevice> tamrel;
+  std::unique_ptr<ElvixDevice> elvix;
+  std::unique_ptr<MagflowDevice> meter;
+  std::unique_ptr<MagflowImageWrites> keeper;
+};
+
 // Every box device answers the live reads of its model; its own scripts still come first.
 TEST(LiveValuesTest, EveryBoxDeviceAnswersItsLiveReads) {
   struct Case {
@@ -145,24 +177,9 @@ TEST(LiveValuesTest, EveryBoxDeviceAnswersItsLiveReads) {
                         {5, {0xB0, 0x31}}, {6, {0xF0, 0x51}}, {3, {0xA0, 0x00, 0x00}}};
   for (const Case& c : cases) {
     SCOPED_TRACE("kind " + std::to_string(c.kind));
-    DeviceImage image(c.kind);
-    std::function<std::optional<Bytes>(const Bytes&)> answer;
-    std::unique_ptr<ArvoDevice> arvo;
-    std::unique_ptr<TamrelDevice> tamrel;
-    std::unique_ptr<ElvixDevice> elvix;
-    std::unique_ptr<MagflowDevice> meter;
-    LiveValues* live = nullptr;
-    switch (c.kind) {
-      case 1: arvo = std::make_unique<ArvoDevice>(image); live = &arvo->Live(); break;
-      case 2: tamrel = std::make_unique<TamrelDevice>(image); live = &tamrel->Live(); break;
-      case 3: elvix = std::make_unique<ElvixDevice>(image); live = &elvix->Live(); break;
-      default: meter = std::make_unique<MagflowDevice>(image); live = &meter->Live(); break;
-    }
-    live->FillGenericExamples();
-    const std::optional<Bytes> reply = arvo     ? arvo->BoxReply(c.request)
-                                       : tamrel ? tamrel->BoxReply(c.request)
-                                       : elvix  ? elvix->BoxReply(c.request)
-                                                : meter->BoxReply(c.request);
+    BoxDevice device(c.kind);
+    device.Live().FillGenericExamples();
+    const std::optional<Bytes> reply = device.BoxReply(c.request);
     ASSERT_TRUE(reply.has_value());
     EXPECT_EQ(reply->front(), 0x00);
     EXPECT_GE(reply->size(), 5u);
@@ -178,6 +195,49 @@ TEST(LiveValuesTest, EveryBoxDeviceAnswersItsLiveReads) {
   arvo.SilentTimes({0x80}, 1);
   EXPECT_FALSE(arvo.BoxReply({0x80}).has_value());
   EXPECT_TRUE(arvo.BoxReply({0x80}).has_value());
+}
+
+// Every box device holds an output for a loop test: Set Output is answered with the status
+// alone, the PV's Output reads answer the held fraction (its ramp standing still) until Clear
+// Output lets it go, and the other PVs' outputs keep moving. A Set Output without its
+// three-byte number is refused "not valid". Replies [status][data][checksum] by hand.
+TEST(LiveValuesTest, EveryBoxDeviceHoldsAnOutputUntilItIsCleared) {
+  struct Case {
+    int kind;
+    Bytes set;    // Set Output of 0.5
+    Bytes clear;  // Clear Output
+    Bytes read;   // the PV's Output read
+    Bytes other;  // another PV's Output read
+  };
+  const Bytes pv1Set = {0x86, 0x40, 0x80, 0x00};
+  const Case cases[] = {
+      {1, pv1Set, {0x87}, {0x80}, {0xF0, 0x21}},
+      {2, pv1Set, {0x87}, {0x80}, {0xF0, 0x21}},
+      {3, pv1Set, {0x87}, {0x80}, {0xF0, 0x21}},
+      {3, {0xF6, 0x22, 0x40, 0x80, 0x00}, {0xF7, 0x22}, {0xF0, 0x22}, {0x80}},
+      {4, pv1Set, {0x87}, {0x80}, {0xF0, 0x21}},
+      {5, pv1Set, {0x87}, {0x80}, {0xF0, 0x21}},
+  };
+  const Bytes ok = {0x00, 0x00};
+  const Bytes half = {0x00, 0x40, 0x80, 0x00, 0xC0};    // 0.5
+  const Bytes first = {0x00, 0x3E, 0xCC, 0xCD, 0x3F};   // 0.2, the ramp's first step
+  const Bytes second = {0x00, 0x3E, 0xE1, 0x48, 0x97};  // 0.22, its second
+  for (const Case& c : cases) {
+    SCOPED_TRACE("kind " + std::to_string(c.kind) + ", command " + std::to_string(c.set[0]));
+    BoxDevice device(c.kind);
+    const unsigned pv = c.set[0] == 0x86 ? 1 : c.set[1] - 0x1F;
+    EXPECT_EQ(device.BoxReply(Bytes(c.set.begin(), c.set.end() - 1)), (Bytes{0x20, 0x20}));
+    EXPECT_FALSE(device.Live().HeldOutput(pv).has_value());
+    EXPECT_EQ(device.BoxReply(c.set), ok);
+    EXPECT_EQ(device.Live().HeldOutput(pv), 0.5);
+    EXPECT_EQ(device.BoxReply(c.read), half);
+    EXPECT_EQ(device.BoxReply(c.read), half);
+    EXPECT_EQ(device.BoxReply(c.other), first);
+    EXPECT_EQ(device.BoxReply(c.clear), ok);
+    EXPECT_FALSE(device.Live().HeldOutput(pv).has_value());
+    EXPECT_EQ(device.BoxReply(c.read), first);
+    EXPECT_EQ(device.BoxReply(c.read), second);
+  }
 }
 
 }  // namespace

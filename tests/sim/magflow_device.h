@@ -3,9 +3,9 @@
 // talk to it: every write and service command is accepted and recorded; the block reads
 // 0x23, 0x3B and 0x04 answer the bytes the test sets; the store answers "still storing"
 // as often as scripted; the end-of-download request answers with a chosen status.
-// The live values (totalizer, PV, the Holvin's second temperature) and the generic rows are
-// answered by LiveValues, identification items and identity requests by the image and
-// IdentityWrites.
+// The live values (totalizer, PV, the Holvin's second temperature), the output a loop test
+// holds (Set and Clear Output) and the generic rows are answered by LiveValues,
+// identification items and identity requests by the image and IdentityWrites.
 
 #include <cstdint>
 #include <mutex>

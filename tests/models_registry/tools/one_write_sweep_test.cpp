@@ -355,11 +355,8 @@ const std::vector<Unmoved> kUnmoved = {
                "the counts for an upload to read, and the counts show only as ?????; the frame is checked instead"},
     // Live values: a test holds the loop current or the measured input at the value, and the
     // upload reads no setting of it.
-    {.kinds = {3, 7}, .id = 77, .stays = true,
+    {.kinds = {}, .id = 77, .stays = true,
      .reason = "set output: holds the loop current for a loop test; a live value"},
-    {.kinds = {1, 2, 4, 5}, .id = 77, .stays = true, .endsWith = 105,
-     .reason = "set output: holds the loop current for a loop test, a live value; the simulated pressure, "
-               "temperature and flow transmitters do not answer the command (only the Elvix and the Velmor do)"},
     {.kinds = {3}, .id = 78, .stays = true,
      .reason = "set output PV2: holds the loop current for a loop test; a live value"},
     {.kinds = {3}, .id = 79, .stays = true,
