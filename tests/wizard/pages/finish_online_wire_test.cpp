@@ -329,11 +329,12 @@ TEST_F(FinishOnlineTest, KUserDownloadSendsTheComputedFactor) {
   // Subtype first (Standard, with the algorithm the transmitter still holds), then the
   // wizard's Algorithm Type (superheated steam, 2), the K(user) factor, the design density
   // (steam: 1B 01), the damping and the failsafe switches. The transmitter holds the
-  // Reynolds failsafe on (0x80), which no card shows: every write of the algorithm block
-  // keeps it as the transmitter holds it.
+  // Reynolds failsafe on (0x80), which no card shows, and a compensation code no choice
+  // stands for (0x0B), which steam hides: every write of the algorithm block keeps both as
+  // the transmitter holds them.
   const std::vector<std::string> expected = {
-      "B1 1A 01 A0", "B1 1A 02 A0", "B1 1B 02 " + Hex(Number(std::stod(factor))), "B1 1B 01 " + Hex(Number(1.0)),
-      "F1 0F 09", "B1 1A 02 80"};
+      "B1 1A 01 AB", "B1 1A 02 AB", "B1 1B 02 " + Hex(Number(std::stod(factor))), "B1 1B 01 " + Hex(Number(1.0)),
+      "F1 0F 09", "B1 1A 02 8B"};
   std::vector<std::string> sent;
   for (const Bytes& write : Writes(Take())) sent.push_back(Hex(write));
   EXPECT_EQ(sent, expected);
