@@ -82,26 +82,33 @@ QFont HeadingFont() { return MakeFont("Book Antiqua", 20, true); }
 QFont EntryFont() { return MakeFont("Arial", 16, false); }
 
 using ColumnWidths = std::array<int, CKivViewChangeJournal::kColumnCount>;
+using Metrics = CKivViewChangeJournal::Metrics;
 
-int Sum(const ColumnWidths& widths) { return std::accumulate(widths.begin(), widths.end(), 0); }
+// The width of a table laid out with those columns and margin: a margin before the first
+// column, two between columns and two after the last.
+int TableWidth(const Metrics& layout) {
+  return std::accumulate(layout.widths.begin(), layout.widths.end(), 0) + 15 * layout.margin;
+}
 
-// Of layouts that widen column by column from the first to the last, the widths that add up
-// to `room`: the widest layout when it fits, the narrowest when even that does not, else
-// between the two neighbours around `room`, each column taking the same share of what it
-// gains from the narrower to the wider.
+// Of layouts that widen column by column (and in their margin) from the first to the last,
+// the one that is `room` wide: the widest when it fits, the narrowest when even that does
+// not, else one between the two neighbours around `room`, each column and the margin taking
+// the same share of what they gain from the narrower to the wider.
 template <size_t N>
-ColumnWidths FitWidths(const std::array<ColumnWidths, N>& layouts, int room) {
-  if (Sum(layouts.back()) <= room) return layouts.back();
+Metrics FitLayout(const std::array<Metrics, N>& layouts, int room) {
+  if (TableWidth(layouts.back()) <= room) return layouts.back();
   for (size_t i = N - 1; i > 0; --i) {
-    const ColumnWidths& narrow = layouts[i - 1];
-    const int narrowSum = Sum(narrow);
-    if (narrowSum > room) continue;
-    const int64_t spare = room - narrowSum;
-    const int64_t gain = Sum(layouts[i]) - narrowSum;  // > spare, as the wider does not fit
-    ColumnWidths fitted = narrow;
-    for (size_t column = 0; column < fitted.size(); ++column) {
-      fitted[column] += static_cast<int>((layouts[i][column] - narrow[column]) * spare / gain);
+    const Metrics& narrow = layouts[i - 1];
+    const Metrics& wide = layouts[i];
+    if (TableWidth(narrow) > room) continue;
+    const int64_t spare = room - TableWidth(narrow);
+    const int64_t gain = TableWidth(wide) - TableWidth(narrow);  // > spare, as the wider does not fit
+    const auto between = [&](int from, int to) { return from + static_cast<int>((to - from) * spare / gain); };
+    Metrics fitted = narrow;
+    for (size_t column = 0; column < fitted.widths.size(); ++column) {
+      fitted.widths[column] = between(narrow.widths[column], wide.widths[column]);
     }
+    fitted.margin = between(narrow.margin, wide.margin);
     return fitted;
   }
   return layouts.front();
@@ -287,8 +294,7 @@ void CKivViewChangeJournal::Measure(const QFont& font, QPaintDevice* device, Met
   const int h = target.rowHeight;
   const int m = target.margin;
   if (h <= 0) return;
-  int total = 15 * m;
-  for (int width : target.widths) total += width;
+  const int total = TableWidth(target);
   const int64_t height = (static_cast<int64_t>(count) + 2) * h;
   scrollTotal_ = QSize(total, static_cast<int>(std::min<int64_t>(height, INT32_MAX / 4)));
   scrollPage_ = QSize(20 * m, 20 * h);
@@ -303,9 +309,15 @@ void CKivViewChangeJournal::MeasureScreen() {
   Host().EndWaitCursor();
 }
 
-ColumnWidths CKivViewChangeJournal::ScreenColumnWidths() const {
-  const int room = static_cast<int>(viewport()->width() / Scale()) - 15 * screen_.margin;
-  return FitWidths(std::array<ColumnWidths, 3>{headingWidths_, wholeWidths_, screen_.widths}, room);
+Metrics CKivViewChangeJournal::ScreenLayout() const {
+  Metrics whole = screen_;
+  whole.widths = wholeWidths_;
+  Metrics headings = screen_;
+  headings.widths = headingWidths_;
+  Metrics closer = headings;
+  closer.margin = screen_.margin / 2;
+  const int room = static_cast<int>(viewport()->width() / Scale());
+  return FitLayout(std::array<Metrics, 4>{closer, headings, whole, screen_}, room);
 }
 
 QSize CKivViewChangeJournal::sizeHint() const {
@@ -319,7 +331,7 @@ void CKivViewChangeJournal::UpdateScrollSizes() {
   const QSize viewportSize = viewport()->size();
   const auto pixels = [scale](int logical) { return static_cast<int>(logical * scale + 0.5); };
   // Measured columns narrow to the viewport: only what they are drawn at scrolls sideways.
-  const int width = screen_.measured ? 15 * screen_.margin + Sum(ScreenColumnWidths()) : scrollTotal_.width();
+  const int width = screen_.measured ? TableWidth(ScreenLayout()) : scrollTotal_.width();
   horizontalScrollBar()->setRange(0, std::max(0, pixels(width) - viewportSize.width()));
   verticalScrollBar()->setRange(0, std::max(0, pixels(scrollTotal_.height()) - viewportSize.height()));
   horizontalScrollBar()->setPageStep(std::max(1, pixels(scrollPage_.width())));
@@ -349,17 +361,17 @@ void CKivViewChangeJournal::OnDraw(QPainter& painter, const QRect& clip) {
   painter.setFont(HeadingFont());
   MeasureScreen();
   if (composedTitle_.isEmpty()) ComposeTitle();
-  const int h = screen_.rowHeight;
-  const int m = screen_.margin;
-  const ColumnWidths widths = ScreenColumnWidths();
+  const Metrics layout = ScreenLayout();
+  const int h = layout.rowHeight;
+  const int m = layout.margin;
   const auto drawRow = [&](int row, const std::array<QString, kColumnCount>& texts) {
     const QRectF band(clipBox.left(), static_cast<double>(row) * h, clipBox.width(), h);
     if (!band.intersects(clipBox)) return;
     int x = m;
     for (Column column : kDrawOrder) {
-      const QRect cell(x, row * h, widths[column] + m, h);
+      const QRect cell(x, row * h, layout.widths[column] + m, h);
       if (QRectF(cell).intersects(clipBox)) painter.drawText(cell, kTextFlags, texts[column]);
-      x += widths[column] + 2 * m;
+      x += layout.widths[column] + 2 * m;
     }
   };
 

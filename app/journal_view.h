@@ -151,12 +151,12 @@ class CKivViewChangeJournal : public QAbstractScrollArea {
   void Measure(const QFont& font, QPaintDevice* device, Metrics& target);
   // Measures for the screen, as the first paint does, unless measured already.
   void MeasureScreen();
-  // The widths (0.01 inch) the screen draws the columns at for the viewport's width: the
-  // measured ones when they fit. When they do not, the columns narrow so that all seven stay
-  // in view: first down to what their texts need whole in the fonts they are drawn in, then
-  // down to their headings (longer texts are clipped); only a viewport too narrow for the
-  // headings scrolls sideways.
-  std::array<int, kColumnCount> ScreenColumnWidths() const;
+  // The columns and margin (0.01 inch) the screen draws at for the viewport's width: those
+  // measured when they fit. When they do not, the columns narrow so that all seven stay in
+  // view: first down to what their texts need whole in the fonts they are drawn in, then
+  // down to their headings (longer texts are clipped), then the margins down to half; only a
+  // viewport narrower than that scrolls sideways.
+  Metrics ScreenLayout() const;
   // The whole table as the screen shows it (its columns and every row, the heading's
   // included), with the view's frame and scroll bars.
   QSize sizeHint() const override;

@@ -145,8 +145,8 @@ std::unique_ptr<CCJournalEntry> WorkdayEntry(uint32_t i) {
 
 // The window of a journal that does not fit the main window shows every column: the columns
 // narrow to the width the window has, rather than the last ones being cut off at its edge. A
-// window with room for every text keeps each of them whole; a window too narrow even for the
-// headings scrolls sideways.
+// window with room for every text keeps each of them whole; one too narrow even for the
+// headings at closer margins scrolls sideways, its headings whole.
 TEST_F(JournalViewTest, ColumnsFitTheWidthTheWindowHas) {
   CChangeJournal journal;
   for (uint32_t i = 0; i < 23; ++i) journal.Append(WorkdayEntry(i));
@@ -155,15 +155,18 @@ TEST_F(JournalViewTest, ColumnsFitTheWidthTheWindowHas) {
   struct Case {
     const char* name;
     int frameWidth;  // of the main window
+    bool fits;
     bool textsWhole;
   };
   const Case cases[] = {
-      {"the main window as the first start opens it", 860, false},
-      {"a main window with room for every text", 1500, true},
+      {"the main window as the first start opens it", 853, true, false},
+      {"a smaller main window (closer margins)", 760, true, false},
+      {"a main window with room for every text", 1500, true, true},
+      {"a main window too narrow for the headings", 500, false, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    app->MainFrame()->resize(c.frameWidth, 700);
+    app->MainFrame()->resize(c.frameWidth, 682);
     app->MainFrame()->show();
     QMdiSubWindow* frame = journal_window::OpenFile(area, path.string());
     ASSERT_NE(frame, nullptr);
@@ -175,21 +178,21 @@ TEST_F(JournalViewTest, ColumnsFitTheWidthTheWindowHas) {
     for (int width : metrics.widths) measured += width;
     const double scale = view->viewport()->logicalDpiY() / 100.0;
     ASSERT_GT(measured * scale, room) << "the table fits without narrowing";
-    EXPECT_EQ(view->horizontalScrollBar()->maximum(), 0);
+    EXPECT_EQ(view->horizontalScrollBar()->maximum() == 0, c.fits);
 
-    RecordingDevice device(room, view->viewport()->height(), view->viewport()->logicalDpiY());
+    RecordingDevice device(2 * room, view->viewport()->height(), view->viewport()->logicalDpiY());
     {
       QPainter painter(&device);
-      view->OnDraw(painter, QRect(QPoint(0, 0), view->viewport()->size()));
+      view->OnDraw(painter, QRect(0, 0, 2 * room, view->viewport()->height()));
     }
-    // Every column, the last included, ends within the viewport.
-    const std::array<int, CKivViewChangeJournal::kColumnCount> widths = view->ScreenColumnWidths();
+    // Every column, the last included, ends within the viewport; every heading is whole.
+    const CKivViewChangeJournal::Metrics layout = view->ScreenLayout();
     std::vector<double> ends;  // the right edge of each column (its text's clip), in drawing order
     for (CKivViewChangeJournal::Column column : CKivViewChangeJournal::kDrawOrder) {
       const RecordingEngine::Text* heading = device.Find(view->Heading(column));
       ASSERT_NE(heading, nullptr) << view->Heading(column).toStdString();
-      ends.push_back(heading->at.x() + (widths[column] + metrics.margin) * scale);
-      EXPECT_LE(ends.back(), room) << view->Heading(column).toStdString();
+      ends.push_back(heading->at.x() + (layout.widths[column] + layout.margin) * scale);
+      if (c.fits) EXPECT_LE(ends.back(), room) << view->Heading(column).toStdString();
       EXPECT_LE(heading->right, ends.back()) << view->Heading(column).toStdString();
     }
     // Each text ends within its column when there is room for all of them.
