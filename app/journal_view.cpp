@@ -18,6 +18,7 @@
 #include <cerrno>
 #include <ctime>
 #include <new>
+#include <numeric>
 
 #include "app/document_frame.h"
 #include "app/file_paths.h"
@@ -77,6 +78,41 @@ QFont MakeFont(const char* family, int pixelSize, bool bold) {
 
 // The screen's heading font; the screen's columns are measured with it.
 QFont HeadingFont() { return MakeFont("Book Antiqua", 20, true); }
+// The font of the screen's entries.
+QFont EntryFont() { return MakeFont("Arial", 16, false); }
+
+using ColumnWidths = std::array<int, CKivViewChangeJournal::kColumnCount>;
+using Metrics = CKivViewChangeJournal::Metrics;
+
+// The width of a table laid out with those columns and margin: a margin before the first
+// column, two between columns and two after the last.
+int TableWidth(const Metrics& layout) {
+  return std::accumulate(layout.widths.begin(), layout.widths.end(), 0) + 15 * layout.margin;
+}
+
+// Of layouts that widen column by column (and in their margin) from the first to the last,
+// the one that is `room` wide: the widest when it fits, the narrowest when even that does
+// not, else one between the two neighbours around `room`, each column and the margin taking
+// the same share of what they gain from the narrower to the wider.
+template <size_t N>
+Metrics FitLayout(const std::array<Metrics, N>& layouts, int room) {
+  if (TableWidth(layouts.back()) <= room) return layouts.back();
+  for (size_t i = N - 1; i > 0; --i) {
+    const Metrics& narrow = layouts[i - 1];
+    const Metrics& wide = layouts[i];
+    if (TableWidth(narrow) > room) continue;
+    const int64_t spare = room - TableWidth(narrow);
+    const int64_t gain = TableWidth(wide) - TableWidth(narrow);  // > spare, as the wider does not fit
+    const auto between = [&](int from, int to) { return from + static_cast<int>((to - from) * spare / gain); };
+    Metrics fitted = narrow;
+    for (size_t column = 0; column < fitted.widths.size(); ++column) {
+      fitted.widths[column] = between(narrow.widths[column], wide.widths[column]);
+    }
+    fitted.margin = between(narrow.margin, wide.margin);
+    return fitted;
+  }
+  return layouts.front();
+}
 
 constexpr int kTextFlags = Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine;
 
@@ -226,25 +262,39 @@ void CKivViewChangeJournal::Measure(const QFont& font, QPaintDevice* device, Met
   const QString probe = QStringLiteral("Wy");
   target.margin = metrics.horizontalAdvance(probe) / 2;
   target.rowHeight = metrics.height();
+  // The screen also notes what its headings need, and its texts in the fonts they are drawn
+  // in (its entries are smaller than the font it measures with).
+  const bool screen = &target == &screen_;
+  const QFontMetrics entryMetrics(EntryFont());
+  ColumnWidths headings{};
   for (int column = 0; column < kColumnCount; ++column) {
-    target.widths[column] = metrics.horizontalAdvance(headings_[column]);
+    headings[column] = metrics.horizontalAdvance(headings_[column]);
   }
+  target.widths = headings;
+  ColumnWidths whole = headings;
   target.widths[kDate] = std::max(target.widths[kDate], metrics.horizontalAdvance(FormatSampleTime(12345)));
   const uint32_t count = document_->GetEntryCount();
   for (uint32_t i = 0; i < count; ++i) {
     const CCJournalEntry* entry = document_->GetEntry(i);
     if (entry == nullptr) continue;
     for (Column column : {kName, kOperation, kParameter, kValue, kStatus, kTag}) {
-      target.widths[column] = std::max(target.widths[column], metrics.horizontalAdvance(CellText(*entry, column)));
+      const QString text = CellText(*entry, column);
+      target.widths[column] = std::max(target.widths[column], metrics.horizontalAdvance(text));
+      if (screen) whole[column] = std::max(whole[column], entryMetrics.horizontalAdvance(text));
     }
+    if (screen) whole[kDate] = std::max(whole[kDate], entryMetrics.horizontalAdvance(CellText(*entry, kDate)));
   }
   // Scroll sizes belong to the screen; a printer's measure leaves them alone.
-  if (&target != &screen_) return;
+  if (!screen) return;
+  // Each narrower layout lies within the wider one, whatever the fonts' sizes.
+  for (int column = 0; column < kColumnCount; ++column) {
+    wholeWidths_[column] = std::min(whole[column], target.widths[column]);
+    headingWidths_[column] = std::min(headings[column], wholeWidths_[column]);
+  }
   const int h = target.rowHeight;
   const int m = target.margin;
   if (h <= 0) return;
-  int total = 15 * m;
-  for (int width : target.widths) total += width;
+  const int total = TableWidth(target);
   const int64_t height = (static_cast<int64_t>(count) + 2) * h;
   scrollTotal_ = QSize(total, static_cast<int>(std::min<int64_t>(height, INT32_MAX / 4)));
   scrollPage_ = QSize(20 * m, 20 * h);
@@ -259,6 +309,17 @@ void CKivViewChangeJournal::MeasureScreen() {
   Host().EndWaitCursor();
 }
 
+Metrics CKivViewChangeJournal::ScreenLayout() const {
+  Metrics whole = screen_;
+  whole.widths = wholeWidths_;
+  Metrics headings = screen_;
+  headings.widths = headingWidths_;
+  Metrics closer = headings;
+  closer.margin = screen_.margin / 2;
+  const int room = static_cast<int>(viewport()->width() / Scale());
+  return FitLayout(std::array<Metrics, 4>{closer, headings, whole, screen_}, room);
+}
+
 QSize CKivViewChangeJournal::sizeHint() const {
   const double scale = Scale();
   return WholeContentSize(*this, QSize(static_cast<int>(scrollTotal_.width() * scale + 0.5),
@@ -269,7 +330,9 @@ void CKivViewChangeJournal::UpdateScrollSizes() {
   const double scale = Scale();
   const QSize viewportSize = viewport()->size();
   const auto pixels = [scale](int logical) { return static_cast<int>(logical * scale + 0.5); };
-  horizontalScrollBar()->setRange(0, std::max(0, pixels(scrollTotal_.width()) - viewportSize.width()));
+  // Measured columns narrow to the viewport: only what they are drawn at scrolls sideways.
+  const int width = screen_.measured ? TableWidth(ScreenLayout()) : scrollTotal_.width();
+  horizontalScrollBar()->setRange(0, std::max(0, pixels(width) - viewportSize.width()));
   verticalScrollBar()->setRange(0, std::max(0, pixels(scrollTotal_.height()) - viewportSize.height()));
   horizontalScrollBar()->setPageStep(std::max(1, pixels(scrollPage_.width())));
   verticalScrollBar()->setPageStep(std::max(1, pixels(scrollPage_.height())));
@@ -298,16 +361,17 @@ void CKivViewChangeJournal::OnDraw(QPainter& painter, const QRect& clip) {
   painter.setFont(HeadingFont());
   MeasureScreen();
   if (composedTitle_.isEmpty()) ComposeTitle();
-  const int h = screen_.rowHeight;
-  const int m = screen_.margin;
+  const Metrics layout = ScreenLayout();
+  const int h = layout.rowHeight;
+  const int m = layout.margin;
   const auto drawRow = [&](int row, const std::array<QString, kColumnCount>& texts) {
     const QRectF band(clipBox.left(), static_cast<double>(row) * h, clipBox.width(), h);
     if (!band.intersects(clipBox)) return;
     int x = m;
     for (Column column : kDrawOrder) {
-      const QRect cell(x, row * h, screen_.widths[column] + m, h);
+      const QRect cell(x, row * h, layout.widths[column] + m, h);
       if (QRectF(cell).intersects(clipBox)) painter.drawText(cell, kTextFlags, texts[column]);
-      x += screen_.widths[column] + 2 * m;
+      x += layout.widths[column] + 2 * m;
     }
   };
 
@@ -316,7 +380,7 @@ void CKivViewChangeJournal::OnDraw(QPainter& painter, const QRect& clip) {
   drawRow(0, headings_);
   painter.setPen(textPen);
 
-  painter.setFont(MakeFont("Arial", 16, false));
+  painter.setFont(EntryFont());
   const uint32_t count = document_->GetEntryCount();
   if (h > 0 && count > 0) {
     // Only the rows inside the clip box are looked at.

@@ -151,6 +151,12 @@ class CKivViewChangeJournal : public QAbstractScrollArea {
   void Measure(const QFont& font, QPaintDevice* device, Metrics& target);
   // Measures for the screen, as the first paint does, unless measured already.
   void MeasureScreen();
+  // The columns and margin (0.01 inch) the screen draws at for the viewport's width: those
+  // measured when they fit. When they do not, the columns narrow so that all seven stay in
+  // view: first down to what their texts need whole in the fonts they are drawn in, then
+  // down to their headings (longer texts are clipped), then the margins down to half; only a
+  // viewport narrower than that scrolls sideways.
+  Metrics ScreenLayout() const;
   // The whole table as the screen shows it (its columns and every row, the heading's
   // included), with the view's frame and scroll bars.
   QSize sizeHint() const override;
@@ -196,6 +202,10 @@ class CKivViewChangeJournal : public QAbstractScrollArea {
   std::array<QString, kColumnCount> headings_;
   Metrics screen_;
   Metrics printer_;
+  // The screen's narrower widths, set with its measure: each column's heading whole, and
+  // every text of the column whole, in the fonts they are drawn in.
+  std::array<int, kColumnCount> headingWidths_{};
+  std::array<int, kColumnCount> wholeWidths_{};
   QString firstTitle_;
   bool haveFirstTitle_ = false;
   QString composedTitle_;

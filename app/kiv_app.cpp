@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QCursor>
+#include <QDialog>
 #include <QDir>
 #include <QGuiApplication>
 #include <QMdiArea>
@@ -218,7 +219,7 @@ bool CKivApp::InitInstance(const QStringList& arguments) {
     mainFrame_.reset();
     return false;
   }
-  connect(mainFrame_.get(), &CMainFrame::closing, this, [this] { quitting_ = true; });
+  connect(mainFrame_.get(), &CMainFrame::closing, this, &CKivApp::OnMainFrameClosed);
   // The frame's commands that the application handles; queued, so that a dialog opens
   // after the menu or button that asked for it has finished.
   connect(mainFrame_.get(), &CMainFrame::commandRequested, this,
@@ -312,9 +313,24 @@ int CKivApp::Run(const QStringList& arguments) {
     CleanUpFailedStart();
     return status;
   }
-  const int loopStatus = QApplication::exec();
+  // A main window that closed during the start (the user-name dialog cancelled over the Tip
+  // of the Day) leaves no message loop to run: the program ends here.
+  const int loopStatus = quitting_ ? 0 : QApplication::exec();
   const int exitStatus = ExitInstance();
   return loopStatus != 0 ? loopStatus : exitStatus;
+}
+
+void CKivApp::OnMainFrameClosed() {
+  quitting_ = true;
+  // The program ends with its main window, whatever stands over it: a modal window still
+  // open (the Tip of the Day at start-up, a message under the user-name dialog) ends without
+  // an answer, so that its own loop returns (its Cancel handling, which may ask, is not run).
+  for (QWidget* window : QApplication::topLevelWidgets()) {
+    auto* dialog = qobject_cast<QDialog*>(window);
+    if (dialog != nullptr && dialog->isVisible() && dialog->isModal()) dialog->QDialog::done(QDialog::Rejected);
+  }
+  // Ends the message loop when it runs already; a start still under way runs none (Run).
+  QCoreApplication::quit();
 }
 
 void CKivApp::CleanUpFailedStart() {
@@ -1000,7 +1016,8 @@ void CKivApp::ReopenPort() {
 }
 
 void CKivApp::ReportPortHeldAfterSplash() {
-  if (!portReportAfterSplash_) return;
+  // A program that is ending (the user-name dialog was cancelled) says nothing more.
+  if (!portReportAfterSplash_ || quitting_) return;
   portReportAfterSplash_ = false;
   ReportPortHeld(*this, link_.get());
 }

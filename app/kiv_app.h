@@ -320,6 +320,8 @@ class CKivApp : public QObject, public KivHost {
   void OpenLog();
   void CloseLog();
   void ApplyLinkSettings();
+  // The main window has closed: the program ends, also from inside a start under way.
+  void OnMainFrameClosed();
   // Frees what a start that failed had created, writing no settings.
   void CleanUpFailedStart();
   // Stops being the running application and the core's host.

@@ -430,8 +430,10 @@ std::vector<CReportLine> CKivView::BuildReportLines(int valueChars) {
       }
       continue;
     }
+    // The value as its card shows it: the device object's text, an empty one included (a
+    // value it does not know it gives as "?????" itself); "?????" only when it gives none.
     std::string value;
-    device->ReadParameterText(id, value, 0, kTagView);
+    if (device->ReadParameterText(id, value, 0, kTagView) != 0) value = String(kStrUnknownValue);
     if (id == kTagId) reportTag_ = value;
     if (id == kSerialNumber) reportSerial_ = value;
     if (device->IsWizardValue(id)) name += "  " + String(kStrWizardValue);
@@ -440,7 +442,6 @@ std::vector<CReportLine> CKivView::BuildReportLines(int valueChars) {
       AddWrappedLines(lines, name, value, width);
       continue;
     }
-    if (value.empty()) value = String(kStrUnknownValue);
     std::string units;
     device->GetParameterUnitsText(id, units);
     lines.push_back({name, value + " " + units});

@@ -23,6 +23,7 @@ class RecordingEngine : public QPaintEngine {
   struct Text {
     QPointF at;
     QString text;
+    double right = 0;  // where the text ends (device units)
   };
   RecordingEngine() : QPaintEngine(QPaintEngine::AllFeatures) {}
   bool begin(QPaintDevice*) override { return true; }
@@ -32,7 +33,7 @@ class RecordingEngine : public QPaintEngine {
   }
   void drawPixmap(const QRectF&, const QPixmap&, const QRectF&) override {}
   void drawTextItem(const QPointF& at, const QTextItem& item) override {
-    texts.push_back({transform_.map(at), item.text()});
+    texts.push_back({transform_.map(at), item.text(), transform_.map(at + QPointF(item.width(), 0)).x()});
   }
   // Lines are kept (device units); other shapes are drawn nowhere.
   void drawLines(const QLineF* drawn, int count) override {

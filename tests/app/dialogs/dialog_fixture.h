@@ -18,12 +18,23 @@
 
 namespace kivtest {
 
-// An application that records when the live journal is opened and for whom.
+// An application that records when the live journal is opened and for whom; with realTip
+// its start shows the Tip of the Day as the program does.
 class DialogApp : public TestApp {
  public:
   std::vector<std::string> journalsOpened;
+  bool realTip = false;
   void OpenLiveJournal() override { journalsOpened.push_back(settings.userName); }
   void CallShowTipAtStartup() { CKivApp::ShowTipAtStartup(); }
+
+ protected:
+  void ShowTipAtStartup() override {
+    if (realTip) {
+      CKivApp::ShowTipAtStartup();
+    } else {
+      TestApp::ShowTipAtStartup();
+    }
+  }
 };
 
 class DialogTest : public AppTest {

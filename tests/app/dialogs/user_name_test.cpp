@@ -1,10 +1,14 @@
 // The splash window and the user-name dialog: the name rule, OK saving the name, Cancel
-// ending the program, the splash closing on a key, a click or its timer and then asking
-// for the name, and the live journal opened whatever the answer.
+// ending the program (also at the first start, with the Tip of the Day open), the splash
+// closing on a key, a click or its timer and then asking for the name, and the live journal
+// opened whatever the answer.
 
 #include <QLineEdit>
 #include <QSignalSpy>
 #include <QTest>
+#include <QThread>
+#include <QTimer>
+#include <cerrno>
 
 #include "app/splash_window.h"
 #include "app/user_name_dialog.h"
@@ -165,6 +169,54 @@ TEST_F(DialogTest, CancelAtStartUpStillOpensTheJournalForThePreviousNameThenEnds
   EXPECT_EQ(CSplashWindow::Current(), nullptr);
   EXPECT_EQ(app->journalsOpened, std::vector<std::string>{"Dora"});
   EXPECT_EQ(closing.count(), 1);
+}
+
+// The first start on a fresh computer: the Tip of the Day is open when the splash's time runs
+// out, and the name is asked over it. Esc in the name dialog ends the program: the Tip goes
+// with it, no message loop is left running without a window, nothing more is said (not even
+// that another program holds the port), and the next start runs instead of handing over.
+TEST_F(DialogTest, EscAtTheFirstStartEndsTheProgramAlsoWithTheTipOpen) {
+  auto app = std::make_unique<DialogApp>();
+  app->realTip = true;
+  app->makeLink = [] {
+    auto port = std::make_unique<FakePort>();
+    port->FailOn(FakePortOp::Open, EBUSY);
+    return std::make_unique<CCommObj>(std::move(port));
+  };
+  bool tipOpenAfterTheName = true;
+  script.steps.push_back([&](QDialog& tip) {
+    CSplashWindow::OnTimer();
+    tipOpenAfterTheName = tip.isVisible();
+  });
+  script.steps.push_back([](QDialog& name) { QTest::keyClick(&name, Qt::Key_Escape); });
+  // A message loop that runs all the same is ended at its first pass, and told.
+  bool loopRan = false;
+  QTimer loopWatch;
+  QObject::connect(&loopWatch, &QTimer::timeout, [&loopRan] {
+    if (QThread::currentThread()->loopLevel() == 0) return;
+    loopRan = true;
+    QCoreApplication::exit(0);
+  });
+  loopWatch.start(0);
+  EXPECT_EQ(app->Run({"kiv"}), 0);
+  loopWatch.stop();
+  EXPECT_FALSE(loopRan);
+  ASSERT_EQ(script.dialogs.size(), 2u);
+  EXPECT_EQ(script.dialogs[0], QStringLiteral("Tip of the Day"));
+  EXPECT_FALSE(tipOpenAfterTheName);
+  EXPECT_TRUE(script.messages.empty()) << script.messages[0].text.toStdString();
+  // The live journal was still opened, for the previous (empty) name.
+  EXPECT_EQ(app->journalsOpened, std::vector<std::string>{""});
+  EXPECT_EQ(CKivApp::Instance(), nullptr);
+  EXPECT_EQ(MachineValue("Options", "IsRunning")->text, "FALSE");
+  for (const QWidget* window : QApplication::topLevelWidgets()) {
+    EXPECT_FALSE(window->isVisible()) << window->metaObject()->className();
+  }
+  app.reset();
+
+  auto next = std::make_unique<DialogApp>();
+  ASSERT_TRUE(next->InitInstance({"kiv", "-Embedding"}));
+  EXPECT_TRUE(next->MainFrame()->isVisible());
 }
 
 TEST_F(DialogTest, MouseClickClosesTheSplash) {

@@ -96,6 +96,7 @@ TEST_F(ReportTest, ReportLinesOfFlagsWizardValuesUnitsAndUnknownValues) {
   device->Add(60, "URV", "100.0")->units = "psi";
   device->Add(61, "Empty", "");
   device->Add(62, "Hidden", "x")->SetListed(false);
+  device->Add(63, "Unreadable", "x")->readAnswer = parm_result::kNotAvailable;
   device->Add(600, "Flow Kd", "0.5")->SetWizardValue(true);
   device->Add(601, "Notes", std::string(30, 'n') + "\r\nsecond");
   CKivDoc* document = OpenValues(std::move(device));
@@ -108,7 +109,8 @@ TEST_F(ReportTest, ReportLinesOfFlagsWizardValuesUnitsAndUnknownValues) {
       {"Gross Status", "Critical Status"},
       {"", "Non-Critical Status"},
       {"URV", "100.0 psi"},
-      {"Empty", "????? "},
+      {"Empty", " "},  // as its card shows it
+      {"Unreadable", "????? "},
       {"Flow Kd  (Wizard Value)", "0.5 "},
       {"Notes", std::string(20, 'n')},
       {"", std::string(10, 'n')},
@@ -273,7 +275,7 @@ TEST_F(ReportTest, PreviewPaintsThePagesThroughThePrintProtocol) {
 }
 
 // A Velmor device with a calibration record (ids 683-704) after a few ordinary rows.
-std::unique_ptr<ValueDevice> VelmorDevice() {
+std::unique_ptr<ValueDevice> VelmorDevice(const std::string& tag = "TT-1") {
   static const char* const kNames[] = {
       "Input Signal(mV)",     "Measured Input(mV)",   "Error (mV)",         "Input Signal(mV)",
       "Measured Input(mV)",   "Error (mV)",           "Input Signal(Ohms)", "Measured Input(Ohms)",
@@ -282,7 +284,7 @@ std::unique_ptr<ValueDevice> VelmorDevice() {
       "Measured Input(mA)",   "Error (mA)",           "Temp. of Terminal",  "Measured Temperature",
       "CJT Error",            "Calibration Date (DD/MM/YY):"};
   auto device = std::make_unique<ValueDevice>();
-  device->Add(0, "Tag ID", "TT-1");
+  device->Add(0, "Tag ID", tag);
   device->Add(19, "Serial Number", "SN-9");
   device->Add(30, "Damping", "0.5");
   for (int k = 0; k < 22; ++k) {
@@ -341,6 +343,19 @@ TEST_F(ReportTest, VelmorWithAnOnlineDocumentEndsWithTheCalibrationCertificate) 
   EXPECT_GT(c4->at.y(), c1->at.y());
   EXPECT_LT(c1->at.x(), certificate->Find("c2")->at.x());
   for (const auto& item : certificate->engine.texts) EXPECT_LE(item.at.y(), kHeight) << item.text.toStdString();
+}
+
+// A Velmor whose tag is blank: its card shows an empty Tag ID, and so does the printout's
+// row, with no "?????" in its place.
+TEST_F(ReportTest, VelmorWithAnEmptyTagPrintsTheTagRowEmpty) {
+  CKivDoc* document = OpenValues(VelmorDevice(""), 32010, "velmor.kiv");
+  auto page = PrintPage(*document->GetDeviceView(), 1);
+  const RecordingEngine::Text* tag = page->Find("Tag ID");
+  ASSERT_NE(tag, nullptr);
+  // The value with the blank that joins it to its (empty) units.
+  EXPECT_EQ(page->TextsOfLine(tag->at.y()), (std::vector<QString>{"Tag ID", " "}));
+  EXPECT_FALSE(HasTextStarting(*page, "?????"));
+  EXPECT_TRUE(HasText(*page, "SN-9 "));
 }
 
 TEST_F(ReportTest, VelmorWithoutAnOnlineDocumentPrintsTheCalibrationRowsAsRows) {

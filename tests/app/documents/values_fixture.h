@@ -1,7 +1,7 @@
 #pragma once
 // A device whose parameters are plain texts, for the report, import, export and choice
 // tests: each parameter has a name, a value, units, flag names and switches for listing,
-// writing and wizard values; a write can be made to depend on another parameter having
+// reading, writing and wizard values; a write can be made to depend on another parameter having
 // been written first. Operations finish at the next poll.
 
 #include <functional>
@@ -26,6 +26,7 @@ class ValueParameter : public CParameter {
     AttachTo(owner, nullptr, 14);
   }
   DeviceResult GetValueText(std::string& out, uint16_t) override {
+    if (readAnswer != parm_result::kDone) return readAnswer;
     out = m_valueText;
     return parm_result::kDone;
   }
@@ -66,6 +67,8 @@ class ValueParameter : public CParameter {
   std::function<bool()> writableWhen;
   // How a started write ends (PARM_OP_DONE: success).
   ParmOpState writeState = PARM_OP_DONE;
+  // The answer of a value text read (anything but kDone: the text cannot be had).
+  DeviceResult readAnswer = parm_result::kDone;
 };
 
 class ValueDevice : public CDevObj {

@@ -127,6 +127,86 @@ TEST_F(JournalViewTest, AJournalOpensAtTheSizeOfItsTable) {
   }
 }
 
+// A day's journal of 23 entries as the program writes them: the markers of its runs, uploads,
+// writes and downloads of two transmitters, a few of them failed.
+std::unique_ptr<CCJournalEntry> WorkdayEntry(uint32_t i) {
+  const char* parameters[] = {"Upper Range Value", "Lower Range Value", "Damping", "Sensor Type",
+                              "Process Variable Units"};
+  const char* values[] = {"100.000 inH2O", "0.000 inH2O", "0.40 s", "Custom Sensor (Velmor 4-wire)", "inH2O @ 68F"};
+  const char* actions[] = {"[Start Journal]", "Upload", "Write", "Write", "Download", "[End Journal]"};
+  const char* action = actions[i % 6];
+  const bool parameter = i % 6 == 2 || i % 6 == 3;
+  auto entry = Entry(1700000000 + 600 * i, action, parameter ? parameters[i % 5] : "", parameter ? values[i % 5] : "",
+                     i % 2 == 0 ? "FT-2204A" : "PT-101");
+  entry->m_strUser = action[0] == '[' ? "" : "Technician";
+  entry->m_strResult = action[0] == '[' ? "" : (i % 7 == 0 ? "Error (100)" : "OK");
+  return entry;
+}
+
+// The window of a journal that does not fit the main window shows every column: the columns
+// narrow to the width the window has, rather than the last ones being cut off at its edge. A
+// window with room for every text keeps each of them whole; one too narrow even for the
+// headings at closer margins scrolls sideways, its headings whole.
+TEST_F(JournalViewTest, ColumnsFitTheWidthTheWindowHas) {
+  CChangeJournal journal;
+  for (uint32_t i = 0; i < 23; ++i) journal.Append(WorkdayEntry(i));
+  const std::filesystem::path path = root / "workday.jrl";
+  WriteBytes(path, journal.StoreBytes());
+  struct Case {
+    const char* name;
+    int frameWidth;  // of the main window
+    bool fits;
+    bool textsWhole;
+  };
+  const Case cases[] = {
+      {"the main window as the first start opens it", 853, true, false},
+      {"a smaller main window (closer margins)", 760, true, false},
+      {"a main window with room for every text", 1500, true, true},
+      {"a main window too narrow for the headings", 500, false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    app->MainFrame()->resize(c.frameWidth, 682);
+    app->MainFrame()->show();
+    QMdiSubWindow* frame = journal_window::OpenFile(area, path.string());
+    ASSERT_NE(frame, nullptr);
+    CKivViewChangeJournal* view = journal_window::ViewOf(frame);
+    view->grab();  // measures as the first paint does
+    const int room = view->viewport()->width();
+    const CKivViewChangeJournal::Metrics& metrics = view->ScreenMetrics();
+    int measured = 15 * metrics.margin;
+    for (int width : metrics.widths) measured += width;
+    const double scale = view->viewport()->logicalDpiY() / 100.0;
+    ASSERT_GT(measured * scale, room) << "the table fits without narrowing";
+    EXPECT_EQ(view->horizontalScrollBar()->maximum() == 0, c.fits);
+
+    RecordingDevice device(2 * room, view->viewport()->height(), view->viewport()->logicalDpiY());
+    {
+      QPainter painter(&device);
+      view->OnDraw(painter, QRect(0, 0, 2 * room, view->viewport()->height()));
+    }
+    // Every column, the last included, ends within the viewport; every heading is whole.
+    const CKivViewChangeJournal::Metrics layout = view->ScreenLayout();
+    std::vector<double> ends;  // the right edge of each column (its text's clip), in drawing order
+    for (CKivViewChangeJournal::Column column : CKivViewChangeJournal::kDrawOrder) {
+      const RecordingEngine::Text* heading = device.Find(view->Heading(column));
+      ASSERT_NE(heading, nullptr) << view->Heading(column).toStdString();
+      ends.push_back(heading->at.x() + (layout.widths[column] + layout.margin) * scale);
+      if (c.fits) EXPECT_LE(ends.back(), room) << view->Heading(column).toStdString();
+      EXPECT_LE(heading->right, ends.back()) << view->Heading(column).toStdString();
+    }
+    // Each text ends within its column when there is room for all of them.
+    if (c.textsWhole) {
+      for (const RecordingEngine::Text& text : device.engine.texts) {
+        const auto column = std::upper_bound(ends.begin(), ends.end(), text.at.x());
+        ASSERT_NE(column, ends.end()) << text.text.toStdString();
+        EXPECT_LE(text.right, *column) << text.text.toStdString();
+      }
+    }
+    frame->close();
+  }
+}
+
 TEST_F(JournalViewTest, UnreadableFilesOpenNoWindow) {
   const std::string fixture = FixtureBytes();
   struct Case {
