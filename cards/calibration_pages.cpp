@@ -193,6 +193,9 @@ bool CBaseCalibrationPage::OnInitDialog() {
   WatchClick(kWriteInputButton, [this] { OnWriteInput(); });
   WatchClick(kClearInputButton, [this] { OnClearInput(); });
   OnCancel();
+  // A click on the card's tab shows it before the sheet hears of the change and makes it:
+  // that first show found the card unmade, so it is shown now.
+  if (isVisible()) OnShowWindow(true);
   return true;
 }
 
@@ -510,6 +513,9 @@ bool CBaseOutputCalibrationPage::OnInitDialog() {
   WatchClick(kUpButton, [this] { OnUp(); });
   WatchClick(kDownButton, [this] { OnDown(); });
   UpdateControl(false, -1);
+  // A click on the card's tab shows it before the sheet hears of the change and makes it:
+  // that first show found the card unmade, so it is shown now.
+  if (isVisible()) OnShowWindow(true);
   return true;
 }
 
@@ -701,6 +707,8 @@ bool CBaseElvixOutputCalibrationPage::OnInitDialog() {
   CTabCard::OnInitDialog();
   WatchClick(kSetOutputButton, [this] { OnSetOutputTo(); });
   WatchClick(kClearButton, [this] { OnClearOutput(); });
+  // Shown before it was made (by a click on its tab): shown now.
+  if (isVisible()) OnShowWindow(true);
   return true;
 }
 

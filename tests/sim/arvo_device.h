@@ -3,9 +3,9 @@
 // talk to it: the configuration writes of a download (range, damping, meter units, flow
 // range, mode byte, store, final block) change its kind-1 image, the meter block and flow
 // range reads answer from it; the live values, the output a loop test holds (Set and Clear
-// Output) and the generic row requests (A0 read, A1 write) are answered by LiveValues. Tag
-// and scratch-pad writes and the identification items are answered by IdentityWrites and
-// the image.
+// Output) and its trims (steps and jumps at 0 % and 100 %) and the generic row requests (A0
+// read, A1 write) are answered by LiveValues. Tag and scratch-pad writes and the
+// identification items are answered by IdentityWrites and the image.
 //
 // Scripts make a test read like the technician's story: a request that goes unanswered
 // n times, or is answered busy or not valid n times, a store that is busy n times, a device

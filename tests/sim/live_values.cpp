@@ -41,6 +41,14 @@ constexpr uint8_t kClearOutput = 0x87;
 constexpr uint8_t kSetOutputPv = 0xF6;
 constexpr uint8_t kClearOutputPv = 0xF7;
 constexpr uint8_t kOutputSubPv2 = 0x21;
+// The output trims: the command's high nibble names the point (C the 0 % point, D the
+// 100 % point), its low nibble the change (1 a jump by the count after it, 2 one step up,
+// 3 one step down).
+constexpr uint8_t kTrimZeroPoint = 0xC;
+constexpr uint8_t kTrimFullPoint = 0xD;
+constexpr uint8_t kTrimJump = 1;
+constexpr uint8_t kTrimUp = 2;
+constexpr uint8_t kTrimDown = 3;
 // The direct device's URV and LRV (singles, degrees).
 constexpr unsigned kImageDirectUrv = 288;
 constexpr unsigned kImageDirectLrv = 292;
@@ -180,10 +188,32 @@ std::optional<LiveValues::Bytes> LiveValues::OutputCommandReply(const Bytes& req
   return Reply({});
 }
 
+int LiveValues::OutputTrim(unsigned point) const {
+  if (point >= trims_.size()) return 0;
+  std::lock_guard<std::mutex> lock(mutex_);
+  return trims_[point];
+}
+
+std::optional<LiveValues::Bytes> LiveValues::TrimCommandReply(const Bytes& request) {
+  const uint8_t point = request[0] >> 4;
+  const uint8_t change = request[0] & 0x0F;
+  if ((point != kTrimZeroPoint && point != kTrimFullPoint) || change < kTrimJump || change > kTrimDown) {
+    return std::nullopt;
+  }
+  const size_t length = change == kTrimJump ? 2 : 1;
+  if (request.size() != length) return Bytes{kStatusNotValid, kStatusNotValid};  // status and checksum
+  int steps = change == kTrimUp ? 1 : -1;
+  if (change == kTrimJump) steps = (request[1] & 0x80) ? -(request[1] & 0x7F) : request[1];
+  std::lock_guard<std::mutex> lock(mutex_);
+  trims_[point == kTrimZeroPoint ? 0 : 1] += steps;
+  return Reply({});
+}
+
 std::optional<LiveValues::Bytes> LiveValues::BoxReply(const Bytes& request) {
   if (request.empty()) return std::nullopt;
   if (request[0] == 0xA0 || request[0] == 0xA1) return GenericReply(request);
   if (std::optional<Bytes> output = OutputCommandReply(request)) return output;
+  if (std::optional<Bytes> trim = TrimCommandReply(request)) return trim;
   const bool sub = request.size() == 2;
   if (request == Bytes{0x80} || (sub && request[0] == 0xF0 && request[1] >= 0x21 && request[1] <= 0x23)) {
     const unsigned pv = request.size() == 1 ? 0 : request[1] - 0x20;

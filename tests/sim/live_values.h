@@ -27,6 +27,12 @@
 // PV1, F6 21-23 and the number for PV2-PV4) is answered with the status alone, and the PV's
 // Output reads answer that fraction from then on, its ramp standing still, until Clear
 // Output (87, F7 21-23) lets it go.
+//
+// With the output held at 4 mA or 20 mA the technician trims the output stage at that
+// point: C2 and C3 step the 0 % point's trim one step up and down, D2 and D3 the 100 %
+// point's, C1 and D1 and a count (sign and magnitude, -127 to 127) jump it by that many
+// steps. Each is answered with the status alone; the trims only move the loop current, which
+// no read through the box reports, so they are kept for a test to look at.
 
 #include <array>
 #include <cstdint>
@@ -45,8 +51,9 @@ class LiveValues {
 
   explicit LiveValues(DeviceImage& image) : image_(image) {}
 
-  // The transmitter's reply ([status][data][checksum]) to a live read or a generic-row
-  // request through the box; nothing for any other request.
+  // The transmitter's reply ([status][data][checksum]) to a live read, a generic-row
+  // request or a loop test's command (Set and Clear Output, the output trims) through the
+  // box; nothing for any other request.
   std::optional<Bytes> BoxReply(const Bytes& request);
   // The four data bytes a direct value read of this address answers; nothing for an
   // address that holds no live value.
@@ -59,6 +66,8 @@ class LiveValues {
   void FillGenericExamples();
   // The fraction the output of PV pv (1-4) is held at; nothing while it follows the PV.
   std::optional<double> HeldOutput(unsigned pv) const;
+  // The output trim of the 0 % point (point 0) or of the 100 % point (point 1), in steps.
+  int OutputTrim(unsigned point) const;
 
   // The ramp's fraction at a step (0.2, 0.22, ... 0.8, 0.78, ... 0.2, ...).
   static double RampAt(unsigned step);
@@ -77,6 +86,8 @@ class LiveValues {
   std::optional<Bytes> GenericReply(const Bytes& request);
   // The reply to Set Output or Clear Output of a PV; nothing for any other request.
   std::optional<Bytes> OutputCommandReply(const Bytes& request);
+  // The reply to a step or jump of an output trim; nothing for any other request.
+  std::optional<Bytes> TrimCommandReply(const Bytes& request);
   // The PV Output read's value of PV index pv (0-3): the held fraction, or the ramp's next.
   double OutputValue(unsigned pv);
   // The transmitter's status byte, data and checksum.
@@ -88,4 +99,5 @@ class LiveValues {
   uint64_t total_ = 12345;
   std::map<uint16_t, std::pair<uint8_t, Bytes>> generic_;
   std::array<std::optional<double>, 4> held_;  // by PV index 0-3
+  std::array<int, 2> trims_{};                  // the 0 % and the 100 % point's, in steps
 };

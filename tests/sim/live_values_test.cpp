@@ -240,4 +240,36 @@ TEST(LiveValuesTest, EveryBoxDeviceHoldsAnOutputUntilItIsCleared) {
   }
 }
 
+// Every box device trims the output stage at the 0 % and the 100 % point for the output
+// calibration card: one step up (C2, D2) or down (C3, D3), or a jump by a count in sign and
+// magnitude (C1, D1 and the count), each answered with the status alone. A step with a
+// count, or a jump without one, is refused "not valid" and trims nothing.
+TEST(LiveValuesTest, EveryBoxDeviceStepsAndJumpsTheOutputTrims) {
+  struct Step {
+    Bytes request;
+    Bytes reply;
+    int zero;  // the 0 % point's trim after it
+    int full;  // the 100 % point's
+  };
+  const Bytes ok = {0x00, 0x00};
+  const Bytes notValid = {0x20, 0x20};
+  const Step steps[] = {
+      {{0xC2}, ok, 1, 0},       {{0xC2}, ok, 2, 0},          {{0xC3}, ok, 1, 0},
+      {{0xD2}, ok, 1, 1},       {{0xD3}, ok, 1, 0},          {{0xD3}, ok, 1, -1},
+      {{0xC1, 0x85}, ok, -4, -1},   // -5
+      {{0xD1, 0x7F}, ok, -4, 126},  // +127
+      {{0xC1, 0xFF}, ok, -131, 126},  // -127
+      {{0xC1}, notValid, -131, 126}, {{0xD2, 0x01}, notValid, -131, 126},
+  };
+  for (int kind : {1, 2, 3, 4, 5}) {
+    SCOPED_TRACE("kind " + std::to_string(kind));
+    BoxDevice device(kind);
+    for (const Step& step : steps) {
+      EXPECT_EQ(device.BoxReply(step.request), step.reply) << "command " << int(step.request[0]);
+      EXPECT_EQ(device.Live().OutputTrim(0), step.zero) << "command " << int(step.request[0]);
+      EXPECT_EQ(device.Live().OutputTrim(1), step.full) << "command " << int(step.request[0]);
+    }
+  }
+}
+
 }  // namespace

@@ -4,8 +4,9 @@
 // 0x23, 0x3B and 0x04 answer the bytes the test sets; the store answers "still storing"
 // as often as scripted; the end-of-download request answers with a chosen status.
 // The live values (totalizer, PV, the Holvin's second temperature), the output a loop test
-// holds (Set and Clear Output) and the generic rows are answered by LiveValues,
-// identification items and identity requests by the image and IdentityWrites.
+// holds (Set and Clear Output) and its trims (steps and jumps at 0 % and 100 %) and the
+// generic rows are answered by LiveValues, identification items and identity requests by
+// the image and IdentityWrites.
 
 #include <cstdint>
 #include <mutex>

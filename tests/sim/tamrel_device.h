@@ -7,8 +7,9 @@
 // the final mode request change its kind-2 image, so that the next upload shows them; a
 // sensor type in the configuration block brings that sensor's range limits
 // (tests/sim/sensor_limits.h). The live values, the output a loop test holds (Set and Clear
-// Output) and the generic rows are answered by LiveValues; tag and scratch-pad writes and the
-// identification items by IdentityWrites and the image.
+// Output) and its trims (steps and jumps at 0 % and 100 %) and the generic rows are answered
+// by LiveValues; tag and scratch-pad writes and the identification items by IdentityWrites
+// and the image.
 //
 // Scripts: a request that gets a chosen transmitter status n times, a store that answers
 // "still storing" n times, the final block's status byte.

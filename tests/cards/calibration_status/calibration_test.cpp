@@ -157,6 +157,19 @@ TEST_F(InputCalTest, LeavingInInputModeAsks) {
   EXPECT_EQ(script->messages.size(), 2u);
 }
 
+// A click on the card's tab shows it before the sheet makes it (see the output card's test
+// below): the multivariable card, outside input mode, says Normal Mode from that first show.
+TEST_F(InputCalTest, FirstShownByItsTabOutsideInputModeSaysNormalMode) {
+  ASSERT_NE(Open(32006), nullptr);
+  view->show();
+  CTabCard* page = DeviceSheet()->Card("CElvixCalibration2Page");
+  ASSERT_NE(page, nullptr);
+  ASSERT_FALSE(page->IsShown());
+  Sheet()->Tabs()->setCurrentIndex(Sheet()->GetPageIndex(page));
+  ASSERT_EQ(Sheet()->GetActivePage(), page);
+  EXPECT_EQ(C<QLabel>(page, In::kModeText)->text().toStdString(), "Normal Mode");
+}
+
 TEST_F(InputCalTest, ElvixCardsWriteAndClearTheSimulatedInputOfTheirPv) {
   OpenCard(32006, "CElvixCalibration3Page");
   EXPECT_EQ(card->Pv(), 3);
@@ -236,6 +249,39 @@ TEST_F(OutputCalTest, ShownOutsideOutputModeWithTheStepControlsDisabled) {
   EXPECT_EQ(C<QLineEdit>(card, Out::kOutputEdit)->text(), "0.0");
   EXPECT_EQ(C<QGroupBox>(card, Out::kSingleStepGroup)->title(), "Single Step");
   EXPECT_TRUE(C(card, Out::kSetZeroButton)->isEnabled());
+}
+
+// A click on the card's tab: the tab widget shows the card before the sheet hears of the
+// change and makes the card, so the card's first show comes before its creation. Outside
+// output mode it says so and its trims stay off from that first show on, as after any later
+// one.
+TEST_F(OutputCalTest, FirstShownByItsTabOutsideOutputModeSaysNormalModeWithTheStepsDisabled) {
+  struct Case {
+    uint16_t type;
+    const char* name;
+    int modeText;
+  };
+  const Case cases[] = {{32004, "COutputCalibrationPage", Out::kModeText},
+                        {32006, "CElvixOutputCalibration4Page", Out::kModeText},
+                        {32006, "CElvixOutputCalibration2Page", CBaseElvixOutputCalibrationPage::kModeText}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_NE(Open(c.type), nullptr);
+    view->show();
+    CTabCard* page = DeviceSheet()->Card(c.name);
+    ASSERT_NE(page, nullptr);
+    ASSERT_FALSE(page->IsShown());
+    Sheet()->Tabs()->setCurrentIndex(Sheet()->GetPageIndex(page));
+    ASSERT_EQ(Sheet()->GetActivePage(), page);
+    card = dynamic_cast<COutputCardBase*>(page);
+    ASSERT_NE(card, nullptr);
+    EXPECT_EQ(C<QLabel>(card, c.modeText)->text().toStdString(), "Normal Mode");
+    if ((trim = dynamic_cast<Out*>(card)) != nullptr) {
+      EXPECT_EQ(trim->StepPoint(), 0);
+      for (int id : {Out::kUpButton, Out::kDownButton}) EXPECT_FALSE(C(card, id)->isEnabled()) << id;
+    }
+    view.reset();
+  }
 }
 
 TEST_F(OutputCalTest, SetZeroAsksThenWritesAndTrimsAtFourMilliamps) {
