@@ -13,6 +13,7 @@
 
 #include "app/app_messages.h"
 #include "app/device_commands.h"
+#include "app/journal.h"
 #include "app/kiv_app.h"
 #include "framework/message_service.h"
 #include "core/comm_obj.h"
@@ -410,12 +411,24 @@ void CUploadProgressDialog::HandleNotice(uint16_t parameterId, uint16_t status) 
 // ---------------------------------------------------------------------------------------
 // CDownloadProgressDialog
 
+namespace {
+
+// Tells the application's live journal which device object's download has written to the
+// transmitter (nullptr: none).
+void NoteWritingInJournal(const CDevObj* device) {
+  CKivApp* app = CKivApp::Instance();
+  if (CChangeJournal* journal = app ? app->GetJournal(true) : nullptr) journal->NoteDownloadWriting(device);
+}
+
+}  // namespace
+
 CDownloadProgressDialog::CDownloadProgressDialog(CDevObj* source, QWidget* parent)
     : CCommProgressDialog(nullptr, parent), source_(source) {}
 
 CDownloadProgressDialog::~CDownloadProgressDialog() {
   // The device object goes with the window; the sink no longer reaches this dialog.
   DeleteOwnedDevice();
+  if (writingNoted_) NoteWritingInJournal(nullptr);
 }
 
 void CDownloadProgressDialog::SetDeviceFactory(DeviceFactory factory) { Factory() = std::move(factory); }
@@ -504,6 +517,18 @@ void CDownloadProgressDialog::PollDevice() {
   // its reply; a link that awaited one before the poll sent nothing new in it.
   if (link != nullptr && !awaiting && link->GetState() == LINK_SENT) requestSent_ = true;
   if (phase_ == kPhaseDownload && !Ended()) SetStatusText(DownloadStatus());
+  // From the first request that changes the transmitter on, the journal records a failure of
+  // the download as one that may have left part of the document there.
+  if (!writingNoted_ && WriteWentOut()) {
+    writingNoted_ = true;
+    NoteWritingInJournal(Device());
+  }
+}
+
+bool CDownloadProgressDialog::WriteWentOut() const {
+  // Requests that only read the device back (the magnetic flow meters' first ones) change
+  // nothing in it.
+  return phase_ == kPhaseDownload && requestSent_ && Device() != nullptr && !Device()->OnlyReadBackSent(kIdDownload);
 }
 
 int CDownloadProgressDialog::OnAbort() {
@@ -522,11 +547,7 @@ int CDownloadProgressDialog::OnAbort() {
     Message(String(kStrAbortAlreadyDone), mb::kIconInformation, kStrAbortAlreadyDone);
     return dlg::kIdOk;
   }
-  // Requests that only read the device back (the magnetic flow meters' first ones) change
-  // nothing in it: a download stopped after them has written nothing.
-  const bool written = phase_ == kPhaseDownload && requestSent_ && Device() != nullptr &&
-                       !Device()->OnlyReadBackSent(kIdDownload);
-  if (!written) {
+  if (!WriteWentOut()) {
     Message(String(kStrAbortNothingWritten), mb::kIconInformation, kStrAbortNothingWritten);
     return dlg::kIdCancel;
   }
@@ -644,6 +665,9 @@ void CDownloadProgressDialog::HandleNotice(uint16_t parameterId, uint16_t status
       if (Device() && Device()->FormatDeviceError(kIdDownload, status, detail) == 0) {
         text += QStringLiteral("\n") + FromWindows1252(detail);
       }
+      // After a request that changes the transmitter, the failure may have left part of the
+      // document there, as a Cancel then would.
+      if (WriteWentOut()) text += QStringLiteral("\n\n") + String(kStrAbortPartWritten);
       Fail(text, kHelpDownloadFailed);
       return;
     }

@@ -264,10 +264,16 @@ class CDownloadProgressDialog : public CCommProgressDialog {
   // success notice held while the question was open: the dialog ends with IDOK).
   int OnAbort() override;
 
+  // A request of the download that changes the transmitter went out (the transmitter may
+  // hold part of the download).
+  bool WriteWentOut() const;
+
   CDevObj* source_;
   int phase_ = kPhaseStart;
-  // A request of the download went out on the link (the device may hold part of it).
+  // A request of the download went out on the link.
   bool requestSent_ = false;
+  // The journal was told that this download writes to the transmitter.
+  bool writingNoted_ = false;
 };
 
 class CGenericDownloadProgressDialog : public CDownloadProgressDialog {

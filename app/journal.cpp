@@ -356,6 +356,14 @@ uint16_t CChangeJournal::AddEntry(const JournalOperation& operation, uint16_t st
       m_strTag.clear();
     }
   }
+  // A download that ends with an error after it wrote to the transmitter may have left part
+  // of the document there: its entry says so.
+  bool partWritten = false;
+  if (operation.parameterId == kDownload && m_writingDownload != nullptr && parameter != nullptr &&
+      parameter->GetOwner() == m_writingDownload) {
+    partWritten = (status & 0xFFu) != 0;
+    m_writingDownload = nullptr;
+  }
   if (!IsJournaled(operation, m_suppress)) return 0;
   if ((status & kStatusChanged) == 0) return 0;
 
@@ -363,6 +371,7 @@ uint16_t CChangeJournal::AddEntry(const JournalOperation& operation, uint16_t st
   if (!entry) return kDisabled;
   if (operation.parameterId == kDownload || operation.parameterId == kUpload) {
     if (parameter != nullptr) entry->m_strAction = parameter->GetName();
+    if (partWritten) entry->m_strValue = journal_text::kPartWritten;
   } else {
     if (operation.kind == kKindRead) {
       entry->m_strAction = journal_text::kRead;

@@ -100,6 +100,9 @@ inline constexpr const char* kRead = "Read";
 inline constexpr const char* kWrite = "Write";
 inline constexpr const char* kOk = "OK";
 inline constexpr const char* kError = "Error";
+// The value of a Download entry whose download failed or was stopped after a request that
+// changes the transmitter had gone out.
+inline constexpr const char* kPartWritten = "Transmitter may hold part of the new configuration";
 }  // namespace journal_text
 
 // The message ids of the journal's load and save failures (resource strings; each box
@@ -176,6 +179,11 @@ class CChangeJournal : public CObject {
   const std::string& GetPath() const { return m_strPath; }
   bool IsEnabled() const { return !m_strPath.empty(); }
   const std::string& GetTag() const { return m_strTag; }
+  // The download that the device object runs has sent a request that changes the
+  // transmitter (nullptr: no download has): when that download ends with an error, its entry
+  // says that the transmitter may hold part of the new configuration. The download's entry,
+  // whatever its result, ends the note. The device object is only compared, never used.
+  void NoteDownloadWriting(const CDevObj* device) { m_writingDownload = device; }
   // Empties the current tag: the program's line now leads to another port, where whatever
   // answers is not the device last seen. The entries that follow carry no tag until a tag
   // is seen again.
@@ -214,6 +222,8 @@ class CChangeJournal : public CObject {
   // compared, never used.
   std::unique_ptr<CCJournalEntry> m_pendingUpload;
   const CDevObj* m_pendingDevice = nullptr;
+  // The device object whose running download has written to the transmitter (only compared).
+  const CDevObj* m_writingDownload = nullptr;
   // The file as the journal last read or wrote it; an append needs it known.
   struct OnDisk {
     bool known = false;        // the file holds exactly the whole archive of `count` entries

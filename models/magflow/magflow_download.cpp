@@ -417,17 +417,21 @@ DeviceResult CFenwaParmDownload::BuildPair(Pair pair) {
     case Pair::kReadModes:
       FillFrame(m_request, {0x00, 0x03, 0x03, 0xB0, 0x3B});
       return kDone;
-    case Pair::kFunctions:
-      return Frame(*this, m_request, m_unbuiltValue, kIncompleteData, {0x00, 0x07, 0x02, 0xB1, 0x23})
-          // Without an output card the totalizer goes out as "X: Not Installed"; a Garrox or
-          // Holvin without digital I/O hardware sends its contact functions as "X: Not Used".
-          .ZeroWithout(id::kCardType, {id::kTotalizerFunction})
-          .ZeroWithout(id::kHardwareDidoConfig, {id::kDigitalInputConfiguration, id::kDigitalOutputConfiguration})
-          .Codes({id::kDopType, id::kCardType}, 0x03)
-          .Codes({id::kRangeFunction, id::kTotalizerFunction})
-          .Codes({id::kDigitalInputConfiguration, id::kDigitalOutputConfiguration})
-          .Byte(0x00)
-          .Done();
+    case Pair::kFunctions: {
+      const DeviceResult r =
+          Frame(*this, m_request, m_unbuiltValue, kIncompleteData, {0x00, 0x07, 0x02, 0xB1, 0x23})
+              // Without an output card the totalizer goes out as "X: Not Installed"; a Garrox or
+              // Holvin without digital I/O hardware sends its contact functions as "X: Not Used".
+              .ZeroWithout(id::kCardType, {id::kTotalizerFunction})
+              .ZeroWithout(id::kHardwareDidoConfig, {id::kDigitalInputConfiguration, id::kDigitalOutputConfiguration})
+              .Codes({id::kDopType, id::kCardType}, 0x03)
+              .Codes({id::kRangeFunction, id::kTotalizerFunction})
+              .Codes({id::kDigitalInputConfiguration, id::kDigitalOutputConfiguration})
+              .Byte(0x00)
+              .Done();
+      if (r == kDone) m_writtenContactFunctions = m_request[7];
+      return r;
+    }
     case Pair::kDetector:
       return Frame(*this, m_request, m_unbuiltValue, kIncompleteData, {0x00, 0x08, 0x05, 0xB1, 0x25})
           .Number(id::kExcitationCurrent)
@@ -522,7 +526,12 @@ DeviceResult CFenwaParmDownload::BuildPair(Pair pair) {
           .Byte(0x00)
           .Done();
     case Pair::kAlarms:
-      if ((m_block23Third & 0x0F) != 0x0E) return kSkip;
+      // The second alarm limits go out when the meter will use them: when the Digital Output
+      // Configuration this download writes (the document's, in the block 0x23 frame built
+      // before) is "E: HiLo-HH\LL". The one the meter held before the download does not
+      // count: the new setting would otherwise arrive with the meter's old limits, and a meter
+      // about to stop using them would be sent the document's.
+      if ((m_writtenContactFunctions & 0x0F) != 0x0E) return kSkip;
       return Frame(*this, m_request, m_unbuiltValue, kIncompleteData, {0x00, 0x07, 0x02, 0xB1, 0x3A})
           .Coded({id::kHighAlarm1Limit})
           .Coded({id::kHighAlarm2Limit})

@@ -10,11 +10,13 @@
 // parsed at step 2k; the last step waits for the box.
 //
 // Two read-backs steer the chain: block 0x23 tells whether the device has a pulse block and
-// a preset (pairs left out otherwise) and which alarm or preset block a Garrox or Holvin
-// device takes; on the Holvin meter block 4 tells whether PV2 exists. They are read first;
-// then every pair that will go out is built before the first write, and a value that cannot
-// be sent stops the download there, with nothing of the document written (its result code is
-// the pair's own, and the device object's message for it names the value).
+// a preset (pairs left out otherwise) and whether a Garrox or Holvin device takes the short
+// preset block (the alarm-2 block follows the Digital Output Configuration the download
+// writes, not the one read back); on the Holvin meter block 4 tells whether PV2 exists. They
+// are read first; then every pair that will go out is built before the first write, and a
+// value that cannot be sent stops the download there, with nothing of the document written
+// (its result code is the pair's own, and the device object's message for it names the
+// value).
 //
 // The detector and the contact blocks carry values the document may not set (the dummies
 // under another sensor than "QCX", a contact type that is not shown); they go out as the
@@ -114,6 +116,9 @@ class CFenwaParmDownload : public TMagflowParm<CParmDownload>, public CStoppingV
   uint16_t m_presetFlag = 255;
   uint16_t m_block23Third = 255;
   uint16_t m_pulseWidthCode = 0;
+  // The contact-function byte (Digital Input | Digital Output Configuration) last placed in a
+  // block 0x23 frame: the output configuration the meter will have after the download.
+  uint8_t m_writtenContactFunctions = 0;
   uint16_t m_block4[3] = {255, 255, 255};
   // The parameter whose value the last builder could not send, and the one reported.
   static constexpr uint16_t kNoValue = 705;

@@ -155,6 +155,62 @@ TEST_F(JournalEntriesTest, IdentificationUploadIsJournaledWithTheOutcomeOfItsTyp
   }
 }
 
+// A download that wrote to the transmitter and then ended with an error (failed, or stopped
+// with the code of an aborted operation) says in its entry that the transmitter may hold part
+// of the new configuration. The note is for the device object named, and ends with that
+// download's entry; a download that ended well, another device object's download, or one of
+// which nothing was noted, has none.
+TEST_F(JournalEntriesTest, DownloadThatWroteAndFailedSaysTheTransmitterMayHoldPartOfIt) {
+  // A Download parameter of a device object.
+  class Download : public NamedParameter {
+   public:
+    explicit Download(CDevObj* owner) : NamedParameter(93, "Download", "") { m_owner = owner; }
+  };
+  struct Step {
+    int device;  // 0 or 1: whose download ends
+    uint16_t status;
+  };
+  struct Case {
+    const char* name;
+    int noted;  // the device object noted as writing; -1: none
+    std::vector<Step> steps;
+    std::vector<std::string> values;  // the Download entries' values
+  };
+  const std::string part = journal_text::kPartWritten;
+  const std::vector<Case> cases = {
+      {"failed after a write", 0, {{0, 0x186A}}, {part}},
+      {"stopped after a write", 0, {{0, 0x1864}}, {part}},
+      {"completed", 0, {{0, 0x1800}, {0, 0x186A}}, {"", ""}},
+      {"nothing written", -1, {{0, 0x186A}}, {""}},
+      {"another device object's download", 1, {{0, 0x186A}, {1, 0x186A}}, {"", part}},
+      {"the next download of the same object", 0, {{0, 0x186A}, {0, 0x186A}}, {part, ""}},
+  };
+  CDevObjGen devices[2];
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    journal->NoteDownloadWriting(c.noted >= 0 ? &devices[c.noted] : nullptr);
+    const uint32_t before = journal->GetCount();
+    for (const Step& step : c.steps) {
+      Download download(&devices[step.device]);
+      journal->AddEntry(Operation(kWrite, download, step.status), step.status);
+    }
+    std::vector<std::string> values;
+    for (uint32_t i = before; i < journal->GetCount(); ++i) {
+      EXPECT_EQ(journal->GetEntry(i)->m_strAction, "Download");
+      values.push_back(journal->GetEntry(i)->m_strValue);
+    }
+    EXPECT_EQ(values, c.values);
+  }
+  // Journaled or not, the download's end ends the note.
+  journal->SetSuppressFlags(CChangeJournal::kSuppressDownloads);
+  journal->NoteDownloadWriting(&devices[0]);
+  Download download(&devices[0]);
+  journal->AddEntry(Operation(kWrite, download, 0x186A), 0x186A);
+  journal->SetSuppressFlags(0);
+  journal->AddEntry(Operation(kWrite, download, 0x186A), 0x186A);
+  EXPECT_EQ(Last().m_strValue, "");
+}
+
 TEST(JournalFilter, IsJournaled) {
   struct Case {
     int kind;

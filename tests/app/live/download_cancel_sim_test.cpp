@@ -10,7 +10,10 @@
 // message says what the transmitter holds, and the journal holds exactly the Download entry
 // of that outcome; No lets the download run on. A Yes given while a request still awaits its
 // reply waits for it first, the status line saying so, so that a download whose last request
-// went through is reported as completed. The Upload command's own dialog holds its requests
+// went through is reported as completed. A transmitter that stops answering fails the
+// download; once a request that writes had gone out, the failure says, as Yes then would,
+// that the transmitter may hold part of the new configuration, and so does its journal entry.
+// The Upload command's own dialog holds its requests
 // in the same way (its sequence waits at its database-block requests too), and after its Yes
 // nothing more goes out. Every way out of the question ends the hold.
 
@@ -42,6 +45,13 @@ constexpr const char* kPartWritten =
     "The download was stopped after some of its requests had reached the transmitter. The transmitter may hold "
     "part of the new configuration: Upload it to see what it holds.";
 constexpr const char* kAwaitingReply = "Waiting for the Transmitter...";
+// The failure of a download whose transmitter stopped answering (20 empty reads of the box).
+constexpr const char* kFailed =
+    "Communication Error: Download Failed During the Download of the Database.\n"
+    "Download Failed.  Error Code (106).";
+// The value of the journal's Download entry when the transmitter may hold part of it.
+const std::string kMayHoldPart = " | Transmitter may hold part of the new configuration";
+const std::string kFailedAfterWrite = std::string(kFailed) + "\n\n" + kPartWritten;
 constexpr const char* kAlreadyDone =
     "The download had already completed when it was cancelled. The transmitter holds the new configuration.";
 
@@ -64,6 +74,7 @@ enum class Moment {
   // identification and range limits (its first block, 00) is on the line.
   kLimitsRead,
   kFirstWrite,     // the first request that writes is on the line
+  kAfterDamping,   // the request after the damping (31) is on the line: the damping was answered
   kLastRequest,    // the download's last request (B1 0B, its end) is on the line
 };
 // kGoneThenYes: the transmitter stops answering at the moment, and Yes comes while the reply
@@ -76,9 +87,11 @@ struct CancelCase {
   Moment moment;
   Action action;
   int endCode;
-  // The message shown right after the question was answered; nullptr: none.
+  // The message shown right after the question was answered (nullptr: none), or, when the
+  // transmitter went and no question was asked, the one the download ended with.
   const char* outcome;
-  // The journal's entries of the download (action and result).
+  // The journal's entries of the download (action and result, and the value when there is
+  // one).
   std::vector<std::string> entries;
   // What the transmitter holds afterwards: the downloaded tag, and its range (image bytes
   // 9 to 14) changed.
@@ -299,6 +312,10 @@ TEST_P(DownloadCancelTest, StopsWhereItStandsAndSaysWhatTheTransmitterHolds) {
             break;
           case Moment::kLimitsRead: now = sent && requests.back() == std::vector<uint8_t>{0x00}; break;
           case Moment::kFirstWrite: now = std::any_of(requests.begin(), requests.end(), IsWriteRequest); break;
+          case Moment::kAfterDamping:
+            now = sent && requests.size() >= 2 && !requests[requests.size() - 2].empty() &&
+                  requests[requests.size() - 2][0] == 0x31;
+            break;
           case Moment::kLastRequest: now = sent && IsRequest(requests.back(), 0xB1, 0x0B); break;
         }
         if (now) {
@@ -355,11 +372,16 @@ TEST_P(DownloadCancelTest, StopsWhereItStandsAndSaysWhatTheTransmitterHolds) {
                 question.statusesAfterAnswer.end())
           << ::testing::PrintToString(question.statusesAfterAnswer);
     }
+  } else {
+    const auto shown = script->MessageTexts();
+    ASSERT_FALSE(shown.empty());
+    EXPECT_EQ(shown.back().toStdString(), c.outcome);
   }
   std::vector<std::string> entries;
   for (uint32_t i = entriesBefore; i < journal->GetCount(); ++i) {
     const CCJournalEntry* entry = journal->GetEntry(i);
-    entries.push_back(entry->m_strAction + " " + entry->m_strResult);
+    entries.push_back(entry->m_strAction + " " + entry->m_strResult +
+                      (entry->m_strValue.empty() ? "" : " | " + entry->m_strValue));
     EXPECT_EQ(entry->m_strUser, "Tech");
   }
   EXPECT_EQ(entries, c.entries);
@@ -373,9 +395,9 @@ const std::vector<CancelCase> kCases = {
     {"BrevaltCancelYesBeforeTheFirstWrite", Meter::kBrevalt, Moment::kDownloadStart, Action::kCancelYes,
      dlg::kIdCancel, kNothingWritten, {"Upload OK"}, false, false},
     // The range reached the transmitter, the tag that comes next did not: the journal says
-    // the download failed, with the code of an aborted operation.
+    // the download failed, with the code of an aborted operation, and what it may have left.
     {"BrevaltCancelYesAfterTheFirstWrite", Meter::kBrevalt, Moment::kFirstWrite, Action::kCancelYes,
-     dlg::kIdCancel, kPartWritten, {"Upload OK", "Download Error (100)"}, false, true},
+     dlg::kIdCancel, kPartWritten, {"Upload OK", "Download Error (100)" + kMayHoldPart}, false, true},
     // The last reply came while the question was open: the download is complete.
     {"BrevaltCancelYesAfterTheLastRequest", Meter::kBrevalt, Moment::kLastRequest, Action::kCancelYes, dlg::kIdOk,
      kAlreadyDone, {"Upload OK", "Download OK"}, true, true},
@@ -385,9 +407,17 @@ const std::vector<CancelCase> kCases = {
     {"BrevaltCancelYesDuringTheConfirmUpload", Meter::kBrevalt, Moment::kConfirmUpload, Action::kCancelYes,
      dlg::kIdCancel, kNothingWritten, {}, false, false},
     // The transmitter stops answering once it has taken the range: the download fails with
-    // the link's code (20 empty reads of the box during a download).
+    // the link's code (20 empty reads of the box during a download), and says, as its journal
+    // entry does, that the transmitter may hold part of the document.
     {"BrevaltGoneWhileWriting", Meter::kBrevalt, Moment::kFirstWrite, Action::kTransmitterGone, dlg::kIdCancel,
-     nullptr, {"Upload OK", "Download Error (106)"}, false, true},
+     kFailedAfterWrite.c_str(), {"Upload OK", "Download Error (106)" + kMayHoldPart}, false, true},
+    // The meter stops answering once it has taken the tag, the range and the damping.
+    {"FenwaGoneAfterTheDamping", Meter::kFenwa, Moment::kAfterDamping, Action::kTransmitterGone, dlg::kIdCancel,
+     kFailedAfterWrite.c_str(), {"Upload OK", "Download Error (106)" + kMayHoldPart}, true, true},
+    // The meter stops answering as the download starts: it fails at the read-back, and wrote
+    // nothing.
+    {"FenwaGoneAtTheReadBack", Meter::kFenwa, Moment::kDownloadStart, Action::kTransmitterGone, dlg::kIdCancel, kFailed,
+     {"Upload OK", "Download Error (106)"}, false, false},
     // The read-back changes nothing in the meter: no failed download.
     {"FenwaCancelYesDuringTheReadBack", Meter::kFenwa, Moment::kReadBack, Action::kCancelYes, dlg::kIdCancel,
      kNothingWritten, {"Upload OK"}, false, false},
@@ -401,7 +431,7 @@ const std::vector<CancelCase> kCases = {
      kNothingWritten, {}, false, false},
     // The meter's first write is its tag; its range comes next and does not arrive.
     {"FenwaCancelYesAfterTheFirstWrite", Meter::kFenwa, Moment::kFirstWrite, Action::kCancelYes, dlg::kIdCancel,
-     kPartWritten, {"Upload OK", "Download Error (100)"}, true, false},
+     kPartWritten, {"Upload OK", "Download Error (100)" + kMayHoldPart}, true, false},
     {"FenwaCancelNoDownloadsOn", Meter::kFenwa, Moment::kFirstWrite, Action::kCancelNo, dlg::kIdOk, nullptr,
      {"Upload OK", "Download OK"}, true, true},
     // Yes while the last request's reply is still on its way: the dialog waits for it (and
@@ -413,16 +443,51 @@ const std::vector<CancelCase> kCases = {
     // Yes while a reply that never comes is awaited: the wait ends with the link's time-out,
     // and the download is in the journal as it failed.
     {"BrevaltCancelYesWhileTheTransmitterIsGone", Meter::kBrevalt, Moment::kDownloadStart, Action::kGoneThenYes,
-     dlg::kIdCancel, kPartWritten, {"Upload OK", "Download Error (106)"}, false, false, 0, 6000},
+     dlg::kIdCancel, kPartWritten, {"Upload OK", "Download Error (106)" + kMayHoldPart}, false, false, 0, 6000},
     // Yes while the first write's reply is on its way: the reply is waited for, then the
     // download stands at its next request, which never goes out; the wait ends there, not
     // at its bound.
     {"BrevaltCancelYesWhileTheFirstWriteReplyIsAwaited", Meter::kBrevalt, Moment::kFirstWrite, Action::kCancelYes,
-     dlg::kIdCancel, kPartWritten, {"Upload OK", "Download Error (100)"}, false, true, 0, 4000},
+     dlg::kIdCancel, kPartWritten, {"Upload OK", "Download Error (100)" + kMayHoldPart}, false, true, 0, 4000},
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, DownloadCancelTest, ::testing::ValuesIn(kCases),
                          [](const ::testing::TestParamInfo<CancelCase>& info) { return std::string(info.param.name); });
+
+// A document value the meter's download cannot send (an excitation current the document does
+// not know) stops it after its read-back, before its first write: the failure names the value
+// and, as the journal entry, says nothing of a transmitter holding part of the document.
+TEST_F(DownloadCancelSimTest, RefusedBeforeTheFirstWriteSaysNothingOfAPartWritten) {
+  ASSERT_TRUE(StartMeter(Meter::kFenwa));
+  CKivDoc* document = Document(Meter::kFenwa);
+  ASSERT_NE(document, nullptr);
+  CParameter* excitation = document->Device()->GetParameter(493);
+  ASSERT_NE(excitation, nullptr);
+  excitation->SetNumberEx(PARM_NO_VALUE, 3);
+  excitation->ResetValue();
+  CChangeJournal* journal = OpenJournal();
+  ASSERT_NE(journal, nullptr);
+  const uint32_t entriesBefore = journal->GetCount();
+  box.ClearRecord();
+  script->steps.push_back(DriveStep());
+  // Yes to the download question, OK to the loop question of the analog box.
+  script->answers = {mb::kIdYes, mb::kIdOk};
+  ASSERT_TRUE(document->GetDeviceView()->OnCommand(CKivView::kCmdDownload));
+  const auto shown = script->MessageTexts();
+  ASSERT_FALSE(shown.empty());
+  EXPECT_EQ(shown.back().toStdString(),
+            "Communication Error: Download Failed During the Download of the Database.\n"
+            "Excitation Current Failed.  Error Code (111).");
+  const auto requests = box.TransmitterRequests();
+  EXPECT_TRUE(std::any_of(requests.begin(), requests.end(), [](const auto& r) { return IsRequest(r, 0xB0, 0x23); }));
+  EXPECT_FALSE(std::any_of(requests.begin(), requests.end(), IsWriteRequest));
+  std::vector<std::string> entries;
+  for (uint32_t i = entriesBefore; i < journal->GetCount(); ++i) {
+    const CCJournalEntry* entry = journal->GetEntry(i);
+    entries.push_back(entry->m_strAction + " " + entry->m_strResult + " | " + entry->m_strValue);
+  }
+  EXPECT_EQ(entries, (std::vector<std::string>{"Upload OK | ", "Download Error (111) | "}));
+}
 
 // The Upload command's dialog: while its question is open the upload sequence sends nothing
 // more; No lets it read the whole database, and the ONLINE window opens.

@@ -63,18 +63,26 @@ TEST_F(MagflowDownloadTest, UnreadableExcitationCurrentEndsWith111) {
   EXPECT_EQ(link->GetState(), 0);
 }
 
-TEST_F(MagflowDownloadTest, GarroxAlarmBlockFollowsTheReadBack) {
+// The alarm-2 block follows the Digital Output Configuration the download writes: the
+// document's, or "X: Not Used" where the meter has no digital I/O hardware; the short preset
+// block follows the meter's block 0x23 (F in its low four bits).
+TEST_F(MagflowDownloadTest, GarroxAlarmBlockFollowsTheWrittenOutputAndShortPresetTheReadBack) {
   struct Case {
-    uint8_t third;
+    int16_t output;    // the document's Digital Output Configuration
+    int16_t hardware;  // the document's Hardware DIDO Config
+    uint8_t third;     // the meter's block 0x23 third byte
     bool alarms;
     bool shortPreset;
   };
-  for (const Case& c : {Case{0x0E, true, false}, Case{0x0F, false, true}, Case{0x01, false, false}}) {
-    SCOPED_TRACE(int(c.third));
+  for (const Case& c : {Case{14, 1, 0x01, true, false}, Case{0, 1, 0x0E, false, false},
+                        Case{14, 0, 0x0E, false, false}, Case{0, 1, 0x0F, false, true}}) {
+    SCOPED_TRACE(::testing::Message() << c.output << " " << c.hardware << " " << int(c.third));
     MakeBox(5);
     meter->SetFunctionBlock(0x48, 0x11, c.third);
     CDevObjFenwaSV doc;
     Fill(doc);
+    doc.GetParameter(526)->SetChoiceEx(c.hardware, 3);
+    doc.GetParameter(485)->SetChoiceEx(c.output, 3);
     ASSERT_EQ(Download(doc), 0);
     const std::vector<Bytes> heads = Heads();
     EXPECT_EQ(std::count(heads.begin(), heads.end(), Bytes{0xB1, 0x3A}), c.alarms ? 1 : 0);

@@ -257,6 +257,56 @@ TEST_F(MagflowFullDownloadTest, HolvinRequestsAreItsRequestListAndAReUploadShows
   EXPECT_EQ(Choice(21), 4);
 }
 
+// A Garrox meter takes its second alarm limits (block 0x3A) when the download writes the
+// Digital Output Configuration "E: HiLo-HH\LL", whatever the meter held before. The document
+// holds the limits 110 % and -20 %, the meter 0 and 0; each row reads the meter back.
+struct AlarmBlockCase {
+  const char* name;
+  int16_t documentOutput;  // the document's Digital Output Configuration
+  uint8_t meterOutput;     // the meter's before the download
+};
+
+void PrintTo(const AlarmBlockCase& c, std::ostream* out) { *out << c.name; }
+
+constexpr int16_t kHiLoHhLl = 14;  // "E: HiLo-HH\LL"
+constexpr int16_t kNotUsed = 0;    // "X: Not Used"
+
+class MagflowAlarmBlockTest : public MagflowFullDownloadTest, public ::testing::WithParamInterface<AlarmBlockCase> {};
+
+TEST_P(MagflowAlarmBlockTest, TheMeterTakesTheSecondAlarmLimitsWhenTheDownloadWritesHiLoHhLl) {
+  const AlarmBlockCase& c = GetParam();
+  MakeDownloadMeter(5, 47);
+  device->SetByte(154, c.meterOutput);  // no contact input function
+  device->SetByte(112, 0x00);           // high alarm 2
+  device->SetByte(113, 0x00);           // low alarm 2
+  CDevObjFenwaSV doc;
+  Fill(doc);
+  SetRawChoice(doc, 484, 0);
+  SetRawChoice(doc, 485, c.documentOutput);
+  SetRawNumber(doc, 530, 110.0);
+  SetRawNumber(doc, 529, -20.0);
+  ASSERT_EQ(Download(doc), 0);
+  const bool alarms = c.documentOutput == kHiLoHhLl;
+  const std::vector<Bytes> sent = keeper->Requests();
+  EXPECT_EQ(std::count_if(sent.begin(), sent.end(), [](const Bytes& r) { return r[0] == 0xB1 && r[1] == 0x3A; }),
+            alarms ? 1 : 0)
+      << Dump(sent);
+
+  ASSERT_NO_FATAL_FAILURE(Upload());
+  Build<CDevObjFenwaSV>();
+  EXPECT_EQ(Choice(485), c.documentOutput);
+  EXPECT_DOUBLE_EQ(Raw(530), alarms ? 110.0 : 0.0);
+  EXPECT_DOUBLE_EQ(Raw(529), alarms ? -20.0 : 0.0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Outputs, MagflowAlarmBlockTest,
+    ::testing::Values(AlarmBlockCase{"DocumentHiLoIntoNotUsed", kHiLoHhLl, 0x00},
+                      AlarmBlockCase{"DocumentNotUsedIntoHiLo", kNotUsed, 0x0E},
+                      AlarmBlockCase{"BothHiLo", kHiLoHhLl, 0x0E},
+                      AlarmBlockCase{"BothNotUsed", kNotUsed, 0x00}),
+    [](const ::testing::TestParamInfo<AlarmBlockCase>& info) { return std::string(info.param.name); });
+
 TEST_F(MagflowFullDownloadTest, FenwaWithoutPulseCardDownloads) {
   DownloadWithoutPulseCardOrDigitalIo<CDevObjFenwa>(4, 44);
 }

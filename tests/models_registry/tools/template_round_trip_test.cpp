@@ -126,10 +126,10 @@ std::ostream& operator<<(std::ostream& os, const RoundTripCase& c) { return os <
 // The settings a magnetic-flow download sends only when the meter reports what they belong
 // to (its block 0x23 read-back of image bytes 152-154, before anything is written): the
 // pulse block only with an output card, the preset (and the restart value) only with a
-// totaliser or, on the FENWA Plus, a contact output that presets, the alarm block with the
-// second alarm pair only while the contact output is the high/low alarm. Elsewhere the meter
-// keeps its own values.
-std::set<uint16_t> SettingsTheMeterLeftOut(int kind, const DeviceImage& meter) {
+// totaliser or, on the FENWA Plus, a contact output that presets; and the alarm block with
+// the second alarm pair only when the contact output the download writes (the document's)
+// is the high/low alarm. Elsewhere the meter keeps its own values.
+std::set<uint16_t> SettingsTheMeterLeftOut(int kind, const DeviceImage& meter, CDevObj& document) {
   std::set<uint16_t> ids;
   if (kind != 4 && kind != 5) return ids;
   const uint8_t board = meter.Byte(152);
@@ -138,7 +138,10 @@ std::set<uint16_t> SettingsTheMeterLeftOut(int kind, const DeviceImage& meter) {
   if ((board & 0x38) == 0) ids.insert({486, 487, 488, 489});
   const bool presetBlock = kind == 5 && (contacts & 0x0F) == 0x0F;
   if ((functions & 0x0F) == 0 && !presetBlock) ids.insert({506, 521});
-  if ((contacts & 0x0F) != 0x0E) ids.insert({529, 530});
+  constexpr int16_t kHiLoHhLl = 14;
+  CParameter* output = document.GetParameter(485);
+  int16_t written = 0;
+  if (output == nullptr || output->GetChoiceEx(written, 3) != 0 || written != kHiLoHhLl) ids.insert({529, 530});
   return ids;
 }
 
@@ -236,7 +239,7 @@ TEST_P(TemplateRoundTripTest, TheDeviceShowsTheTemplateAfterItsDownload) {
   for (int i = 0; i < 4; ++i) values.Poll();
 
   StartTransmitter(c);
-  std::set<uint16_t> leftOut = SettingsTheMeterLeftOut(c.kind, *image);
+  std::set<uint16_t> leftOut = SettingsTheMeterLeftOut(c.kind, *image, values);
   leftOut.merge(SettingsTheElvixLeftOut(c.kind, values));
 
   // The same-device check on the uploaded transmitter, as kiv-download and the Download
@@ -289,6 +292,8 @@ std::vector<RoundTripCase> BoxCases(Mode mode, const std::string& suffix) {
       {.name = "Fenwa3000NoCard", .file = "FENWA 3000", .kind = 4, .board = 0x40, .functions = 0x20},
       {.name = "FenwaPlus", .file = "FENWA Plus", .kind = 5},
       {.name = "FenwaPlusNoCard", .file = "FENWA Plus", .kind = 5, .board = 0x40, .functions = 0x20},
+      // A meter whose contact output is the high/low alarm takes the template's "X: Not Used"
+      // and keeps its own second alarm pair.
       {.name = "FenwaPlusHiLoAlarms", .file = "FENWA Plus", .kind = 5, .board = 0x48, .functions = 0x11,
        .contacts = 0x0E},
       {.name = "FenwaPlusPresetBlock", .file = "FENWA Plus", .kind = 5, .board = 0x48, .functions = 0x11,
@@ -447,7 +452,7 @@ TEST_P(RewireTest, WithYesTheDeviceReadsBackAsTheDocument) {
   ASSERT_NE(document, nullptr);
   CDevObj& values = *document->Device();
   StartTransmitter(c.transmitter);
-  std::set<uint16_t> leftOut = SettingsTheMeterLeftOut(c.transmitter.kind, *image);
+  std::set<uint16_t> leftOut = SettingsTheMeterLeftOut(c.transmitter.kind, *image, values);
   leftOut.merge(SettingsTheElvixLeftOut(c.transmitter.kind, values));
 
   std::string out;
