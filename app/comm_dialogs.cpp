@@ -652,7 +652,7 @@ void CDownloadProgressDialog::HandleNotice(uint16_t parameterId, uint16_t status
     // says so as the check does.
     const int code = status & op_status::kResultMask;
     CDevObj* read = Device() != nullptr ? Device()->TransmitterRead() : nullptr;
-    if (read != nullptr && Device()->OnlyReadBackSent(kIdDownload) &&
+    if (read != nullptr && !WriteWentOut() &&
         (code == 53 || code == 54 || code == 55 || code == CDevObj::kNoSuchParameter)) {
       FailDeviceCheck(code, *read);
       return;
