@@ -2,6 +2,13 @@
 
 #include <unistd.h>
 
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <map>
+#include <optional>
+#include <set>
+
 #include <QLabel>
 #include <QListWidget>
 #include <QMdiArea>
@@ -17,6 +24,10 @@
 #include "framework/message_service.h"
 #include "core/dev_obj.h"
 #include "core/host.h"
+#include "core/number_text.h"
+#include "core/parameter.h"
+#include "core/status_sink.h"
+#include "core/stringx.h"
 #include "framework/tab_stops.h"
 #include "framework/text_codec.h"
 #include "platform/system.h"
@@ -27,6 +38,7 @@ constexpr unsigned kStrWizardImported = 30916;
 constexpr unsigned kStrNotImportedPrompt = 30917;
 constexpr unsigned kStrNoDeviceKeyword = 30918;
 constexpr unsigned kStrImportTitle = 34576;
+constexpr unsigned kStrImportedWithRows = 31163;
 // The export's file dialog is one for saving (it names the file to be written), with the
 // library's export title.
 constexpr unsigned kStrExportTitle = 34577;
@@ -37,9 +49,6 @@ constexpr unsigned kStrExportFilter = 34578;
 constexpr unsigned kStrImportFilter = 34579;
 constexpr uint16_t kCallerTag = 3;
 constexpr uint16_t kLastId = 704;
-constexpr int kPollsAfterPass = 10;
-// A device whose refusals keep changing from pass to pass still ends the import.
-constexpr int kMaxPasses = 50;
 const char* const kKeyword = "DEVICE";
 
 std::string Str(unsigned id) { return Host().LoadString(id); }
@@ -80,11 +89,7 @@ void EnableButton(CTemplateDialog& dialog, int id, bool enable) {
 // ---------------------------------------------------------------------------------------
 // Tokens
 
-CImportTokenReader::CImportTokenReader(std::string bytes) : bytes_(std::move(bytes)) {
-  // A byte 0 ends the data.
-  const size_t end = bytes_.find('\0');
-  if (end != std::string::npos) bytes_.resize(end);
-}
+CImportTokenReader::CImportTokenReader(std::string bytes) : bytes_(std::move(bytes)) {}
 
 bool CImportTokenReader::IsTokenByte(unsigned char byte) { return byte >= 0x20 && byte != 0x7F; }
 
@@ -112,10 +117,14 @@ bool CImportTokenReader::NextToken(std::string& token, bool& lineEnded) {
 namespace import_export {
 
 std::string BuildExportText(CDevObj& device, const std::string& typeName) {
+  // With the listed parameters go those the model exports although they are not listed (the
+  // magnetic flow meters' units): a reader that does not know such a row skips it.
+  const std::vector<uint16_t> unlisted = device.GetExportedUnlisted();
   std::string text = std::string(kKeyword) + "\t" + typeName + "\r\n";
   for (uint16_t id = 0; id <= kLastId; ++id) {
     std::string name;
-    if (device.GetParameterName(id, name) != 0 || !device.IsListed(id)) continue;
+    if (device.GetParameterName(id, name) != 0) continue;
+    if (!device.IsListed(id) && std::find(unlisted.begin(), unlisted.end(), id) == unlisted.end()) continue;
     std::string value;
     if (device.ReadParameterText(id, value, 0, kCallerTag) != 0 || value.empty()) continue;
     text += name + "\t" + value + "\r\n";
@@ -139,51 +148,410 @@ bool ReadReviewRows(const std::string& bytes, std::string& typeName, std::vector
   return true;
 }
 
-std::vector<ReviewRow> ImportPass(CDevObj& device, const CParameterNameIndex& names, const std::string& bytes,
-                                  bool& wizardValue) {
-  std::vector<ReviewRow> refused;
-  wizardValue = false;
+namespace {
+
+// The reasons the review gives for a row it lists.
+constexpr unsigned kStrReadOnly = 31150;
+constexpr unsigned kStrBelow = 31151;
+constexpr unsigned kStrAbove = 31152;
+constexpr unsigned kStrNotOfferedWith = 31153;
+constexpr unsigned kStrNotOffered = 31154;
+constexpr unsigned kStrNotUsedWith = 31155;
+constexpr unsigned kStrNotUsed = 31156;
+constexpr unsigned kStrChangedBy = 31157;
+constexpr unsigned kStrChanged = 31158;
+constexpr unsigned kStrKeptAs = 31159;
+constexpr unsigned kStrNoValue = 31160;
+constexpr unsigned kStrTooLong = 31161;
+constexpr unsigned kStrRefused = 31162;
+constexpr unsigned kStrLimitUnknown = 31164;
+
+// A write that re-derived other parameters ends with this warning; the value was taken.
+constexpr DeviceResult kOtherMayHaveChanged = 10;
+// How often the device object is polled for the notice of one write: an offline write
+// finishes at the second poll; a write that goes to a transmitter is left to finish
+// after the import, as the cards' writes do.
+constexpr int kPollsPerWrite = 10;
+// The rounds over the file end when one changes nothing; rows that keep changing each
+// other still end the import.
+constexpr int kMaxRounds = 50;
+
+// The value text the device object holds for the parameter now: "" when it has none or
+// cannot give it. Read from the parameter itself, without an operation record: the import
+// looks at every row after every write.
+std::string Current(CDevObj& device, uint16_t id) {
+  CParameter* parameter = device.GetParameter(id);
+  std::string text;
+  if (parameter == nullptr || parameter->GetValueText(text, 0) != parm_result::kDone) return {};
+  return text;
+}
+
+// What a parameter may take now: whether it is in use, and its choices.
+std::string Offer(CDevObj& device, uint16_t id) {
+  uint16_t status = 0;
+  std::string offer = device.GetParameterStatus(id, status) == 0 && (status & PARM_UNAVAILABLE) ? "-" : "+";
+  std::vector<std::string> choices;
+  if (device.GetParameterChoiceTexts(id, choices) == 0) {
+    for (const std::string& choice : choices) offer += "\t" + choice;
+  }
+  return offer;
+}
+
+bool AsNumber(const std::string& text, double& value) {
+  if (text.empty()) return false;
+  char* end = nullptr;
+  value = std::strtod(text.c_str(), &end);
+  return end != nullptr && *end == '\0' && std::isfinite(value);
+}
+
+// The same value written two ways: the same text, or the same number ("50000", "50000.0").
+bool SameValue(const std::string& a, const std::string& b) {
+  double x = 0.0;
+  double y = 0.0;
+  return a == b || (AsNumber(a, x) && AsNumber(b, y) && x == y);
+}
+
+// One row of the file: a name that names a parameter of the device, and its value. Its
+// place among the file's tokens tells it apart from the other rows in every round.
+struct ImportRow {
+  size_t token = 0;
+  std::string name;
+  std::string value;
+  uint16_t id = parm_id::kNone;
+  bool written = false;      // the file's value went in at its last write
+  bool pending = false;      // that write still runs (it goes to a transmitter)
+  DeviceResult refusal = 0;  // the code its last write was refused with
+  std::string taken;         // the value text right after its last write
+  std::string shown;         // the value text when last looked at
+  std::string offer;         // what it could take when last looked at
+  int changedBy = -1;        // the row whose write changed it after its own
+  int settingBy = -1;        // the row whose write last changed what it can take
+  // Of a name the file gives more than once: which of its rows this is (0 the first), else
+  // -1.
+  int occurrence = -1;
+};
+
+// The device's status sink while an import runs: it keeps the notices of the import's own
+// writes that failed or warned (the review lists what went wrong, once, instead of a
+// message per notice) and passes on every other notice.
+class ImportNotices : public CStatusSink {
+ public:
+  explicit ImportNotices(CDevObj& device) : device_(device), previous_(device.GetStatusSink()) {
+    device_.SetStatusSink(this);
+  }
+  ~ImportNotices() override { device_.SetStatusSink(previous_); }
+  ImportNotices(const ImportNotices&) = delete;
+  ImportNotices& operator=(const ImportNotices&) = delete;
+
+  void Notify(uint16_t id, uint16_t status, uint16_t callerTag) override {
+    if (callerTag == kCallerTag && (status & op_status::kWrite) != 0) {
+      reported_[id] = status;
+      if ((status & op_status::kResultMask) != 0) return;
+    }
+    if (previous_ != nullptr) previous_->Notify(id, status, callerTag);
+  }
+
+  // Polls until the write of the parameter is reported: its status word, or none when it
+  // still runs.
+  std::optional<uint16_t> AwaitWrite(uint16_t id) {
+    reported_.erase(id);
+    for (int poll = 0; poll <= kPollsPerWrite; ++poll) {
+      const auto found = reported_.find(id);
+      if (found != reported_.end()) return found->second;
+      if (poll < kPollsPerWrite) device_.Poll();
+    }
+    return std::nullopt;
+  }
+
+ private:
+  CDevObj& device_;
+  CStatusSink* previous_;
+  std::map<uint16_t, uint16_t> reported_;
+};
+
+// The name and value of a row, as a reason names a setting.
+std::string Setting(CDevObj& device, const ImportRow& row) {
+  std::string name = row.name;
+  device.GetParameterName(row.id, name);
+  return name + " " + Current(device, row.id);
+}
+
+// The parameter of the device whose value is the limit, where one is: a range limit in the
+// same units. Its name, or "" when none holds it.
+std::string LimitName(CDevObj& device, uint16_t id, double limit) {
+  uint16_t units = 0;
+  device.GetUnitsParameterId(id, units);
+  for (CParameter* parameter : device.Parameters()) {
+    if (parameter->GetId() == id || !parameter->IsListed() || parameter->GetKind() != PARM_NUMERIC) continue;
+    uint16_t itsUnits = 0;
+    if (device.GetUnitsParameterId(parameter->GetId(), itsUnits) != 0 || itsUnits != units) continue;
+    double value = 0.0;
+    if (parameter->GetNumberEx(value, 1) != parm_result::kDone) continue;
+    if (std::fabs(value - limit) > 1e-6 * std::max(1.0, std::fabs(limit))) continue;
+    const std::string name = parameter->GetName();
+    if (name.find("Limit") != std::string::npos) return name;
+  }
+  return {};
+}
+
+// Why the device refused a row's value.
+std::string RefusalReason(CDevObj& device, const ImportRow& row, const std::vector<ImportRow>& rows) {
+  const uint16_t id = row.id;
+  if (row.value == kUnknownValueText) return Str(kStrNoValue);
+  if (row.refusal == parm_result::kAccessDenied || !device.IsWritable(id)) return Str(kStrReadOnly);
+  const ImportRow* setting = row.settingBy >= 0 ? &rows[static_cast<size_t>(row.settingBy)] : nullptr;
+  uint16_t status = 0;
+  if (row.refusal == parm_result::kNotAvailable ||
+      (device.GetParameterStatus(id, status) == 0 && (status & PARM_UNAVAILABLE) != 0)) {
+    return setting ? FormatText(Str(kStrNotUsedWith), Setting(device, *setting)) : Str(kStrNotUsed);
+  }
+  std::vector<std::string> choices;
+  if (device.GetParameterChoiceTexts(id, choices) == 0) {
+    if (setting != nullptr) return FormatText(Str(kStrNotOfferedWith), Setting(device, *setting));
+    std::string offered;
+    for (const std::string& choice : choices) offered += (offered.empty() ? "" : ", ") + choice;
+    return FormatText(Str(kStrNotOffered), offered);
+  }
+  std::vector<double> limits;
+  double value = 0.0;
+  if (AsNumber(row.value, value) && device.GetParameterLimits(id, limits) == 0 && limits.size() >= 2 &&
+      (value < limits[0] || value > limits[1])) {
+    const double limit = value < limits[0] ? limits[0] : limits[1];
+    // A limit that follows a value the device does not know yet is no number.
+    if (limit >= kNoNumberThreshold || limit <= -kNoNumberThreshold) return Str(kStrLimitUnknown);
+    std::string units;
+    device.GetParameterUnitsText(id, units);
+    const std::string name = LimitName(device, id, limit);
+    std::string text = (name.empty() ? "" : name + " ") + FormatDouble(limit, 4) + (units.empty() ? "" : " " + units);
+    return FormatText(Str(value < limits[0] ? kStrBelow : kStrAbove), text);
+  }
+  uint16_t length = 0;
+  if (device.GetParameterMaxTextLength(id, length) == 0 && length > 0 && row.value.size() > length) {
+    return FormatText(Str(kStrTooLong), std::to_string(length));
+  }
+  std::string text;
+  if (device.FormatDeviceError(id, row.refusal, text) != 0) text = std::to_string(row.refusal);
+  return FormatText(Str(kStrRefused), text);
+}
+
+// After a row's write: every other row that shows another value or can take other values
+// now owes it to that write.
+void Observe(CDevObj& device, std::vector<ImportRow>& rows, size_t writer) {
+  for (size_t i = 0; i < rows.size(); ++i) {
+    ImportRow& row = rows[i];
+    if (row.id == parm_id::kNone) continue;
+    const std::string shown = Current(device, row.id);
+    if (shown != row.shown) {
+      row.shown = shown;
+      if (i != writer && row.written && !row.pending) row.changedBy = shown == row.taken ? -1 : static_cast<int>(writer);
+    }
+    const std::string offer = Offer(device, row.id);
+    if (offer != row.offer) {
+      row.offer = offer;
+      if (i != writer) row.settingBy = static_cast<int>(writer);
+    }
+  }
+}
+
+// Writes a row's value and lets the write finish; what it changed is put down to it.
+void WriteRow(CDevObj& device, const CParameterNameIndex& names, ImportNotices& notices, std::vector<ImportRow>& rows,
+              size_t index, bool& wizardValue) {
+  ImportRow& row = rows[index];
+  uint16_t id = row.id;
+  DeviceResult answer = 0;
+  std::vector<uint16_t> named;
+  if (row.occurrence >= 0) device.FindParametersByName(names, row.name, named);
+  if (row.occurrence >= 0 && static_cast<size_t>(row.occurrence) < named.size()) {
+    // Listed parameters that share a name are exported in the order of their ids: the
+    // file's rows of that name go to them in that order (the first in the list would take
+    // every row's value in turn, and the others none).
+    std::sort(named.begin(), named.end());
+    id = named[static_cast<size_t>(row.occurrence)];
+    answer = device.WriteParameterText(id, row.value, 0, kCallerTag);
+  } else {
+    answer = device.WriteParameterTextByName(names, row.name, row.value, 0, kCallerTag, id);
+  }
+  row.id = id;
+  row.pending = false;
+  if (answer == 0) {
+    const std::optional<uint16_t> status = notices.AwaitWrite(id);
+    const DeviceResult result = status ? *status & op_status::kResultMask : 0;
+    if (result != 0 && result != kOtherMayHaveChanged) answer = result;
+    row.pending = !status;
+  }
+  row.written = answer == 0;
+  row.refusal = answer & op_status::kResultMask;
+  if (!row.written && row.occurrence < 0) {
+    // Refused by every parameter of the name: the review tells of the one in use.
+    device.FindParametersByName(names, row.name, named);
+    for (uint16_t candidate : named) {
+      uint16_t status = 0;
+      if (device.GetParameterStatus(candidate, status) == 0 && (status & PARM_UNAVAILABLE) == 0) {
+        row.id = candidate;
+        break;
+      }
+    }
+  }
+  if (row.written) {
+    row.taken = Current(device, id);
+    row.changedBy = -1;
+    if (device.IsWizardValue(id)) wizardValue = true;
+  }
+  Observe(device, rows, index);
+}
+
+// Whether a later round writes the row again: it was refused, or another row's write
+// changed what it took.
+bool WriteAgain(CDevObj& device, const ImportRow& row) {
+  if (!row.written) return true;
+  return !row.pending && Current(device, row.id) != row.taken;
+}
+
+// What the rows hold after a round: two rounds that end alike would go on alike.
+std::string RoundState(const std::vector<ImportRow>& rows) {
+  std::string state;
+  for (const ImportRow& row : rows) state += (row.written ? "+" : "-") + row.shown + "\n";
+  return state;
+}
+
+// The rows of names the file gives more than once, as the first round will meet them: for
+// each such row (by the place of its name among the tokens), which of them it is.
+std::map<size_t, int> RepeatedNames(CDevObj& device, const CParameterNameIndex& names, const std::string& bytes) {
+  std::map<std::string, std::vector<size_t>> rowsOfName;
   CImportTokenReader reader(bytes);
   std::string token;
   bool lineEnded = false;
-  if (!reader.NextToken(token, lineEnded) || !reader.NextToken(token, lineEnded)) return refused;
+  if (!reader.NextToken(token, lineEnded) || !reader.NextToken(token, lineEnded)) return {};
+  size_t tokenIndex = 1;
   std::string name;
   while (reader.NextToken(name, lineEnded)) {
+    const size_t nameToken = ++tokenIndex;
     uint16_t id = 0;
-    // A token that names no parameter of the device is skipped; the next is a name again.
-    if (device.FindParameterId(names, name, id) != 0) continue;
-    // A name that ends its line (or the file) has no value: nothing is written for it (an
-    // empty write would wipe the parameter's value, and the next line's name is no value).
-    if (lineEnded) continue;
-    std::string value;
-    if (!reader.NextToken(value, lineEnded)) break;
-    if (device.WriteParameterTextByName(names, name, value, 0, kCallerTag, id) != 0) {
-      const bool readOnly = device.IsReadable(id) && !device.IsWritable(id);
-      refused.emplace_back((readOnly ? "Read Only ->" : "Not Imported ->") + name, value);
-    } else if (device.IsWizardValue(id)) {
-      wizardValue = true;
+    if (device.FindParameterId(names, name, id) != 0 || lineEnded) continue;
+    if (!reader.NextToken(token, lineEnded)) break;
+    ++tokenIndex;
+    rowsOfName[name].push_back(nameToken);
+  }
+  std::map<size_t, int> occurrences;
+  for (const auto& [repeatedName, tokens] : rowsOfName) {
+    if (tokens.size() < 2) continue;
+    for (size_t i = 0; i < tokens.size(); ++i) occurrences[tokens[i]] = static_cast<int>(i);
+  }
+  return occurrences;
+}
+
+// A listed text value the file does not give is empty in a new device: the export leaves
+// out empty values.
+void EmptyTextsNotGiven(CDevObj& device, ImportNotices& notices, const std::vector<ImportRow>& rows) {
+  std::set<uint16_t> given;
+  for (const ImportRow& row : rows) given.insert(row.id);
+  std::vector<uint16_t> ids;
+  for (CParameter* parameter : device.Parameters()) {
+    if (parameter->GetKind() == PARM_TEXT) ids.push_back(parameter->GetId());
+  }
+  for (uint16_t id : ids) {
+    uint16_t status = 0;
+    if (given.count(id) != 0 || !device.IsListed(id) || !device.IsWritable(id)) continue;
+    if (device.GetParameterStatus(id, status) != 0 || (status & (PARM_UNKNOWN | PARM_UNREAD)) == 0) continue;
+    if (device.WriteParameterText(id, "", 0, kCallerTag) == 0) notices.AwaitWrite(id);
+  }
+}
+
+// The rows the document does not hold as the file gives them, with the reasons.
+std::vector<NotImportedRow> NotImported(CDevObj& device, const std::vector<ImportRow>& rows) {
+  // In the order of the file: a row first met in a later round (its name followed a value)
+  // was added behind the others.
+  std::vector<const ImportRow*> order;
+  for (const ImportRow& row : rows) order.push_back(&row);
+  std::sort(order.begin(), order.end(), [](const ImportRow* a, const ImportRow* b) { return a->token < b->token; });
+  std::vector<NotImportedRow> listed;
+  for (const ImportRow* listedRow : order) {
+    const ImportRow& row = *listedRow;
+    if (row.pending || row.id == parm_id::kNone) continue;
+    const std::string now = Current(device, row.id);
+    if (SameValue(now, row.value)) continue;
+    NotImportedRow entry{"Not Imported ->" + row.name, row.value, {}};
+    if (row.written) {
+      if (row.changedBy >= 0 && now != row.taken) {
+        const ImportRow& by = rows[static_cast<size_t>(row.changedBy)];
+        entry.reason = FormatText(Str(kStrChangedBy), now, Setting(device, by));
+      } else if (now != row.taken) {
+        entry.reason = FormatText(Str(kStrChanged), now);
+      } else {
+        entry.reason = FormatText(Str(kStrKeptAs), now);
+      }
+    } else {
+      if (device.IsReadable(row.id) && !device.IsWritable(row.id)) entry.label = "Read Only ->" + row.name;
+      entry.reason = RefusalReason(device, row, rows);
     }
+    listed.push_back(std::move(entry));
   }
-  return refused;
+  return listed;
 }
 
-std::vector<ReviewRow> ImportValues(CDevObj& device, const std::string& bytes, bool& wizardValue) {
-  // One index of the device's names for every pass: the names a parameter was built with
+}  // namespace
+
+std::string ListText(const NotImportedRow& row) {
+  return row.label + "\t" + row.value + (row.reason.empty() ? "" : "   (" + row.reason + ")");
+}
+
+ImportResult ImportValues(CDevObj& device, const std::string& bytes, bool newDevice) {
+  // One index of the device's names for every round: the names a parameter was built with
   // stay, and the index builds those that follow values at each lookup.
-  return ImportValues(device, CParameterNameIndex(device), bytes, wizardValue);
+  return ImportValues(device, CParameterNameIndex(device), bytes, newDevice);
 }
 
-std::vector<ReviewRow> ImportValues(CDevObj& device, const CParameterNameIndex& names, const std::string& bytes,
-                                    bool& wizardValue) {
-  std::vector<ReviewRow> refused;
-  size_t previous = 0;
-  for (int pass = 0; pass < kMaxPasses; ++pass) {
-    refused = ImportPass(device, names, bytes, wizardValue);
-    for (int i = 0; i < kPollsAfterPass; ++i) device.Poll();
-    if (pass == 0 ? refused.empty() : refused.size() == previous) break;
-    previous = refused.size();
+ImportResult ImportValues(CDevObj& device, const CParameterNameIndex& names, const std::string& bytes,
+                          bool newDevice) {
+  ImportResult result;
+  ImportNotices notices(device);
+  std::vector<ImportRow> rows;
+  std::set<std::string> endings;
+  const std::map<size_t, int> occurrences = RepeatedNames(device, names, bytes);
+  for (int round = 0; round < kMaxRounds; ++round) {
+    CImportTokenReader reader(bytes);
+    std::string token;
+    bool lineEnded = false;
+    if (!reader.NextToken(token, lineEnded) || !reader.NextToken(token, lineEnded)) break;
+    bool wrote = false;
+    size_t tokenIndex = 1;
+    std::string name;
+    while (reader.NextToken(name, lineEnded)) {
+      const size_t nameToken = ++tokenIndex;
+      uint16_t id = 0;
+      // A token that names no parameter of the device is skipped; the next is a name again.
+      if (device.FindParameterId(names, name, id) != 0) continue;
+      // A name that ends its line (or the file) has no value: nothing is written for it (an
+      // empty write would wipe the parameter's value, and the next line's name is no value).
+      if (lineEnded) continue;
+      std::string value;
+      if (!reader.NextToken(value, lineEnded)) break;
+      ++tokenIndex;
+      auto row = std::find_if(rows.begin(), rows.end(), [&](const ImportRow& r) { return r.token == nameToken; });
+      if (row == rows.end()) {
+        ImportRow added;
+        added.token = nameToken;
+        added.name = name;
+        added.value = value;
+        added.id = id;
+        added.shown = Current(device, id);
+        added.offer = Offer(device, id);
+        const auto repeated = occurrences.find(nameToken);
+        if (repeated != occurrences.end()) added.occurrence = repeated->second;
+        rows.push_back(std::move(added));
+        row = rows.end() - 1;
+      } else if (!WriteAgain(device, *row)) {
+        continue;
+      }
+      WriteRow(device, names, notices, rows, static_cast<size_t>(row - rows.begin()), result.wizardValue);
+      wrote = wrote || row->written;
+    }
+    if (!wrote || !endings.insert(RoundState(rows)).second) break;
   }
-  return refused;
+  if (newDevice) EmptyTextsNotGiven(device, notices, rows);
+  result.rows = static_cast<int>(rows.size());
+  result.notImported = NotImported(device, rows);
+  return result;
 }
 
 }  // namespace import_export
@@ -315,21 +683,29 @@ void CImportDlg::OnImport() {
     EndDialog(kNotImported);
     return;
   }
-  bool wizardValue = false;
-  const std::vector<ReviewRow> refused = import_export::ImportValues(*target->Device(), bytes, wizardValue);
+  const import_export::ImportResult result = import_export::ImportValues(*target->Device(), bytes, newDocument_);
   target->SetModifiedFlag();
   Host().EndWaitCursor();
-  if (!refused.empty()) {
+  imported_ = true;
+  rows_ = result.rows;
+  notImported_ = static_cast<int>(result.notImported.size());
+  if (!result.notImported.empty()) {
     if (auto* list = Control<QListWidget>(kList)) {
       list->clear();
-      for (const ReviewRow& row : refused) list->addItem(FromWindows1252(row.first + "\t" + row.second));
+      for (const import_export::NotImportedRow& row : result.notImported) {
+        list->addItem(FromWindows1252(import_export::ListText(row)));
+      }
     }
     SetText(*this, kPrompt, Str(kStrNotImportedPrompt));
     EnableButton(*this, kImport, false);
   }
-  if (wizardValue) Message(kStrWizardImported, mb::kOk | mb::kIconExclamation);
-  if (refused.empty()) EndDialog(kCompleted);
+  if (result.wizardValue) Message(kStrWizardImported, mb::kOk | mb::kIconExclamation);
+  if (result.notImported.empty()) EndDialog(kCompleted);
 }
+
+// After an import that listed rows, the document holds the rest of the file: leaving the
+// review does not cancel that.
+void CImportDlg::OnCancel() { EndDialog(imported_ ? kCompletedWithRows : kCancelled); }
 
 // ---------------------------------------------------------------------------------------
 // Commands
@@ -376,7 +752,11 @@ void CImportCommand::RunImport(bool newDocument) {
   if (!chosen.ok) return;
   CImportDlg dialog(chosen.path, newDocument, MainWindow());
   const int answer = dialog.DoModal();
-  if (answer == CImportExportDlg::kCompleted) {
+  if (answer == CImportDlg::kCompletedWithRows) {
+    Host().MessageBox(FormatText(Str(kStrImportedWithRows), std::to_string(dialog.NotImportedCount()),
+                                 std::to_string(dialog.RowCount())),
+                      mb::kOk | mb::kIconExclamation, 0);
+  } else if (answer == CImportExportDlg::kCompleted) {
     Host().MessageBox("Import Completed.....", mb::kOk | mb::kIconExclamation, 0);
   } else if (answer == CImportExportDlg::kCancelled) {
     Host().MessageBox("Import Canceled. ....", mb::kOk | mb::kIconExclamation, 0);

@@ -3,14 +3,17 @@
 // file into a new or an existing device document, each through a modal review dialog.
 //
 // The file (Windows-1252): "DEVICE", TAB, the device type name, CR LF, then one line per
-// exported parameter in ascending id: display name, TAB, value text, CR LF; the written
-// file leaves out the very last character, so its last line ends with CR alone.
+// exported parameter in ascending id (the listed ones, and those the model exports though
+// they are not listed, CDevObj::GetExportedUnlisted): display name, TAB, value text, CR
+// LF; the written file leaves out the very last character, so its last line ends with CR
+// alone.
 //
 // Reading is by tokens, not lines: a token is a run of printable characters (0x20-0x7E,
 // blanks included, and every byte 0x80-0xFF, the accented letters and signs of the code
-// page); the control bytes (TAB, CR, LF and the others below 0x20) and 0x7F separate
-// tokens; a byte 0 ends the data. A name is paired with the next token on its own line;
-// a name that ends its line has no value, so a value never comes from the next line.
+// page); the control bytes (TAB, CR, LF, byte 0 and the others below 0x20) and 0x7F
+// separate tokens (a byte 0 in a transmitter's tag does not end the file). A name is
+// paired with the next token on its own line; a name that ends its line has no value, so a
+// value never comes from the next line.
 
 #include <cstdint>
 #include <string>
@@ -48,18 +51,44 @@ namespace import_export {
 std::string BuildExportText(CDevObj& device, const std::string& typeName);
 // The review rows of a file: false (no rows) without the DEVICE keyword and a type.
 bool ReadReviewRows(const std::string& bytes, std::string& typeName, std::vector<ReviewRow>& rows);
-// One import pass, the names looked up in the index of the device's names: the rows refused
-// ("Read Only ->" or "Not Imported ->" + name, value); wizardValue is set when a wizard
-// value was written.
-std::vector<ReviewRow> ImportPass(CDevObj& device, const CParameterNameIndex& names, const std::string& bytes,
-                                  bool& wizardValue);
-// Passes until one refuses as many parameters as the one before (the device object is
-// polled ten times after each); the refused rows of the last pass.
-std::vector<ReviewRow> ImportValues(CDevObj& device, const std::string& bytes, bool& wizardValue);
+// A row of the file that the document does not hold as the file gives it: refused, or
+// taken and then changed by another row's value, with the reason the review lists.
+struct NotImportedRow {
+  std::string label;   // "Read Only ->" or "Not Imported ->", then the parameter's name
+  std::string value;   // the value the file gives
+  std::string reason;  // why the document holds something else
+  bool operator==(const NotImportedRow&) const = default;
+};
+
+// What an import did.
+struct ImportResult {
+  // In the order of the file.
+  std::vector<NotImportedRow> notImported;
+  // A value marked as a wizard value was written.
+  bool wizardValue = false;
+  // The rows that name a parameter of the device and give a value.
+  int rows = 0;
+};
+
+// The text the review's list shows for a row not imported: label, TAB, value and reason.
+std::string ListText(const NotImportedRow& row);
+
+// Imports the file into the device. Rounds over the file until one changes nothing: the
+// first writes every row in file order; each later one writes again the rows refused in the
+// one before (a value may need another written first: units before values) and the rows
+// whose value another row's write changed afterwards (a value that re-derives others after
+// they were written). Each write is let finish before the next (the device object is
+// polled until it reports it), so a change is known with the row that caused it. The
+// import's own notices of failed writes and warnings are kept from the device's status
+// sink: what went wrong is listed once, at the end.
+// newDevice: the device is a new one made for the file. An export leaves out empty values,
+// so a listed text value the file does not give is made empty (a new device holds it
+// unknown).
+ImportResult ImportValues(CDevObj& device, const std::string& bytes, bool newDevice = false);
 // The same, with the names looked up in an index of the device's names (one kept for a
 // device object that imports many files).
-std::vector<ReviewRow> ImportValues(CDevObj& device, const CParameterNameIndex& names, const std::string& bytes,
-                                    bool& wizardValue);
+ImportResult ImportValues(CDevObj& device, const CParameterNameIndex& names, const std::string& bytes,
+                          bool newDevice = false);
 }  // namespace import_export
 
 // The shared base of the two review dialogs.
@@ -120,15 +149,26 @@ class CImportDlg : public CImportExportDlg {
   static constexpr int kHelp = 1620;
   static constexpr int kPrompt = 1883;
 
+  // The answer when the import wrote the file into a document and listed rows it did not
+  // import: the command says so (neither "completed" as if all arrived nor "cancelled").
+  static constexpr int kCompletedWithRows = 3;
+
   CImportDlg(std::string path, bool newDocument, QWidget* parent = nullptr);
   void OnButton(int ctrlId) override;
   void OnImport();
+  void OnCancel() override;
+  // After an import that listed rows: those rows, and the rows of the file it wrote.
+  int NotImportedCount() const { return notImported_; }
+  int RowCount() const { return rows_; }
 
  protected:
   bool OnInitDialog() override;
 
  private:
   bool newDocument_;
+  bool imported_ = false;
+  int notImported_ = 0;
+  int rows_ = 0;
 };
 
 class CExportCommand {

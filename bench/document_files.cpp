@@ -142,8 +142,7 @@ void Import(benchmark::State& state) {
     state.PauseTiming();
     auto target = NewDocument(type);
     state.ResumeTiming();
-    bool wizardValue = false;
-    refused = import_export::ImportValues(*target->Device(), text, wizardValue).size();
+    refused = import_export::ImportValues(*target->Device(), text, true).notImported.size();
   }
   Report(state, text.size());
   state.counters["refused_rows"] = static_cast<double>(refused);

@@ -409,6 +409,7 @@ CDevObj* CDevObj::CopyFromDevice(const CDevObj& other) {
 }
 
 std::vector<CDevObj::HardwareValue> CDevObj::GetHardwareValues() const { return {}; }
+std::vector<uint16_t> CDevObj::GetExportedUnlisted() const { return {}; }
 
 namespace {
 

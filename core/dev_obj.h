@@ -173,9 +173,14 @@ class CDevObj : public CObject {
   // Answer of a write whose parameter threw: "failed" marked as failed at once.
   static constexpr DeviceResult kStartThrew = 100 | op_status::kChanged;
 
+  // The parameters a file's row of that display name is for (looked up in an index of this
+  // object's names), in list order: those of the name, only the listed ones where one of
+  // them is listed.
+  void FindParametersByName(const CParameterNameIndex& names, const std::string& name,
+                            std::vector<uint16_t>& ids) const;
   // The value text written (WriteParameterText) to the parameter whose display name is
-  // `name` (looked up in an index of this object's names): the first such parameter in list
-  // order, and when it refuses the value, the next one of that name, until one takes it.
+  // `name`: the first of FindParametersByName, and when it refuses the value, the next one
+  // of that name, until one takes it.
   // id: the parameter that took the value, or the first of that name when all refused. 51
   // when no parameter has that name; otherwise the answer of the write that took the value,
   // or of the first when all refused.
@@ -296,6 +301,10 @@ class CDevObj : public CObject {
   };
   // The hardware values this model's download sends; the root: none.
   virtual std::vector<HardwareValue> GetHardwareValues() const;
+  // Parameters a text export carries although they are not listed (prints and compares
+  // leave them out): those without which the file could not say what its other values
+  // mean. The root: none.
+  virtual std::vector<uint16_t> GetExportedUnlisted() const;
   // Where a download of this object's values would set the connected device (`device`, as
   // uploaded) to other hardware than it reports: one line for each hardware value the
   // download sends (the document knows it and its whole request can be read) and the device

@@ -2,6 +2,7 @@
 // periodic reads, synchronous access with a temporary change of units, and the message
 // text of a failed operation.
 
+#include <algorithm>
 #include <exception>
 #include <vector>
 
@@ -167,6 +168,17 @@ DeviceResult CDevObj::WriteParameterCommand(uint16_t id, int32_t argument, uint1
   });
 }
 
+void CDevObj::FindParametersByName(const CParameterNameIndex& names, const std::string& name,
+                                   std::vector<uint16_t>& ids) const {
+  names.Find(name, ids);
+  // A file's rows are of listed parameters (an export writes only those): where a listed
+  // parameter has the name, one that is not listed does not take the value (the Elvix's
+  // Low Flow Cutoff Low is the transmitter's, read only, and the flow wizard's, not listed).
+  if (std::any_of(ids.begin(), ids.end(), [this](uint16_t candidate) { return IsListed(candidate); })) {
+    std::erase_if(ids, [this](uint16_t candidate) { return !IsListed(candidate); });
+  }
+}
+
 DeviceResult CDevObj::WriteParameterTextByName(const CParameterNameIndex& names, const std::string& name,
                                                const std::string& value, uint16_t modeWord,
                                                uint16_t callerTag, uint16_t& id) {
@@ -177,7 +189,7 @@ DeviceResult CDevObj::WriteParameterTextByName(const CParameterNameIndex& names,
   // a device's own export would not come back whole. So a refused value goes on to the
   // next parameter of that name; the file format stays as it is.
   std::vector<uint16_t> ids;
-  names.Find(name, ids);
+  FindParametersByName(names, name, ids);
   // The ids are those named before the first write: a write that renames another
   // parameter does not add it to or take it from this list.
   if (ids.empty()) return kNoSuchParameter;

@@ -236,6 +236,11 @@ std::vector<CDevObj::HardwareValue> CDevObjFenwa::GetHardwareValues() const { re
 std::vector<CDevObj::HardwareValue> CDevObjFenwaSV::GetHardwareValues() const { return MagflowHardwareValues(); }
 std::vector<CDevObj::HardwareValue> CDevObjFenwaMV::GetHardwareValues() const { return MagflowHardwareValues(); }
 
+static std::vector<uint16_t> MagflowExportedUnlisted() { return {magflow_id::kUnitsMode, magflow_id::kEngUnitsPv1}; }
+std::vector<uint16_t> CDevObjFenwa::GetExportedUnlisted() const { return MagflowExportedUnlisted(); }
+std::vector<uint16_t> CDevObjFenwaSV::GetExportedUnlisted() const { return MagflowExportedUnlisted(); }
+std::vector<uint16_t> CDevObjFenwaMV::GetExportedUnlisted() const { return MagflowExportedUnlisted(); }
+
 void CDevObjFenwa::GetPvKinds(uint16_t kinds[4]) { std::copy_n(kFlowMeterKinds, 4, kinds); }
 void CDevObjFenwa::GetPvFlags(uint32_t flags[4]) { std::copy_n(kFlowMeterFlags, 4, flags); }
 void CDevObjFenwaSV::GetPvKinds(uint16_t kinds[4]) { std::copy_n(kFlowMeterKinds, 4, kinds); }

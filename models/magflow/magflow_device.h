@@ -9,6 +9,11 @@
 // A download sets the meter's detector tube (sensor type, number of dummies and diameter)
 // and its communication mode, message length and PV type with the rest of the
 // configuration, so the download dialog asks before it changes them (GetHardwareValues).
+//
+// The meters keep their flow units out of the list (Engineering Units PV1 always, Units
+// Mode on the Garrox and Holvin files): prints and compares leave them out. A text export
+// carries them all the same (GetExportedUnlisted), since its flows mean nothing without
+// them and an import would otherwise take them in whatever units the document has.
 
 #include <cstdint>
 #include <vector>
@@ -32,6 +37,7 @@ class CStatusSink;
     void GetPvKinds(uint16_t kinds[4]) override;                                                  \
     void GetPvFlags(uint32_t flags[4]) override;                                                  \
     std::vector<HardwareValue> GetHardwareValues() const override;                                \
+    std::vector<uint16_t> GetExportedUnlisted() const override;                                   \
   };
 
 KIV_MAGFLOW_DEVICE_CLASS(CDevObjFenwa, 86, 1, 1)

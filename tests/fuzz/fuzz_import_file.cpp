@@ -53,9 +53,9 @@ KeptDevice* KeptDeviceOf(size_t model) {
   return kept[model].get();
 }
 
-// What an input left: the refused rows, the wizard flag and, when asked, the export.
+// What an input left: the rows not imported, the wizard flag and, when asked, the export.
 struct Outcome {
-  std::vector<ReviewRow> refused;
+  std::vector<import_export::NotImportedRow> notImported;
   bool wizardValue = false;
   std::string exported;
   bool operator==(const Outcome&) const = default;
@@ -66,8 +66,10 @@ Outcome Import(CDevObj& device, const CParameterNameIndex* names, const std::str
   std::vector<ReviewRow> rows;
   import_export::ReadReviewRows(file, typeName, rows);
   Outcome outcome;
-  outcome.refused = names != nullptr ? import_export::ImportValues(device, *names, file, outcome.wizardValue)
-                                     : import_export::ImportValues(device, file, outcome.wizardValue);
+  const import_export::ImportResult result = names != nullptr ? import_export::ImportValues(device, *names, file)
+                                                              : import_export::ImportValues(device, file);
+  outcome.notImported = result.notImported;
+  outcome.wizardValue = result.wizardValue;
   if (exportAfter) outcome.exported = import_export::BuildExportText(device, typeName);
   return outcome;
 }

@@ -108,14 +108,13 @@ TEST_F(ImportNamesTest, APvNamedByTheSensorWrittenJustBeforeIsFoundInTheSamePass
   std::unique_ptr<CDevObj> device = NewDevice(kArvo);
   ASSERT_NE(device, nullptr);
   const std::string file = "DEVICE\tArvo\r\n" + sensorName + "\t" + sensor + "\r\n" + pvName + "\t1\r\n";
-  bool wizard = false;
-  const std::vector<ReviewRow> refused = import_export::ImportValues(*device, file, wizard);
+  const std::vector<import_export::NotImportedRow> refused = import_export::ImportValues(*device, file).notImported;
   std::string written;
   ASSERT_EQ(device->ReadParameterText(kSensorType, written, 0, 3), 0);
   EXPECT_EQ(written, sensor);
   ASSERT_EQ(refused.size(), 1u);
-  EXPECT_EQ(refused[0].first.substr(refused[0].first.find("->") + 2), pvName);
-  EXPECT_EQ(refused[0].second, "1");
+  EXPECT_EQ(refused[0].label.substr(refused[0].label.find("->") + 2), pvName);
+  EXPECT_EQ(refused[0].value, "1");
 }
 
 }  // namespace

@@ -89,24 +89,12 @@ TEST_F(VelmorImportTest, OwnExportComesBackWholeIntoANewDocument) {
   file_commands::OnExport(*app);
   ASSERT_EQ(script->MessageTexts().back().toStdString(), "Export Completed.....");
 
-  // The import lists what it could not write (the read-only values, and the values the
-  // source did not know) and stays open until Cancel.
+  // Every row comes back: the import completes without a list (the read-only values come
+  // back as the new document derives them from the sensor).
   ChooseFile("velmor.txt");
-  std::vector<std::string> refused;
-  script->steps.push_back([&](QDialog& dialog) {
-    auto& review = static_cast<CImportDlg&>(dialog);
-    review.OnButton(CImportDlg::kImport);
-    refused = review.ListRows(CImportDlg::kList);
-    review.OnButton(dlg::kIdCancel);
-  });
+  Press(CImportDlg::kImport);
   file_commands::RunImport(*app, true);
-  ASSERT_FALSE(refused.empty());
-  for (const std::string& row : refused) {
-    SCOPED_TRACE(row);
-    const bool readOnly = row.rfind("Read Only ->", 0) == 0;
-    const bool unknown = row.size() > 6 && row.compare(row.size() - 6, 6, "\t?????") == 0;
-    EXPECT_TRUE(readOnly || unknown);
-  }
+  EXPECT_EQ(script->MessageTexts().back().toStdString(), "Import Completed.....");
   const std::vector<CKivDoc*> documents = device_window::Documents(Area());
   ASSERT_EQ(documents.size(), 2u);
   CKivDoc* imported = documents.back();

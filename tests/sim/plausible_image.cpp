@@ -93,7 +93,7 @@ void FillBoxHeader(int kind, Image& image) {
 }
 
 // The meter's settings: 0 to 0.75 of its range, damping code 9, a Garrox board with
-// its usual function bytes, totaliser and display settings.
+// its usual function bytes, totaliser and display settings, specific gravity 1 (water).
 void FillMeter(Image& image) {
   const uint8_t bytes[][2] = {
       {12, 0x40},  {13, 0xC0},  {14, 0x00},  {15, 0x09},  {59, 0x22},  {60, 0x08},  {61, 0x40},
@@ -103,6 +103,7 @@ void FillMeter(Image& image) {
       {188, 0x02},
   };
   for (const auto& b : bytes) image[b[0]] = b[1];
+  PutValue(image, 185, 1.0);
 }
 
 // Image byte 32 holds the PV type in its low two bits (with the communication and failsafe

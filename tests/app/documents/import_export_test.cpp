@@ -41,7 +41,7 @@ TEST(ImportTokenReader, SplitsTokensAsTheFileFormatSays) {
        {{"A", false}, {"B", false}, {"C", false}, {"D", true}}},
       {"a name without a value ends its line", "Notes\r\nTag ID\tX",
        {{"Notes", true}, {"Tag ID", false}, {"X", true}}},
-      {"byte 0 ends the data", std::string("A\tB\0C\tD", 7), {{"A", false}, {"B", true}}},
+      {"byte 0 separates", std::string("A\tB\0C\tD", 7), {{"A", false}, {"B", false}, {"C", false}, {"D", true}}},
       {"byte 0xFF is text", "A\tB\xFF" "C\tD", {{"A", false}, {"B\xFF" "C", false}, {"D", true}}},
       {"control bytes only", "\r\n\t\x01", {}},
   };
@@ -253,24 +253,25 @@ std::unique_ptr<ValueDevice> ImportDevice() {
 const std::string kImportFile =
     "DEVICE\tArvo\r\nSpan\t50\r\nURV\t200\r\nPV Units\tbar\r\nSecret\tz\r\nUnknown Thing\tq\r\nTag ID\tNEW\r";
 
-TEST_F(ImportExportTest, ImportPassesRepeatUntilTheRefusalsStopChanging) {
+// A value refused in one round is written again in the next, until a round takes nothing
+// more; a value taken is not written again (writing it again could undo what a later row
+// derived from it).
+TEST_F(ImportExportTest, RefusedRowsAreWrittenAgainUntilARoundTakesNothingMore) {
   auto device = ImportDevice();
-  bool wizard = false;
-  const std::vector<ReviewRow> refused = import_export::ImportValues(*device, kImportFile, wizard);
-  EXPECT_EQ(refused, (std::vector<ReviewRow>{{"Read Only ->PV Units", "bar"}, {"Not Imported ->Secret", "z"}}));
-  EXPECT_FALSE(wizard);
-  EXPECT_EQ(device->Get(63)->Value(), "50");  // second pass, after URV
-  EXPECT_EQ(device->Get(60)->Value(), "200");
-  EXPECT_EQ(device->Get(0)->Value(), "NEW");
+  const import_export::ImportResult result = import_export::ImportValues(*device, kImportFile);
+  EXPECT_EQ(result.notImported, (std::vector<import_export::NotImportedRow>{{"Read Only ->PV Units", "bar", "read only"},
+                                                                           {"Not Imported ->Secret", "z", "read only"}}));
+  EXPECT_FALSE(result.wizardValue);
+  EXPECT_EQ(result.rows, 5);
+  EXPECT_EQ(device->Get(63)->writes, (std::vector<std::string>{"50"}));  // second round, after URV
+  EXPECT_EQ(device->Get(60)->writes, (std::vector<std::string>{"200"}));
+  EXPECT_EQ(device->Get(0)->writes, (std::vector<std::string>{"NEW"}));
   EXPECT_EQ(device->Get(61)->Value(), "psi");
-  // First pass refused three, the second two, the third two: three passes.
-  EXPECT_EQ(device->Get(60)->writes.size(), 3u);
 }
 
-TEST_F(ImportExportTest, FirstPassWithoutRefusalIsTheOnlyOne) {
+TEST_F(ImportExportTest, ARoundWithoutRefusalIsTheOnlyOne) {
   auto device = ImportDevice();
-  bool wizard = false;
-  EXPECT_TRUE(import_export::ImportValues(*device, "DEVICE\tArvo\r\nURV\t5\r\nTag ID\tT", wizard).empty());
+  EXPECT_TRUE(import_export::ImportValues(*device, "DEVICE\tArvo\r\nURV\t5\r\nTag ID\tT").notImported.empty());
   EXPECT_EQ(device->Get(60)->writes, (std::vector<std::string>{"5"}));
 }
 
@@ -296,8 +297,7 @@ TEST_F(ImportExportTest, PairingAndMissingValues) {
     device.Add(0, "Tag ID", "OLD");
     device.Add(30, "Damping", "1");
     device.Add(40, "Notes", "n");
-    bool wizard = false;
-    EXPECT_TRUE(import_export::ImportValues(device, c.file, wizard).empty());
+    EXPECT_TRUE(import_export::ImportValues(device, c.file).notImported.empty());
     EXPECT_EQ(device.Get(40)->Value(), c.notes);
     EXPECT_EQ(device.Get(30)->Value(), c.damping);
     EXPECT_EQ(device.Get(0)->Value(), c.tag);
@@ -357,8 +357,7 @@ TEST_F(ImportExportTest, ANameThatFollowsAValueWrittenEarlierInThePassIsFoundInT
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
     SensorNamedDevice device(c.otherName, c.otherBeforePv);
-    bool wizard = false;
-    EXPECT_TRUE(import_export::ImportValues(device, c.file, wizard).empty());
+    EXPECT_TRUE(import_export::ImportValues(device, c.file).notImported.empty());
     EXPECT_EQ(device.Get(21)->writes, (std::vector<std::string>{"Gauge"}));
     // Nothing refused: one pass, so each write was made in the first.
     EXPECT_EQ(device.pv->writes, c.pvWrites);
@@ -387,10 +386,14 @@ TEST_F(ImportExportTest, ImportIntoTheActiveDocumentListsTheRefusedRowsAndStaysO
   file_commands::RunImport(*app, false);
   EXPECT_EQ(before, (std::vector<std::string>{"Span\t50", "URV\t200", "PV Units\tbar", "Secret\tz",
                                               "Unknown Thing\tq", "Tag ID\tNEW"}));
-  EXPECT_EQ(after, (std::vector<std::string>{"Read Only ->PV Units\tbar", "Not Imported ->Secret\tz"}));
+  EXPECT_EQ(after, (std::vector<std::string>{"Read Only ->PV Units\tbar   (read only)",
+                                             "Not Imported ->Secret\tz   (read only)"}));
   EXPECT_EQ(prompt.toStdString(), Host().LoadString(30917));
   EXPECT_FALSE(importEnabled);
-  EXPECT_EQ(script->messages.back().text, "Import Canceled. ....");
+  // The document took the rest of the file: leaving the review does not cancel that.
+  EXPECT_EQ(script->messages.back().text,
+            "Import Completed. 2 of the file's 5 values were not imported as the file gives them: the review listed "
+            "each with its reason.");
   EXPECT_EQ(DeviceOf(document)->Get(60)->Value(), "200");
   EXPECT_TRUE(document->IsModified());
 }
@@ -466,7 +469,7 @@ TEST_F(ImportExportTest, WizardValueImportedShowsTheWizardMessage) {
 // separates, so the text comes back up to it; in every case the other values are not
 // touched and nothing is refused.
 TEST_F(ImportExportTest, EveryByteOfATagAndAUnitsTextSurvivesExportAndImport) {
-  for (int byte = 0x01; byte <= 0xFF; ++byte) {
+  for (int byte = 0x00; byte <= 0xFF; ++byte) {
     SCOPED_TRACE(testing::Message() << "byte 0x" << std::hex << byte);
     const char c = static_cast<char>(byte);
     auto source = ExportDevice(std::string("T") + c + "G");
@@ -475,9 +478,8 @@ TEST_F(ImportExportTest, EveryByteOfATagAndAUnitsTextSurvivesExportAndImport) {
     auto target = ExportDevice("OLD");
     target->Get(60)->SetValueText("7.5", 0);
     target->Get(70)->SetValueText("K", 0);
-    bool wizard = false;
     // As the export writes the file: without its last character.
-    EXPECT_TRUE(import_export::ImportValues(*target, text.substr(0, text.size() - 1), wizard).empty());
+    EXPECT_TRUE(import_export::ImportValues(*target, text.substr(0, text.size() - 1)).notImported.empty());
     const bool printable = byte >= 0x20 && byte != 0x7F;
     EXPECT_EQ(target->Get(0)->Value(), printable ? std::string("T") + c + "G" : "T");
     EXPECT_EQ(target->Get(70)->Value(), printable ? std::string("m") + c + "3" : "m");
@@ -491,8 +493,7 @@ TEST_F(ImportExportTest, ATagOfAccentedLettersAndSignsComesBackWhole) {
   const std::string text = import_export::BuildExportText(*source, "Arvo");
   auto target = ExportDevice("OLD");
   target->Get(60)->SetValueText("7.5", 0);
-  bool wizard = false;
-  EXPECT_TRUE(import_export::ImportValues(*target, text.substr(0, text.size() - 1), wizard).empty());
+  EXPECT_TRUE(import_export::ImportValues(*target, text.substr(0, text.size() - 1)).notImported.empty());
   EXPECT_EQ(target->Get(0)->Value(), tag);
   EXPECT_EQ(target->Get(60)->Value(), "100.0");
   EXPECT_EQ(target->Get(70)->Value(), "\xB0" "F");
@@ -504,8 +505,7 @@ TEST_F(ImportExportTest, ExportedFileImportsBackIntoAnotherDevice) {
   auto target = ExportDevice("DST");
   target->Get(60)->SetValueText("7.5", 0);
   target->Get(70)->SetValueText("K", 0);
-  bool wizard = false;
-  EXPECT_TRUE(import_export::ImportValues(*target, text.substr(0, text.size() - 1), wizard).empty());
+  EXPECT_TRUE(import_export::ImportValues(*target, text.substr(0, text.size() - 1)).notImported.empty());
   EXPECT_EQ(import_export::BuildExportText(*target, "Arvo"), text);
 }
 
