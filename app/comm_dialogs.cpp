@@ -55,6 +55,8 @@ constexpr unsigned kStrAbortPartWritten = 31121;
 constexpr unsigned kStrAbortAlreadyDone = 31122;
 // The status line while a confirmed abort waits for the reply to a request already sent.
 constexpr unsigned kStrAwaitingReply = 31124;
+// What of the new configuration a failed download left written: "... before the failure: %1".
+constexpr unsigned kStrWrittenBeforeFailure = 31125;
 
 // Status lines.
 constexpr unsigned kStrReadingDatabase = 57328;
@@ -525,6 +527,19 @@ void CDownloadProgressDialog::PollDevice() {
   }
 }
 
+QString CDownloadProgressDialog::PartWrittenText() const {
+  // After a request that changes the transmitter, the failure may have left part of the
+  // document there, as a Cancel then would.
+  if (!WriteWentOut()) return QString();
+  QString text = QStringLiteral("\n\n") + String(kStrAbortPartWritten);
+  const std::string parts = CDevObj::WrittenParts(Device()->GetParameter(kIdDownload));
+  if (!parts.empty()) {
+    text += QStringLiteral("\n\n") +
+            String(kStrWrittenBeforeFailure).replace(QStringLiteral("%1"), FromWindows1252(parts));
+  }
+  return text;
+}
+
 bool CDownloadProgressDialog::WriteWentOut() const {
   // Requests that only read the device back (the magnetic flow meters' first ones) change
   // nothing in it.
@@ -665,9 +680,7 @@ void CDownloadProgressDialog::HandleNotice(uint16_t parameterId, uint16_t status
       if (Device() && Device()->FormatDeviceError(kIdDownload, status, detail) == 0) {
         text += QStringLiteral("\n") + FromWindows1252(detail);
       }
-      // After a request that changes the transmitter, the failure may have left part of the
-      // document there, as a Cancel then would.
-      if (WriteWentOut()) text += QStringLiteral("\n\n") + String(kStrAbortPartWritten);
+      text += PartWrittenText();
       Fail(text, kHelpDownloadFailed);
       return;
     }
@@ -718,6 +731,8 @@ void CGenericDownloadProgressDialog::HandleNotice(uint16_t parameterId, uint16_t
     Finish(dlg::kIdOk);
     return;
   }
+  // The rows before the failed one went out one request each: those the transmitter took
+  // stay written there.
   const int row = static_cast<int>(status & op_status::kResultMask) - 125;
-  Fail(String(kStrDownloadFailureParameter) + QString::number(row), kHelpDownloadFailed);
+  Fail(String(kStrDownloadFailureParameter) + QString::number(row) + PartWrittenText(), kHelpDownloadFailed);
 }

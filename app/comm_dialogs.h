@@ -267,6 +267,10 @@ class CDownloadProgressDialog : public CCommProgressDialog {
   // A request of the download that changes the transmitter went out (the transmitter may
   // hold part of the download).
   bool WriteWentOut() const;
+  // What a failure's message adds once such a request went out: that the transmitter may
+  // hold part of the new configuration, and the parts it took where the download names them
+  // (the generic device's rows). Empty before.
+  QString PartWrittenText() const;
 
   CDevObj* source_;
   int phase_ = kPhaseStart;

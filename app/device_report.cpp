@@ -1,8 +1,9 @@
 // The printed device report of the device view: a header on every page (title, file
 // name, date, time, user name and page number), then every listed parameter as a framed
-// row of name and value. A Velmor document printed while the program holds an online
-// document ends with a calibration certificate page made from the device's calibration
-// block (the report lines from the first "Input Signal(mV)" on).
+// row of name and value. A Velmor document that holds its transmitter's serial number and
+// calibration readings, printed while the program holds an online document, ends with a
+// calibration certificate page made from the device's calibration block (the report lines
+// from the first "Input Signal(mV)" on).
 //
 // Everything is laid out in the printer's device pixels; the fixed distances were chosen
 // for 600 pixels per inch and are scaled for other resolutions.
@@ -93,6 +94,20 @@ std::string Trimmed(const std::string& text) {
   return end == std::string::npos ? std::string() : text.substr(0, end + 1);
 }
 
+// The report line that starts the calibration block a certificate can be printed from: the
+// first "Input Signal(mV)", when the serial number and every value the certificate shows
+// are known; -1 otherwise.
+int CertifiableCalibrationStart(const std::vector<CReportLine>& lines, bool serialKnown) {
+  if (!serialKnown) return -1;
+  const std::string start = Host().LoadString(kStrCalibrationStart);
+  const auto first =
+      std::find_if(lines.begin(), lines.end(), [&start](const CReportLine& line) { return line.name == start; });
+  if (lines.end() - first < CKivView::kCalibrationValues) return -1;
+  const bool known =
+      std::all_of(first, first + CKivView::kCalibrationValues, [](const CReportLine& line) { return line.known; });
+  return known ? static_cast<int>(first - lines.begin()) : -1;
+}
+
 }  // namespace
 
 bool CKivView::OnPreparePrinting() {
@@ -132,16 +147,15 @@ void CKivView::OnBeginPrinting(QPaintDevice& device) {
   reportLines_ = BuildReportLines(layout_.valueChars);
 
   // The calibration block of a Velmor device, printed as a certificate on a page of its
-  // own after the rows before it.
+  // own after the rows before it, while the program holds an online document. The
+  // certificate states that the transmitter of this serial number measured these values at
+  // its calibration, so it needs them as read from that transmitter: a template, or any
+  // document that never met one, knows neither its serial number ("?????") nor its
+  // readings, and has nothing to certify whatever transmitter the online document reads.
+  // Its report prints those rows as rows.
   CKivApp* app = CKivApp::Instance();
   if (document_ && document_->DeviceType() == kTypeVelmor && app != nullptr && app->OnlineDocument()) {
-    const std::string start = Host().LoadString(kStrCalibrationStart);
-    for (size_t i = 0; i < reportLines_.size(); ++i) {
-      if (reportLines_[i].name == start) {
-        layout_.firstCalibrationLine = static_cast<int>(i);
-        break;
-      }
-    }
+    layout_.firstCalibrationLine = CertifiableCalibrationStart(reportLines_, reportSerialKnown_);
   }
 
   // A page too small for the header still prints one row per page.

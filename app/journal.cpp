@@ -371,7 +371,12 @@ uint16_t CChangeJournal::AddEntry(const JournalOperation& operation, uint16_t st
   if (!entry) return kDisabled;
   if (operation.parameterId == kDownload || operation.parameterId == kUpload) {
     if (parameter != nullptr) entry->m_strAction = parameter->GetName();
-    if (partWritten) entry->m_strValue = journal_text::kPartWritten;
+    if (partWritten) {
+      entry->m_strValue = journal_text::kPartWritten;
+      // A download that names what the transmitter took (the generic device's rows) says it.
+      const std::string parts = CDevObj::WrittenParts(parameter);
+      if (!parts.empty()) entry->m_strValue += ": " + parts;
+    }
   } else {
     if (operation.kind == kKindRead) {
       entry->m_strAction = journal_text::kRead;

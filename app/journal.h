@@ -101,7 +101,8 @@ inline constexpr const char* kWrite = "Write";
 inline constexpr const char* kOk = "OK";
 inline constexpr const char* kError = "Error";
 // The value of a Download entry whose download failed or was stopped after a request that
-// changes the transmitter had gone out.
+// changes the transmitter had gone out; followed by ": " and the parts the transmitter took
+// where the download names them (the generic device's rows).
 inline constexpr const char* kPartWritten = "Transmitter may hold part of the new configuration";
 }  // namespace journal_text
 

@@ -415,36 +415,44 @@ void CKivView::AddWrappedLines(std::vector<CReportLine>& lines, const std::strin
 std::vector<CReportLine> CKivView::BuildReportLines(int valueChars) {
   std::vector<CReportLine> lines;
   CDevObj* device = document_ ? document_->Device() : nullptr;
+  reportSerialKnown_ = false;
   if (device == nullptr) return lines;
   const int width = std::max(valueChars, 1);
   for (uint16_t id = 0; id <= kLastReportId; ++id) {
     std::string name;
     if (device->GetParameterName(id, name) != 0 || !device->IsListed(id)) continue;
+    const bool known = CDevObj::IsValueValid(device->GetParameter(id));
     if (id == kDetailStatus || id == kGrossStatus) {
       std::vector<std::string> flags;
       device->ReadParameterFlagNames(id, flags, 0, kTagView);
       if (flags.size() > 1) {
-        for (size_t i = 0; i < flags.size(); ++i) lines.push_back({i == 0 ? name : std::string(), flags[i]});
+        for (size_t i = 0; i < flags.size(); ++i) lines.push_back({i == 0 ? name : std::string(), flags[i], known});
       } else {
-        lines.push_back({name, flags.empty() ? String(kStrNoFlags) : flags.front()});
+        lines.push_back({name, flags.empty() ? String(kStrNoFlags) : flags.front(), known});
       }
       continue;
     }
     // The value as its card shows it: the device object's text, an empty one included (a
     // value it does not know it gives as "?????" itself); "?????" only when it gives none.
     std::string value;
-    if (device->ReadParameterText(id, value, 0, kTagView) != 0) value = String(kStrUnknownValue);
+    const bool read = device->ReadParameterText(id, value, 0, kTagView) == 0;
+    if (!read) value = String(kStrUnknownValue);
     if (id == kTagId) reportTag_ = value;
-    if (id == kSerialNumber) reportSerial_ = value;
+    if (id == kSerialNumber) {
+      reportSerial_ = value;
+      reportSerialKnown_ = known && read;
+    }
     if (device->IsWizardValue(id)) name += "  " + String(kStrWizardValue);
     const size_t rows = value.size() / static_cast<size_t>(width) + 1;
     if (rows > 1) {
+      const size_t first = lines.size();
       AddWrappedLines(lines, name, value, width);
+      for (size_t i = first; i < lines.size(); ++i) lines[i].known = known && read;
       continue;
     }
     std::string units;
     device->GetParameterUnitsText(id, units);
-    lines.push_back({name, value + " " + units});
+    lines.push_back({name, value + " " + units, known && read});
   }
   return lines;
 }

@@ -68,10 +68,13 @@ class CPvMonitorWindow {
   virtual void OnOptions() = 0;
 };
 
-// One row of the device report: a name (empty on continuation rows) and a value.
+// One row of the device report: a name (empty on continuation rows) and a value. known:
+// the device object knows the value (as read from the transmitter, or as the document holds
+// it); false for one it does not know ("?????"), has not read, does not have or cannot give.
 struct CReportLine {
   std::string name;
   std::string value;
+  bool known = true;
   bool operator==(const CReportLine&) const = default;
 };
 
@@ -138,7 +141,7 @@ class CKivView : public QScrollArea {
 
   // --- The device report -------------------------------------------------------------
   // The report rows of the document's device with valueChars characters per value row;
-  // also captures the tag and serial-number texts.
+  // also captures the tag and serial-number texts, and whether the serial number is known.
   std::vector<CReportLine> BuildReportLines(int valueChars);
   // Cuts a long value into rows (the name only on the first).
   static void AddWrappedLines(std::vector<CReportLine>& lines, const std::string& name,
@@ -229,6 +232,7 @@ class CKivView : public QScrollArea {
   uint16_t elvixCaptions_[3] = {32913, 32649, 32653};
   std::string reportTag_;
   std::string reportSerial_;
+  bool reportSerialKnown_ = false;
 };
 
 // Device documents in the MDI area of the main window: a CChildFrame holding the view,

@@ -192,6 +192,7 @@ DeviceResult CGenParmDownload::WriteTick() {
   if (m_writeState != PARM_OP_RUNNING) return kDone;
   switch (m_step) {
     case kFirstStep:
+      m_written.clear();
       m_cursor = catalogue_id::kFirstGenericEntry;
       if (!CheckEveryRow()) return kDone;
       m_cursor = catalogue_id::kFirstGenericEntry;
@@ -228,6 +229,7 @@ DeviceResult CGenParmDownload::WriteTick() {
         Fail(RowFailure());
         return kDone;
       }
+      m_written.push_back(entry->GetName());
       m_cursor = static_cast<uint16_t>(m_cursor + 3);
       m_step = kSendStep;
       return kDone;

@@ -5,6 +5,8 @@
 // parameter number (Upload) and written back row by row (Download).
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "catalogue/command_parameters.h"
 #include "catalogue/download_parameters.h"
@@ -40,14 +42,16 @@ class CGenParmTableUpload : public CParmUpload {
 // Download of the generic device (93): writes every row whose number is valid, one row
 // request at a time, once the request of every such row could be built. Write state: 0
 // done, 231 an entry missing, 125 + n row n failed (or could not be sent, and then nothing
-// was).
-class CGenParmDownload : public CParmDownload {
+// was). Each row the device took stays written when a later one fails.
+class CGenParmDownload : public CParmDownload, public CWrittenInParts {
  public:
   CGenParmDownload(CDevObj* owner, CCommObj* link, uint16_t languageCode);
 
   // 180 through a box in a Tessel mode, else 300.
   unsigned GetExpectedSeconds() override;
   DeviceResult WriteTick() override;
+  // The rows the device took, by the names of their index entries ("Generic Index n").
+  std::vector<std::string> WrittenPartNames() const override { return m_written; }
 
   static constexpr DeviceResult kFirstRowFailure = 125;
 
@@ -59,6 +63,7 @@ class CGenParmDownload : public CParmDownload {
   DeviceResult RowFailure() const;
   void Fail(DeviceResult code);
   uint16_t m_cursor = 0;  // id of the index entry being written
+  std::vector<std::string> m_written;
 };
 
 class CGenParmWriteToNonVolatileMemory : public CParmWriteToNonVolatileMemory {

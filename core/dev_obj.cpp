@@ -331,6 +331,14 @@ bool CDevObj::OnlyReadBackSent(uint16_t id) const {
   return write != nullptr && write->OnlyReadBackSent();
 }
 
+std::string CDevObj::WrittenParts(CParameter* write) {
+  const auto* parts = dynamic_cast<const CWrittenInParts*>(write);
+  std::string text;
+  if (parts == nullptr) return text;
+  for (const std::string& name : parts->WrittenPartNames()) text += (text.empty() ? "" : ", ") + name;
+  return text;
+}
+
 bool CDevObj::GetProgress(unsigned& expectedSeconds, unsigned& elapsedSeconds) const {
   unsigned expectedSum = 0;
   unsigned elapsedSum = 0;

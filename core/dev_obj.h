@@ -67,6 +67,17 @@ class CReadBackFirst {
   virtual bool OnlyReadBackSent() const = 0;
 };
 
+// A write of many requests each of which changes the device on its own (the generic device's
+// download, one table row a request): a failure halfway leaves in the device what the
+// requests before it wrote.
+class CWrittenInParts {
+ public:
+  virtual ~CWrittenInParts() = default;
+  // The display names of what the last write's requests that the device took wrote, in the
+  // order written; empty when it took none.
+  virtual std::vector<std::string> WrittenPartNames() const = 0;
+};
+
 class CDevObj : public CObject {
   KIV_DECLARE_DYNAMIC(CDevObj)
 
@@ -136,6 +147,10 @@ class CDevObj : public CObject {
   // back so far (CReadBackFirst); false for a parameter whose every request may change the
   // device, and without such a parameter.
   bool OnlyReadBackSent(uint16_t id) const;
+  // What a write of many requests (CWrittenInParts) left written in the device: the display
+  // names of its parts the device took, separated by ", "; empty for none, and for any
+  // other parameter (nullptr included).
+  static std::string WrittenParts(CParameter* write);
   // Sums of expected and elapsed seconds of the running operations that report progress;
   // false when none does.
   bool GetProgress(unsigned& expectedSeconds, unsigned& elapsedSeconds) const;

@@ -97,6 +97,7 @@ TEST_F(ReportTest, ReportLinesOfFlagsWizardValuesUnitsAndUnknownValues) {
   device->Add(61, "Empty", "");
   device->Add(62, "Hidden", "x")->SetListed(false);
   device->Add(63, "Unreadable", "x")->readAnswer = parm_result::kNotAvailable;
+  device->Add(64, "Unknown", "x")->ResetValue();
   device->Add(600, "Flow Kd", "0.5")->SetWizardValue(true);
   device->Add(601, "Notes", std::string(30, 'n') + "\r\nsecond");
   CKivDoc* document = OpenValues(std::move(device));
@@ -110,7 +111,8 @@ TEST_F(ReportTest, ReportLinesOfFlagsWizardValuesUnitsAndUnknownValues) {
       {"", "Non-Critical Status"},
       {"URV", "100.0 psi"},
       {"Empty", " "},  // as its card shows it
-      {"Unreadable", "????? "},
+      {"Unreadable", "????? ", false},
+      {"Unknown", "????? ", false},
       {"Flow Kd  (Wizard Value)", "0.5 "},
       {"Notes", std::string(20, 'n')},
       {"", std::string(10, 'n')},
@@ -334,6 +336,14 @@ TEST_F(ReportTest, VelmorWithAnOnlineDocumentEndsWithTheCalibrationCertificate) 
   EXPECT_TRUE(HasText(*certificate, "Calibration Date (DD/MM/YY):  01/02/03"));
   EXPECT_TRUE(HasTextStarting(*certificate, "We certify that the instrument"));
   EXPECT_TRUE(HasText(*certificate, "our ISO 9001 Quality System."));
+  // The statement's lines read as one sentence where one line ends and the next begins.
+  QString statement;
+  for (const auto& item : certificate->engine.texts) {
+    if (!statement.isEmpty() || item.text.startsWith("We certify")) statement += item.text + QLatin1Char(' ');
+  }
+  EXPECT_TRUE(statement.simplified().contains(
+      "has been calibrated on equipment whose accuracy is traceable to the national metrology institute."))
+      << statement.simplified().toStdString();
   // The first table's rows: 0 with values 1-3, 100 with values 4-6, on one line each.
   const RecordingEngine::Text* c1 = certificate->Find("c1");
   const RecordingEngine::Text* c4 = certificate->Find("c4");
@@ -343,6 +353,41 @@ TEST_F(ReportTest, VelmorWithAnOnlineDocumentEndsWithTheCalibrationCertificate) 
   EXPECT_GT(c4->at.y(), c1->at.y());
   EXPECT_LT(c1->at.x(), certificate->Find("c2")->at.x());
   for (const auto& item : certificate->engine.texts) EXPECT_LE(item.at.y(), kHeight) << item.text.toStdString();
+}
+
+// The certificate states what the transmitter of that serial number measured: a Velmor
+// whose serial number or any value the certificate shows is unknown (never read from a
+// transmitter: "?????") prints its rows as rows, though an online document is open.
+TEST_F(ReportTest, CalibrationCertificateOnlyWhenSerialNumberAndReadingsAreKnown) {
+  struct Case {
+    const char* label;
+    uint16_t unknownId;  // 0: every value known
+    bool certificate;
+  };
+  const std::vector<Case> cases = {
+      {"serial number and readings known", 0, true},
+      {"serial number unknown", 19, false},
+      {"first reading unknown", 683, false},
+      {"a reading in the middle unknown", 692, false},
+      {"calibration date unknown", 704, false},
+  };
+  app->SetOnlineDocument(true);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    auto device = VelmorDevice();
+    if (c.unknownId != 0) device->Get(c.unknownId)->ResetValue();
+    CKivDoc* document = OpenValues(std::move(device), 32010, "velmor.kiv");
+    CKivView* view = document->GetDeviceView();
+    RecordingDevice probe(kWidth, kHeight, 600);
+    view->OnBeginPrinting(probe);
+    EXPECT_EQ(view->Layout().firstCalibrationLine, c.certificate ? 3 : -1);
+    const int pages = view->Layout().pageCount;
+    view->OnEndPrinting();
+    auto last = PrintPage(*view, pages);
+    EXPECT_EQ(HasText(*last, "Calibration Report"), c.certificate);
+    EXPECT_EQ(HasText(*last, "Kivora Database Report"), !c.certificate);
+    device_window::Close(document);
+  }
 }
 
 // A Velmor whose tag is blank: its card shows an empty Tag ID, and so does the printout's

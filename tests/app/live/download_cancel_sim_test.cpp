@@ -174,16 +174,6 @@ class DownloadCancelSimTest : public SimAppTest {
     return document;
   }
 
-  // The live journal of the technician, started now.
-  CChangeJournal* OpenJournal() {
-    app->settings.userName = "Tech";
-    app->settings.journal = 1;
-    app->OpenLiveJournal();
-    CChangeJournal* journal = app->GetJournal(false);
-    EXPECT_TRUE(journal != nullptr && journal->IsEnabled());
-    return journal;
-  }
-
   // The tag the transmitter holds (image bytes 1 to 8), blanks cut.
   std::string TransmitterTag() const {
     std::string tag;

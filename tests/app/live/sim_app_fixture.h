@@ -17,6 +17,7 @@
 
 #include "app/compare.h"
 #include "app/device_commands.h"
+#include "app/journal.h"
 #include "app/kiv_view.h"
 #include "cards/device_sheets.h"
 #include "core/comm_obj.h"
@@ -61,6 +62,16 @@ class SimAppTest : public TemplateDownloadTest {
   }
 
   CKivDoc* OnlineDocument() const { return device_window::FindOnlineDoc(app->MainFrame()->MdiArea()); }
+
+  // The live journal of the technician ("Tech"), started now.
+  CChangeJournal* OpenJournal() {
+    app->settings.userName = "Tech";
+    app->settings.journal = 1;
+    app->OpenLiveJournal();
+    CChangeJournal* journal = app->GetJournal(false);
+    EXPECT_TRUE(journal != nullptr && journal->IsEnabled());
+    return journal;
+  }
 
   // The card of the class on the document's sheet, turned to; nullptr when the sheet has none.
   CTabCard* TurnToCard(CKivDoc* document, const char* className) {
