@@ -152,6 +152,7 @@ namespace {
 
 // The reasons the review gives for a row it lists.
 constexpr unsigned kStrReadOnly = 31150;
+constexpr unsigned kStrReadOnlyHolds = 31165;
 constexpr unsigned kStrBelow = 31151;
 constexpr unsigned kStrAbove = 31152;
 constexpr unsigned kStrNotOfferedWith = 31153;
@@ -182,7 +183,9 @@ constexpr int kMaxRounds = 50;
 std::string Current(CDevObj& device, uint16_t id) {
   CParameter* parameter = device.GetParameter(id);
   std::string text;
-  if (parameter == nullptr || parameter->GetValueText(text, 0) != parm_result::kDone) return {};
+  if (parameter == nullptr || !device.IsReadable(id) || parameter->GetValueText(text, 0) != parm_result::kDone) {
+    return {};
+  }
   return text;
 }
 
@@ -298,7 +301,12 @@ std::string LimitName(CDevObj& device, uint16_t id, double limit) {
 std::string RefusalReason(CDevObj& device, const ImportRow& row, const std::vector<ImportRow>& rows) {
   const uint16_t id = row.id;
   if (row.value == kUnknownValueText) return Str(kStrNoValue);
-  if (row.refusal == parm_result::kAccessDenied || !device.IsWritable(id)) return Str(kStrReadOnly);
+  if (row.refusal == parm_result::kAccessDenied || !device.IsWritable(id)) {
+    // What the document holds instead: the transmitter's reading, or what it derives from
+    // the values imported (a span from the range).
+    const std::string held = Current(device, id);
+    return held.empty() ? Str(kStrReadOnly) : FormatText(Str(kStrReadOnlyHolds), held);
+  }
   const ImportRow* setting = row.settingBy >= 0 ? &rows[static_cast<size_t>(row.settingBy)] : nullptr;
   uint16_t status = 0;
   if (row.refusal == parm_result::kNotAvailable ||

@@ -17,7 +17,7 @@
 #include "core/status_sink.h"
 #include "models/pressure_temperature_mv/arvo_device.h"
 #include "models/registry/device_models.h"
-#include "tests/app/app_fixture.h"
+#include "tests/models_registry/models_app_fixture.h"
 
 namespace kivtest {
 namespace {
@@ -99,24 +99,9 @@ TEST_F(DeviceTypesTest, AllocationFailureGivesNoObject) {
 
 // ---- Through the device documents ------------------------------------------------------
 
-class DocumentTypesTest : public AppTest {
+class DocumentTypesTest : public ModelsAppTest {
  protected:
-  void SetUp() override {
-    AppTest::SetUp();
-    ASSERT_TRUE(RegisterDeviceModels());
-    app = Start();
-    script = std::make_unique<kiv::MessageService::Script>();
-  }
-  void TearDown() override {
-    script.reset();
-    if (app) app->ExitInstance();
-    app.reset();
-    AppTest::TearDown();
-  }
-  QMdiArea* Area() const { return app->MainFrame()->MdiArea(); }
 
-  std::unique_ptr<TestApp> app;
-  std::unique_ptr<kiv::MessageService::Script> script;
 };
 
 // The type names of the resource library select the models through the document's own

@@ -19,7 +19,7 @@
 #include "core/dev_obj.h"
 #include "framework/compound.h"
 #include "models/registry/device_models.h"
-#include "tests/app/app_fixture.h"
+#include "tests/models_registry/models_app_fixture.h"
 
 namespace kivtest {
 namespace {
@@ -44,20 +44,8 @@ constexpr ModelCase kModels[] = {
     {"FENWA Plus", 32009, "CDevObjFenwaSV", catalogue_id::kTagId},
 };
 
-class DocumentRoundTripTest : public AppTest {
+class DocumentRoundTripTest : public ModelsAppTest {
  protected:
-  void SetUp() override {
-    AppTest::SetUp();
-    ASSERT_TRUE(RegisterDeviceModels());
-    app = Start();
-    script = std::make_unique<kiv::MessageService::Script>();
-  }
-  void TearDown() override {
-    script.reset();
-    if (app) app->ExitInstance();
-    app.reset();
-    AppTest::TearDown();
-  }
 
   // A new offline document of the model with an edited value and a description, as File
   // New and an edit on the cards leave it.
@@ -91,8 +79,6 @@ class DocumentRoundTripTest : public AppTest {
     for (int i = 0; i < 4; ++i) device.Poll();
   }
 
-  std::unique_ptr<TestApp> app;
-  std::unique_ptr<kiv::MessageService::Script> script;
 };
 
 TEST_F(DocumentRoundTripTest, EveryModelIsReadBackAsItWasSaved) {

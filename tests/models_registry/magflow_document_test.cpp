@@ -17,7 +17,7 @@
 #include "core/parameter.h"
 #include "framework/compound.h"
 #include "models/registry/device_models.h"
-#include "tests/app/app_fixture.h"
+#include "tests/models_registry/models_app_fixture.h"
 
 namespace kivtest {
 namespace {
@@ -114,20 +114,8 @@ std::string Contents(const char* className, const std::vector<uint16_t>& constru
   return b.out;
 }
 
-class MagflowDocumentTest : public AppTest {
+class MagflowDocumentTest : public ModelsAppTest {
  protected:
-  void SetUp() override {
-    AppTest::SetUp();
-    ASSERT_TRUE(RegisterDeviceModels());
-    app = Start();
-    script = std::make_unique<kiv::MessageService::Script>();
-  }
-  void TearDown() override {
-    script.reset();
-    if (app) app->ExitInstance();
-    app.reset();
-    AppTest::TearDown();
-  }
 
   // Writes the stream into a document file and opens it as File Open does.
   void Open(CKivDoc& document, const std::string& contents) {
@@ -187,8 +175,6 @@ class MagflowDocumentTest : public AppTest {
     EXPECT_EQ(Status(device, 532), PARM_UNAVAILABLE);
   }
 
-  std::unique_ptr<TestApp> app;
-  std::unique_ptr<kiv::MessageService::Script> script;
 };
 
 TEST_F(MagflowDocumentTest, AGarroxDocumentOpensWithItsValues) {

@@ -12,6 +12,10 @@
 #include "platform/system.h"
 #include "tests/app/documents/values_fixture.h"
 
+namespace import_export {
+void PrintTo(const NotImportedRow& row, std::ostream* os) { *os << ListText(row); }
+}  // namespace import_export
+
 namespace kivtest {
 namespace {
 
@@ -259,7 +263,7 @@ const std::string kImportFile =
 TEST_F(ImportExportTest, RefusedRowsAreWrittenAgainUntilARoundTakesNothingMore) {
   auto device = ImportDevice();
   const import_export::ImportResult result = import_export::ImportValues(*device, kImportFile);
-  EXPECT_EQ(result.notImported, (std::vector<import_export::NotImportedRow>{{"Read Only ->PV Units", "bar", "read only"},
+  EXPECT_EQ(result.notImported, (std::vector<import_export::NotImportedRow>{{"Read Only ->PV Units", "bar", "read only: the document holds psi"},
                                                                            {"Not Imported ->Secret", "z", "read only"}}));
   EXPECT_FALSE(result.wizardValue);
   EXPECT_EQ(result.rows, 5);
@@ -386,7 +390,7 @@ TEST_F(ImportExportTest, ImportIntoTheActiveDocumentListsTheRefusedRowsAndStaysO
   file_commands::RunImport(*app, false);
   EXPECT_EQ(before, (std::vector<std::string>{"Span\t50", "URV\t200", "PV Units\tbar", "Secret\tz",
                                               "Unknown Thing\tq", "Tag ID\tNEW"}));
-  EXPECT_EQ(after, (std::vector<std::string>{"Read Only ->PV Units\tbar   (read only)",
+  EXPECT_EQ(after, (std::vector<std::string>{"Read Only ->PV Units\tbar   (read only: the document holds psi)",
                                              "Not Imported ->Secret\tz   (read only)"}));
   EXPECT_EQ(prompt.toStdString(), Host().LoadString(30917));
   EXPECT_FALSE(importEnabled);

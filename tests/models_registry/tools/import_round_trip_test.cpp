@@ -145,7 +145,7 @@ TEST_P(ImportRoundTripTest, AnExportImportedIntoANewDeviceGivesBackEveryRow) {
       EXPECT_EQ(row.reason, kNoValue);
       continue;
     }
-    EXPECT_EQ(row.reason, kReadOnly);
+    EXPECT_EQ(row.reason.substr(0, kReadOnly.size()), kReadOnly);
     uint16_t id = 0;
     ASSERT_EQ(imported.FindParameterId(name, id), 0);
     EXPECT_FALSE(imported.IsWritable(id));

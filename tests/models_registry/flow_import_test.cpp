@@ -1,0 +1,206 @@
+// A FENWA Plus configured offline from its maker template (the contact output the high/low
+// alarm with the second pair at 110 and -20, its range in l/h) goes through File > Export
+// and File > Import to > New Device with the device sheets in place, as a technician does
+// it: the new document holds the configuration, no message box comes up while the import
+// derives one value from another, and the end message says what happened. A file edited by
+// hand comes in the same way, each value it gives arriving or listed with what refused it;
+// and it imports into an existing document too.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "app/file_commands.h"
+#include "cards/device_sheets.h"
+#include "core/dev_obj.h"
+#include "core/number_text.h"
+#include "tests/models_registry/models_app_fixture.h"
+
+namespace kivtest {
+namespace {
+
+constexpr uint16_t kFenwaPlus = 32009;
+constexpr uint16_t kTag = 0;
+constexpr uint16_t kUpperRangeValue = 9;
+constexpr uint16_t kDamping = 13;
+constexpr uint16_t kEngUnits = 51;
+constexpr uint16_t kDetectorDiameter = 471;
+constexpr uint16_t kRangeFunction = 482;
+constexpr uint16_t kDigitalOutput = 485;
+constexpr uint16_t kHardwareDido = 526;
+constexpr uint16_t kLowAlarm2 = 529;
+constexpr uint16_t kHighAlarm2 = 530;
+
+const char* const kHiLoAlarm = "E: HiLo-HH\\LL";
+
+class FlowImportTest : public ModelsAppTest {
+ protected:
+  // The device windows show their sheets: a failed or warned write there would come up as
+  // a message box.
+  void SetUp() override {
+    ModelsAppTest::SetUp();
+    cards::InstallDeviceSheets();
+  }
+
+  // The FENWA Plus template as File > New gives it, set on the cards as the technician's
+  // meter is: a 100 mm tube, flows in l/h, the contact outputs' hardware DODO, a single
+  // range and the high/low alarm output with the second pair at 110 and -20.
+  CKivDoc* PreparedMeter() {
+    CKivDoc* document = device_window::OpenFile(Area(), std::string(KIV_PROGRAM_DIR) + "data/Templates/FENWA Plus.MDT");
+    if (document == nullptr) return nullptr;
+    const std::pair<uint16_t, const char*> values[] = {
+        {kTag, "FT-501"},         {kDetectorDiameter, "100.0"}, {kEngUnits, "l/h"},
+        {kUpperRangeValue, "63617.0"}, {kHardwareDido, "DODO"},    {kRangeFunction, "0: Single"},
+        {kDigitalOutput, kHiLoAlarm},  {kHighAlarm2, "110.0"},     {kLowAlarm2, "-20.0"}};
+    for (const auto& [id, value] : values) {
+      EXPECT_EQ(document->Device()->WriteParameterText(id, value, 1, 3), 0) << id;
+      for (int i = 0; i < 4; ++i) document->Device()->Poll();
+      EXPECT_EQ(Text(*document, id), value) << id;
+    }
+    return document;
+  }
+
+  static std::string Text(CKivDoc& document, uint16_t id) {
+    std::string text;
+    document.Device()->ReadParameterText(id, text, 0, 3);
+    return text;
+  }
+
+  // Import of the file: Import pressed in the review, its list read, and the review left
+  // with Cancel when it is still open. The rows it listed.
+  std::vector<std::string> Import(const std::string& name, bool newDocument) {
+    ChooseFile(name);
+    std::vector<std::string> listed;
+    script->steps.push_back([&listed](QDialog& dialog) {
+      auto& review = static_cast<CImportDlg&>(dialog);
+      review.OnButton(CImportDlg::kImport);
+      if (!dialog.isVisible()) return;
+      listed = review.ListRows(CImportDlg::kList);
+      review.OnButton(dlg::kIdCancel);
+    });
+    file_commands::RunImport(*app, newDocument);
+    return listed;
+  }
+
+  std::string FileText(const std::string& name) const {
+    std::ifstream in(root / name, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  }
+  void WriteFile(const std::string& name, const std::string& text) const {
+    std::ofstream(root / name, std::ios::binary) << text;
+  }
+
+  // The file with the value of a row replaced.
+  static void Replace(std::string& file, const std::string& name, const std::string& value) {
+    const size_t row = file.find("\n" + name + "\t");
+    ASSERT_NE(row, std::string::npos) << name;
+    const size_t start = row + name.size() + 2;
+    file.replace(start, file.find('\r', start) - start, value);
+  }
+
+  CKivDoc* Newest() const {
+    const std::vector<CKivDoc*> documents = device_window::Documents(Area());
+    return documents.empty() ? nullptr : documents.back();
+  }
+};
+
+TEST_F(FlowImportTest, AnExportImportedIntoANewDeviceIsTheSameMeterWithoutAMessageOnTheWay) {
+  CKivDoc* source = PreparedMeter();
+  ASSERT_NE(source, nullptr);
+  ChooseFile("fenwa.txt");
+  Press(CExportDlg::kExport);
+  file_commands::OnExport(*app);
+  ASSERT_EQ(script->MessageTexts(), std::vector<QString>{QStringLiteral("Export Completed.....")});
+  const std::string exported = FileText("fenwa.txt");
+
+  script->messages.clear();
+  const std::vector<std::string> listed = Import("fenwa.txt", true);
+  EXPECT_TRUE(listed.empty()) << listed.front();
+  // No box for the values the hardware setting derived on the way, only the end.
+  EXPECT_EQ(script->MessageTexts(), std::vector<QString>{QStringLiteral("Import Completed.....")});
+  CKivDoc* imported = Newest();
+  ASSERT_NE(imported, source);
+  ASSERT_EQ(imported->DeviceType(), kFenwaPlus);
+  EXPECT_EQ(Text(*imported, kDigitalOutput), kHiLoAlarm);
+  EXPECT_EQ(Text(*imported, kHighAlarm2), "110.0");
+  EXPECT_EQ(Text(*imported, kLowAlarm2), "-20.0");
+  EXPECT_EQ(Text(*imported, kEngUnits), "l/h");
+  EXPECT_EQ(Text(*imported, kUpperRangeValue), "63617.0");
+  const std::string again = import_export::BuildExportText(*imported->Device(), "FENWA Plus");
+  EXPECT_EQ(again.substr(0, again.size() - 1), exported);
+}
+
+// The technician's edits: a tag, a range of 50000 l/h, damping 3.5 and the second high alarm
+// at 120. Each arrives, or is listed with the value or limit that refused it; the end says
+// how many were not imported, not that the import was cancelled.
+TEST_F(FlowImportTest, AnEditedFileArrivesOrSaysWhatRefusedEachValue) {
+  CKivDoc* source = PreparedMeter();
+  ASSERT_NE(source, nullptr);
+  std::string file = import_export::BuildExportText(*source->Device(), "FENWA Plus");
+  Replace(file, "Tag ID", "FT-EDIT");
+  Replace(file, "Upper Range Value", "50000");
+  Replace(file, "Damping", "3.5");
+  Replace(file, "High Alarm 2 Limit", "120");
+  WriteFile("edited.txt", file);
+
+  const std::vector<std::string> listed = Import("edited.txt", true);
+  CKivDoc* imported = Newest();
+  ASSERT_NE(imported, source);
+  EXPECT_EQ(Text(*imported, kTag), "FT-EDIT");
+  EXPECT_EQ(Text(*imported, kUpperRangeValue), "50000.0");
+  EXPECT_EQ(Text(*imported, kEngUnits), "l/h");
+  EXPECT_EQ(Text(*imported, kDigitalOutput), kHiLoAlarm);
+  EXPECT_EQ(Text(*imported, kLowAlarm2), "-20.0");
+  // The damping the meter keeps, and the alarm limit it takes at most.
+  std::vector<double> alarmLimits;
+  ASSERT_EQ(imported->Device()->GetParameterLimits(kHighAlarm2, alarmLimits), 0);
+  ASSERT_EQ(alarmLimits.size(), 2u);
+  // The span the file gives is read only: the document derives it from the new range.
+  std::vector<std::string> expected = {"Read Only ->Span\t63617.0   (read only: the document holds 50000.0)"};
+  if (Text(*imported, kDamping) != "3.5") {
+    expected.push_back("Not Imported ->Damping\t3.5   (kept as " + Text(*imported, kDamping) + ")");
+  }
+  if (alarmLimits[1] < 120.0) {
+    // A new device: what the file does not give stays unknown.
+    EXPECT_EQ(Text(*imported, kHighAlarm2), "?????");
+    expected.push_back("Not Imported ->High Alarm 2 Limit\t120   (out of range: above " + FormatDouble(alarmLimits[1], 4) +
+                       " % of Span)");
+  } else {
+    EXPECT_EQ(Text(*imported, kHighAlarm2), "120.0");
+  }
+  EXPECT_EQ(listed, expected);
+  EXPECT_EQ(script->MessageTexts().back().toStdString(),
+            "Import Completed. " + std::to_string(expected.size()) + " of the file's " +
+                std::to_string(std::count(file.begin(), file.end(), '\n') - 1) +
+                " values were not imported as the file gives them: the review listed each with its reason.");
+}
+
+// Into an existing document: the meter's own window takes the edited values, the hardware
+// setting (already the file's) derives nothing away.
+TEST_F(FlowImportTest, AnEditedFileImportsIntoTheOpenDocument) {
+  CKivDoc* source = PreparedMeter();
+  ASSERT_NE(source, nullptr);
+  std::string file = import_export::BuildExportText(*source->Device(), "FENWA Plus");
+  Replace(file, "Tag ID", "FT-OTHER");
+  Replace(file, "Low Alarm 2 Limit", "-15");
+  WriteFile("into.txt", file);
+  ASSERT_EQ(source->Device()->WriteParameterText(kDigitalOutput, "X: Not Used", 1, 3), 0);
+  for (int i = 0; i < 4; ++i) source->Device()->Poll();
+
+  EXPECT_TRUE(Import("into.txt", false).empty());
+  EXPECT_EQ(script->MessageTexts().back(), "Import Completed.....");
+  EXPECT_EQ(Text(*source, kTag), "FT-OTHER");
+  EXPECT_EQ(Text(*source, kDigitalOutput), kHiLoAlarm);
+  EXPECT_EQ(Text(*source, kLowAlarm2), "-15.0");
+  EXPECT_EQ(Text(*source, kHighAlarm2), "110.0");
+  EXPECT_TRUE(source->IsModified());
+}
+
+}  // namespace
+}  // namespace kivtest
