@@ -99,10 +99,7 @@ TEST_F(DeviceTypesTest, AllocationFailureGivesNoObject) {
 
 // ---- Through the device documents ------------------------------------------------------
 
-class DocumentTypesTest : public ModelsAppTest {
- protected:
-
-};
+using DocumentTypesTest = ModelsAppTest;
 
 // The type names of the resource library select the models through the document's own
 // factory; the generic device stays the application's own class.

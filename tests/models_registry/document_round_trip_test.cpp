@@ -46,7 +46,6 @@ constexpr ModelCase kModels[] = {
 
 class DocumentRoundTripTest : public ModelsAppTest {
  protected:
-
   // A new offline document of the model with an edited value and a description, as File
   // New and an edit on the cards leave it.
   std::unique_ptr<CKivDoc> NewDocument(const ModelCase& model, const std::string& value) {

@@ -116,7 +116,6 @@ std::string Contents(const char* className, const std::vector<uint16_t>& constru
 
 class MagflowDocumentTest : public ModelsAppTest {
  protected:
-
   // Writes the stream into a document file and opens it as File Open does.
   void Open(CKivDoc& document, const std::string& contents) {
     CCompoundFile file;
