@@ -162,7 +162,6 @@ constexpr unsigned kStrNotUsed = 31156;
 constexpr unsigned kStrChangedBy = 31157;
 constexpr unsigned kStrChanged = 31158;
 constexpr unsigned kStrKeptAs = 31159;
-constexpr unsigned kStrNoValue = 31160;
 constexpr unsigned kStrTooLong = 31161;
 constexpr unsigned kStrRefused = 31162;
 constexpr unsigned kStrLimitUnknown = 31164;
@@ -300,7 +299,6 @@ std::string LimitName(CDevObj& device, uint16_t id, double limit) {
 // Why the device refused a row's value.
 std::string RefusalReason(CDevObj& device, const ImportRow& row, const std::vector<ImportRow>& rows) {
   const uint16_t id = row.id;
-  if (row.value == kUnknownValueText) return Str(kStrNoValue);
   if (row.refusal == parm_result::kAccessDenied || !device.IsWritable(id)) {
     // What the document holds instead: the transmitter's reading, or what it derives from
     // the values imported (a span from the range).
@@ -449,9 +447,9 @@ std::map<size_t, int> RepeatedNames(CDevObj& device, const CParameterNameIndex& 
 }
 
 // A listed text value the file does not give is empty in a new device: the export leaves
-// out empty values.
-void EmptyTextsNotGiven(CDevObj& device, ImportNotices& notices, const std::vector<ImportRow>& rows) {
-  std::set<uint16_t> given;
+// out empty values. One the file gives as unknown stays unknown.
+void EmptyTextsNotGiven(CDevObj& device, ImportNotices& notices, const std::vector<ImportRow>& rows,
+                        std::set<uint16_t> given) {
   for (const ImportRow& row : rows) given.insert(row.id);
   std::vector<uint16_t> ids;
   for (CParameter* parameter : device.Parameters()) {
@@ -516,6 +514,8 @@ ImportResult ImportValues(CDevObj& device, const CParameterNameIndex& names, con
   std::vector<ImportRow> rows;
   std::set<std::string> endings;
   const std::map<size_t, int> occurrences = RepeatedNames(device, names, bytes);
+  // The parameters of the rows that give "?????".
+  std::set<uint16_t> unknown;
   for (int round = 0; round < kMaxRounds; ++round) {
     CImportTokenReader reader(bytes);
     std::string token;
@@ -535,6 +535,14 @@ ImportResult ImportValues(CDevObj& device, const CParameterNameIndex& names, con
       std::string value;
       if (!reader.NextToken(value, lineEnded)) break;
       ++tokenIndex;
+      // Nor is anything written for a value the exported document did not know: "?????" is
+      // no value (a text parameter would take it as its text).
+      if (value == kUnknownValueText) {
+        std::vector<uint16_t> ids;
+        device.FindParametersByName(names, name, ids);
+        unknown.insert(ids.begin(), ids.end());
+        continue;
+      }
       auto row = std::find_if(rows.begin(), rows.end(), [&](const ImportRow& r) { return r.token == nameToken; });
       if (row == rows.end()) {
         ImportRow added;
@@ -556,7 +564,7 @@ ImportResult ImportValues(CDevObj& device, const CParameterNameIndex& names, con
     }
     if (!wrote || !endings.insert(RoundState(rows)).second) break;
   }
-  if (newDevice) EmptyTextsNotGiven(device, notices, rows);
+  if (newDevice) EmptyTextsNotGiven(device, notices, rows, unknown);
   result.rows = static_cast<int>(rows.size());
   result.notImported = NotImported(device, rows);
   return result;

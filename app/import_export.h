@@ -73,7 +73,8 @@ struct ImportResult {
 // The text the review's list shows for a row not imported: label, TAB, value and reason.
 std::string ListText(const NotImportedRow& row);
 
-// Imports the file into the device. Rounds over the file until one changes nothing: the
+// Imports the file into the device; a row whose value is "?????" (a value the exported
+// document did not know) is not written. Rounds over the file until one changes nothing: the
 // first writes every row in file order; each later one writes again the rows refused in the
 // one before (a value may need another written first: units before values) and the rows
 // whose value another row's write changed afterwards (a value that re-derives others after

@@ -83,8 +83,15 @@ class Delegate : public QStyledItemDelegate {
       last = static_cast<int>(stop * unit + 0.5);
       if (last > x) return last;
     }
-    if (last <= 0) last = static_cast<int>(32 * unit + 0.5);  // the list box's default, 8 characters
-    return (x / last + 1) * last;
+    if (last <= 0) {
+      last = static_cast<int>(32 * unit + 0.5);  // the list box's default, 8 characters
+      return (x / last + 1) * last;
+    }
+    // Past the last stop given, a column starts a character right of the text before it: a
+    // repeat of the last stop's distance would push it as far again, out of a list sized
+    // for the stops (an import file's names longer than the review's one stop hid every
+    // value).
+    return x + 1;
   }
 
   std::vector<int> dialogUnits_;

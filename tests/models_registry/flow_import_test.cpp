@@ -175,9 +175,15 @@ TEST_F(FlowImportTest, AnEditedFileArrivesOrSaysWhatRefusedEachValue) {
     EXPECT_EQ(Text(*imported, kHighAlarm2), "120.0");
   }
   EXPECT_EQ(listed, expected);
+  // The file's values: its rows but the type line and those of a value the meter's template
+  // does not know ("?????").
+  size_t values = 0;
+  for (size_t at = file.find('\n'); at != std::string::npos; at = file.find('\n', at + 1)) {
+    const size_t tab = file.find('\t', at);
+    if (tab != std::string::npos && file.compare(tab + 1, 6, "?????\r") != 0) ++values;
+  }
   EXPECT_EQ(script->MessageTexts().back().toStdString(),
-            "Import Completed. " + std::to_string(expected.size()) + " of the file's " +
-                std::to_string(std::count(file.begin(), file.end(), '\n') - 1) +
+            "Import Completed. " + std::to_string(expected.size()) + " of the file's " + std::to_string(values) +
                 " values were not imported as the file gives them: the review listed each with its reason.");
 }
 

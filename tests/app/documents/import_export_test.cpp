@@ -294,6 +294,9 @@ TEST_F(ImportExportTest, PairingAndMissingValues) {
       // A name at the very end without a value writes nothing.
       {"last name without value", "DEVICE\tArvo\r\nDamping\t3\r\nTag ID\r", "n", "3", "OLD"},
       {"LF-only lines and several TABs", "DEVICE\t\tArvo\nNotes\t\t\tN2\nTag ID\t\tT2\n", "N2", "1", "T2"},
+      // "?????" is a value the exported document did not know: nothing is written (a text
+      // would take it as its text), and nothing is listed.
+      {"a value the source did not know", "DEVICE\tArvo\r\nNotes\t?????\r\nTag ID\tX\r\n", "n", "1", "X"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);

@@ -50,5 +50,21 @@ TEST(TabStops, ColumnsStartAtTheGivenStops) {
   EXPECT_NEAR(RowWidth(list, 0), expected + 12, 1);
 }
 
+// A first column wider than the one stop: the second starts a character right of it, not
+// at a multiple of the stop's distance, which would put it out of a list sized for the
+// stop (the import review's values behind "Failsafe Mode Selection: Output Current").
+TEST(TabStops, PastTheLastStopAColumnStartsRightOfTheTextBeforeIt) {
+  App();
+  QListWidget list;
+  tab_stops::Set(&list, {20});
+  const QString name = QStringLiteral("Failsafe Mode Selection: Output Current");
+  list.addItem(name + QStringLiteral("\tBurnout Low"));
+  list.addItem(QStringLiteral("Tag ID\tFT-501"));
+  const QFontMetrics metrics = list.fontMetrics();
+  const int start = metrics.horizontalAdvance(name) + metrics.averageCharWidth();
+  EXPECT_EQ(RowWidth(list, 0), start + metrics.horizontalAdvance(QStringLiteral("Burnout Low")) + 12);
+  EXPECT_EQ(RowWidth(list, 1), start + metrics.horizontalAdvance(QStringLiteral("FT-501")) + 12);
+}
+
 }  // namespace
 }  // namespace kivtest

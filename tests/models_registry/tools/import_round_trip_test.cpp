@@ -37,7 +37,6 @@ constexpr uint16_t kDigitalOutputConfiguration = 485;
 constexpr uint16_t kLowAlarm2 = 529;
 constexpr uint16_t kHighAlarm2 = 530;
 const std::string kReadOnly = "read only";
-const std::string kNoValue = "the file gives no value";
 
 struct ImportCase {
   const char* name;
@@ -135,16 +134,17 @@ TEST_P(ImportRoundTripTest, AnExportImportedIntoANewDeviceGivesBackEveryRow) {
   CKivDoc document(false);
   const import_export::ImportResult result = ImportIntoNew(typeName, exported, document);
   CDevObj& imported = *document.Device();
-  // Only what the transmitter reports is listed, each row as what it is.
+  // Only what the transmitter reports is listed, each row as read only. A row of a value the
+  // source did not know ("?????") gives none: it is not written, and not listed.
   std::set<std::string> listedNames;
+  for (const std::string& line : Lines(exported)) {
+    if (line.ends_with("\t?????")) listedNames.insert(NameOf(line));
+  }
   for (const auto& row : result.notImported) {
     SCOPED_TRACE(import_export::ListText(row));
     const std::string name = row.label.substr(row.label.find("->") + 2);
     listedNames.insert(name);
-    if (row.value == "?????") {
-      EXPECT_EQ(row.reason, kNoValue);
-      continue;
-    }
+    EXPECT_NE(row.value, "?????");
     EXPECT_EQ(row.reason.substr(0, kReadOnly.size()), kReadOnly);
     uint16_t id = 0;
     ASSERT_EQ(imported.FindParameterId(name, id), 0);
@@ -153,7 +153,11 @@ TEST_P(ImportRoundTripTest, AnExportImportedIntoANewDeviceGivesBackEveryRow) {
   // Every other row of the file is in the new document as the file gives it.
   const std::string again = import_export::BuildExportText(imported, typeName);
   EXPECT_EQ(Without(Lines(again), listedNames), Without(Lines(exported), listedNames)) << Listed(result.notImported);
-  EXPECT_EQ(result.rows, static_cast<int>(Lines(exported).size()) - 1);
+  // Every row of a value is one the import took up.
+  EXPECT_EQ(result.rows, static_cast<int>(Lines(exported).size()) - 1 -
+                             std::count_if(listedNames.begin(), listedNames.end(), [&](const std::string& name) {
+                               return exported.find("\n" + name + "\t?????\r") != std::string::npos;
+                             }));
 }
 
 const ImportCase kCases[] = {
