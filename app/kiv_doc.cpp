@@ -213,6 +213,9 @@ bool CKivDoc::OnOpenDocument(const std::string& path) {
 }
 
 bool CKivDoc::OnSaveDocument(const std::string& path) {
+  // The file holds what the cards accepted: an offline write that waits for a poll is
+  // completed first (another window's transmitter traffic may hold the polls back).
+  if (device_) device_->CompleteOfflineOperations();
   std::string reason;
   try {
     CCompoundFile file = storage_ ? *storage_ : CCompoundFile();
@@ -334,6 +337,9 @@ bool CKivDoc::SaveModified() {
         }
       }
     }
+    // An offline document's operations need no transmitter: they end here, and its sheet
+    // has nothing left to wait for below.
+    device_->CompleteOfflineOperations();
     CKivView* first = GetDeviceView();
     CDeviceSheet* sheet = first ? first->Sheet() : nullptr;
     bool nvmWriteStarted = false;

@@ -25,6 +25,8 @@ constexpr uint32_t kExtra2000Ms = 2000;
 constexpr uint32_t kExtra10000Ms = 10000;
 
 constexpr int kPollsPerRound = 4;
+// Three rounds of a parameter's four step phases (CParameter::Step).
+constexpr int kOfflineCompletionPolls = 3 * 4;
 
 constexpr unsigned kHardwareChangeLine = 31098;  // "%1: %2 in the document, %3 in the transmitter"
 // What to do about a document refused for another sensor or range limit (54, 55).
@@ -203,10 +205,24 @@ DeviceResult CDevObj::CheckGate() {
 
 DeviceResult CDevObj::Poll() {
   if (CheckGate() == kWait) return kWait;
+  return PollPastGate();
+}
+
+DeviceResult CDevObj::PollPastGate() {
   FlushCompletedWrites();
   FlushCompletedReads();
   StepParameters();
   return 0;
+}
+
+bool CDevObj::CompleteOfflineOperations() {
+  if (m_link == nullptr) {
+    // A write reaches its parameter's write phase within one round of the step phases and
+    // is reported by the flush of the next poll; the cards' reads that its notice starts are
+    // reported by the poll after that.
+    for (int i = 0; i < kOfflineCompletionPolls && !m_pending.empty(); ++i) PollPastGate();
+  }
+  return m_pending.empty();
 }
 
 DeviceResult CDevObj::StepParameters() {

@@ -128,6 +128,13 @@ class CDevObj : public CObject {
   // One communication tick: 2200 while the quiet-time gate holds, else flushes finished
   // writes, then reads, steps every parameter and answers 0.
   DeviceResult Poll();
+  // Offline: polls past the quiet-time gate until every operation is reported (at most
+  // three rounds of the parameters' step phases), so that an accepted write is committed
+  // and its notice given now, not at a poll that the application link's quiet time still
+  // holds back; an offline device object sends nothing, so there is nothing to pace.
+  // Nothing with a link: those operations end with the transmitter's replies. Answers
+  // whether no operation is pending afterwards.
+  bool CompleteOfflineOperations();
   DeviceResult FlushCompletedWrites();
   DeviceResult FlushCompletedReads();
   DeviceResult StepParameters();
@@ -415,6 +422,8 @@ class CDevObj : public CObject {
   CCommObj* GateLink() const;
   // 2200 while the gate holds, else 0.
   DeviceResult CheckGate();
+  // The poll's work once the gate let it pass: flushes, then the parameters' steps.
+  DeviceResult PollPastGate();
   // Four polls and one service of the link.
   void PollRound();
 };

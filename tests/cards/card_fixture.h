@@ -9,6 +9,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QTest>
 #include <memory>
 #include <string>
 #include <vector>
@@ -158,6 +159,15 @@ class CardTest : public AppTest {
       }
     }
     return names;
+  }
+
+  // Types the text over the whole text of the card's edit control, as from the keyboard.
+  static void Type(CTabCard* card, unsigned id, const QString& text) {
+    auto* edit = card->Control<QLineEdit>(static_cast<int>(id));
+    ASSERT_NE(edit, nullptr) << id;
+    edit->setFocus();
+    edit->selectAll();
+    QTest::keyClicks(edit, text);
   }
 
   std::string Text(unsigned id) const { return app->LoadString(id); }

@@ -11,7 +11,6 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QRadioButton>
-#include <QTest>
 #include <functional>
 #include <memory>
 #include <string>
@@ -187,13 +186,6 @@ class MagflowRealTest : public SimOnlineTest<CardTest> {
     ASSERT_GE(index, 0) << text.toStdString();
     combo->setCurrentIndex(index);
     emit combo->activated(index);
-  }
-  static void Type(CTabCard* card, unsigned id, const QString& text) {
-    auto* edit = card->Control<QLineEdit>(static_cast<int>(id));
-    ASSERT_NE(edit, nullptr) << id;
-    edit->setFocus();
-    edit->selectAll();
-    QTest::keyClicks(edit, text);
   }
   static std::string EditText(CTabCard* card, unsigned id) {
     auto* edit = card->Control<QLineEdit>(static_cast<int>(id));

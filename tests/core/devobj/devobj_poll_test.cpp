@@ -140,6 +140,36 @@ TEST_F(PollGateTest, OfflineDeviceObjectIsPacedByTheApplicationLink) {
   CDevObj::SetApplicationLink(nullptr);
 }
 
+// A document about to be saved completes its offline writes whatever the application
+// link's quiet time says; a device object with a link leaves its operations to the polls.
+TEST_F(PollGateTest, OfflineOperationsCompletePastTheGate) {
+  MakeSilentLink();
+  link->longPostDownloadWait = true;
+  CDevObj::SetApplicationLink(link.get());
+  TestDevObj offline(&sink, nullptr);
+  ScriptedParameter* written = offline.Add(10);
+  offline.Add(11);
+  // The write waits for its parameter's write phase, the read for the next flush.
+  ASSERT_EQ(offline.Write(10, 7, 0, 3), 0);
+  ASSERT_EQ(offline.Read(11, 0, 3), 0);
+  EXPECT_EQ(offline.Poll(), kWait);
+  EXPECT_TRUE(sink.notices.empty());
+
+  EXPECT_TRUE(offline.CompleteOfflineOperations());
+  EXPECT_EQ(written->commits, 1);
+  EXPECT_EQ(written->m_number, 7);
+  EXPECT_EQ(sink.notices, (std::vector<Notice>{{11, op_status::kChanged, 3},
+                                               {10, op_status::kWrite | op_status::kChanged, 3}}));
+
+  // Online the gate still holds: not even a read that finished at once is reported.
+  sink.notices.clear();
+  dev->Add(12);
+  ASSERT_EQ(dev->Read(12, 0, 3), 0);
+  EXPECT_FALSE(dev->CompleteOfflineOperations());
+  EXPECT_TRUE(sink.notices.empty());
+  CDevObj::SetApplicationLink(nullptr);
+}
+
 // ---- Flushing --------------------------------------------------------------------------
 
 class FlushTest : public FakeLinkTest {
