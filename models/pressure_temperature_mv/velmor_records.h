@@ -2,7 +2,9 @@
 // Velmor parameter file, calibration-check records (ids 683-704) and the Velmor-only
 // members beside them: the second Clear Output command (filed under 680), Velmor Type (681)
 // and Sensor Configuration (682). The records are read-only image values; the errors and
-// Measured Temperature are computed from their partners whenever they are shown.
+// Measured Temperature are computed from their partners whenever they are shown. Like the
+// other values only the transmitter reports, the records (not the date) have no read access
+// offline: a saved document keeps them, but an opened one answers 232 when they are read.
 
 #include <cstdint>
 
