@@ -168,9 +168,7 @@ constexpr unsigned kStrLimitUnknown = 31164;
 
 // A write that re-derived other parameters ends with this warning; the value was taken.
 constexpr DeviceResult kOtherMayHaveChanged = 10;
-// How often the device object is polled for the notice of one write: an offline write
-// finishes at the second poll; a write that goes to a transmitter is left to finish
-// after the import, as the cards' writes do.
+// How often a device object with a link is polled for the notice of one write.
 constexpr int kPollsPerWrite = 10;
 // The rounds over the file end when one changes nothing; rows that keep changing each
 // other still end the import.
@@ -253,16 +251,22 @@ class ImportNotices : public CStatusSink {
     if (previous_ != nullptr) previous_->Notify(id, status, callerTag);
   }
 
-  // Polls until the write of the parameter is reported: its status word, or none when it
-  // still runs.
+  // Lets the write of the parameter finish: its status word, or none when it still runs.
+  // An offline write finishes in the device object's own steps, taken past the application
+  // link's quiet time (which holds an offline object's polls too while another window
+  // talks to its transmitter: the rows after it would meet the values before it unset). A
+  // write that goes to a transmitter is polled a few times and left to finish after the
+  // import, as the cards' writes are.
   std::optional<uint16_t> AwaitWrite(uint16_t id) {
     reported_.erase(id);
-    for (int poll = 0; poll <= kPollsPerWrite; ++poll) {
-      const auto found = reported_.find(id);
-      if (found != reported_.end()) return found->second;
-      if (poll < kPollsPerWrite) device_.Poll();
+    if (device_.GetLink() == nullptr) {
+      device_.CompleteOfflineOperations();
+    } else {
+      for (int poll = 0; poll < kPollsPerWrite && reported_.count(id) == 0; ++poll) device_.Poll();
     }
-    return std::nullopt;
+    const auto found = reported_.find(id);
+    if (found == reported_.end()) return std::nullopt;
+    return found->second;
   }
 
  private:

@@ -21,6 +21,7 @@
 #include "app/import_export.h"
 #include "app/kiv_doc.h"
 #include "core/dev_obj.h"
+#include "core/parameter_types.h"
 #include "tests/models_registry/tools/sim_bench.h"
 #include "tests/models_registry/tools/tool_support.h"
 #include "tests/sim/plausible_image.h"
@@ -108,12 +109,22 @@ class ImportRoundTrip : public ::testing::Test, protected kivtest::SimBench {
     return document;
   }
 
-  // The file imported into a new document of the type, as Import to > New Device does.
-  static import_export::ImportResult ImportIntoNew(const std::string& typeName, const std::string& file,
-                                                   CKivDoc& into) {
+  // The file imported into a new document of the type, as Import to > New Device does while
+  // the transmitter's own window is open: its transmitter has just replied on the
+  // application's link, whose quiet time holds every device object's polls, offline ones too.
+  import_export::ImportResult ImportIntoNew(const std::string& typeName, const std::string& file, CKivDoc& into) {
     EXPECT_NE(into.CreateDevice(nullptr, typeName), 0);
+    CDevObj::SetApplicationLink(link.get());
+    link->lastReceiveTick = TickCount();
+    // (The direct interface has no quiet time.)
+    if (!link->IsDirectConnected()) {
+      EXPECT_EQ(into.Device()->Poll(), parm_result::kWait) << "the link's quiet time does not hold";
+    }
     // As the export writes the file: without its last character.
-    return import_export::ImportValues(*into.Device(), file.substr(0, file.size() - 1), true);
+    import_export::ImportResult result =
+        import_export::ImportValues(*into.Device(), file.substr(0, file.size() - 1), true);
+    CDevObj::SetApplicationLink(nullptr);
+    return result;
   }
 };
 
