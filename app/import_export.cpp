@@ -186,10 +186,11 @@ std::string Current(CDevObj& device, uint16_t id) {
   return text;
 }
 
-// What a parameter may take now: whether it is in use, and its choices.
+// What a parameter may take now: whether it is in use and writable, and its choices.
 std::string Offer(CDevObj& device, uint16_t id) {
   uint16_t status = 0;
   std::string offer = device.GetParameterStatus(id, status) == 0 && (status & PARM_UNAVAILABLE) ? "-" : "+";
+  offer += device.IsWritable(id) ? "w" : "r";
   std::vector<std::string> choices;
   if (device.GetParameterChoiceTexts(id, choices) == 0) {
     for (const std::string& choice : choices) offer += "\t" + choice;
@@ -286,7 +287,8 @@ std::string Setting(CDevObj& device, const ImportRow& row) {
 // same units. Its name, or "" when none holds it.
 std::string LimitName(CDevObj& device, uint16_t id, double limit) {
   uint16_t units = 0;
-  device.GetUnitsParameterId(id, units);
+  // Without a units parameter a number that merely equals the limit says nothing of it.
+  if (device.GetUnitsParameterId(id, units) != 0 || units == 0) return {};
   for (CParameter* parameter : device.Parameters()) {
     if (parameter->GetId() == id || !parameter->IsListed() || parameter->GetKind() != PARM_NUMERIC) continue;
     uint16_t itsUnits = 0;
@@ -303,18 +305,23 @@ std::string LimitName(CDevObj& device, uint16_t id, double limit) {
 // Why the device refused a row's value.
 std::string RefusalReason(CDevObj& device, const ImportRow& row, const std::vector<ImportRow>& rows) {
   const uint16_t id = row.id;
-  if (row.refusal == parm_result::kAccessDenied || !device.IsWritable(id)) {
+  const ImportRow* setting = row.settingBy >= 0 ? &rows[static_cast<size_t>(row.settingBy)] : nullptr;
+  uint16_t status = 0;
+  const bool unused = row.refusal == parm_result::kNotAvailable ||
+                      (device.GetParameterStatus(id, status) == 0 && (status & PARM_UNAVAILABLE) != 0);
+  const bool readOnly = row.refusal == parm_result::kAccessDenied || !device.IsWritable(id);
+  // Out of use, or read only, since another row's value went in (a contact type under
+  // input-only hardware).
+  if ((unused || readOnly) && setting != nullptr) return FormatText(Str(kStrNotUsedWith), Setting(device, *setting));
+  // A value the document could take but the configuration leaves out of use.
+  if (unused && !readOnly) return Str(kStrNotUsed);
+  if (readOnly) {
     // What the document holds instead: the transmitter's reading, or what it derives from
     // the values imported (a span from the range).
     const std::string held = Current(device, id);
     return held.empty() ? Str(kStrReadOnly) : FormatText(Str(kStrReadOnlyHolds), held);
   }
-  const ImportRow* setting = row.settingBy >= 0 ? &rows[static_cast<size_t>(row.settingBy)] : nullptr;
-  uint16_t status = 0;
-  if (row.refusal == parm_result::kNotAvailable ||
-      (device.GetParameterStatus(id, status) == 0 && (status & PARM_UNAVAILABLE) != 0)) {
-    return setting ? FormatText(Str(kStrNotUsedWith), Setting(device, *setting)) : Str(kStrNotUsed);
-  }
+  if (unused) return Str(kStrNotUsed);
   std::vector<std::string> choices;
   if (device.GetParameterChoiceTexts(id, choices) == 0) {
     if (setting != nullptr) return FormatText(Str(kStrNotOfferedWith), Setting(device, *setting));

@@ -208,5 +208,47 @@ TEST_F(FlowImportTest, AnEditedFileImportsIntoTheOpenDocument) {
   EXPECT_TRUE(source->IsModified());
 }
 
+// Values that do not fit the meter, each listed with what refused it: the digital output the
+// file's hardware setting does not offer (written first, then changed by the hardware row,
+// and refused when written again), the contact types that hardware does not have, a range
+// above the meter's limit, a damping above its own, a tag longer than the meter keeps.
+TEST_F(FlowImportTest, EachValueThatDoesNotFitIsListedWithWhatRefusedIt) {
+  CKivDoc* source = PreparedMeter();
+  ASSERT_NE(source, nullptr);
+  std::string file = import_export::BuildExportText(*source->Device(), "FENWA Plus");
+  Replace(file, "Hardware DIDO Config", "DIDI");
+  Replace(file, "Upper Range Value", "500000");
+  Replace(file, "Damping", "500");
+  Replace(file, "Tag ID", "FT-501-LONGER");
+  WriteFile("misfits.txt", file);
+
+  const std::vector<std::string> listed = Import("misfits.txt", true);
+  CKivDoc* imported = Newest();
+  ASSERT_NE(imported, source);
+  EXPECT_EQ(Text(*imported, kHardwareDido), "DIDI");
+  std::vector<std::string> outputs;
+  ASSERT_EQ(imported->Device()->GetParameterChoiceTexts(kDigitalOutput, outputs), 0);
+  ASSERT_EQ(std::find(outputs.begin(), outputs.end(), kHiLoAlarm), outputs.end());
+  // The range the meter takes at most (twelve times its limit: no parameter holds it).
+  std::vector<double> range;
+  ASSERT_EQ(imported->Device()->GetParameterLimits(kUpperRangeValue, range), 0);
+  ASSERT_EQ(range.size(), 2u);
+  // The contact types are out of use from the start (the new device's hardware is unknown
+  // until its row) and stay so under DIDI: the document cannot take them.
+  const std::string notUnderDidi = "   (read only)";
+  EXPECT_EQ(listed, (std::vector<std::string>{
+                        "Not Imported ->Tag ID\tFT-501-LONGER   (longer than 8 characters)",
+                        // The span follows the range, which did not go in.
+                        "Read Only ->Span\t63617.0   (read only: the document holds ?????" ")",
+                        "Not Imported ->Upper Range Value\t500000   (out of range: above " + FormatDouble(range[1], 4) +
+                            " l/h)",
+                        "Not Imported ->Damping\t500   (out of range: above 100 Seconds)",
+                        "Not Imported ->Contact Type 1\tNormally Open" + notUnderDidi,
+                        std::string("Not Imported ->Digital Output Configuration\t") + kHiLoAlarm +
+                            "   (not offered with Hardware DIDO Config DIDI)",
+                        "Not Imported ->Contact Type 2\tNormally Open" + notUnderDidi,
+                    }));
+}
+
 }  // namespace
 }  // namespace kivtest
