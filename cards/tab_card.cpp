@@ -113,6 +113,17 @@ void RouteCommand(uint32_t command) {
   if (host.Running()) host.RouteCommand(command);
 }
 
+// Whether a reload of the binding's edit selects its whole new text: the binding manages
+// the read-only state, the edit holds the focus of its window (it has it, or gets it when
+// the window becomes active: a card opened while a message box was up) and its whole old
+// text is selected (an empty text counts as selected whole). A caret the user placed, or
+// a part of the text the user selected, stays as it is.
+bool KeepsWholeSelection(const CStatus& binding, QWidget* control) {
+  auto* edit = qobject_cast<QLineEdit*>(control);
+  if (edit == nullptr || !binding.Has(STATUS_MANAGE_READONLY) || edit->window()->focusWidget() != edit) return false;
+  return edit->selectionStart() <= 0 && (edit->text().isEmpty() || edit->selectedText() == edit->text());
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------------------
@@ -555,12 +566,9 @@ void CTabCard::ExchangeText(CCardExchange& dx, bool keepState, int index) {
     if (dx.Saving()) {
       local = ControlText(control);
     } else {
-      const bool keepSelection = binding.Has(STATUS_MANAGE_READONLY) && control->hasFocus();
-      auto* edit = qobject_cast<QLineEdit*>(control);
-      const bool wholeSelected = keepSelection && edit != nullptr && edit->selectionStart() <= 0 &&
-                                 (edit->text().isEmpty() || edit->selectedText() == edit->text());
+      const bool wholeSelected = KeepsWholeSelection(binding, control);
       SetControlTextFor(control, local);
-      if (wholeSelected) edit->selectAll();
+      if (wholeSelected) kiv::DialogTemplate::SelectWholeText(control);
     }
   }
   if (dirty && WriteStands(dx, WriteTextBinding(dx, local, binding.ParameterId(), device_), control)) *member = local;
@@ -581,12 +589,9 @@ void CTabCard::ExchangeSharedText(CCardExchange& dx, int index) {
     for (unsigned id : binding.ControlIds()) {
       QWidget* control = Control(static_cast<int>(id));
       if (control == nullptr) continue;
-      auto* edit = qobject_cast<QLineEdit*>(control);
-      const bool wholeSelected = edit != nullptr && binding.Has(STATUS_MANAGE_READONLY) && edit->hasFocus() &&
-                                 edit->selectionStart() <= 0 &&
-                                 (edit->text().isEmpty() || edit->selectedText() == edit->text());
+      const bool wholeSelected = KeepsWholeSelection(binding, control);
       SetControlTextFor(control, *member);
-      if (wholeSelected) edit->selectAll();
+      if (wholeSelected) kiv::DialogTemplate::SelectWholeText(control);
     }
   }
   binding.Set(STATUS_ARMED);

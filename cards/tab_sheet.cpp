@@ -15,6 +15,7 @@
 #include "core/dev_obj.h"
 #include "core/exceptions.h"
 #include "core/host.h"
+#include "framework/dialog_template.h"
 #include "framework/language_library.h"
 #include "framework/menu_builder.h"
 #include "framework/text_codec.h"
@@ -164,6 +165,10 @@ bool CTabSheet::SetActivePage(int index) {
     changingPage_ = false;
   }
   card->OnSetActive();
+  // A card that becomes active starts at its first control, an edit with its whole text
+  // selected, unless the focus rests outside the card (on the tab bar, whose arrow keys
+  // change cards, or in another window).
+  kiv::DialogTemplate::FocusPageFirstEdit(card);
   return true;
 }
 
@@ -247,6 +252,14 @@ QSize CTabSheet::sizeHint() const {
 void CTabSheet::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
   PlaceButtons();
+}
+
+void CTabSheet::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  // The first card was activated while the sheet was still hidden.
+  if (opened_) return;
+  opened_ = true;
+  if (CTabCard* card = GetActivePage()) kiv::DialogTemplate::FocusPageFirstEdit(card);
 }
 
 QPushButton* CTabSheet::Button(int command) const {

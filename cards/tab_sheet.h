@@ -161,6 +161,8 @@ class CTabSheet : public QWidget, public CDeviceSheet {
  protected:
   bool event(QEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
+  // The sheet opening: its active card takes the focus (DialogTemplate::FocusPageFirstEdit).
+  void showEvent(QShowEvent* event) override;
   // The base part of the notice handling; the device sheets then notify their cards.
   void BaseDeviceNotify(uint16_t parameterId, uint16_t status, uint16_t callerTag);
   // The sheet is being destroyed: pages are removed without activating others.
@@ -183,6 +185,7 @@ class CTabSheet : public QWidget, public CDeviceSheet {
   QPointer<QWidget> savedFocus_;
   bool cursorSet_ = false;
   bool changingPage_ = false;
+  bool opened_ = false;
   bool tearingDown_ = false;
   int currentIndex_ = -1;
   WizardNotify runningWizard_;

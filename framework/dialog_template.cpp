@@ -1,8 +1,10 @@
 #include "framework/dialog_template.h"
 
 #include <QBuffer>
+#include <QComboBox>
 #include <QFile>
 #include <QLayout>
+#include <QLineEdit>
 #include <QUiLoader>
 #include <QVariant>
 #include <QWidget>
@@ -35,6 +37,15 @@ class TemplateLayout : public QLayout {
  private:
   QSize size_;
 };
+
+// The editable combo box whose edit field the control is, or that the control is.
+QComboBox* EditableCombo(QWidget* control) {
+  auto* combo = qobject_cast<QComboBox*>(control);
+  if (!combo && control) combo = qobject_cast<QComboBox*>(control->parentWidget());
+  if (!combo || !combo->isEditable() || !combo->lineEdit()) return nullptr;
+  if (control != combo && control != combo->lineEdit()) return nullptr;
+  return combo;
+}
 
 }  // namespace
 
@@ -116,6 +127,54 @@ void DialogTemplate::Adopt(QWidget* form, QWidget* target) {
 QSize DialogTemplate::TemplateSize(const QWidget* target) {
   const auto* layout = target ? dynamic_cast<const TemplateLayout*>(target->layout()) : nullptr;
   return layout ? layout->Size() : QSize();
+}
+
+bool DialogTemplate::SelectWholeText(QWidget* control) {
+  if (QComboBox* combo = EditableCombo(control)) {
+    combo->lineEdit()->selectAll();
+    return true;
+  }
+  if (auto* edit = qobject_cast<QLineEdit*>(control)) {
+    edit->selectAll();
+    return true;
+  }
+  return false;
+}
+
+void DialogTemplate::FocusControl(QWidget* control) {
+  if (!control) return;
+  control->setFocus();
+  SelectWholeText(control);
+}
+
+QWidget* DialogTemplate::FirstFocusControl(QWidget* container) {
+  if (!container) return nullptr;
+  auto takesFocus = [container](QWidget* w, Qt::FocusPolicy policy) {
+    return w && container->isAncestorOf(w) && (w->focusPolicy() & policy) == policy && w->isEnabled() &&
+           w->isVisibleTo(container);
+  };
+  // The initialisation's choice: a control that can hold the focus at all.
+  if (QWidget* chosen = container->focusWidget(); takesFocus(chosen, Qt::ClickFocus)) return chosen;
+  // The focus chain runs in the template's tab order; a control whose focus goes to another
+  // one (a combo box's edit field) is skipped, as Tab skips it.
+  for (QWidget* w = container->nextInFocusChain(); w && w != container; w = w->nextInFocusChain()) {
+    if (!w->focusProxy() && takesFocus(w, Qt::TabFocus)) return w;
+  }
+  return nullptr;
+}
+
+QWidget* DialogTemplate::FocusFirstEdit(QWidget* container) {
+  QWidget* first = FirstFocusControl(container);
+  if (!first || (!qobject_cast<QLineEdit*>(first) && !EditableCombo(first))) return nullptr;
+  FocusControl(first);
+  return first;
+}
+
+QWidget* DialogTemplate::FocusPageFirstEdit(QWidget* page) {
+  if (!page || !page->isVisible()) return nullptr;
+  QWidget* focus = page->window()->focusWidget();
+  const bool free = focus == nullptr || focus->isAncestorOf(page) || page->isAncestorOf(focus);
+  return free ? FocusFirstEdit(page) : nullptr;
 }
 
 }  // namespace kiv

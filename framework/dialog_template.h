@@ -5,6 +5,8 @@
 // Each control of a template carries its id in the dynamic property "ctrlId". A
 // placeholder for a hosted control carries "ctrlId" and "clsid"; it stays in the built
 // dialog, findable by id, until the program replaces it with the real control.
+//
+// It also moves the focus into a built dialog, page or card as the dialog manager does.
 
 #include <QList>
 #include <QSize>
@@ -54,6 +56,27 @@ class DialogTemplate {
   static void Adopt(QWidget* form, QWidget* target);
   // The size target took from its template; invalid when it adopted none.
   static QSize TemplateSize(const QWidget* target);
+
+  // Focus moves of the dialog manager. A control it gives the focus to (a dialog opening, a
+  // page becoming active, a value refused) has its whole text selected when it is an edit,
+  // and an editable combo box its edit text, so that typing replaces what was there.
+  static void FocusControl(QWidget* control);
+  // Selects the whole text of an edit, or of an editable combo box's edit field; false (and
+  // nothing selected) for any other control.
+  static bool SelectWholeText(QWidget* control);
+  // The control a dialog, page or card starts with: the one its initialisation gave the
+  // focus, else its first visible, enabled control that takes the focus by Tab; nullptr
+  // when it has none.
+  static QWidget* FirstFocusControl(QWidget* container);
+  // Gives the first control the focus with its whole text selected when it is an edit or an
+  // editable combo box (a dialog opening, a page becoming active); any other first control
+  // is left to the toolkit's own focus handling. The control given the focus, else nullptr.
+  static QWidget* FocusFirstEdit(QWidget* container);
+  // The same for a page of a sheet that opens or becomes active, unless the focus of the
+  // page's window rests on a control outside the page (a tab or a button the user pressed,
+  // another document): it moves in when it rests on the window that holds the sheet, on
+  // nothing, or inside the page already (moved there with the page change).
+  static QWidget* FocusPageFirstEdit(QWidget* page);
 };
 
 }  // namespace kiv

@@ -177,6 +177,13 @@ void CTemplateDialog::showEvent(QShowEvent* event) {
   QDialog::showEvent(event);
 }
 
+void CTemplateDialog::setVisible(bool visible) {
+  const bool opening = visible && isWindow() && !isVisible();
+  QDialog::setVisible(visible);
+  // The initialisation may have ended the dialog already.
+  if (opening && isVisible()) kiv::DialogTemplate::FocusFirstEdit(this);
+}
+
 int CTemplateDialog::DoModal() {
   if (!built_) return kiv::MessageService::kNotShown;
   EnsureInitialized();

@@ -120,6 +120,9 @@ class CTemplateDialog : public QDialog {
 
   void accept() override { OnOK(); }
   void reject() override { OnCancel(); }
+  // Opening a top-level dialog (after its initialisation) gives its first control the focus;
+  // an edit there has its whole text selected, so that typing replaces it.
+  void setVisible(bool visible) override;
 
  protected:
   // The framework's initialisation: the members to the controls. Answers true.

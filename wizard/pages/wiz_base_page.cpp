@@ -299,15 +299,7 @@ std::string CParmBinding::GetControlText() const {
   return {};
 }
 
-void CParmBinding::SelectControl() {
-  QWidget* control = RequireControl();
-  control->setFocus();
-  if (auto* edit = qobject_cast<QLineEdit*>(control)) {
-    edit->selectAll();
-  } else if (auto* combo = qobject_cast<QComboBox*>(control); combo && combo->lineEdit()) {
-    combo->lineEdit()->selectAll();
-  }
-}
+void CParmBinding::SelectControl() { kiv::DialogTemplate::FocusControl(RequireControl()); }
 
 uint16_t CParmBinding::GetUnitsId() const {
   uint16_t unitsId = 0;

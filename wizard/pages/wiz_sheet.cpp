@@ -6,6 +6,7 @@
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
+#include "framework/dialog_template.h"
 #include "framework/generic_dialog.h"
 #include "framework/message_service.h"
 #include "core/host.h"
@@ -141,7 +142,11 @@ bool CWizSheet::GoTo(int index) {
   const int oldIndex = active_;
   active_ = index;
   stack_->setCurrentWidget(page);
-  if (page->OnSetActive()) return true;
+  if (page->OnSetActive()) {
+    // The focus goes into the page unless it rests on a button of the sheet (Next pressed).
+    kiv::DialogTemplate::FocusPageFirstEdit(page);
+    return true;
+  }
   // The page refused: the previous one stays shown, with its buttons.
   active_ = oldIndex;
   if (old != nullptr) {
@@ -150,6 +155,13 @@ bool CWizSheet::GoTo(int index) {
     old->OnResumed();
   }
   return false;
+}
+
+void CWizSheet::setVisible(bool visible) {
+  const bool opening = visible && !isVisible();
+  QDialog::setVisible(visible);
+  // The first page was activated while the sheet was still hidden.
+  if (opening && isVisible()) kiv::DialogTemplate::FocusPageFirstEdit(ActivePage());
 }
 
 bool CWizSheet::PressNext() {

@@ -71,6 +71,8 @@ class CWizSheet : public QDialog {
 
   void reject() override { PressCancel(); }
   void accept() override {}
+  // The sheet opening: its page takes the focus (DialogTemplate::FocusPageFirstEdit).
+  void setVisible(bool visible) override;
 
  private:
   void Build(const QString& caption, int firstPage);

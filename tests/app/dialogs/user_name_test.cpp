@@ -72,6 +72,32 @@ TEST_F(DialogTest, InvalidNameIsRefusedThenAValidOneIsSavedWithoutBlanks) {
   EXPECT_TRUE(app->MainFrame()->isVisible());
 }
 
+// A later start: the settings keep the last user's name, and the name dialog asked after the
+// splash shows it with all of its text selected, so that the next user's name typed over it
+// replaces it (the keys go to the control that has the focus once the dialog is active).
+TEST_F(DialogTest, NameTypedAtALaterStartReplacesTheKeptName) {
+  Machine().SetString(MachineKey("Options"), "User Name", "tech1");
+  auto app = StartDialogApp({"kiv"});
+  ASSERT_EQ(app->settings.userName, "tech1");
+  ASSERT_NE(CSplashWindow::Current(), nullptr);
+  QString shown;
+  script.steps.push_back([&](QDialog& d) {
+    ASSERT_TRUE(ProcessUntil([&d] { return d.isActiveWindow() && d.isAncestorOf(QApplication::focusWidget()); }));
+    QWidget* focus = QApplication::focusWidget();
+    if (auto* edit = qobject_cast<QLineEdit*>(focus)) shown = edit->text();
+    QTest::keyClicks(focus, QStringLiteral("jdoe1"));
+    QTest::keyClick(focus, Qt::Key_Return);
+  });
+  CSplashWindow::OnTimer();  // the splash's time runs out: the name is asked
+  ASSERT_EQ(script.dialogs.size(), 1u);
+  EXPECT_EQ(shown.toStdString(), "tech1");
+  EXPECT_EQ(app->settings.userName, "jdoe1");
+  const auto stored = MachineValue("Options", "User Name");
+  ASSERT_TRUE(stored.has_value());
+  EXPECT_EQ(stored->text, "jdoe1");
+  EXPECT_EQ(app->journalsOpened, std::vector<std::string>{"jdoe1"});
+}
+
 TEST_F(DialogTest, NameFieldTakesAtMost32Characters) {
   auto app = StartDialogApp();
   CUserNameDialog dialog("abc");

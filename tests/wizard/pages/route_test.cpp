@@ -2,6 +2,8 @@
 // the wizard buttons of each page, and what Next and Back store or refuse.
 
 #include <QAbstractButton>
+#include <QApplication>
+#include <QTest>
 
 #include "tests/wizard/pages/wizard_fixture.h"
 
@@ -179,6 +181,29 @@ TEST_F(RouteTest, FailedNextLeavesLaterDecisionsAndWritesUndone) {
   EXPECT_EQ(sheet->ActiveTemplateId(), 1550u);
   EXPECT_EQ(Text(615), algorithm);
   EXPECT_EQ(script.MessageTexts(), std::vector<QString>{QStringLiteral("Gas Flow Type: Not a valid selection.")});
+}
+
+// Next pressed by its key (Alt+N: the button is clicked, the focus stays where it was) while a
+// page's control has the focus: the focus moves on to the next page's first control, whose
+// editable combo box shows the stored text all selected, so that typing replaces it.
+TEST_F(RouteTest, NextByKeyFocusesTheNextPagesComboWithItsTextSelected) {
+  Prepare("Standard", "Steam", "");
+  auto sheet = StartSheet();
+  sheet->show();
+  ASSERT_TRUE(
+      ProcessUntil([&] { return sheet->isActiveWindow() && sheet->isAncestorOf(QApplication::focusWidget()); }));
+  QWidget* model = QApplication::focusWidget();
+  ASSERT_EQ(model, sheet->ActivePage()->Control(1720));
+  sheet->NextButton()->click();
+  ASSERT_EQ(sheet->ActiveTemplateId(), page::kKUFluid) << Messages();
+  auto* state = qobject_cast<QComboBox*>(QApplication::focusWidget());
+  ASSERT_NE(state, nullptr);
+  EXPECT_EQ(state, sheet->ActivePage()->Control(1723));
+  ASSERT_TRUE(state->isEditable());
+  EXPECT_EQ(state->currentText().toStdString(), "Steam");
+  EXPECT_EQ(state->lineEdit()->selectedText().toStdString(), "Steam");
+  QTest::keyClicks(state, QStringLiteral("Gas"));
+  EXPECT_EQ(state->currentText().toStdString(), "Gas");
 }
 
 TEST_F(RouteTest, CancelKeepsTheStoredValues) {
