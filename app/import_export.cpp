@@ -495,7 +495,8 @@ std::vector<NotImportedRow> NotImported(CDevObj& device, const std::vector<Impor
       } else if (now != row.taken) {
         entry.reason = FormatText(Str(kStrChanged), now);
       } else {
-        entry.reason = FormatText(Str(kStrKeptAs), now);
+        // Taken, yet the document shows none: out of use as it is set up.
+        entry.reason = now.empty() ? Str(kStrNotUsed) : FormatText(Str(kStrKeptAs), now);
       }
     } else {
       if (device.IsReadable(row.id) && !device.IsWritable(row.id)) entry.label = "Read Only ->" + row.name;
