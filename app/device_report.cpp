@@ -117,6 +117,8 @@ bool CKivView::OnPreparePrinting() {
                       kStrAcceptBeforePrint);
     return false;
   }
+  // The report shows what the cards accepted.
+  if (document_) document_->CommitAcceptedValues();
   return true;
 }
 

@@ -628,6 +628,7 @@ bool CExportDlg::OnInitDialog() {
   Host().BeginWaitCursor();
   CKivDoc* document = device_window::FindDeviceDoc(Area());
   if (document != nullptr && document->Device() != nullptr) {
+    document->CommitAcceptedValues();
     text_ = import_export::BuildExportText(*document->Device(), Str(document->DeviceType()));
   }
   Host().EndWaitCursor();

@@ -213,9 +213,8 @@ bool CKivDoc::OnOpenDocument(const std::string& path) {
 }
 
 bool CKivDoc::OnSaveDocument(const std::string& path) {
-  // The file holds what the cards accepted: an offline write that waits for a poll is
-  // completed first (another window's transmitter traffic may hold the polls back).
-  if (device_) device_->CompleteOfflineOperations();
+  // The file holds what the cards accepted.
+  CommitAcceptedValues();
   std::string reason;
   try {
     CCompoundFile file = storage_ ? *storage_ : CCompoundFile();
@@ -339,7 +338,7 @@ bool CKivDoc::SaveModified() {
     }
     // An offline document's operations need no transmitter: they end here, and its sheet
     // has nothing left to wait for below.
-    device_->CompleteOfflineOperations();
+    CommitAcceptedValues();
     CKivView* first = GetDeviceView();
     CDeviceSheet* sheet = first ? first->Sheet() : nullptr;
     bool nvmWriteStarted = false;
@@ -509,7 +508,13 @@ DeviceResult CKivDoc::PollDevice() {
 }
 
 void CKivDoc::Download() {
+  // The download copies the values at once when it does not check the device first.
+  CommitAcceptedValues();
   if (downloadDocument) downloadDocument(*this);
+}
+
+void CKivDoc::CommitAcceptedValues() {
+  if (device_) device_->CompleteOfflineOperations();
 }
 
 // ---------------------------------------------------------------------------------------
@@ -627,6 +632,10 @@ void CKivDoc::OnSummaryInfo() {
 
 bool CKivDoc::CompareWith(CDevObj& other, const std::string& otherName) {
   if (!device_) return false;
+  // Both sides as their cards accepted them: the other may be an offline window's device
+  // object (nothing is done for one with a link).
+  CommitAcceptedValues();
+  other.CompleteOfflineOperations();
   if (device_->HasSameValues(other)) {
     ShowMessage(String(doc_res::kStrNoDifferences), mb::kOk | mb::kIconExclamation, doc_res::kStrNoDifferences);
     return true;

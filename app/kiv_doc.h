@@ -180,8 +180,15 @@ class CKivDoc : public QObject {
   // One poll of the device object, counted in the poll depth; the poll's result (0 without
   // a device object).
   DeviceResult PollDevice();
-  // Hands the document to the application's download.
+  // Hands the document to the application's download, with what the cards accepted.
   void Download();
+  // Completes an offline device object's pending operations: a write that a card's OK
+  // started is committed at a later poll, and the application link's quiet time holds every
+  // device object's polls back while another window's transmitter has just replied. What
+  // reads the document's values (save, export, print, compare, download) calls this first
+  // and reads what the cards accepted. An online document's operations end with its
+  // transmitter's replies: nothing is done for it.
+  void CommitAcceptedValues();
 
   CDevObj* Device() const { return device_.get(); }
   // Takes a device object (loading, tests); the sink is set to the document's.

@@ -5,6 +5,7 @@
 #include <QPaintDevice>
 #include <QLineF>
 #include <QPaintEngine>
+#include <QPainterPath>
 #include <QString>
 #include <QTextItem>
 #include <QTransform>
@@ -44,6 +45,7 @@ class RecordingEngine : public QPaintEngine {
   }
   void drawPolygon(const QPointF*, int, PolygonDrawMode) override {}
   void drawPolygon(const QPoint*, int, PolygonDrawMode) override {}
+  void drawPath(const QPainterPath&) override {}
   Type type() const override { return QPaintEngine::User; }
 
   std::vector<Text> texts;
