@@ -186,10 +186,15 @@ std::string Current(CDevObj& device, uint16_t id) {
   return text;
 }
 
+// Whether the parameter is in use: its status does not say it is not available.
+bool InUse(CDevObj& device, uint16_t id) {
+  uint16_t status = 0;
+  return device.GetParameterStatus(id, status) != 0 || (status & PARM_UNAVAILABLE) == 0;
+}
+
 // What a parameter may take now: whether it is in use and writable, and its choices.
 std::string Offer(CDevObj& device, uint16_t id) {
-  uint16_t status = 0;
-  std::string offer = device.GetParameterStatus(id, status) == 0 && (status & PARM_UNAVAILABLE) ? "-" : "+";
+  std::string offer = InUse(device, id) ? "+" : "-";
   offer += device.IsWritable(id) ? "w" : "r";
   std::vector<std::string> choices;
   if (device.GetParameterChoiceTexts(id, choices) == 0) {
@@ -306,9 +311,7 @@ std::string LimitName(CDevObj& device, uint16_t id, double limit) {
 std::string RefusalReason(CDevObj& device, const ImportRow& row, const std::vector<ImportRow>& rows) {
   const uint16_t id = row.id;
   const ImportRow* setting = row.settingBy >= 0 ? &rows[static_cast<size_t>(row.settingBy)] : nullptr;
-  uint16_t status = 0;
-  const bool unused = row.refusal == parm_result::kNotAvailable ||
-                      (device.GetParameterStatus(id, status) == 0 && (status & PARM_UNAVAILABLE) != 0);
+  const bool unused = row.refusal == parm_result::kNotAvailable || !InUse(device, id);
   const bool readOnly = row.refusal == parm_result::kAccessDenied || !device.IsWritable(id);
   // Out of use, or read only, since another row's value went in (a contact type under
   // input-only hardware).
@@ -321,7 +324,6 @@ std::string RefusalReason(CDevObj& device, const ImportRow& row, const std::vect
     const std::string held = Current(device, id);
     return held.empty() ? Str(kStrReadOnly) : FormatText(Str(kStrReadOnlyHolds), held);
   }
-  if (unused) return Str(kStrNotUsed);
   std::vector<std::string> choices;
   if (device.GetParameterChoiceTexts(id, choices) == 0) {
     if (setting != nullptr) return FormatText(Str(kStrNotOfferedWith), Setting(device, *setting));
@@ -401,13 +403,8 @@ void WriteRow(CDevObj& device, const CParameterNameIndex& names, ImportNotices& 
   if (!row.written && row.occurrence < 0) {
     // Refused by every parameter of the name: the review tells of the one in use.
     device.FindParametersByName(names, row.name, named);
-    for (uint16_t candidate : named) {
-      uint16_t status = 0;
-      if (device.GetParameterStatus(candidate, status) == 0 && (status & PARM_UNAVAILABLE) == 0) {
-        row.id = candidate;
-        break;
-      }
-    }
+    const auto inUse = std::find_if(named.begin(), named.end(), [&device](uint16_t c) { return InUse(device, c); });
+    if (inUse != named.end()) row.id = *inUse;
   }
   if (row.written) {
     row.taken = Current(device, id);
@@ -431,24 +428,37 @@ std::string RoundState(const std::vector<ImportRow>& rows) {
   return state;
 }
 
-// The rows of names the file gives more than once, as the first round will meet them: for
-// each such row (by the place of its name among the tokens), which of them it is.
-std::map<size_t, int> RepeatedNames(CDevObj& device, const CParameterNameIndex& names, const std::string& bytes) {
-  std::map<std::string, std::vector<size_t>> rowsOfName;
+// Walks the file's rows as an import meets them: after "DEVICE" and the type, a token that
+// names a parameter of the device, as the names stand at that moment, is a name and the
+// next token its value; a token that names none is skipped, and the next is a name again; a
+// name that ends its line (or the file) has no value, so nothing is visited for it (an empty
+// write would wipe the parameter's value, and the next line's name is no value).
+// visit(place of the name among the tokens, name, value, first parameter of the name).
+template <typename Visit>
+void ForEachRow(CDevObj& device, const CParameterNameIndex& names, const std::string& bytes, Visit visit) {
   CImportTokenReader reader(bytes);
   std::string token;
   bool lineEnded = false;
-  if (!reader.NextToken(token, lineEnded) || !reader.NextToken(token, lineEnded)) return {};
+  if (!reader.NextToken(token, lineEnded) || !reader.NextToken(token, lineEnded)) return;
   size_t tokenIndex = 1;
   std::string name;
   while (reader.NextToken(name, lineEnded)) {
     const size_t nameToken = ++tokenIndex;
     uint16_t id = 0;
     if (device.FindParameterId(names, name, id) != 0 || lineEnded) continue;
-    if (!reader.NextToken(token, lineEnded)) break;
+    std::string value;
+    if (!reader.NextToken(value, lineEnded)) return;
     ++tokenIndex;
-    rowsOfName[name].push_back(nameToken);
+    visit(nameToken, name, value, id);
   }
+}
+
+// The rows of names the file gives more than once, as the first round will meet them: for
+// each such row (by the place of its name among the tokens), which of them it is.
+std::map<size_t, int> RepeatedNames(CDevObj& device, const CParameterNameIndex& names, const std::string& bytes) {
+  std::map<std::string, std::vector<size_t>> rowsOfName;
+  ForEachRow(device, names, bytes, [&rowsOfName](size_t nameToken, const std::string& name, const std::string&,
+                                                 uint16_t) { rowsOfName[name].push_back(nameToken); });
   std::map<size_t, int> occurrences;
   for (const auto& [repeatedName, tokens] : rowsOfName) {
     if (tokens.size() < 2) continue;
@@ -462,13 +472,12 @@ std::map<size_t, int> RepeatedNames(CDevObj& device, const CParameterNameIndex& 
 void EmptyTextsNotGiven(CDevObj& device, ImportNotices& notices, const std::vector<ImportRow>& rows,
                         std::set<uint16_t> given) {
   for (const ImportRow& row : rows) given.insert(row.id);
-  std::vector<uint16_t> ids;
   for (CParameter* parameter : device.Parameters()) {
-    if (parameter->GetKind() == PARM_TEXT) ids.push_back(parameter->GetId());
-  }
-  for (uint16_t id : ids) {
+    const uint16_t id = parameter->GetId();
     uint16_t status = 0;
-    if (given.count(id) != 0 || !device.IsListed(id) || !device.IsWritable(id)) continue;
+    if (parameter->GetKind() != PARM_TEXT || given.count(id) != 0 || !device.IsListed(id) || !device.IsWritable(id)) {
+      continue;
+    }
     if (device.GetParameterStatus(id, status) != 0 || (status & (PARM_UNKNOWN | PARM_UNREAD)) == 0) continue;
     if (device.WriteParameterText(id, "", 0, kCallerTag) == 0) notices.AwaitWrite(id);
   }
@@ -529,31 +538,16 @@ ImportResult ImportValues(CDevObj& device, const CParameterNameIndex& names, con
   // The parameters of the rows that give "?????".
   std::set<uint16_t> unknown;
   for (int round = 0; round < kMaxRounds; ++round) {
-    CImportTokenReader reader(bytes);
-    std::string token;
-    bool lineEnded = false;
-    if (!reader.NextToken(token, lineEnded) || !reader.NextToken(token, lineEnded)) break;
     bool wrote = false;
-    size_t tokenIndex = 1;
-    std::string name;
-    while (reader.NextToken(name, lineEnded)) {
-      const size_t nameToken = ++tokenIndex;
-      uint16_t id = 0;
-      // A token that names no parameter of the device is skipped; the next is a name again.
-      if (device.FindParameterId(names, name, id) != 0) continue;
-      // A name that ends its line (or the file) has no value: nothing is written for it (an
-      // empty write would wipe the parameter's value, and the next line's name is no value).
-      if (lineEnded) continue;
-      std::string value;
-      if (!reader.NextToken(value, lineEnded)) break;
-      ++tokenIndex;
-      // Nor is anything written for a value the exported document did not know: "?????" is
-      // no value (a text parameter would take it as its text).
+    ForEachRow(device, names, bytes, [&](size_t nameToken, const std::string& name, const std::string& value,
+                                         uint16_t id) {
+      // Nothing is written for a value the exported document did not know: "?????" is no
+      // value (a text parameter would take it as its text).
       if (value == kUnknownValueText) {
         std::vector<uint16_t> ids;
         device.FindParametersByName(names, name, ids);
         unknown.insert(ids.begin(), ids.end());
-        continue;
+        return;
       }
       auto row = std::find_if(rows.begin(), rows.end(), [&](const ImportRow& r) { return r.token == nameToken; });
       if (row == rows.end()) {
@@ -569,11 +563,11 @@ ImportResult ImportValues(CDevObj& device, const CParameterNameIndex& names, con
         rows.push_back(std::move(added));
         row = rows.end() - 1;
       } else if (!WriteAgain(device, *row)) {
-        continue;
+        return;
       }
       WriteRow(device, names, notices, rows, static_cast<size_t>(row - rows.begin()), result.wizardValue);
       wrote = wrote || row->written;
-    }
+    });
     if (!wrote || !endings.insert(RoundState(rows)).second) break;
   }
   if (newDevice) EmptyTextsNotGiven(device, notices, rows, unknown);

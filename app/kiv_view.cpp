@@ -437,22 +437,23 @@ std::vector<CReportLine> CKivView::BuildReportLines(int valueChars) {
     std::string value;
     const bool read = device->ReadParameterText(id, value, 0, kTagView) == 0;
     if (!read) value = String(kStrUnknownValue);
+    const bool valueKnown = known && read;
     if (id == kTagId) reportTag_ = value;
     if (id == kSerialNumber) {
       reportSerial_ = value;
-      reportSerialKnown_ = known && read;
+      reportSerialKnown_ = valueKnown;
     }
     if (device->IsWizardValue(id)) name += "  " + String(kStrWizardValue);
     const size_t rows = value.size() / static_cast<size_t>(width) + 1;
     if (rows > 1) {
       const size_t first = lines.size();
       AddWrappedLines(lines, name, value, width);
-      for (size_t i = first; i < lines.size(); ++i) lines[i].known = known && read;
+      for (size_t i = first; i < lines.size(); ++i) lines[i].known = valueKnown;
       continue;
     }
     std::string units;
     device->GetParameterUnitsText(id, units);
-    lines.push_back({name, value + " " + units, known && read});
+    lines.push_back({name, value + " " + units, valueKnown});
   }
   return lines;
 }

@@ -103,6 +103,15 @@ class FlowImportTest : public ModelsAppTest {
     const size_t start = row + name.size() + 2;
     file.replace(start, file.find('\r', start) - start, value);
   }
+  // The document's export edited by hand, (row name, value) each, written to the test
+  // folder under that name; its text.
+  std::string EditedFile(CKivDoc& document, const std::string& fileName,
+                         const std::vector<std::pair<std::string, std::string>>& edits) const {
+    std::string file = import_export::BuildExportText(*document.Device(), "FENWA Plus");
+    for (const auto& [name, value] : edits) Replace(file, name, value);
+    WriteFile(fileName, file);
+    return file;
+  }
 
   CKivDoc* Newest() const {
     const std::vector<CKivDoc*> documents = device_window::Documents(Area());
@@ -142,12 +151,9 @@ TEST_F(FlowImportTest, AnExportImportedIntoANewDeviceIsTheSameMeterWithoutAMessa
 TEST_F(FlowImportTest, AnEditedFileArrivesOrSaysWhatRefusedEachValue) {
   CKivDoc* source = PreparedMeter();
   ASSERT_NE(source, nullptr);
-  std::string file = import_export::BuildExportText(*source->Device(), "FENWA Plus");
-  Replace(file, "Tag ID", "FT-EDIT");
-  Replace(file, "Upper Range Value", "50000");
-  Replace(file, "Damping", "3.5");
-  Replace(file, "High Alarm 2 Limit", "120");
-  WriteFile("edited.txt", file);
+  const std::string file = EditedFile(
+      *source, "edited.txt",
+      {{"Tag ID", "FT-EDIT"}, {"Upper Range Value", "50000"}, {"Damping", "3.5"}, {"High Alarm 2 Limit", "120"}});
 
   const std::vector<std::string> listed = Import("edited.txt", true);
   CKivDoc* imported = Newest();
@@ -192,10 +198,7 @@ TEST_F(FlowImportTest, AnEditedFileArrivesOrSaysWhatRefusedEachValue) {
 TEST_F(FlowImportTest, AnEditedFileImportsIntoTheOpenDocument) {
   CKivDoc* source = PreparedMeter();
   ASSERT_NE(source, nullptr);
-  std::string file = import_export::BuildExportText(*source->Device(), "FENWA Plus");
-  Replace(file, "Tag ID", "FT-OTHER");
-  Replace(file, "Low Alarm 2 Limit", "-15");
-  WriteFile("into.txt", file);
+  EditedFile(*source, "into.txt", {{"Tag ID", "FT-OTHER"}, {"Low Alarm 2 Limit", "-15"}});
   ASSERT_EQ(source->Device()->WriteParameterText(kDigitalOutput, "X: Not Used", 1, 3), 0);
   for (int i = 0; i < 4; ++i) source->Device()->Poll();
 
@@ -215,12 +218,11 @@ TEST_F(FlowImportTest, AnEditedFileImportsIntoTheOpenDocument) {
 TEST_F(FlowImportTest, EachValueThatDoesNotFitIsListedWithWhatRefusedIt) {
   CKivDoc* source = PreparedMeter();
   ASSERT_NE(source, nullptr);
-  std::string file = import_export::BuildExportText(*source->Device(), "FENWA Plus");
-  Replace(file, "Hardware DIDO Config", "DIDI");
-  Replace(file, "Upper Range Value", "500000");
-  Replace(file, "Damping", "500");
-  Replace(file, "Tag ID", "FT-501-LONGER");
-  WriteFile("misfits.txt", file);
+  EditedFile(*source, "misfits.txt",
+             {{"Hardware DIDO Config", "DIDI"},
+              {"Upper Range Value", "500000"},
+              {"Damping", "500"},
+              {"Tag ID", "FT-501-LONGER"}});
 
   const std::vector<std::string> listed = Import("misfits.txt", true);
   CKivDoc* imported = Newest();
