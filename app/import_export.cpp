@@ -39,6 +39,7 @@ constexpr unsigned kStrNotImportedPrompt = 30917;
 constexpr unsigned kStrNoDeviceKeyword = 30918;
 constexpr unsigned kStrImportTitle = 34576;
 constexpr unsigned kStrImportedWithRows = 31163;
+constexpr unsigned kStrOtherType = 31166;
 // The export's file dialog is one for saving (it names the file to be written), with the
 // library's export title.
 constexpr unsigned kStrExportTitle = 34577;
@@ -576,6 +577,50 @@ ImportResult ImportValues(CDevObj& device, const CParameterNameIndex& names, con
   return result;
 }
 
+std::string DocumentExportText(CKivDoc& document) {
+  if (document.Device() == nullptr) return {};
+  document.CommitAcceptedValues();
+  return BuildExportText(*document.Device(), Str(document.DeviceType()));
+}
+
+bool WriteExportFile(const std::string& path, const std::string& text, std::string* error) {
+  return !text.empty() && WriteFileAtomically(path, std::string_view(text).substr(0, text.size() - 1), error);
+}
+
+bool FileDeviceType(const std::string& bytes, std::string& typeName) {
+  CImportTokenReader reader(bytes);
+  std::string keyword;
+  bool lineEnded = false;
+  return reader.NextToken(keyword, lineEnded) && keyword == kKeyword && reader.NextToken(typeName, lineEnded);
+}
+
+DocumentImport ImportIntoDocument(CKivDoc& document, const std::string& bytes, bool newDocument) {
+  DocumentImport imported;
+  std::string type;
+  if (!FileDeviceType(bytes, type)) {
+    imported.refused = true;
+    imported.refusal = Str(kStrNoDeviceKeyword);
+    return imported;
+  }
+  // The rows of one type mean other things in another (an Arvo's range limits in a Tamrel
+  // are degrees), and an import has no undo: a file goes only into a document of its type.
+  const std::string documentType = Str(document.DeviceType());
+  if (document.Device() == nullptr || (!newDocument && type != documentType)) {
+    imported.refused = true;
+    imported.refusal = FormatText(Str(kStrOtherType), type, documentType);
+    return imported;
+  }
+  imported.result = ImportValues(*document.Device(), bytes, newDocument);
+  document.SetModifiedFlag();
+  return imported;
+}
+
+std::string CompletionText(const ImportResult& result) {
+  if (result.notImported.empty()) return "Import Completed.....";
+  return FormatText(Str(kStrImportedWithRows), std::to_string(result.notImported.size()),
+                    std::to_string(result.rows));
+}
+
 }  // namespace import_export
 
 // ---------------------------------------------------------------------------------------
@@ -620,11 +665,7 @@ bool CExportDlg::OnInitDialog() {
   // Nothing touches the target before Export; Export is offered only when it can be written.
   const bool writable = CanWriteFile(path_);
   Host().BeginWaitCursor();
-  CKivDoc* document = device_window::FindDeviceDoc(Area());
-  if (document != nullptr && document->Device() != nullptr) {
-    document->CommitAcceptedValues();
-    text_ = import_export::BuildExportText(*document->Device(), Str(document->DeviceType()));
-  }
+  if (CKivDoc* document = device_window::FindDeviceDoc(Area())) text_ = import_export::DocumentExportText(*document);
   Host().EndWaitCursor();
   SetPath(*this, kFileName, path_);
   const int rows = text_.empty() ? 0 : FillReviewList(kList, text_);
@@ -646,7 +687,7 @@ void CExportDlg::OnButton(int ctrlId) {
 void CExportDlg::OnExport() {
   if (text_.empty()) return;
   std::string error;
-  if (!WriteFileAtomically(path_, std::string_view(text_).substr(0, text_.size() - 1), &error)) {
+  if (!import_export::WriteExportFile(path_, text_, &error)) {
     Message(FromWindows1252(Str(doc_res::kStrSaveFailed) + "\n\n" + file_path::Text(path_ + ": " + error)),
             mb::kOk | mb::kIconExclamation, doc_res::kStrSaveFailed);
     return;
@@ -686,11 +727,8 @@ void CImportDlg::OnImport() {
   ReadWholeFile(path_, bytes);
   CKivDoc* target = nullptr;
   if (newDocument_) {
-    CImportTokenReader reader(bytes);
-    std::string keyword;
     std::string type;
-    bool lineEnded = false;
-    if (!reader.NextToken(keyword, lineEnded) || keyword != kKeyword || !reader.NextToken(type, lineEnded)) {
+    if (!import_export::FileDeviceType(bytes, type)) {
       Host().EndWaitCursor();
       EndDialog(kCompleted);
       return;
@@ -706,12 +744,16 @@ void CImportDlg::OnImport() {
     EndDialog(kNotImported);
     return;
   }
-  const import_export::ImportResult result = import_export::ImportValues(*target->Device(), bytes, newDocument_);
-  target->SetModifiedFlag();
+  const import_export::DocumentImport imported = import_export::ImportIntoDocument(*target, bytes, newDocument_);
   Host().EndWaitCursor();
+  if (imported.refused) {
+    Message(FromWindows1252(imported.refusal), mb::kOk | mb::kIconExclamation, kStrOtherType);
+    EndDialog(kNotImported);
+    return;
+  }
+  const import_export::ImportResult& result = imported.result;
   imported_ = true;
-  rows_ = result.rows;
-  notImported_ = static_cast<int>(result.notImported.size());
+  completion_ = import_export::CompletionText(result);
   if (!result.notImported.empty()) {
     if (auto* list = Control<QListWidget>(kList)) {
       list->clear();
@@ -776,9 +818,7 @@ void CImportCommand::RunImport(bool newDocument) {
   CImportDlg dialog(chosen.path, newDocument, MainWindow());
   const int answer = dialog.DoModal();
   if (answer == CImportDlg::kCompletedWithRows) {
-    Host().MessageBox(FormatText(Str(kStrImportedWithRows), std::to_string(dialog.NotImportedCount()),
-                                 std::to_string(dialog.RowCount())),
-                      mb::kOk | mb::kIconExclamation, 0);
+    Host().MessageBox(dialog.CompletionText(), mb::kOk | mb::kIconExclamation, 0);
   } else if (answer == CImportExportDlg::kCompleted) {
     Host().MessageBox("Import Completed.....", mb::kOk | mb::kIconExclamation, 0);
   } else if (answer == CImportExportDlg::kCancelled) {

@@ -90,6 +90,35 @@ ImportResult ImportValues(CDevObj& device, const std::string& bytes, bool newDev
 // device object that imports many files).
 ImportResult ImportValues(CDevObj& device, const CParameterNameIndex& names, const std::string& bytes,
                           bool newDevice = false);
+
+// What File > Export writes for a device document: the values its cards accepted
+// committed first, then the export text of its device under its type name ("" without a
+// device object). The file takes it without its last character.
+std::string DocumentExportText(CKivDoc& document);
+
+// Writes an export text as the file takes it (without its last character), replacing the
+// file in one step; false, with the reason in *error, when it cannot be written (the old
+// file is then kept).
+bool WriteExportFile(const std::string& path, const std::string& text, std::string* error);
+
+// The device type a file names after its DEVICE keyword; false when it names none.
+bool FileDeviceType(const std::string& bytes, std::string& typeName);
+
+// An import of a file into a device document, as the review's Import runs it.
+struct DocumentImport {
+  // Nothing was written: the file is of another device type than the document (an
+  // existing document takes only a file of its own type), or names none.
+  bool refused = false;
+  std::string refusal;  // the message that says why
+  ImportResult result;
+};
+// Imports the file into the document (newDocument: a new document made for the file's
+// type) and marks it modified; a file of another type is refused before anything is
+// written.
+DocumentImport ImportIntoDocument(CKivDoc& document, const std::string& bytes, bool newDocument);
+
+// The message the import command ends with after an import that ran.
+std::string CompletionText(const ImportResult& result);
 }  // namespace import_export
 
 // The shared base of the two review dialogs.
@@ -158,9 +187,8 @@ class CImportDlg : public CImportExportDlg {
   void OnButton(int ctrlId) override;
   void OnImport();
   void OnCancel() override;
-  // After an import that listed rows: those rows, and the rows of the file it wrote.
-  int NotImportedCount() const { return notImported_; }
-  int RowCount() const { return rows_; }
+  // After an import that ran: the message the command ends with.
+  const std::string& CompletionText() const { return completion_; }
 
  protected:
   bool OnInitDialog() override;
@@ -168,8 +196,7 @@ class CImportDlg : public CImportExportDlg {
  private:
   bool newDocument_;
   bool imported_ = false;
-  int notImported_ = 0;
-  int rows_ = 0;
+  std::string completion_;
 };
 
 class CExportCommand {
