@@ -51,10 +51,13 @@ namespace import_export {
 std::string BuildExportText(CDevObj& device, const std::string& typeName);
 // The review rows of a file: false (no rows) without the DEVICE keyword and a type.
 bool ReadReviewRows(const std::string& bytes, std::string& typeName, std::vector<ReviewRow>& rows);
-// A row of the file that the document does not hold as the file gives it: refused, or
-// taken and then changed by another row's value, with the reason the review lists.
+// A row of the file that the document does not hold as the file gives it: refused, taken
+// and then changed by another row's value, taken as another value, a row whose name is no
+// value of the device or that gives no value, a value the file gives as unknown where the
+// document holds one, a value in units the file does not give; with the reason the review
+// lists.
 struct NotImportedRow {
-  std::string label;   // "Read Only ->" or "Not Imported ->", then the parameter's name
+  std::string label;   // "Read Only ->" or "Not Imported ->", then the name the file gives
   std::string value;   // the value the file gives
   std::string reason;  // why the document holds something else
   bool operator==(const NotImportedRow&) const = default;
@@ -66,7 +69,7 @@ struct ImportResult {
   std::vector<NotImportedRow> notImported;
   // A value marked as a wizard value was written.
   bool wizardValue = false;
-  // The rows that name a parameter of the device and give a value.
+  // The rows of the file, as the review lists them before the import.
   int rows = 0;
 };
 
@@ -78,10 +81,12 @@ std::string ListText(const NotImportedRow& row);
 // first writes every row in file order; each later one writes again the rows refused in the
 // one before (a value may need another written first: units before values) and the rows
 // whose value another row's write changed afterwards (a value that re-derives others after
-// they were written). Each write is let finish before the next (the device object is
-// polled until it reports it), so a change is known with the row that caused it. The
-// import's own notices of failed writes and warnings are kept from the device's status
-// sink: what went wrong is listed once, at the end.
+// they were written), except a row that a later row of the same parameter overwrote. Each
+// write is let finish before the next (the device object is polled until it reports it), so
+// a change is known with the row that caused it. The import's own notices of failed writes
+// and warnings are kept from the device's status sink: what went wrong is listed once, at
+// the end. The work grows with the rows of the file times the parameters they name, once per
+// row that changes a value.
 // newDevice: the device is a new one made for the file. An export leaves out empty values,
 // so a listed text value the file does not give is made empty (a new device holds it
 // unknown).

@@ -234,6 +234,11 @@ class CDevObj : public CObject {
   bool IsReadable(uint16_t id) const;
   bool IsWritable(uint16_t id) const;
   bool IsListed(uint16_t id) const;
+  // The access bits of the parameter while it is in use (IsReadable and IsWritable answer
+  // for now: none while it is not available); 0 when the device has no such parameter.
+  uint16_t GetAccessInUse(uint16_t id) const;
+  // Whether a text export carries the parameter: listed, or one of GetExportedUnlisted.
+  bool IsExported(uint16_t id) const;
   bool IsWizardValue(uint16_t id) const;
   // A status with none of PARM_UNAVAILABLE, PARM_UNKNOWN, PARM_UNREAD (nullptr: false).
   static bool IsValueValid(CParameter* parameter);

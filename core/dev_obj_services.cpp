@@ -171,11 +171,12 @@ DeviceResult CDevObj::WriteParameterCommand(uint16_t id, int32_t argument, uint1
 void CDevObj::FindParametersByName(const CParameterNameIndex& names, const std::string& name,
                                    std::vector<uint16_t>& ids) const {
   names.Find(name, ids);
-  // A file's rows are of listed parameters (an export writes only those): where a listed
-  // parameter has the name, one that is not listed does not take the value (the Elvix's
-  // Low Flow Cutoff Low is the transmitter's, read only, and the flow wizard's, not listed).
-  if (std::any_of(ids.begin(), ids.end(), [this](uint16_t candidate) { return IsListed(candidate); })) {
-    std::erase_if(ids, [this](uint16_t candidate) { return !IsListed(candidate); });
+  // A file's rows are of exported parameters (the listed ones and those the model exports
+  // though they are not listed): where an exported parameter has the name, one that is not
+  // exported does not take the value (the Elvix's Low Flow Cutoff Low is the transmitter's,
+  // read only, and the flow wizard's, not listed).
+  if (std::any_of(ids.begin(), ids.end(), [this](uint16_t candidate) { return IsExported(candidate); })) {
+    std::erase_if(ids, [this](uint16_t candidate) { return !IsExported(candidate); });
   }
 }
 
@@ -331,6 +332,17 @@ bool CDevObj::IsWritable(uint16_t id) const {
 bool CDevObj::IsListed(uint16_t id) const {
   CParameter* parameter = GetParameter(id);
   return parameter != nullptr && parameter->IsListed();
+}
+
+uint16_t CDevObj::GetAccessInUse(uint16_t id) const {
+  CParameter* parameter = GetParameter(id);
+  return parameter != nullptr ? parameter->GetAccessInUse() : 0;
+}
+
+bool CDevObj::IsExported(uint16_t id) const {
+  if (IsListed(id)) return true;
+  const std::vector<uint16_t> unlisted = GetExportedUnlisted();
+  return std::find(unlisted.begin(), unlisted.end(), id) != unlisted.end();
 }
 
 bool CDevObj::IsWizardValue(uint16_t id) const {

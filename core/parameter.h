@@ -95,6 +95,9 @@ class CParameter : public CObject {
   virtual void FinishWrite(DeviceResult code);
   virtual bool GetProgress(unsigned& expectedSeconds, unsigned& elapsedSeconds);
   virtual uint16_t GetAccess();
+  // The access the parameter has while it is available (GetAccess answers none while it is
+  // not): whether it can be written at all, in use or not.
+  uint16_t GetAccessInUse() const { return m_access; }
   virtual uint16_t GetKind();
   virtual uint16_t GetId();
   // Units text from the units parameter's value text, cut before "[". 0, or 234.

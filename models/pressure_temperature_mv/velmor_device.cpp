@@ -145,3 +145,18 @@ std::vector<CDevObj::HardwareValue> CDevObjVelmor::GetHardwareValues() const {
   const std::vector<uint16_t> sensorRequest = {kSensorType, kSensorName, kLineFilter, kInputGain};
   return {{kSensorType, sensorRequest, kSensorClassLine}, {kSensorName, sensorRequest, kSensorNameLine}};
 }
+
+std::vector<uint16_t> CDevObjVelmor::GetExportedUnlisted() const {
+  // The download sends the sensor in one request: its class (21) and name (638) with the
+  // line filter and the input gain (644); the sensor configuration (682) says whether the
+  // name is a custom sensor's file. A file that gave only the name would leave the others
+  // unknown in a new document, whose download then leaves the sensor request out, so the
+  // meter would keep its own sensor. Deriving them from the name instead would lose a
+  // gain the technician chose and cannot say a custom sensor's class: the file carries all
+  // four, as the document holds them. The class and the name share the display name
+  // "Sensor Type"; in id order the class comes first, and an import gives the rows of a
+  // name to the parameters of that name in id order. (A custom sensor's segment table
+  // travels as its sensor file, which the name names.)
+  constexpr uint16_t kSensorClass = 21, kInputGain = 644, kSensorConfiguration = 682;
+  return {kSensorClass, kInputGain, kSensorConfiguration};
+}

@@ -30,6 +30,9 @@ class CDevObjVelmor : public CTemperatureDevObj {
   // The sensor (its class, 21, and its name, 638), sent in one request with the line filter
   // and the input gain.
   std::vector<HardwareValue> GetHardwareValues() const override;
+  // The sensor class (21), the input gain (644) and the sensor configuration (682), which
+  // prints leave out.
+  std::vector<uint16_t> GetExportedUnlisted() const override;
 
  private:
   void Build(uint16_t languageCode);

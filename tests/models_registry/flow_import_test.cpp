@@ -163,33 +163,19 @@ TEST_F(FlowImportTest, AnEditedFileArrivesOrSaysWhatRefusedEachValue) {
   EXPECT_EQ(Text(*imported, kEngUnits), "l/h");
   EXPECT_EQ(Text(*imported, kDigitalOutput), kHiLoAlarm);
   EXPECT_EQ(Text(*imported, kLowAlarm2), "-20.0");
-  // The damping the meter keeps, and the alarm limit it takes at most.
-  std::vector<double> alarmLimits;
-  ASSERT_EQ(imported->Device()->GetParameterLimits(kHighAlarm2, alarmLimits), 0);
-  ASSERT_EQ(alarmLimits.size(), 2u);
+  // The meter takes the damping as the file gives it; the second high alarm it takes up to
+  // 115 % of the span, so the new document leaves it unknown.
+  EXPECT_EQ(Text(*imported, kDamping), "3.5");
+  EXPECT_EQ(Text(*imported, kHighAlarm2), "?????");
   // The span the file gives is read only: the document derives it from the new range.
-  std::vector<std::string> expected = {"Read Only ->Span\t63617.0   (read only: the document holds 50000.0)"};
-  if (Text(*imported, kDamping) != "3.5") {
-    expected.push_back("Not Imported ->Damping\t3.5   (kept as " + Text(*imported, kDamping) + ")");
-  }
-  if (alarmLimits[1] < 120.0) {
-    // A new device: what the file does not give stays unknown.
-    EXPECT_EQ(Text(*imported, kHighAlarm2), "?????");
-    expected.push_back("Not Imported ->High Alarm 2 Limit\t120   (out of range: above " + FormatDouble(alarmLimits[1], 4) +
-                       " % of Span)");
-  } else {
-    EXPECT_EQ(Text(*imported, kHighAlarm2), "120.0");
-  }
-  EXPECT_EQ(listed, expected);
-  // The file's values: its rows but the type line and those of a value the meter's template
-  // does not know ("?????").
-  size_t values = 0;
-  for (size_t at = file.find('\n'); at != std::string::npos; at = file.find('\n', at + 1)) {
-    const size_t tab = file.find('\t', at);
-    if (tab != std::string::npos && file.compare(tab + 1, 6, "?????\r") != 0) ++values;
-  }
+  EXPECT_EQ(listed, (std::vector<std::string>{
+                        "Read Only ->Span\t63617.0   (read only: the document holds 50000.0)",
+                        "Not Imported ->High Alarm 2 Limit\t120   (out of range: above 115 % of Span)"}));
+  // Every row of the file is counted, those of a value the template does not know
+  // ("?????") too.
+  const size_t rows = static_cast<size_t>(std::count(file.begin(), file.end(), '\n')) - 1;
   EXPECT_EQ(script->MessageTexts().back().toStdString(),
-            "Import Completed. " + std::to_string(expected.size()) + " of the file's " + std::to_string(values) +
+            "Import Completed. 2 of the file's " + std::to_string(rows) +
                 " values were not imported as the file gives them: the review listed each with its reason.");
 }
 
@@ -236,8 +222,9 @@ TEST_F(FlowImportTest, EachValueThatDoesNotFitIsListedWithWhatRefusedIt) {
   ASSERT_EQ(imported->Device()->GetParameterLimits(kUpperRangeValue, range), 0);
   ASSERT_EQ(range.size(), 2u);
   // The contact types are out of use from the start (the new device's hardware is unknown
-  // until its row) and stay so under DIDI: the document cannot take them.
-  const std::string notUnderDidi = "   (read only)";
+  // until its row) and stay so under DIDI: the document cannot take them. Out of use, not
+  // read only: a contact type is written under hardware that has the contact.
+  const std::string notUnderDidi = "   (not used with the present settings)";
   EXPECT_EQ(listed, (std::vector<std::string>{
                         "Not Imported ->Tag ID\tFT-501-LONGER   (longer than 8 characters)",
                         // The span follows the range, which did not go in.

@@ -263,10 +263,14 @@ const std::string kImportFile =
 TEST_F(ImportExportTest, RefusedRowsAreWrittenAgainUntilARoundTakesNothingMore) {
   auto device = ImportDevice();
   const import_export::ImportResult result = import_export::ImportValues(*device, kImportFile);
-  EXPECT_EQ(result.notImported, (std::vector<import_export::NotImportedRow>{{"Read Only ->PV Units", "bar", "read only: the document holds psi"},
-                                                                           {"Not Imported ->Secret", "z", "read only"}}));
+  EXPECT_EQ(result.notImported,
+            (std::vector<import_export::NotImportedRow>{
+                {"Read Only ->PV Units", "bar", "read only: the document holds psi"},
+                {"Not Imported ->Secret", "z", "read only"},
+                {"Not Imported ->Unknown Thing", "q", "no value of the Arvo has this name"}}));
   EXPECT_FALSE(result.wizardValue);
-  EXPECT_EQ(result.rows, 5);
+  // Every row of the file is counted, the one of a name the device does not know too.
+  EXPECT_EQ(result.rows, 6);
   EXPECT_EQ(device->Get(63)->writes, (std::vector<std::string>{"50"}));  // second round, after URV
   EXPECT_EQ(device->Get(60)->writes, (std::vector<std::string>{"200"}));
   EXPECT_EQ(device->Get(0)->writes, (std::vector<std::string>{"NEW"}));
@@ -284,27 +288,41 @@ TEST_F(ImportExportTest, PairingAndMissingValues) {
     const char* label;
     std::string file;
     std::string notes, damping, tag;
+    // What the review lists.
+    std::vector<std::string> listed;
   };
+  const std::string noValue = "   (the file gives no value)";
   const std::vector<Case> cases = {
       // A name alone on its line writes nothing; the next line's name is no value.
-      {"name without value", "DEVICE\tArvo\r\nNotes\r\nTag ID\tX\r\nDamping\t2", "n", "2", "X"},
-      {"name without value before a name without value", "DEVICE\tArvo\nNotes\nTag ID\nDamping\t4", "n", "4", "OLD"},
+      {"name without value", "DEVICE\tArvo\r\nNotes\r\nTag ID\tX\r\nDamping\t2", "n", "2", "X",
+       {"Not Imported ->Notes\t" + noValue}},
+      {"name without value before a name without value", "DEVICE\tArvo\nNotes\nTag ID\nDamping\t4", "n", "4", "OLD",
+       {"Not Imported ->Notes\t" + noValue, "Not Imported ->Tag ID\t" + noValue}},
       // A byte above 0x7E is part of the value: the pairing of the rest stays.
-      {"high byte in a value", "DEVICE\tArvo\r\nNotes\tA\xE9" "Damping\r\nDamping\t0.5\r\n", "A\xE9" "Damping", "0.5", "OLD"},
+      {"high byte in a value", "DEVICE\tArvo\r\nNotes\tA\xE9" "Damping\r\nDamping\t0.5\r\n", "A\xE9" "Damping", "0.5", "OLD",
+       {}},
       // A name at the very end without a value writes nothing.
-      {"last name without value", "DEVICE\tArvo\r\nDamping\t3\r\nTag ID\r", "n", "3", "OLD"},
-      {"LF-only lines and several TABs", "DEVICE\t\tArvo\nNotes\t\t\tN2\nTag ID\t\tT2\n", "N2", "1", "T2"},
+      {"last name without value", "DEVICE\tArvo\r\nDamping\t3\r\nTag ID\r", "n", "3", "OLD",
+       {"Not Imported ->Tag ID\t" + noValue}},
+      {"LF-only lines and several TABs", "DEVICE\t\tArvo\nNotes\t\t\tN2\nTag ID\t\tT2\n", "N2", "1", "T2", {}},
       // "?????" is a value the exported document did not know: nothing is written (a text
-      // would take it as its text), and nothing is listed.
-      {"a value the source did not know", "DEVICE\tArvo\r\nNotes\t?????\r\nTag ID\tX\r\n", "n", "1", "X"},
+      // would take it as its text); the document keeps its own, which the review lists.
+      {"a value the source did not know", "DEVICE\tArvo\r\nNotes\t?????\r\nTag ID\tX\r\n", "n", "1", "X",
+       {"Not Imported ->Notes\t?????   (the file gives no value: the document holds n)"}},
+      // Where the document does not know it either, it holds what the file gives.
+      {"a value neither knows", "DEVICE\tArvo\r\nDamping\t?????\r\n", "n", "?????", "OLD", {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
     ValueDevice device;
     device.Add(0, "Tag ID", "OLD");
-    device.Add(30, "Damping", "1");
+    device.Add(30, "Damping", c.damping == "?????" ? "?????" : "1");
     device.Add(40, "Notes", "n");
-    EXPECT_TRUE(import_export::ImportValues(device, c.file).notImported.empty());
+    std::vector<std::string> listed;
+    for (const auto& row : import_export::ImportValues(device, c.file).notImported) {
+      listed.push_back(import_export::ListText(row));
+    }
+    EXPECT_EQ(listed, c.listed);
     EXPECT_EQ(device.Get(40)->Value(), c.notes);
     EXPECT_EQ(device.Get(30)->Value(), c.damping);
     EXPECT_EQ(device.Get(0)->Value(), c.tag);
@@ -364,7 +382,14 @@ TEST_F(ImportExportTest, ANameThatFollowsAValueWrittenEarlierInThePassIsFoundInT
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
     SensorNamedDevice device(c.otherName, c.otherBeforePv);
-    EXPECT_TRUE(import_export::ImportValues(device, c.file).notImported.empty());
+    // The row of a name that no longer names anything is listed as such.
+    const auto notImported = import_export::ImportValues(device, c.file).notImported;
+    if (c.pvWrites.empty() && c.otherWrites.empty()) {
+      EXPECT_EQ(notImported, (std::vector<import_export::NotImportedRow>{
+                                 {"Not Imported ->Delta Pressure", "7", "no value of the Arvo has this name"}}));
+    } else {
+      EXPECT_TRUE(notImported.empty());
+    }
     EXPECT_EQ(device.Get(21)->writes, (std::vector<std::string>{"Gauge"}));
     // Nothing refused: one pass, so each write was made in the first.
     EXPECT_EQ(device.pv->writes, c.pvWrites);
@@ -394,12 +419,13 @@ TEST_F(ImportExportTest, ImportIntoTheActiveDocumentListsTheRefusedRowsAndStaysO
   EXPECT_EQ(before, (std::vector<std::string>{"Span\t50", "URV\t200", "PV Units\tbar", "Secret\tz",
                                               "Unknown Thing\tq", "Tag ID\tNEW"}));
   EXPECT_EQ(after, (std::vector<std::string>{"Read Only ->PV Units\tbar   (read only: the document holds psi)",
-                                             "Not Imported ->Secret\tz   (read only)"}));
+                                             "Not Imported ->Secret\tz   (read only)",
+                                             "Not Imported ->Unknown Thing\tq   (no value of the Arvo has this name)"}));
   EXPECT_EQ(prompt.toStdString(), Host().LoadString(30917));
   EXPECT_FALSE(importEnabled);
   // The document took the rest of the file: leaving the review does not cancel that.
   EXPECT_EQ(script->messages.back().text,
-            "Import Completed. 2 of the file's 5 values were not imported as the file gives them: the review listed "
+            "Import Completed. 3 of the file's 6 values were not imported as the file gives them: the review listed "
             "each with its reason.");
   EXPECT_EQ(DeviceOf(document)->Get(60)->Value(), "200");
   EXPECT_TRUE(document->IsModified());
@@ -473,8 +499,8 @@ TEST_F(ImportExportTest, WizardValueImportedShowsTheWizardMessage) {
 
 // Every byte value in a tag and in a units text, exported and imported back: printable
 // bytes (0x20-0x7E and all of 0x80-0xFF) come back unchanged; a control byte or DEL
-// separates, so the text comes back up to it; in every case the other values are not
-// touched and nothing is refused.
+// separates, so the text comes back up to it, and what follows it is a row of its own,
+// listed as naming no value; in every case the other values are not touched.
 TEST_F(ImportExportTest, EveryByteOfATagAndAUnitsTextSurvivesExportAndImport) {
   for (int byte = 0x00; byte <= 0xFF; ++byte) {
     SCOPED_TRACE(testing::Message() << "byte 0x" << std::hex << byte);
@@ -486,8 +512,13 @@ TEST_F(ImportExportTest, EveryByteOfATagAndAUnitsTextSurvivesExportAndImport) {
     target->Get(60)->SetValueText("7.5", 0);
     target->Get(70)->SetValueText("K", 0);
     // As the export writes the file: without its last character.
-    EXPECT_TRUE(import_export::ImportValues(*target, text.substr(0, text.size() - 1)).notImported.empty());
+    const auto notImported = import_export::ImportValues(*target, text.substr(0, text.size() - 1)).notImported;
     const bool printable = byte >= 0x20 && byte != 0x7F;
+    std::vector<std::string> listed;
+    for (const auto& row : notImported) listed.push_back(row.label + "|" + row.value + "|" + row.reason);
+    const std::vector<std::string> separated = {"Not Imported ->G||no value of the Arvo has this name",
+                                                "Not Imported ->3||no value of the Arvo has this name"};
+    EXPECT_EQ(listed, printable ? std::vector<std::string>() : separated);
     EXPECT_EQ(target->Get(0)->Value(), printable ? std::string("T") + c + "G" : "T");
     EXPECT_EQ(target->Get(70)->Value(), printable ? std::string("m") + c + "3" : "m");
     EXPECT_EQ(target->Get(60)->Value(), "100.0");

@@ -164,11 +164,8 @@ TEST_P(ImportRoundTripTest, AnExportImportedIntoANewDeviceGivesBackEveryRow) {
   // Every other row of the file is in the new document as the file gives it.
   const std::string again = import_export::BuildExportText(imported, typeName);
   EXPECT_EQ(Without(Lines(again), listedNames), Without(Lines(exported), listedNames)) << Listed(result.notImported);
-  // Every row of a value is one the import took up.
-  EXPECT_EQ(result.rows, static_cast<int>(Lines(exported).size()) - 1 -
-                             std::count_if(listedNames.begin(), listedNames.end(), [&](const std::string& name) {
-                               return exported.find("\n" + name + "\t?????\r") != std::string::npos;
-                             }));
+  // Every row of the file is counted.
+  EXPECT_EQ(result.rows, static_cast<int>(Lines(exported).size()) - 1);
 }
 
 const ImportCase kCases[] = {

@@ -1,0 +1,604 @@
+// The import of a text file's values into a device object, and the reasons the review gives
+// for every row the document does not hold as the file gives it.
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <functional>
+#include <map>
+#include <optional>
+#include <set>
+#include <unordered_map>
+#include <unordered_set>
+
+#include "app/import_export.h"
+#include "core/dev_obj.h"
+#include "core/host.h"
+#include "core/number_text.h"
+#include "core/parameter.h"
+#include "core/status_sink.h"
+#include "core/stringx.h"
+
+namespace import_export {
+namespace {
+
+constexpr uint16_t kCallerTag = 3;
+
+// The reasons the review gives for a row it lists.
+constexpr unsigned kStrReadOnly = 31150;
+constexpr unsigned kStrReadOnlyHolds = 31165;
+constexpr unsigned kStrBelow = 31151;
+constexpr unsigned kStrAbove = 31152;
+constexpr unsigned kStrNotOfferedWith = 31153;
+constexpr unsigned kStrNotOffered = 31154;
+constexpr unsigned kStrNotUsedWith = 31155;
+constexpr unsigned kStrNotUsed = 31156;
+constexpr unsigned kStrChangedBy = 31157;
+constexpr unsigned kStrChanged = 31158;
+constexpr unsigned kStrTakenAs = 31159;
+constexpr unsigned kStrTooLong = 31161;
+constexpr unsigned kStrRefused = 31162;
+constexpr unsigned kStrLimitUnknown = 31164;
+constexpr unsigned kStrNoSuchValue = 31167;
+constexpr unsigned kStrUnknownHolds = 31168;
+constexpr unsigned kStrNoValueGiven = 31169;
+constexpr unsigned kStrNotANumber = 31170;
+constexpr unsigned kStrNearestValue = 31171;
+constexpr unsigned kStrUnitsNotGiven = 31172;
+constexpr unsigned kStrUnitsNotKnown = 31173;
+constexpr unsigned kStrReadOnlyWith = 31174;
+
+const std::string kReadOnlyLabel = "Read Only ->";
+const std::string kNotImportedLabel = "Not Imported ->";
+
+// A write that re-derived other parameters ends with this warning; the value was taken.
+constexpr DeviceResult kOtherMayHaveChanged = 10;
+// How often a device object with a link is polled for the notice of one write.
+constexpr int kPollsPerWrite = 10;
+// The rounds over the file end when one changes nothing; rows that keep changing each
+// other still end the import.
+constexpr int kMaxRounds = 50;
+
+std::string Str(unsigned id) { return Host().LoadString(id); }
+
+// The value text the device object holds for the parameter now: "" when it has none or
+// cannot give it. Read from the parameter itself, without an operation record: the import
+// looks at the parameters after the writes.
+std::string Current(CDevObj& device, uint16_t id) {
+  CParameter* parameter = device.GetParameter(id);
+  std::string text;
+  if (parameter == nullptr || !device.IsReadable(id) || parameter->GetValueText(text, 0) != parm_result::kDone) {
+    return {};
+  }
+  return text;
+}
+
+// Whether the parameter is in use: its status does not say it is not available.
+bool InUse(CDevObj& device, uint16_t id) {
+  uint16_t status = 0;
+  return device.GetParameterStatus(id, status) != 0 || (status & PARM_UNAVAILABLE) == 0;
+}
+
+// What a parameter may take now: whether it is in use and writable, and its choices.
+std::string Offer(CDevObj& device, uint16_t id) {
+  std::string offer = InUse(device, id) ? "+" : "-";
+  offer += device.IsWritable(id) ? "w" : "r";
+  std::vector<std::string> choices;
+  if (device.GetParameterChoiceTexts(id, choices) == 0) {
+    for (const std::string& choice : choices) offer += "\t" + choice;
+  }
+  return offer;
+}
+
+bool AsNumber(const std::string& text, double& value) {
+  if (text.empty()) return false;
+  char* end = nullptr;
+  value = std::strtod(text.c_str(), &end);
+  return end != nullptr && *end == '\0' && std::isfinite(value);
+}
+
+// The same value written two ways: the same text, or the same number ("50000", "50000.0").
+bool SameValue(const std::string& a, const std::string& b) {
+  double x = 0.0;
+  double y = 0.0;
+  return a == b || (AsNumber(a, x) && AsNumber(b, y) && x == y);
+}
+
+// A value the document does not know: no text, or the unknown text.
+bool NoValue(const std::string& text) { return text.empty() || text == kUnknownValueText; }
+
+// A row of the file that names a parameter of the device, and what its writes did.
+struct ImportRow {
+  size_t fileRow = 0;  // its place among the file's rows
+  uint16_t id = parm_id::kNone;
+  bool unknown = false;      // the file gives "?????": nothing is written
+  bool written = false;      // the file's value went in at its last write
+  bool pending = false;      // that write still runs (it goes to a transmitter)
+  bool superseded = false;   // a later row of the file went to the same parameter
+  DeviceResult refusal = 0;  // the code its last write was refused with
+  std::string taken;         // the value text right after its last write
+  uint64_t writtenAt = 0;    // the import's write count at its last write
+  // Of a name the file gives more than once: which of its rows this is (0 the first), else
+  // -1.
+  int occurrence = -1;
+};
+
+// What the import last saw of a parameter that rows of the file name.
+struct Seen {
+  std::string shown;  // its value text
+  std::string offer;  // what it could take
+  // The row whose write last changed its value text, and when (the write count).
+  int changedBy = -1;
+  uint64_t changedAt = 0;
+  // The row whose write last changed what it could take (rows of other parameters only).
+  int settingBy = -1;
+};
+
+// The device's status sink while an import runs: it keeps the notices of the import's own
+// writes that failed or warned (the review lists what went wrong, once, instead of a
+// message per notice) and passes on every other notice.
+class ImportNotices : public CStatusSink {
+ public:
+  explicit ImportNotices(CDevObj& device) : device_(device), previous_(device.GetStatusSink()) {
+    device_.SetStatusSink(this);
+  }
+  ~ImportNotices() override { device_.SetStatusSink(previous_); }
+  ImportNotices(const ImportNotices&) = delete;
+  ImportNotices& operator=(const ImportNotices&) = delete;
+
+  void Notify(uint16_t id, uint16_t status, uint16_t callerTag) override {
+    if (callerTag == kCallerTag && (status & op_status::kWrite) != 0) {
+      reported_[id] = status;
+      if ((status & op_status::kResultMask) != 0) return;
+    }
+    if (previous_ != nullptr) previous_->Notify(id, status, callerTag);
+  }
+
+  // Lets the write of the parameter finish: its status word, or none when it still runs.
+  // An offline write finishes in the device object's own steps, taken past the application
+  // link's quiet time (which holds an offline object's polls too while another window
+  // talks to its transmitter: the rows after it would meet the values before it unset). A
+  // write that goes to a transmitter is polled a few times and left to finish after the
+  // import, as the cards' writes are.
+  std::optional<uint16_t> AwaitWrite(uint16_t id) {
+    reported_.erase(id);
+    if (device_.GetLink() == nullptr) {
+      device_.CompleteOfflineOperations();
+    } else {
+      for (int poll = 0; poll < kPollsPerWrite && reported_.count(id) == 0; ++poll) device_.Poll();
+    }
+    const auto found = reported_.find(id);
+    if (found == reported_.end()) return std::nullopt;
+    return found->second;
+  }
+
+ private:
+  CDevObj& device_;
+  CStatusSink* previous_;
+  std::map<uint16_t, uint16_t> reported_;
+};
+
+// One import of a file into a device object.
+class Import {
+ public:
+  Import(CDevObj& device, const CParameterNameIndex& names, const std::string& bytes)
+      : device_(device), names_(names), notices_(device) {
+    // The rows as the review lists them: a name and the token after it on its line (a value
+    // token is never empty: a row without one is a name that ended its line).
+    ReadReviewRows(bytes, typeName_, fileRows_);
+  }
+
+  ImportResult Run(bool newDevice) {
+    ImportResult result;
+    FindRepeatedNames();
+    std::unordered_set<uint64_t> endings;
+    for (int round = 0; round < kMaxRounds; ++round) {
+      bool wrote = false;
+      for (size_t f = 0; f < fileRows_.size(); ++f) wrote = Visit(f, round == 0, result.wizardValue) || wrote;
+      MarkSuperseded();
+      if (!wrote || !endings.insert(RoundState()).second) break;
+    }
+    if (newDevice) EmptyTextsNotGiven();
+    result.rows = static_cast<int>(fileRows_.size());
+    result.notImported = NotImported();
+    return result;
+  }
+
+ private:
+  // A round's visit of a file row: a row whose name names a parameter now is written the
+  // first time it is met, and again when it was refused or another row changed what it
+  // took. True when a value went in.
+  bool Visit(size_t f, bool firstRound, bool& wizardValue) {
+    const ReviewRow& file = fileRows_[f];
+    // A name that ends its line gives no value: an empty write would wipe the parameter's
+    // value, and the next line's name is no value.
+    if (file.second.empty()) return false;
+    auto known = rowOf_.find(f);
+    if (known == rowOf_.end()) {
+      // Names may follow values (a PV's name after its sensor), so a row that names nothing
+      // in one round is looked up again in the next.
+      uint16_t id = 0;
+      if (device_.FindParameterId(names_, file.first, id) != 0) return false;
+      ImportRow added;
+      added.fileRow = f;
+      added.id = id;
+      added.unknown = file.second == kUnknownValueText;
+      const auto repeated = occurrences_.find(f);
+      if (repeated != occurrences_.end()) added.occurrence = repeated->second;
+      added.id = TargetOf(added);
+      // Every parameter the row may go to is watched from before its first write.
+      std::vector<uint16_t> named;
+      device_.FindParametersByName(names_, file.first, named);
+      for (uint16_t candidate : named) See(candidate);
+      See(added.id);
+      known = rowOf_.emplace(f, rows_.size()).first;
+      rows_.push_back(std::move(added));
+    } else if (!firstRound && !WriteAgain(rows_[known->second])) {
+      return false;
+    }
+    ImportRow& row = rows_[known->second];
+    // Nothing is written for a value the exported document did not know: "?????" is no
+    // value (a text parameter would take it as its text).
+    if (row.unknown) return false;
+    Write(known->second, wizardValue);
+    return row.written;
+  }
+
+  // The parameter that takes a repeated name's row: listed parameters that share a name
+  // are exported in the order of their ids, so the file's rows of that name go to them in
+  // that order (the first in the list would take every row's value in turn, and the others
+  // none). Otherwise the first parameter of the name.
+  uint16_t TargetOf(const ImportRow& row) const {
+    std::vector<uint16_t> named;
+    device_.FindParametersByName(names_, fileRows_[row.fileRow].first, named);
+    if (row.occurrence >= 0 && static_cast<size_t>(row.occurrence) < named.size()) {
+      std::sort(named.begin(), named.end());
+      return named[static_cast<size_t>(row.occurrence)];
+    }
+    return named.empty() ? row.id : named.front();
+  }
+
+  // Writes a row's value and lets the write finish; what it changed is put down to it.
+  void Write(size_t index, bool& wizardValue) {
+    ImportRow& row = rows_[index];
+    const ReviewRow& file = fileRows_[row.fileRow];
+    uint16_t id = row.id;
+    DeviceResult answer = 0;
+    std::vector<uint16_t> named;
+    if (row.occurrence >= 0) device_.FindParametersByName(names_, file.first, named);
+    if (row.occurrence >= 0 && static_cast<size_t>(row.occurrence) < named.size()) {
+      id = TargetOf(row);
+      answer = device_.WriteParameterText(id, file.second, 0, kCallerTag);
+    } else {
+      answer = device_.WriteParameterTextByName(names_, file.first, file.second, 0, kCallerTag, id);
+    }
+    row.id = id;
+    row.pending = false;
+    if (answer == 0) {
+      const std::optional<uint16_t> status = notices_.AwaitWrite(id);
+      const DeviceResult result = status ? *status & op_status::kResultMask : 0;
+      if (result != 0 && result != kOtherMayHaveChanged) answer = result;
+      row.pending = !status;
+    }
+    row.written = answer == 0;
+    row.refusal = answer & op_status::kResultMask;
+    ++writes_;
+    if (!row.written && row.occurrence < 0) {
+      // Refused by every parameter of the name: the review tells of the one in use.
+      device_.FindParametersByName(names_, file.first, named);
+      const auto inUse = std::find_if(named.begin(), named.end(), [this](uint16_t c) { return InUse(device_, c); });
+      if (inUse != named.end()) row.id = *inUse;
+    }
+    See(row.id);
+    if (!row.written) return;
+    row.taken = Current(device_, id);
+    row.writtenAt = writes_;
+    if (device_.IsWizardValue(id)) wizardValue = true;
+    Observe(index);
+  }
+
+  // Starts watching a parameter that a row names.
+  void See(uint16_t id) {
+    if (id == parm_id::kNone || seen_.count(id) != 0) return;
+    seen_.emplace(id, Seen{Current(device_, id), Offer(device_, id)});
+  }
+
+  // After a row's write: every watched parameter that shows another value or can take other
+  // values now owes it to that write. A write that left its own parameter's value as it was
+  // changed nothing else (what others derive from a value follows the value), so the
+  // others are looked at only after a write that changed its own: each row costs the
+  // parameters of the file once at most, however many rows repeat a value.
+  void Observe(size_t writer) {
+    const uint16_t writerId = rows_[writer].id;
+    Seen& own = seen_[writerId];
+    if (rows_[writer].taken == own.shown) return;
+    for (auto& [id, seen] : seen_) {
+      std::string shown = Current(device_, id);
+      if (shown != seen.shown) {
+        seen.shown = std::move(shown);
+        seen.changedBy = static_cast<int>(writer);
+        seen.changedAt = writes_;
+      }
+      std::string offer = Offer(device_, id);
+      if (offer != seen.offer) {
+        seen.offer = std::move(offer);
+        if (id != writerId) seen.settingBy = static_cast<int>(writer);
+      }
+    }
+  }
+
+  // Whether a later round writes the row again: it was refused, or another row's write
+  // changed what it took. A row that a later row of its parameter overwrote is left to
+  // that row: writing it again would only be overwritten again.
+  bool WriteAgain(const ImportRow& row) const {
+    if (row.superseded) return false;
+    if (!row.written) return true;
+    return !row.pending && Current(device_, row.id) != row.taken;
+  }
+
+  // After a round: a written row is superseded by the last row of the file written to the
+  // same parameter.
+  void MarkSuperseded() {
+    std::unordered_map<uint16_t, size_t> last;
+    for (size_t i = 0; i < rows_.size(); ++i) {
+      const ImportRow& row = rows_[i];
+      if (!row.written) continue;
+      auto [at, added] = last.emplace(row.id, i);
+      if (!added && rows_[at->second].fileRow < row.fileRow) at->second = i;
+    }
+    for (size_t i = 0; i < rows_.size(); ++i) {
+      const auto at = last.find(rows_[i].id);
+      rows_[i].superseded = at != last.end() && at->second != i && rows_[at->second].fileRow > rows_[i].fileRow;
+    }
+  }
+
+  // What the rows hold after a round: two rounds that end alike would go on alike.
+  uint64_t RoundState() const {
+    std::hash<std::string> hash;
+    uint64_t state = rows_.size();
+    for (const ImportRow& row : rows_) state = state * 1099511628211ULL + (row.written ? 1 : 2) + row.id * 7ULL;
+    for (const auto& [id, seen] : seen_) state = state * 1099511628211ULL + hash(seen.shown) + id;
+    return state;
+  }
+
+  // The rows of names the file gives more than once, as the first round will meet them:
+  // for each such row (by its place among the file's rows), which of them it is.
+  void FindRepeatedNames() {
+    std::unordered_map<std::string, std::vector<size_t>> rowsOfName;
+    for (size_t f = 0; f < fileRows_.size(); ++f) {
+      uint16_t id = 0;
+      const ReviewRow& file = fileRows_[f];
+      if (file.second.empty() || device_.FindParameterId(names_, file.first, id) != 0) continue;
+      rowsOfName[file.first].push_back(f);
+    }
+    for (const auto& [name, rows] : rowsOfName) {
+      if (rows.size() < 2) continue;
+      for (size_t i = 0; i < rows.size(); ++i) occurrences_[rows[i]] = static_cast<int>(i);
+    }
+  }
+
+  // A listed text value the file does not give is empty in a new device: the export leaves
+  // out empty values. One the file gives as unknown stays unknown.
+  void EmptyTextsNotGiven() {
+    std::set<uint16_t> given;
+    for (const ImportRow& row : rows_) given.insert(row.id);
+    for (CParameter* parameter : device_.Parameters()) {
+      const uint16_t id = parameter->GetId();
+      uint16_t status = 0;
+      if (parameter->GetKind() != PARM_TEXT || given.count(id) != 0 || !device_.IsListed(id) ||
+          !device_.IsWritable(id)) {
+        continue;
+      }
+      if (device_.GetParameterStatus(id, status) != 0 || (status & (PARM_UNKNOWN | PARM_UNREAD)) == 0) continue;
+      if (device_.WriteParameterText(id, "", 0, kCallerTag) == 0) notices_.AwaitWrite(id);
+    }
+  }
+
+  // The name and value of a row, as a reason names a setting.
+  std::string Setting(int index) const {
+    const ImportRow& row = rows_[static_cast<size_t>(index)];
+    std::string name = fileRows_[row.fileRow].first;
+    device_.GetParameterName(row.id, name);
+    return name + " " + Current(device_, row.id);
+  }
+
+  // The parameter of the device whose value is the limit, where one is: a range limit in
+  // the same units. Its name, or "" when none holds it.
+  std::string LimitName(uint16_t id, double limit) const {
+    uint16_t units = 0;
+    // Without a units parameter a number that merely equals the limit says nothing of it.
+    if (device_.GetUnitsParameterId(id, units) != 0 || units == 0) return {};
+    for (CParameter* parameter : device_.Parameters()) {
+      if (parameter->GetId() == id || !parameter->IsListed() || parameter->GetKind() != PARM_NUMERIC) continue;
+      uint16_t itsUnits = 0;
+      if (device_.GetUnitsParameterId(parameter->GetId(), itsUnits) != 0 || itsUnits != units) continue;
+      double value = 0.0;
+      if (parameter->GetNumberEx(value, 1) != parm_result::kDone) continue;
+      if (std::fabs(value - limit) > 1e-6 * std::max(1.0, std::fabs(limit))) continue;
+      const std::string name = parameter->GetName();
+      if (name.find("Limit") != std::string::npos) return name;
+    }
+    return {};
+  }
+
+  // Why the device refused a row's value; readOnly tells whether the reason is that the
+  // parameter cannot be written.
+  std::string RefusalReason(const ImportRow& row, bool& readOnly) const {
+    const uint16_t id = row.id;
+    const std::string& value = fileRows_[row.fileRow].second;
+    const auto seen = seen_.find(id);
+    const int setting = seen == seen_.end() ? -1 : seen->second.settingBy;
+    const bool unused = row.refusal == parm_result::kNotAvailable || !InUse(device_, id);
+    // A value the document never takes (a transmitter's reading, its serial number) is read
+    // only, whether it is in use or not (a reading is not available offline).
+    readOnly = (device_.GetAccessInUse(id) & PARM_WRITABLE) == 0;
+    // Any other value out of use takes none (a contact type under input-only hardware):
+    // out of use, since another row's value went in, or as the configuration stands.
+    if (unused && !readOnly) {
+      return setting >= 0 ? FormatText(Str(kStrNotUsedWith), Setting(setting)) : Str(kStrNotUsed);
+    }
+    if (readOnly || row.refusal == parm_result::kAccessDenied || !device_.IsWritable(id)) {
+      // One that is written in other configurations: read only since another row's value
+      // went in.
+      if (!readOnly && setting >= 0) {
+        readOnly = true;
+        return FormatText(Str(kStrReadOnlyWith), Setting(setting));
+      }
+      readOnly = true;
+      // What the document holds instead: the transmitter's reading, or what it derives
+      // from the values imported (a span from the range).
+      const std::string held = Current(device_, id);
+      return held.empty() ? Str(kStrReadOnly) : FormatText(Str(kStrReadOnlyHolds), held);
+    }
+    std::vector<std::string> choices;
+    if (device_.GetParameterChoiceTexts(id, choices) == 0) {
+      if (setting >= 0) return FormatText(Str(kStrNotOfferedWith), Setting(setting));
+      std::string offered;
+      for (const std::string& choice : choices) offered += (offered.empty() ? "" : ", ") + choice;
+      return FormatText(Str(kStrNotOffered), offered);
+    }
+    double number = 0.0;
+    CParameter* parameter = device_.GetParameter(id);
+    const bool numeric = parameter != nullptr && parameter->GetKind() == PARM_NUMERIC;
+    if (numeric && !AsNumber(value, number)) return Str(kStrNotANumber);
+    std::vector<double> limits;
+    if (numeric && device_.GetParameterLimits(id, limits) == 0 && limits.size() >= 2 &&
+        (number < limits[0] || number > limits[1])) {
+      const double limit = number < limits[0] ? limits[0] : limits[1];
+      // A limit that follows a value the device does not know yet is no number.
+      if (limit >= kNoNumberThreshold || limit <= -kNoNumberThreshold) return Str(kStrLimitUnknown);
+      std::string units;
+      device_.GetParameterUnitsText(id, units);
+      const std::string name = LimitName(id, limit);
+      std::string text =
+          (name.empty() ? "" : name + " ") + FormatDouble(limit, 4) + (units.empty() ? "" : " " + units);
+      return FormatText(Str(number < limits[0] ? kStrBelow : kStrAbove), text);
+    }
+    uint16_t length = 0;
+    if (device_.GetParameterMaxTextLength(id, length) == 0 && length > 0 && value.size() > length) {
+      return FormatText(Str(kStrTooLong), std::to_string(length));
+    }
+    std::string text;
+    if (device_.FormatDeviceError(id, row.refusal, text) != 0) text = std::to_string(row.refusal);
+    return FormatText(Str(kStrRefused), text);
+  }
+
+  // The units of a value that the file does not give: the units parameter of a parameter
+  // whose value is in units, when no row of the file gives its units a value. Its id, or
+  // none.
+  uint16_t UnitsNotGiven(uint16_t id, const std::set<uint16_t>& given) const {
+    uint16_t units = 0;
+    if (device_.GetUnitsParameterId(id, units) != 0 || units == 0 || units == id || !device_.IsExported(units)) {
+      return parm_id::kNone;
+    }
+    return given.count(units) != 0 ? parm_id::kNone : units;
+  }
+
+  // Why a written row's parameter holds another value than the file gives now.
+  std::string WrittenReason(size_t index, const std::string& now) const {
+    const ImportRow& row = rows_[index];
+    const auto seen = seen_.find(row.id);
+    if (now != row.taken) {
+      if (seen != seen_.end() && seen->second.changedBy >= 0 && seen->second.changedAt > row.writtenAt &&
+          static_cast<size_t>(seen->second.changedBy) != index) {
+        return FormatText(Str(kStrChangedBy), now, Setting(seen->second.changedBy));
+      }
+      return FormatText(Str(kStrChanged), now);
+    }
+    // Taken, yet the document shows none: out of use as it is set up.
+    if (now.empty()) return Str(kStrNotUsed);
+    // Taken as another number: the nearest one the parameter can hold (damping steps).
+    double file = 0.0;
+    double held = 0.0;
+    if (AsNumber(fileRows_[row.fileRow].second, file) && AsNumber(now, held)) {
+      return FormatText(Str(kStrNearestValue), now);
+    }
+    return FormatText(Str(kStrTakenAs), now);
+  }
+
+  // The rows the document does not hold as the file gives them, with the reasons, in the
+  // order of the file.
+  std::vector<NotImportedRow> NotImported() const {
+    std::vector<NotImportedRow> listed;
+    // A reason is worked out once for rows alike (a file may repeat a row many times).
+    std::map<std::tuple<uint16_t, std::string, DeviceResult>, std::pair<std::string, bool>> refusals;
+    // The parameters the file gives a value.
+    std::set<uint16_t> given;
+    for (const ImportRow& row : rows_) {
+      if (!row.unknown) given.insert(row.id);
+    }
+    for (size_t f = 0; f < fileRows_.size(); ++f) {
+      const ReviewRow& file = fileRows_[f];
+      NotImportedRow entry{kNotImportedLabel + file.first, file.second, {}};
+      const auto known = rowOf_.find(f);
+      uint16_t id = 0;
+      if (known == rowOf_.end() && device_.FindParameterId(names_, file.first, id) != 0) {
+        entry.reason = FormatText(Str(kStrNoSuchValue), typeName_);
+      } else if (file.second.empty()) {
+        entry.reason = Str(kStrNoValueGiven);
+      } else {
+        const ImportRow& row = rows_[known->second];
+        if (row.pending || row.id == parm_id::kNone) continue;
+        const std::string now = Current(device_, row.id);
+        if (row.unknown) {
+          // The file gives no value: listed where the document holds one all the same.
+          if (NoValue(now)) continue;
+          entry.reason = FormatText(Str(kStrUnknownHolds), now);
+        } else if (SameValue(now, file.second)) {
+          const uint16_t units = UnitsNotGiven(row.id, given);
+          if (units == parm_id::kNone) continue;
+          std::string unitsName;
+          std::string unitsText;
+          device_.GetParameterName(units, unitsName);
+          device_.GetParameterUnitsText(row.id, unitsText);
+          entry.reason = NoValue(unitsText) ? FormatText(Str(kStrUnitsNotKnown), unitsName)
+                                            : FormatText(Str(kStrUnitsNotGiven), unitsName, unitsText);
+        } else if (row.written) {
+          entry.reason = WrittenReason(known->second, now);
+        } else {
+          auto [at, added] = refusals.try_emplace({row.id, file.second, row.refusal});
+          if (added) at->second.first = RefusalReason(row, at->second.second);
+          entry.reason = at->second.first;
+          // "Read Only" only where the reason is that the parameter cannot be written and the
+          // document shows it.
+          if (at->second.second && (device_.GetAccessInUse(row.id) & PARM_READABLE) != 0) {
+            entry.label = kReadOnlyLabel + file.first;
+          }
+        }
+      }
+      listed.push_back(std::move(entry));
+    }
+    return listed;
+  }
+
+  CDevObj& device_;
+  const CParameterNameIndex& names_;
+  ImportNotices notices_;
+  std::string typeName_;
+  std::vector<ReviewRow> fileRows_;
+  std::vector<ImportRow> rows_;
+  // The row of each file row that named a parameter.
+  std::unordered_map<size_t, size_t> rowOf_;
+  std::unordered_map<size_t, int> occurrences_;
+  std::map<uint16_t, Seen> seen_;
+  uint64_t writes_ = 0;
+};
+
+}  // namespace
+
+std::string ListText(const NotImportedRow& row) {
+  return row.label + "\t" + row.value + (row.reason.empty() ? "" : "   (" + row.reason + ")");
+}
+
+ImportResult ImportValues(CDevObj& device, const std::string& bytes, bool newDevice) {
+  // One index of the device's names for every round: the names a parameter was built with
+  // stay, and the index builds those that follow values at each lookup.
+  return ImportValues(device, CParameterNameIndex(device), bytes, newDevice);
+}
+
+ImportResult ImportValues(CDevObj& device, const CParameterNameIndex& names, const std::string& bytes,
+                          bool newDevice) {
+  return Import(device, names, bytes).Run(newDevice);
+}
+
+}  // namespace import_export
