@@ -58,5 +58,28 @@ TEST_F(VelmorImportTest, OwnExportComesBackWholeIntoANewDocument) {
   EXPECT_EQ(sensor, "RTDPT100D");
 }
 
+// The maker template's sensor: its class (21), its name (638), the input gain (644) and the
+// sensor configuration (682) go into the file and come back together, so that the new
+// document's download sends the sensor request with them (a document without the class
+// leaves that request out, and the meter keeps its own sensor).
+TEST_F(VelmorImportTest, TheSensorComesBackWithItsClassGainAndConfiguration) {
+  CKivDoc* source = device_window::OpenFile(Area(), std::string(KIV_PROGRAM_DIR) + "data/Templates/Velmor.MDT");
+  ASSERT_NE(source, nullptr);
+  const std::string exported = import_export::DocumentExportText(*source);
+  CKivDoc imported(false);
+  ASSERT_EQ(imported.CreateDevice(nullptr, "Velmor"), kVelmor);
+  const import_export::DocumentImport result = import_export::ImportIntoDocument(imported, exported, true);
+  ASSERT_FALSE(result.refused);
+  EXPECT_TRUE(result.result.notImported.empty()) << import_export::ListText(result.result.notImported.front());
+  for (uint16_t id : {21, 638, 644, 682}) {
+    std::string original;
+    std::string text;
+    ASSERT_EQ(source->Device()->ReadParameterText(id, original, 0, 3), 0) << id;
+    ASSERT_EQ(imported.Device()->ReadParameterText(id, text, 0, 3), 0) << id;
+    EXPECT_EQ(text, original) << id;
+    EXPECT_NE(text, "?????") << id;
+  }
+}
+
 }  // namespace
 }  // namespace kivtest

@@ -1,0 +1,150 @@
+// The review after an import says of every row the new document does not hold as the file
+// gives it why, and says it truly: a maker template's export, edited as a technician or an
+// older program may have left it, imported into a new device of its type.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/file_commands.h"
+#include "app/import_export.h"
+#include "core/dev_obj.h"
+#include "tests/models_registry/models_app_fixture.h"
+
+namespace kivtest {
+namespace {
+
+// The export with the value of the first row of that name replaced.
+void Replace(std::string& file, const std::string& name, const std::string& value) {
+  const size_t row = file.find("\n" + name + "\t");
+  ASSERT_NE(row, std::string::npos) << name;
+  const size_t start = row + name.size() + 2;
+  file.replace(start, file.find('\r', start) - start, value);
+}
+
+// The export without the rows of that name.
+void Remove(std::string& file, const std::string& name) {
+  const size_t row = file.find("\n" + name + "\t");
+  ASSERT_NE(row, std::string::npos) << name;
+  file.erase(row + 1, file.find('\n', row + 1) - row);
+}
+
+// The export with a row added after its last.
+void Append(std::string& file, const std::string& row) { file += row + "\r\n"; }
+
+struct ReasonCase {
+  const char* name;
+  const char* type;
+  std::function<void(std::string&)> edit;
+  // The review's rows that the edit brings, as the list shows them, in the file's order.
+  std::vector<std::string> listed;
+};
+
+std::ostream& operator<<(std::ostream& os, const ReasonCase& c) { return os << c.name; }
+
+class ImportReasonsTest : public ModelsAppTest, public ::testing::WithParamInterface<ReasonCase> {
+ protected:
+  // The rows the review lists for the template's own export imported into a new device.
+  std::vector<std::string> Listed(const std::string& type, const std::function<void(std::string&)>& edit,
+                                  int& rows, std::string& file) {
+    CKivDoc* source = device_window::OpenFile(Area(), std::string(KIV_PROGRAM_DIR) + "data/Templates/" + type + ".MDT");
+    EXPECT_NE(source, nullptr);
+    if (source == nullptr) return {};
+    file = import_export::DocumentExportText(*source);
+    if (edit) edit(file);
+    CKivDoc target(false);
+    EXPECT_NE(target.CreateDevice(nullptr, type), 0);
+    const import_export::DocumentImport imported = import_export::ImportIntoDocument(target, file, true);
+    EXPECT_FALSE(imported.refused);
+    rows = imported.result.rows;
+    std::vector<std::string> listed;
+    for (const auto& row : imported.result.notImported) listed.push_back(import_export::ListText(row));
+    return listed;
+  }
+};
+
+TEST_P(ImportReasonsTest, EveryRowNotTakenAsTheFileGivesItIsListedWithWhy) {
+  const ReasonCase& c = GetParam();
+  int rows = 0;
+  std::string file;
+  const std::vector<std::string> base = Listed(c.type, nullptr, rows, file);
+  const std::vector<std::string> listed = Listed(c.type, c.edit, rows, file);
+  // What the edit added to what the unedited export lists.
+  std::vector<std::string> added;
+  for (const std::string& row : listed) {
+    if (std::find(base.begin(), base.end(), row) == base.end()) added.push_back(row);
+  }
+  EXPECT_EQ(added, c.listed);
+  // Each row of the file is counted, whether it names a value of the device or not.
+  EXPECT_EQ(rows, static_cast<int>(std::count(file.begin(), file.end(), '\n')) - 1);
+}
+
+const std::string kNoUnits =
+    "(its units are not in the file, and the document does not know them (Engineering Units PV1))";
+
+const ReasonCase kReasonCases[] = {
+    {"LettersInANumber", "FENWA Plus", [](std::string& f) { Replace(f, "Pulse Weight", "abc"); },
+     {"Not Imported ->Pulse Weight\tabc   (not a number)"}},
+    {"ANameThatIsNoValueOfTheDevice", "FENWA Plus", [](std::string& f) { Append(f, "Flux Capacitor Setting\t42"); },
+     {"Not Imported ->Flux Capacitor Setting\t42   (no value of the FENWA Plus has this name)"}},
+    {"AnotherTypesRow", "Tamrel", [](std::string& f) { Append(f, "Hardware Configuration\tNo Meter electronics installed"); },
+     {"Not Imported ->Hardware Configuration\tNo Meter electronics installed   (no value of the Tamrel has this name)"}},
+    {"AMeterValueWithoutTheMeter", "Arvo", [](std::string& f) { Append(f, "Flow E.U. Upper Value\t100.0"); },
+     {"Not Imported ->Flow E.U. Upper Value\t100.0   (not used with the present settings)"}},
+    {"ADampingBetweenTheSteps", "Tamrel", [](std::string& f) { Replace(f, "Damping", "2.0"); },
+     {"Not Imported ->Damping\t2.0   (taken as 1.5, the nearest value the transmitter holds)"}},
+    {"ARowOverwrittenByALaterOne", "Tamrel", [](std::string& f) { Append(f, "Damping\t0.7"); },
+     {"Not Imported ->Damping\t1.5   (changed to 0.7 by Damping 0.7)"}},
+    {"AnUnknownValueWhereTheDocumentHoldsOne", "Elvix", [](std::string& f) { Replace(f, "Elvix Type", "?????"); },
+     {"Not Imported ->Elvix Type\t?????   (the file gives no value: the document holds Q310)"}},
+    {"AFileWithoutItsUnits", "FENWA Plus",
+     [](std::string& f) {
+       Remove(f, "Engineering Units PV1");
+       Remove(f, "Units Mode");
+     },
+     {"Not Imported ->Lower Range Value\t0.0   " + kNoUnits, "Not Imported ->Span\t5.0   " + kNoUnits,
+      "Not Imported ->Upper Range Value\t5.0   " + kNoUnits,
+      "Read Only ->Upper Range Limit\t7.0686   (read only: the document holds 7.0686e6)",
+      "Not Imported ->Lower Range Limit\t0.0   " + kNoUnits}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Edits, ImportReasonsTest, ::testing::ValuesIn(kReasonCases),
+                         [](const ::testing::TestParamInfo<ReasonCase>& info) { return info.param.name; });
+
+}  // namespace
+}  // namespace kivtest
+
+namespace kivtest {
+namespace {
+
+using ImportIntoExistingTest = ModelsAppTest;
+
+// An Arvo's export imported into an open Tamrel document: the rows would mean other
+// things there (pressure limits as degrees), and an import has no undo, so nothing is
+// written and the message names both types.
+TEST_F(ImportIntoExistingTest, AFileOfAnotherTypeIsRefusedBeforeAnythingIsWritten) {
+  const std::string templates = std::string(KIV_PROGRAM_DIR) + "data/Templates/";
+  CKivDoc* arvo = device_window::OpenFile(Area(), templates + "Arvo.MDT");
+  ASSERT_NE(arvo, nullptr);
+  ASSERT_TRUE(import_export::WriteExportFile((root / "arvo.txt").string(), import_export::DocumentExportText(*arvo),
+                                             nullptr));
+  CKivDoc* tamrel = device_window::OpenFile(Area(), templates + "Tamrel.MDT");
+  ASSERT_NE(tamrel, nullptr);
+  const std::string before = import_export::DocumentExportText(*tamrel);
+  ChooseFile("arvo.txt");
+  Press(CImportDlg::kImport);
+  file_commands::RunImport(*app, false);
+  EXPECT_EQ(script->MessageTexts(),
+            std::vector<QString>{QStringLiteral(
+                "This file holds values of the device type Arvo, and this document is of the type Tamrel: nothing "
+                "was imported. Import the file into a new device, or into a document of the type Arvo.")});
+  EXPECT_EQ(import_export::DocumentExportText(*tamrel), before);
+  EXPECT_FALSE(tamrel->IsModified());
+}
+
+}  // namespace
+}  // namespace kivtest
