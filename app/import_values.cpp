@@ -58,6 +58,9 @@ constexpr int kPollsPerWrite = 10;
 // The rounds over the file end when one changes nothing; rows that keep changing each
 // other still end the import.
 constexpr int kMaxRounds = 50;
+// How many writes of one parameter that change its value have every watched parameter
+// looked at after them.
+constexpr int kObservedWritesPerParameter = 16;
 
 std::string Str(unsigned id) { return Host().LoadString(id); }
 
@@ -306,12 +309,23 @@ class Import {
   // After a row's write: every watched parameter that shows another value or can take other
   // values now owes it to that write. A write that left its own parameter's value as it was
   // changed nothing else (what others derive from a value follows the value), so the
-  // others are looked at only after a write that changed its own: each row costs the
-  // parameters of the file once at most, however many rows repeat a value.
+  // others are looked at only after a write that changed its own value, and only for the
+  // first kObservedWritesPerParameter such writes of each parameter: a file that writes one
+  // parameter over and over costs the parameters of the file for a few of its rows, not for
+  // every one. Past that, only the parameter written is looked at; what its writes change
+  // in others is still found at the end (a value that differs from the one taken is listed
+  // as changed), only not put down to the row that changed it.
   void Observe(size_t writer) {
     const uint16_t writerId = rows_[writer].id;
     Seen& own = seen_[writerId];
-    if (rows_[writer].taken == own.shown) return;
+    const std::string& taken = rows_[writer].taken;
+    if (taken == own.shown) return;
+    if (++observedWrites_[writerId] > kObservedWritesPerParameter) {
+      own.shown = taken;
+      own.changedBy = static_cast<int>(writer);
+      own.changedAt = writes_;
+      return;
+    }
     for (auto& [id, seen] : seen_) {
       std::string shown = Current(device_, id);
       if (shown != seen.shown) {
@@ -581,6 +595,8 @@ class Import {
   std::unordered_map<size_t, size_t> rowOf_;
   std::unordered_map<size_t, int> occurrences_;
   std::map<uint16_t, Seen> seen_;
+  // Per parameter, its writes that had the watched parameters looked at.
+  std::unordered_map<uint16_t, int> observedWrites_;
   uint64_t writes_ = 0;
 };
 

@@ -9,10 +9,13 @@
 #include <unistd.h>
 
 #include <QCoreApplication>
+#include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "app/compare.h"
 #include "app/import_export.h"
@@ -63,6 +66,8 @@ World& TheWorld() {
 
 // A new document of the model, its values settled.
 std::unique_ptr<CKivDoc> NewDocument(uint16_t type) {
+  // The device classes find their type names through the world's string table.
+  TheWorld();
   auto document = std::make_unique<CKivDoc>(false);
   if (type == kTypeHolvin) {
     document->SetDevice(std::make_unique<CDevObjFenwaMV>(nullptr, TheWorld().host.LanguageCode(), nullptr, false),
@@ -147,6 +152,59 @@ void Import(benchmark::State& state) {
   Report(state, text.size());
   state.counters["refused_rows"] = static_cast<double>(refused);
 }
+
+// An export followed by many more rows, as a file put together by hand or by a script may
+// be: `rows` more rows, the export's own rows again and again (pattern 0), the tag with a
+// value that changes from row to row (pattern 1: every row changes a value), or the
+// differential pressure's units changing from row to row (pattern 2: every row changes the
+// values in those units too). Prints the cost per row of the file against the limit
+// `limit_us_per_row` (a 100,000-row file in five seconds).
+void ImportManyRows(benchmark::State& state) {
+  constexpr double kLimitUsPerRow = 50.0;
+  const auto type = static_cast<uint16_t>(state.range(0));
+  const auto extra = static_cast<size_t>(state.range(1));
+  const auto pattern = state.range(2);
+  auto source = NewDocument(type);
+  std::vector<std::string> units;
+  source->Device()->GetParameterChoiceTexts(51, units);
+  const std::string exported = import_export::BuildExportText(*source->Device(), TheWorld().host.LoadString(type));
+  const std::string rows = exported.substr(exported.find('\n') + 1);
+  std::string text = exported;
+  size_t added = 0;
+  for (size_t at = 0; added < extra; ++added) {
+    if (pattern == 1) {
+      text += "Tag ID\tT" + std::to_string(added % 100000) + "\r\n";
+      continue;
+    }
+    if (pattern == 2) {
+      text += "Engineering Units PV1\t" + units[added % units.size()] + "\r\n";
+      continue;
+    }
+    const size_t end = rows.find('\n', at);
+    text += rows.substr(at, end + 1 - at);
+    at = end + 1 >= rows.size() ? 0 : end + 1;
+  }
+  const size_t fileRows = static_cast<size_t>(std::count(text.begin(), text.end(), '\n')) - 1;
+  size_t listed = 0;
+  double seconds = 0.0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto target = NewDocument(type);
+    state.ResumeTiming();
+    const auto start = std::chrono::steady_clock::now();
+    listed = import_export::ImportValues(*target->Device(), text, true).notImported.size();
+    seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  }
+  state.counters["file_rows"] = static_cast<double>(fileRows);
+  state.counters["listed_rows"] = static_cast<double>(listed);
+  state.counters["us_per_row"] = seconds * 1e6 / static_cast<double>(fileRows * state.iterations());
+  state.counters["limit_us_per_row"] = kLimitUsPerRow;
+}
+BENCHMARK(ImportManyRows)
+    ->ArgNames({"type", "rows", "pattern"})
+    ->ArgsProduct({{kTypeElvix}, {1000, 10000, 100000}, {0, 1, 2}})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
 
 #define KIV_DOCUMENT_BENCHMARK(name) \
   BENCHMARK(name)->ArgName("type")->Arg(kTypeHolvin)->Arg(kTypeElvix)->Unit(benchmark::kMillisecond)
