@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -49,11 +50,12 @@ inline ToolRun RunTool(const std::string& command) {
 inline std::string Quoted(const std::string& text) { return "'" + text + "'"; }
 
 // An empty folder for the running test's files, named after the prefix, the process and the
-// test.
+// test (a parameterised test's "/" becomes "-", so that the folder is one level deep).
 inline std::filesystem::path FreshTestFolder(const std::string& prefix) {
   namespace fs = std::filesystem;
-  const fs::path folder = fs::temp_directory_path() / (prefix + std::to_string(::getpid()) + "-" +
-                                                       ::testing::UnitTest::GetInstance()->current_test_info()->name());
+  std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+  std::replace(name.begin(), name.end(), '/', '-');
+  const fs::path folder = fs::temp_directory_path() / (prefix + std::to_string(::getpid()) + "-" + name);
   fs::remove_all(folder);
   fs::create_directories(folder);
   return folder;
