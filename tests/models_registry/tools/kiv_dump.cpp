@@ -6,7 +6,6 @@
 // none; the status word is hexadecimal. A file the program would refuse prints the
 // program's message and exits non-zero.
 
-#include <QCoreApplication>
 #include <cstdio>
 #include <string>
 
@@ -20,10 +19,8 @@ int main(int argc, char** argv) {
     kivtool::PrintError("usage: kiv-dump FILE\n");
     return kivtool::kExitUsage;
   }
-  QCoreApplication qt(argc, argv);
-  kivtool::ToolHost host;
-  ScopedHost scopedHost(host);
-  if (!kivtool::RegisterDevices()) return kivtool::kExitFailed;
+  kivtool::DocumentToolProcess process(argc, argv);
+  if (!process.Ready()) return kivtool::kExitFailed;
 
   std::unique_ptr<CKivDoc> document = kivtool::OpenDocument(argv[1]);
   if (!document) return kivtool::kExitBadFile;

@@ -4,6 +4,7 @@
 // named port paced by the main window's 165 ms tick on the real clock, the identification
 // upload of the connected device, and device documents read as File > Open reads them.
 
+#include <QCoreApplication>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -57,6 +58,21 @@ class NoticeSink : public CStatusSink {
 
 // Enters the program's device classes; false (with a message) when one is refused.
 bool RegisterDevices();
+
+// The process of a tool that reads or writes device documents: the Qt application, the
+// tool host as the program's host, and the program's device classes entered.
+class DocumentToolProcess {
+ public:
+  DocumentToolProcess(int& argc, char** argv) : qt_(argc, argv), registered_(RegisterDevices()) {}
+  // False (the message printed) when the device classes could not be entered.
+  bool Ready() const { return registered_; }
+
+ private:
+  QCoreApplication qt_;
+  ToolHost host_;
+  ScopedHost scopedHost_{host_};
+  bool registered_;
+};
 
 // The device-type code whose name (strings 32004 on, until "NULL") is the text; 0 for none.
 uint16_t DeviceTypeOfName(const std::string& typeName);

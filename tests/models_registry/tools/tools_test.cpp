@@ -19,6 +19,7 @@
 #include "core/dev_obj.h"
 #include "core/parameter.h"
 #include "tests/models_registry/tools/shown_values.h"
+#include "tests/models_registry/tools/tool_run.h"
 #include "tests/models_registry/tools/tool_support.h"
 #include "tests/sim/box_transmitter.h"
 #include "tests/sim/device_image.h"
@@ -39,35 +40,9 @@ constexpr uint16_t kSensorTypeId = 21;
 constexpr uint16_t kUpperRangeLimitId = 26;
 constexpr uint16_t kCallerTag = 3;
 
-struct ToolRun {
-  int exitCode = -1;
-  std::string out;
-  std::string err;  // the last lines of its standard error (progress, the link's traces)
-};
-
-std::ostream& operator<<(std::ostream& os, const ToolRun& run) {
-  return os << "exit " << run.exitCode << "\n" << run.out << "--- standard error, last lines:\n" << run.err;
-}
-
-// Runs a tool with its standard output captured, and the end of its standard error.
-ToolRun RunTool(const std::string& command) {
-  ToolRun run;
-  const std::string errPath = (fs::temp_directory_path() / ("kiv-tool-err-" + std::to_string(::getpid()))).string();
-  FILE* pipe = ::popen((command + " 2>" + errPath).c_str(), "r");
-  if (pipe == nullptr) return run;
-  char buffer[4096];
-  size_t n = 0;
-  while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) run.out.append(buffer, n);
-  const int status = ::pclose(pipe);
-  run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  std::ifstream in(errPath);
-  std::string all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  run.err = all.size() > 4000 ? all.substr(all.size() - 4000) : all;
-  fs::remove(errPath);
-  return run;
-}
-
-std::string Quoted(const std::string& text) { return "'" + text + "'"; }
+using kivtest::Quoted;
+using kivtest::RunTool;
+using kivtest::ToolRun;
 
 // One device of the simulator, as kiv-sim plays it: a kind behind the interface box in a
 // digital mode (4 bytes unless the case says otherwise), or the Velmor behind the direct
@@ -132,10 +107,7 @@ class SimDevice {
 class ToolsTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    folder = fs::temp_directory_path() / ("kiv-tools-" + std::to_string(::getpid()) + "-" +
-                                          ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(folder);
-    fs::create_directories(folder);
+    folder = kivtest::FreshTestFolder("kiv-tools-");
     ASSERT_TRUE(kivtool::RegisterDevices());
   }
   void TearDown() override { fs::remove_all(folder); }
