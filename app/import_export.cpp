@@ -92,7 +92,7 @@ void EnableButton(CTemplateDialog& dialog, int id, bool enable) {
 
 CImportTokenReader::CImportTokenReader(std::string bytes) : bytes_(std::move(bytes)) {}
 
-bool CImportTokenReader::IsTokenByte(unsigned char byte) { return byte >= 0x20 && byte != 0x7F; }
+bool CImportTokenReader::IsTokenByte(unsigned char byte) { return byte != '\t' && byte != '\n' && byte != '\r'; }
 
 bool CImportTokenReader::NextToken(std::string& token, bool& lineEnded) {
   token.clear();

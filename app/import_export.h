@@ -8,10 +8,10 @@
 // LF; the written file leaves out the very last character, so its last line ends with CR
 // alone.
 //
-// Reading is by tokens, not lines: a token is a run of printable characters (0x20-0x7E,
-// blanks included, and every byte 0x80-0xFF, the accented letters and signs of the code
-// page); the control bytes (TAB, CR, LF, byte 0 and the others below 0x20) and 0x7F
-// separate tokens (a byte 0 in a transmitter's tag does not end the file). A name is
+// Reading is by tokens, not lines: a token is a run of bytes other than TAB, CR and LF,
+// which separate tokens. A transmitter's tag may hold any byte (a byte 0, a control byte,
+// the accented letters and signs of the code page), and the export writes it as the
+// document holds it: every byte that is not a separator comes back in its token. A name is
 // paired with the next token on its own line; a name that ends its line has no value, so a
 // value never comes from the next line.
 

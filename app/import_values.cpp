@@ -47,6 +47,7 @@ constexpr unsigned kStrNearestValue = 31171;
 constexpr unsigned kStrUnitsNotGiven = 31172;
 constexpr unsigned kStrUnitsNotKnown = 31173;
 constexpr unsigned kStrReadOnlyWith = 31174;
+constexpr unsigned kStrUnknownHoldsEmpty = 31175;
 
 const std::string kReadOnlyLabel = "Read Only ->";
 const std::string kNotImportedLabel = "Not Imported ->";
@@ -508,6 +509,14 @@ class Import {
     return given.count(units) != 0 ? parm_id::kNone : units;
   }
 
+  // Whether the parameter is a text that holds an empty text as its value (in use, known).
+  bool HoldsEmptyText(uint16_t id) const {
+    CParameter* parameter = device_.GetParameter(id);
+    uint16_t status = 0;
+    return parameter != nullptr && parameter->GetKind() == PARM_TEXT && device_.GetParameterStatus(id, status) == 0 &&
+           (status & (PARM_UNAVAILABLE | PARM_UNKNOWN | PARM_UNREAD)) == 0;
+  }
+
   // Why a written row's parameter holds another value than the file gives now.
   std::string WrittenReason(size_t index, const std::string& now) const {
     const ImportRow& row = rows_[index];
@@ -556,8 +565,10 @@ class Import {
         const std::string now = Current(device_, row.id);
         if (row.unknown) {
           // The file gives no value: listed where the document holds one all the same.
-          if (NoValue(now)) continue;
-          entry.reason = FormatText(Str(kStrUnknownHolds), now);
+          // An empty text the parameter holds as its value (a new Velmor's sensor name) is
+          // one: a download sends it.
+          if (now == kUnknownValueText || (now.empty() && !HoldsEmptyText(row.id))) continue;
+          entry.reason = now.empty() ? Str(kStrUnknownHoldsEmpty) : FormatText(Str(kStrUnknownHolds), now);
         } else if (SameValue(now, file.second)) {
           const uint16_t units = UnitsNotGiven(row.id, given);
           if (units == parm_id::kNone) continue;

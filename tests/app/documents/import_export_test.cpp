@@ -41,13 +41,14 @@ TEST(ImportTokenReader, SplitsTokensAsTheFileFormatSays) {
        {{"\xB2x", false}, {"\xB3y", false}, {"\xB0z", false}, {"\x80", true}}},
       {"high bytes are text inside a token", "Name\tab\xE9" "cd\x80" "e\r\n",
        {{"Name", false}, {"ab\xE9" "cd\x80" "e", true}}},
-      {"control bytes and DEL separate", "A\x01" "B\x1F" "C\x7F" "D",
-       {{"A", false}, {"B", false}, {"C", false}, {"D", true}}},
+      // A tag may hold any byte: only TAB, CR and LF separate.
+      {"control bytes and DEL are text", "A\x01" "B\x1F" "C\x7F" "D\x08\tE",
+       {{"A\x01" "B\x1F" "C\x7F" "D\x08", false}, {"E", true}}},
       {"a name without a value ends its line", "Notes\r\nTag ID\tX",
        {{"Notes", true}, {"Tag ID", false}, {"X", true}}},
-      {"byte 0 separates", std::string("A\tB\0C\tD", 7), {{"A", false}, {"B", false}, {"C", false}, {"D", true}}},
+      {"byte 0 is text", std::string("A\tB\0C\tD", 7), {{"A", false}, {std::string("B\0C", 3), false}, {"D", true}}},
       {"byte 0xFF is text", "A\tB\xFF" "C\tD", {{"A", false}, {"B\xFF" "C", false}, {"D", true}}},
-      {"control bytes only", "\r\n\t\x01", {}},
+      {"separators only", "\r\n\t\r", {}},
   };
   for (const TokenCase& c : cases) {
     SCOPED_TRACE(c.label);
@@ -497,9 +498,9 @@ TEST_F(ImportExportTest, WizardValueImportedShowsTheWizardMessage) {
   EXPECT_EQ(texts[1], "Import Completed.....");
 }
 
-// Every byte value in a tag and in a units text, exported and imported back: printable
-// bytes (0x20-0x7E and all of 0x80-0xFF) come back unchanged; a control byte or DEL
-// separates, so the text comes back up to it, and what follows it is a row of its own,
+// Every byte value in a tag and in a units text, exported and imported back: every byte but
+// TAB, CR and LF comes back unchanged (a transmitter's tag may hold control bytes); those
+// three separate, so the text comes back up to it, and what follows it is a row of its own,
 // listed as naming no value; in every case the other values are not touched.
 TEST_F(ImportExportTest, EveryByteOfATagAndAUnitsTextSurvivesExportAndImport) {
   for (int byte = 0x00; byte <= 0xFF; ++byte) {
@@ -513,7 +514,7 @@ TEST_F(ImportExportTest, EveryByteOfATagAndAUnitsTextSurvivesExportAndImport) {
     target->Get(70)->SetValueText("K", 0);
     // As the export writes the file: without its last character.
     const auto notImported = import_export::ImportValues(*target, text.substr(0, text.size() - 1)).notImported;
-    const bool printable = byte >= 0x20 && byte != 0x7F;
+    const bool printable = byte != '\t' && byte != '\n' && byte != '\r';
     std::vector<std::string> listed;
     for (const auto& row : notImported) listed.push_back(row.label + "|" + row.value + "|" + row.reason);
     const std::vector<std::string> separated = {"Not Imported ->G||no value of the Arvo has this name",

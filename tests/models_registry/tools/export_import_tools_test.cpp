@@ -149,6 +149,14 @@ std::vector<Difference> Differences(CDevObj& source, CDevObj& imported) {
 // sets in the connected meter (a document commits no write of them).
 const std::set<uint16_t> kMagflowFixedOutput = {490, 491};
 
+// The Velmor's custom-sensor segment table (its limits, segment coefficients and reverse
+// polynomial): it travels as the sensor file the document names, not as rows of the export.
+const std::set<uint16_t> kVelmorSegmentTable = [] {
+  std::set<uint16_t> ids;
+  for (uint16_t id = 645; id <= 679; ++id) ids.insert(id);
+  return ids;
+}();
+
 struct RoundTripCase {
   const char* name;
   const char* type;  // the device type name, which names its maker template too
@@ -157,8 +165,9 @@ struct RoundTripCase {
   uint32_t seed = 0;
   int kind = 0;
   uint8_t extendedType = kArvoExtendedType;
-  // Not compared: values only the transmitter holds.
-  std::set<uint16_t> transmitterOnly;
+  // Not compared: values the export does not carry (only the transmitter holds them, or
+  // they travel otherwise).
+  std::set<uint16_t> notCarried;
   // The export goes into a copy of the type's maker template (Import to > Existing Device)
   // instead of a new device.
   bool intoTemplate = false;
@@ -228,8 +237,13 @@ TEST_P(ExportImportRoundTripTest, EveryValueTheImportDoesNotGiveBackIsInTheRevie
   ASSERT_NE(importedDocument, nullptr);
   EXPECT_EQ(importedDocument->DeviceType(), sourceDocument->DeviceType());
   const std::set<std::string> reviewed = ReviewedNames(importRun.out);
+  // Into an existing document, a value the file gives no row stays as the document held it
+  // (an export leaves out empty values and those the source cannot show): only the file's
+  // rows are compared.
+  const std::string file = FileBytes(exported);
   for (const Difference& d : Differences(*sourceDocument->Device(), *importedDocument->Device())) {
-    if (c.transmitterOnly.count(d.id) != 0) continue;
+    if (c.notCarried.count(d.id) != 0) continue;
+    if (c.intoTemplate && file.find("\n" + d.name + "\t") == std::string::npos) continue;
     EXPECT_EQ(reviewed.count(d.name), 1u)
         << "not in the review: " << d.id << " " << FromWindows1252(d.name).toStdString() << ": "
         << Printable(d.source) << " in the source, " << Printable(d.imported) << " imported\nkiv-import printed:\n"
@@ -246,17 +260,17 @@ const RoundTripCase kRoundTripCases[] = {
     {.name = "BrevaltTemplate", .type = "Brevalt Pressure Transmitter"},
     {.name = "TamrelTemplate", .type = "Tamrel"},
     {.name = "ElvixTemplate", .type = "Elvix"},
-    {.name = "Fenwa3000Template", .type = "FENWA 3000", .transmitterOnly = kMagflowFixedOutput},
-    {.name = "FenwaPlusTemplate", .type = "FENWA Plus", .transmitterOnly = kMagflowFixedOutput},
-    {.name = "VelmorTemplate", .type = "Velmor"},
+    {.name = "Fenwa3000Template", .type = "FENWA 3000", .notCarried = kMagflowFixedOutput},
+    {.name = "FenwaPlusTemplate", .type = "FENWA Plus", .notCarried = kMagflowFixedOutput},
+    {.name = "VelmorTemplate", .type = "Velmor", .notCarried = kVelmorSegmentTable},
     {.name = "ArvoUpload", .type = "Arvo", .seed = kSeed, .kind = 1},
     {.name = "BrevaltUpload", .type = "Brevalt Pressure Transmitter", .seed = kSeed, .kind = 1,
      .extendedType = kBrevaltExtendedType},
     {.name = "TamrelUpload", .type = "Tamrel", .seed = kSeed, .kind = 2},
     {.name = "ElvixUpload", .type = "Elvix", .seed = kSeed, .kind = 3},
-    {.name = "Fenwa3000Upload", .type = "FENWA 3000", .seed = kSeed, .kind = 4, .transmitterOnly = kMagflowFixedOutput},
-    {.name = "FenwaPlusUpload", .type = "FENWA Plus", .seed = kSeed, .kind = 5, .transmitterOnly = kMagflowFixedOutput},
-    {.name = "VelmorUpload", .type = "Velmor", .seed = kSeed, .kind = kDirectKind},
+    {.name = "Fenwa3000Upload", .type = "FENWA 3000", .seed = kSeed, .kind = 4, .notCarried = kMagflowFixedOutput},
+    {.name = "FenwaPlusUpload", .type = "FENWA Plus", .seed = kSeed, .kind = 5, .notCarried = kMagflowFixedOutput},
+    {.name = "VelmorUpload", .type = "Velmor", .seed = kSeed, .kind = kDirectKind, .notCarried = kVelmorSegmentTable},
     // Import to > Existing Device: the upload's export into the maker template.
     {.name = "ArvoUploadIntoTemplate", .type = "Arvo", .seed = kSeed, .kind = 1, .intoTemplate = true},
     {.name = "BrevaltUploadIntoTemplate", .type = "Brevalt Pressure Transmitter", .seed = kSeed, .kind = 1,
@@ -264,10 +278,11 @@ const RoundTripCase kRoundTripCases[] = {
     {.name = "TamrelUploadIntoTemplate", .type = "Tamrel", .seed = kSeed, .kind = 2, .intoTemplate = true},
     {.name = "ElvixUploadIntoTemplate", .type = "Elvix", .seed = kSeed, .kind = 3, .intoTemplate = true},
     {.name = "Fenwa3000UploadIntoTemplate", .type = "FENWA 3000", .seed = kSeed, .kind = 4,
-     .transmitterOnly = kMagflowFixedOutput, .intoTemplate = true},
+     .notCarried = kMagflowFixedOutput, .intoTemplate = true},
     {.name = "FenwaPlusUploadIntoTemplate", .type = "FENWA Plus", .seed = kSeed, .kind = 5,
-     .transmitterOnly = kMagflowFixedOutput, .intoTemplate = true},
-    {.name = "VelmorUploadIntoTemplate", .type = "Velmor", .seed = kSeed, .kind = kDirectKind, .intoTemplate = true},
+     .notCarried = kMagflowFixedOutput, .intoTemplate = true},
+    {.name = "VelmorUploadIntoTemplate", .type = "Velmor", .seed = kSeed, .kind = kDirectKind,
+     .notCarried = kVelmorSegmentTable, .intoTemplate = true},
 };
 
 INSTANTIATE_TEST_SUITE_P(Documents, ExportImportRoundTripTest, ::testing::ValuesIn(kRoundTripCases),
@@ -317,8 +332,8 @@ const RefusalCase kRefusalCases[] = {
      .bytes = nullptr,
      .into = "Tamrel",
      .exitCode = kivtool::kExitOtherDevice,
-     .message = "This file holds the values of a Arvo device and the document is a Tamrel device: nothing was "
-                "imported."},
+     .message = "This file holds values of the device type Arvo, and this document is of the type Tamrel: "
+                "nothing was imported."},
     {.name = "NoDeviceKeyword",
      .exportedTemplate = nullptr,
      .bytes = "Tag ID\tPT-101\r\nDamping\t2.0\r",
