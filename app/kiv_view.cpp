@@ -591,7 +591,7 @@ void InstallApplicationHooks(CKivApp& app) {
   };
   documents.closeOnline = [area] {
     CKivDoc* document = FindOnlineDoc(area());
-    if (document == nullptr) return false;
+    if (document == nullptr) return true;
     // The command that closes it makes the next device objects on the link at once.
     CloseNow(document);
     return true;
