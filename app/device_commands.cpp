@@ -218,9 +218,14 @@ bool CreateDeviceDocument(CKivApp& app, const std::string& typeName, bool online
 
 bool CloseOnlineDocument(CKivApp& app) {
   const Documents& documents = GetDocuments();
-  const bool closed = documents.closeOnline && documents.closeOnline();
+  const bool closed = !documents.closeOnline || documents.closeOnline();
   if (closed) app.SetOnlineDocument(false);
   return closed;
+}
+
+bool AskToCloseOnlineDocument(CKivApp& app) {
+  if (!app.OnlineDocument()) return true;
+  return Ask(app, kStrOnlineClose, mb::kYesNo) == mb::kIdYes && CloseOnlineDocument(app);
 }
 
 void OnUpload(CKivApp& app) {
@@ -268,10 +273,7 @@ bool UploadForRefresh(CKivApp& app, std::string& typeName) {
 }
 
 void OnTagId(CKivApp& app) {
-  if (app.OnlineDocument()) {
-    if (Ask(app, kStrOnlineClose, mb::kYesNo) != mb::kIdYes) return;
-    CloseOnlineDocument(app);
-  }
+  if (!AskToCloseOnlineDocument(app)) return;
   if (!CheckLine(app)) return;
   if (!RenewIdentificationDevice(app)) return;
   for (;;) {
@@ -316,10 +318,7 @@ void OpenGenericDevice(CKivApp& app) {
     return;
   }
   if (Ask(app, kStrGenericWarning, mb::kOkCancel | mb::kIconExclamation) != mb::kIdOk) return;
-  if (app.OnlineDocument()) {
-    if (Ask(app, kStrOnlineClose, mb::kYesNo) != mb::kIdYes) return;
-    CloseOnlineDocument(app);
-  }
+  if (!AskToCloseOnlineDocument(app)) return;
   if (!CheckLine(app)) return;
   app.SetIdentificationDevice(nullptr);
   std::unique_ptr<CDevObj> generic = CDownloadProgressDialog::CreateDevice(kGenericType);

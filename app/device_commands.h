@@ -77,7 +77,9 @@ struct Documents {
   std::function<bool(const std::string& typeName, bool online)> create;
   // The online document's refresh in place and its frame brought to the top.
   std::function<void()> refreshOnline;
-  // Closes the online document; false when there is none.
+  // Closes the online document after the questions its connection's end asks (output or
+  // input mode still set); false when the technician keeps it, true when it closed or there
+  // was none.
   std::function<bool()> closeOnline;
   // The online document's device object; nullptr when there is no online document or it
   // has no device object (hasDocument tells which).
@@ -132,7 +134,14 @@ void OpenGenericDevice(CKivApp& app);
 bool GenericNeedsBox(const CCommObj* link);
 // A new device document of the type name; online sets the application's online note.
 bool CreateDeviceDocument(CKivApp& app, const std::string& typeName, bool online);
+// Closes the online document (the document's own questions first); true when no online
+// document is left open, and the note is cleared then.
 bool CloseOnlineDocument(CKivApp& app);
+// What a command that must close the online document asks first: with the online note set,
+// 31069 ("...force the ONLINE window to close..."), then the document's questions; true
+// when no online document is left open, false when the technician kept it (the command
+// ends).
+bool AskToCloseOnlineDocument(CKivApp& app);
 
 // The line check before a command that talks to the device ("Put loop in Manual...");
 // false when the user cancelled.

@@ -316,26 +316,23 @@ bool CKivDoc::DoSave(const std::string& path, bool replace) {
   return true;
 }
 
+bool CKivDoc::ConfirmEndOfConnection() {
+  CCommObj* link = Link();
+  if (!device_ || !online_ || link == nullptr) return true;
+  for (const auto& [inMode, question] : {std::pair{link->IsOutputMode(0), doc_res::kStrOutputMode},
+                                         std::pair{link->IsInputMode(0), doc_res::kStrInputMode}}) {
+    if (!inMode) continue;
+    Host().Beep();
+    if (Host().MessageBox(String(question), mb::kYesNo | mb::kIconQuestion, question) != mb::kIdYes) return false;
+  }
+  return true;
+}
+
 bool CKivDoc::SaveModified() {
   if (device_) {
     if (!Host().HasApplication()) return false;
+    if (!ConfirmEndOfConnection()) return false;
     CCommObj* link = Link();
-    if (online_ && link != nullptr) {
-      if (link->IsOutputMode(0)) {
-        Host().Beep();
-        if (Host().MessageBox(String(doc_res::kStrOutputMode), mb::kYesNo | mb::kIconQuestion,
-                              doc_res::kStrOutputMode) != mb::kIdYes) {
-          return false;
-        }
-      }
-      if (link->IsInputMode(0)) {
-        Host().Beep();
-        if (Host().MessageBox(String(doc_res::kStrInputMode), mb::kYesNo | mb::kIconQuestion,
-                              doc_res::kStrInputMode) != mb::kIdYes) {
-          return false;
-        }
-      }
-    }
     // An offline document's operations need no transmitter: they end here, and its sheet
     // has nothing left to wait for below.
     CommitAcceptedValues();

@@ -150,6 +150,10 @@ class CKivDoc : public QObject {
   bool DoSave(const std::string& path, bool replace);
   // Asked before the document closes; true when it may close.
   bool SaveModified();
+  // The online document's connection is about to end (its window closes, by itself or by a
+  // command that closes it): while the link reports a PV in output or input mode, says so
+  // and asks whether to go on; false when the technician keeps the connection.
+  bool ConfirmEndOfConnection();
   // Deletes the device object; for the online document also the application's note.
   void DeleteContents();
   // False (after a beep and the message) when a device view holds unaccepted edits.

@@ -591,7 +591,10 @@ void InstallApplicationHooks(CKivApp& app) {
   };
   documents.closeOnline = [area] {
     CKivDoc* document = FindOnlineDoc(area());
-    if (document == nullptr) return false;
+    if (document == nullptr) return true;
+    // Closed by a command, the window ends the connection as its own close does: a loop left
+    // in output or input mode is said, and No keeps the window (and the command ends).
+    if (!document->ConfirmEndOfConnection()) return false;
     // The command that closes it makes the next device objects on the link at once.
     CloseNow(document);
     return true;

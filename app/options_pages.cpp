@@ -27,8 +27,6 @@
 namespace {
 
 constexpr unsigned kStrOptionsCaption = 30983;
-// "This operation will force the ONLINE window to close.  Are you sure you want to do this?"
-constexpr unsigned kStrOnlineClose = 31069;
 
 struct PathRow {
   unsigned name;
@@ -73,19 +71,20 @@ constexpr PageOption<CJournalPage> kJournalOptions[] = {
 
 QListWidget* ListOf(const CTemplateDialog& page) { return page.Control<QListWidget>(CPathListOptionsPage::kList); }
 
-// The port the Options take when the General page names `chosen`. The ONLINE window's
-// device object talks to whatever answers on the program's one line: moved to another port
-// it would read from, and write to, another transmitter (or send its requests in the form
-// of the interface it was uploaded through). So, where the Options otherwise re-open the
-// port and leave every window as it is, a new port first closes the ONLINE window, after
-// the question every command that closes it asks. No keeps the old port, in the settings as
-// on the line, so that the two agree.
-std::string PortAfterOnlineQuestion(CKivApp& app, const std::string& chosen) {
-  const std::string& current = app.settings.linkbox;
-  if (SamePortName(chosen, current) || !app.OnlineDocument()) return chosen;
-  if (app.MessageBox(app.LoadString(kStrOnlineClose), mb::kYesNo, kStrOnlineClose) != mb::kIdYes) return current;
-  device_commands::CloseOnlineDocument(app);
-  return chosen;
+// Whether the Options may take the port the General page names. The ONLINE window's device
+// object talks to whatever answers on the program's one line: moved to another port it
+// would read from, and write to, another transmitter (or send its requests in the form of
+// the interface it was uploaded through). So, where the Options otherwise re-open the port
+// and leave every window as it is, a new port first closes the ONLINE window, after the
+// questions every command that closes it asks. An answer that keeps the window keeps the
+// Options open on the General page with the port as typed: nothing of them is taken (the
+// other pages' changes neither) until OK finds the window closed or Cancel ends them, so
+// the port in the settings, the port on the line and the ONLINE window always agree, and a
+// refused port change is never taken for a done one.
+bool MayTakePort(CKivApp& app, COptionsSheet& sheet, const std::string& chosen) {
+  if (SamePortName(chosen, app.settings.linkbox) || device_commands::AskToCloseOnlineDocument(app)) return true;
+  sheet.ShowPage(1);
+  return false;
 }
 
 }  // namespace
@@ -283,7 +282,12 @@ void COptionsSheet::OnOK() {
       return;
     }
   }
+  if (beforeOk && !beforeOk()) return;
   done(dlg::kIdOk);
+}
+
+void COptionsSheet::ShowPage(int index) {
+  if (Page(index) != nullptr) tabs_->setCurrentIndex(index);
 }
 
 void COptionsSheet::OnHelp() {
@@ -314,6 +318,7 @@ void RunOptionsCommand(CKivApp& app) {
     paths->rows.push_back({app.LoadString(row.name), s.*row.member, app.LoadString(row.description)});
   }
 
+  sheet.beforeOk = [&app, &sheet, general] { return MayTakePort(app, sheet, general->portName); };
   const int result = sheet.DoModal();
   if (result == kiv::MessageService::kNotShown) {
     ReportNoMemory(app);
@@ -329,7 +334,7 @@ void RunOptionsCommand(CKivApp& app) {
     }
     for (const auto& option : kGeneralOptions) s.*option.setting = general->*option.page;
     const std::string portBefore = s.linkbox;
-    s.linkbox = PortAfterOnlineQuestion(app, general->portName);
+    s.linkbox = general->portName;
     // Another port leads to another transmitter, or none: the journal's entries no longer
     // carry the tag of the one last seen.
     if (!SamePortName(portBefore, s.linkbox)) {

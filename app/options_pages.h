@@ -134,11 +134,15 @@ class COptionsSheet : public QDialog {
   int PageCount() const;
   CPropertyPage* Page(int index) const;
   CPropertyPage* ActivePage() const;
+  // Makes the page of that index the one shown.
+  void ShowPage(int index);
   QAbstractButton* Button(int id) const;
   // Initialises the pages and runs the sheet modally; -1 when a page cannot be built.
   int DoModal();
   void OnOK();
   void OnHelp();
+  // Asked by OK once every page took its values; false keeps the sheet open.
+  std::function<bool()> beforeOk;
 
   void accept() override { OnOK(); }
 

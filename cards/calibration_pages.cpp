@@ -37,6 +37,7 @@ constexpr unsigned kStrMultipleStep4 = 31090;     // "Multiple Step @ 4 mA"
 constexpr unsigned kStrMultipleStep20 = 31091;    // "Multiple Step @ 20 mA"
 constexpr unsigned kStrSingleStep = 31092;        // "Single Step"
 constexpr unsigned kStrMultipleStep = 31093;      // "Multiple Step"
+constexpr unsigned kStrClearOnCancel = 31240;     // "The transmitter is still in output mode.  Do you ..."
 constexpr unsigned kStrTesselRange = 36457;       // "Please enter a number between -200.0 and 200.0."
 constexpr unsigned kStrAnalogRange = 36458;       // "Please enter a number between -1.25 and 105.9."
 constexpr unsigned kStrEnterInteger = 61712;      // "Please enter an integer."
@@ -154,6 +155,17 @@ bool LanguageUsesDotDecimal() { return CDevObj::UsesDotDecimal(Host().LanguageCo
 CCommObj* CalibrationLink(const CTabCard& card) {
   if (const CardHost& host = GetCardHost(); host.Running() && host.Link() != nullptr) return host.Link();
   return card.Device() != nullptr ? card.Device()->GetLink() : nullptr;
+}
+
+// A loop left at a fixed current must never go unsaid, and it is never released behind the
+// technician's back either: a held output may be wanted (the loop checked against a meter
+// while another card is looked at), and clearing it moves the loop's current at once. So
+// every way off a card in output mode says so: another card and closing the ONLINE window
+// ask whether to go on with the output held (No stays), and Cancel, which backs out of
+// what the card started, offers to release it (Yes writes Clear Output, as the card's
+// Clear Output Mode button does; No leaves the loop as it is).
+bool AskClearOutputModeOnCancel() {
+  return Ask(kStrClearOnCancel, mb::kYesNo | mb::kIconQuestion) == mb::kIdYes;
 }
 
 }  // namespace cards
@@ -490,6 +502,11 @@ bool COutputCardBase::OnKillActive() {
   if (!CTabCard::OnKillActive()) return false;
   if (!InOutputMode()) return true;
   return Ask(kStrLeaveOutputMode, mb::kYesNo | mb::kIconQuestion) == mb::kIdYes;
+}
+
+void COutputCardBase::OnCancel() {
+  CTabCard::OnCancel();
+  if (InOutputMode() && cards::AskClearOutputModeOnCancel()) OnClearOutput();
 }
 
 void COutputCardBase::showEvent(QShowEvent* event) {

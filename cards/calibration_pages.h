@@ -39,6 +39,9 @@ std::string NormalizeDecimalText(std::string text, bool dotDecimal);
 bool LanguageUsesDotDecimal();
 // The link whose input and output mode flags the cards consult (the application's).
 CCommObj* CalibrationLink(const CTabCard& card);
+// Cancel on an output calibration card whose PV is still in output mode: says so and asks
+// whether to clear it now; true on Yes.
+bool AskClearOutputModeOnCancel();
 
 }  // namespace cards
 
@@ -185,6 +188,7 @@ class COutputCardBase : public CTabCard {
   static constexpr unsigned kCommunicationModeControl = 1010;
 
   bool OnKillActive() override;
+  void OnCancel() override;
   bool IsCalibrationCard() const override { return true; }
 
   int Pv() const { return pv_; }

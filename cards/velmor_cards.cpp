@@ -5,6 +5,7 @@
 #include <QLineEdit>
 #include <QShowEvent>
 
+#include "cards/calibration_pages.h"
 #include "cards/card_host.h"
 #include "cards/card_text.h"
 #include "cards/tab_sheet.h"
@@ -363,6 +364,11 @@ bool CVelmorOutCal::OnKillActive() {
     return AskYesNo(kStrStillInOutputMode);
   }
   return true;
+}
+
+void CVelmorOutCal::OnCancel() {
+  CTabCard::OnCancel();
+  if (LinkInOutputMode() && cards::AskClearOutputModeOnCancel()) OnClearOutputMode();
 }
 
 void CVelmorOutCal::NormalizeOutputEdit() {

@@ -154,6 +154,7 @@ class CVelmorOutCal : public CTabCard {
 
   bool OnInitDialog() override;
   bool OnKillActive() override;
+  void OnCancel() override;
   void OnParamNotify(uint16_t parameterId, uint16_t status) override;
   void ExchangeControl(CCardExchange& dx, int controlId) override;
   bool IsCalibrationCard() const override { return true; }

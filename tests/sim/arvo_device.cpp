@@ -10,6 +10,11 @@ constexpr unsigned kImageModes = 32;
 constexpr unsigned kImageMeterUnits = 257;
 constexpr unsigned kImageFlowLower = 258;
 constexpr unsigned kImageFlowUpper = 261;
+// The detail status byte that holds flag 11 ("Output Mode"), and the flag's bit.
+constexpr unsigned kImageOutputModeByte = 23;
+constexpr uint8_t kOutputModeBit = 0x08;
+constexpr uint8_t kSetOutput = 0x86;
+constexpr uint8_t kClearOutput = 0x87;
 
 bool StartsWith(const std::vector<uint8_t>& bytes, const std::vector<uint8_t>& prefix) {
   return bytes.size() >= prefix.size() && std::equal(prefix.begin(), prefix.end(), bytes.begin());
@@ -84,7 +89,16 @@ std::optional<ArvoDevice::Bytes> ArvoDevice::BoxReply(const Bytes& request) {
     }
   }
   lock.unlock();
-  if (std::optional<Bytes> live = live_.BoxReply(request)) return live;
+  if (std::optional<Bytes> live = live_.BoxReply(request)) {
+    // Its detail status says whether it holds its output, in the status read as in the
+    // database an upload reads, as a pressure transmitter's does.
+    if (command == kSetOutput || command == kClearOutput) {
+      const uint8_t status = image_.Byte(kImageOutputModeByte);
+      image_.SetByte(kImageOutputModeByte,
+                     static_cast<uint8_t>(live_.HeldOutput(1) ? status | kOutputModeBit : status & ~kOutputModeBit));
+    }
+    return live;
+  }
   return identity_.BoxReply(request);
 }
 

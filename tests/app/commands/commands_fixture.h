@@ -95,7 +95,7 @@ struct RecordedDocuments {
     };
     hooks.refreshOnline = [this] { ++refreshes; };
     hooks.closeOnline = [this] {
-      if (!onlineOpen) return false;
+      if (!onlineOpen) return true;
       ++closes;
       onlineOpen = false;
       return true;

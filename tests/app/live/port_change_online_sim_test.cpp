@@ -3,10 +3,15 @@
 // serial port set to another port of the machine, where another transmitter answers (behind
 // a box, or behind the direct interface). The ONLINE window of the first transmitter must not
 // go on talking on the new line: the Options ask whether to close it, Yes closes it before the
-// port is re-opened, No keeps the old port. Time is the fake clock; message boxes and the
-// Options sheet are scripted, the communication dialogs run on their timers.
+// port is re-opened, No keeps the Options open with the port as typed, so that nothing is
+// taken until the technician decides (a port change taken for done while the old port stayed
+// showed the old transmitter's window as the one on the new port). Time is the fake clock;
+// message boxes and the Options sheet are scripted, the communication dialogs run on their
+// timers.
 
 #include <gtest/gtest.h>
+
+#include <QCheckBox>
 
 #include <string>
 #include <vector>
@@ -44,14 +49,25 @@ TEST_P(PortChangeOnlineTest, ThePortChangeClosesTheOnlineWindowOrKeepsTheOldPort
   Run(30);
   script.messages.clear();
 
-  // Options: the General page's port set to the second port, OK; then the question.
-  MoveToTheNewPortInOptions(c.answer);
+  // Options: the General page's port set to the second port, and the download's device
+  // check switched off with it, OK; then the question.
+  const uint32_t checkBefore = app.settings.downloadConfirm;
+  ASSERT_NE(checkBefore, 0u);
+  const KeptOptions kept = MoveToTheNewPortInOptions({c.answer}, [](COptionsSheet& sheet) {
+    sheet.Page(1)->Control<QCheckBox>(COptionsPage::kDownloadConfirm)->setChecked(false);
+  });
   ASSERT_EQ(script.MessageTexts(), (std::vector<QString>{kCloseOnline})) << Shown();
   EXPECT_EQ(script.messages[0].style & 0x0Fu, mb::kYesNo);
   EXPECT_EQ(script.messages[0].helpId, 31069u);
   QCoreApplication::processEvents();
 
   if (c.answer == mb::kIdNo) {
+    // The Options stay open on the General page with the port as typed: the change is not
+    // taken while the technician can see it. Cancel then ends them with nothing taken.
+    EXPECT_TRUE(kept.open);
+    EXPECT_EQ(kept.page, 1);
+    EXPECT_EQ(kept.port.toStdString(), newPort.SlavePath());
+    EXPECT_EQ(app.settings.downloadConfirm, checkBefore);
     // The old port stays, in the settings as on the line, and the ONLINE window with it.
     EXPECT_EQ(Online(), uploaded);
     EXPECT_EQ(app.settings.linkbox, oldPort.SlavePath());
@@ -63,7 +79,9 @@ TEST_P(PortChangeOnlineTest, ThePortChangeClosesTheOnlineWindowOrKeepsTheOldPort
   }
 
   // No window of the old transmitter is left, and nothing talks to the new one until the
-  // technician uploads it.
+  // technician uploads it; the Options took every page's values.
+  EXPECT_FALSE(kept.open);
+  EXPECT_EQ(app.settings.downloadConfirm, 0u);
   EXPECT_EQ(Online(), nullptr);
   EXPECT_TRUE(device_window::Documents(Area()).empty());
   EXPECT_FALSE(app.OnlineDocument());

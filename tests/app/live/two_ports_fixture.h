@@ -10,6 +10,7 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QMdiArea>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <string>
@@ -98,18 +99,35 @@ class TwoPortsTest : public CommandsTest {
     return online != nullptr ? app.LoadString(online->DeviceType()) : "";
   }
 
-  // Tools > Options: the General page's port set to the second port, OK; the answer given
-  // to the question that follows.
-  void MoveToTheNewPortInOptions(int answer) {
+  // What the Options showed after their OK when an answer kept them open.
+  struct KeptOptions {
+    bool open = false;
+    int page = -1;
+    QString port;
+  };
+
+  // Tools > Options: the General page's port set to the second port (and whatever `alsoOn`
+  // changes on the sheet besides), OK; the answers given to the questions that follow.
+  // When the answers keep the Options open, what they show is noted and Cancel ends them.
+  KeptOptions MoveToTheNewPortInOptions(std::deque<int> answers,
+                                        const std::function<void(COptionsSheet&)>& alsoOn = nullptr) {
     const QString newPath = QString::fromStdString(newPort.SlavePath());
-    script.steps.push_back([newPath](QDialog& d) {
+    KeptOptions kept;
+    script.steps.push_back([newPath, &kept, alsoOn](QDialog& d) {
       auto& sheet = *qobject_cast<COptionsSheet*>(&d);
       sheet.Page(1)->Control<QComboBox>(COptionsPage::kPort)->setEditText(newPath);
+      if (alsoOn) alsoOn(sheet);
       sheet.Button(1)->click();
+      if (!sheet.isVisible()) return;
+      kept = {true, sheet.Page(1) == sheet.ActivePage() ? 1 : -1,
+              sheet.Page(1)->Control<QComboBox>(COptionsPage::kPort)->currentText()};
+      sheet.Button(2)->click();
     });
-    script.answers = {answer};
+    script.answers = std::move(answers);
     app.OnCommand(32790);
+    return kept;
   }
+  KeptOptions MoveToTheNewPortInOptions(int answer) { return MoveToTheNewPortInOptions(std::deque<int>{answer}); }
 
   // The windows poll their documents and the link works for a while.
   void Run(int ticks) {
