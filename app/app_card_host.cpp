@@ -46,7 +46,10 @@ void CAppCardHost::SetChoiceTarget(uint16_t parameterId, CDevObj* device, CChoic
 
 void CAppCardHost::OnChoice(int index) { file_commands::OnChoice(index); }
 
-QWidget* CAppCardHost::ViewWindow(CKivView* view) { return view; }
+// The sheet is made where the view shows it, in its scroll area's viewport: moved there
+// after its cards were made, it would lose the focus its active card's initialisation gave
+// a control (the Generic Device card's From field), and open at another control.
+QWidget* CAppCardHost::ViewWindow(CKivView* view) { return view != nullptr ? view->viewport() : nullptr; }
 
 CKivDoc* CAppCardHost::Document(const CKivView& view) { return view.GetDocument(); }
 

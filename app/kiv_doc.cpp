@@ -107,6 +107,15 @@ std::unique_ptr<CDevObj> CKivDoc::NewDevice(uint16_t deviceType, CStatusSink* si
   return ::CreateDevice(deviceType, sink, link, online, languageCode);
 }
 
+std::unique_ptr<CDevObj> CKivDoc::NewDocumentDevice(uint16_t deviceType, CStatusSink* sink, int languageCode,
+                                                    CCommObj* link, bool online) {
+  std::unique_ptr<CDevObj> device = NewDevice(deviceType, sink, languageCode, link, online);
+  if (device) {
+    for (int i = 0; i < 3; ++i) device->Poll();
+  }
+  return device;
+}
+
 void CKivDoc::Serialize(CArchive& archive) {
   if (archive.IsStoring()) {
     if (!device_) throw CArchiveException(CArchiveException::kGeneric, "The document holds no device.");
@@ -404,9 +413,8 @@ uint16_t CKivDoc::CreateDevice(CKivView* view, const std::string& typeName) {
     if (name != typeName) continue;
     if (!Host().HasApplication()) return doc_res::kNoType;
     summary_.m_deviceType = code;
-    device_ = NewDevice(code, &sink_, Host().LanguageCode(), online_ ? Link() : nullptr, online_);
+    device_ = NewDocumentDevice(code, &sink_, Host().LanguageCode(), online_ ? Link() : nullptr, online_);
     if (!device_) break;
-    for (int i = 0; i < 3; ++i) device_->Poll();
     modified_ = true;
     UpdateAllViews(view, doc_res::kHintCreateSheet);
     return code;

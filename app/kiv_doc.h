@@ -121,6 +121,11 @@ class CKivDoc : public QObject {
   // with these arguments; nullptr when neither knows the code or it cannot be built.
   static std::unique_ptr<CDevObj> NewDevice(uint16_t deviceType, CStatusSink* sink, int languageCode,
                                             CCommObj* link, bool online);
+  // The device object a new document of the type starts with (CreateDevice): NewDevice's,
+  // polled three times, so that each parameter has taken its availability from the values
+  // it was built with.
+  static std::unique_ptr<CDevObj> NewDocumentDevice(uint16_t deviceType, CStatusSink* sink, int languageCode,
+                                                    CCommObj* link, bool online);
 
   // --- The file ------------------------------------------------------------------------
   // Writes or reads the "Contents" archive. Reading builds everything aside and takes it

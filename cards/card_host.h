@@ -121,8 +121,9 @@ class CardHost {
                                CTemplateDialog* dialog) = 0;
   virtual void OnChoice(int index) = 0;
 
-  // The device window a sheet belongs to: the view's window, its document and the
-  // document's device object (nullptr when missing).
+  // The device window a sheet belongs to: the widget of the view that the sheet is made in
+  // (where the view shows it), the view's document and the document's device object
+  // (nullptr when missing).
   virtual QWidget* ViewWindow(CKivView* view) = 0;
   virtual CKivDoc* Document(const CKivView& view) = 0;
   virtual CDevObj* Device(const CKivDoc& document) = 0;

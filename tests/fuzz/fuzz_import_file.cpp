@@ -1,5 +1,6 @@
 // Feeds arbitrary bytes to the import of a text file: the review rows the dialog lists and
-// the import passes into an offline device object of every model. A damaged file may only
+// the import passes into an offline device object of every model, as a new document holds
+// it (Import into a new document builds one and imports at once). A damaged file may only
 // leave rows refused; nothing may read outside its data, loop for ever or crash, and what
 // the import left must still export.
 //
@@ -15,8 +16,8 @@
 // takes again after each input (much cheaper than building it), and the index of its
 // parameters' names, which the import would otherwise make for every input. The names a
 // parameter was built with do not change, and the index builds the others at each lookup,
-// so an input gives what it gives on a new device object; the seed mode below checks that
-// for every seed, and KIV_FUZZ_CHECK_KEPT for every input of a corpus.
+// so an input gives what it gives on a new document's device object; the seed mode below
+// checks that for every seed, and KIV_FUZZ_CHECK_KEPT for every input of a corpus.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -42,7 +43,7 @@ constexpr size_t kRowsPerSeed = 4;
 struct KeptDevice {
   kivfuzz::KeptDevice kept;
   CParameterNameIndex names;
-  explicit KeptDevice(uint16_t deviceType) : kept(deviceType), names(kept.Device()) {}
+  explicit KeptDevice(uint16_t deviceType) : kept(deviceType, kivfuzz::NewDocumentDevice), names(kept.Device()) {}
 };
 
 // The kept device object of the model, built on first use; it is as new while no input
@@ -144,11 +145,11 @@ std::string UnexportedRows(CDevObj& device, const std::string& typeName, const s
   return text;
 }
 
-// Runs the input through a new device object and through the kept one, which has just
-// taken another input: both must give the same.
+// Runs the input through a new document's device object and through the kept one, which
+// has just taken another input: both must give the same.
 bool SameOnNewAndKeptDevice(size_t model, const std::string& file) {
   kivfuzz::NullSink sink;
-  std::unique_ptr<CDevObj> fresh = kivfuzz::NewDevice(kivfuzz::kDeviceTypes[model], &sink);
+  std::unique_ptr<CDevObj> fresh = kivfuzz::NewDocumentDevice(kivfuzz::kDeviceTypes[model], &sink);
   KeptDevice* kept = KeptDeviceOf(model);
   if (!fresh || kept == nullptr) return false;
   return Import(*fresh, nullptr, file, true) == ImportOnKept(*kept, file, true);
@@ -192,8 +193,9 @@ void WriteSeeds(const std::string& folder) {
   std::exit(differing == 0 ? 0 : 1);
 }
 
-// With KIV_FUZZ_CHECK_KEPT set, every input also runs on a new device object, and an input
-// whose result differs there aborts: run it over a corpus (-runs=0) to check the reset.
+// With KIV_FUZZ_CHECK_KEPT set, every input also runs on a new document's device object,
+// and an input whose result differs there aborts: run it over a corpus (-runs=0) to check
+// the reset.
 bool CheckKept() {
   static const bool check = std::getenv("KIV_FUZZ_CHECK_KEPT") != nullptr;
   return check;

@@ -120,8 +120,12 @@ std::unique_ptr<CDevObj> NewDevice(uint16_t deviceType, CStatusSink* sink) {
   return CKivDoc::NewDevice(deviceType, sink, Setup().LanguageCode(), nullptr, false);
 }
 
-KeptDevice::KeptDevice(uint16_t deviceType)
-    : device_(NewDevice(deviceType, &sink_)), pristine_(NewDevice(deviceType, &sink_)) {
+std::unique_ptr<CDevObj> NewDocumentDevice(uint16_t deviceType, CStatusSink* sink) {
+  return CKivDoc::NewDocumentDevice(deviceType, sink, Setup().LanguageCode(), nullptr, false);
+}
+
+KeptDevice::KeptDevice(uint16_t deviceType, DeviceBuilder build)
+    : device_(build(deviceType, &sink_)), pristine_(build(deviceType, &sink_)) {
   if (!device_ || !pristine_) {
     std::fprintf(stderr, "No device class for type %u\n", static_cast<unsigned>(deviceType));
     std::abort();

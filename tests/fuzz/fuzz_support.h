@@ -53,16 +53,27 @@ void StartDeviceTarget(int* argc, char*** argv, void (*writeSeeds)(const std::st
 
 // An offline device object of the model with the code (nullptr when none is built).
 std::unique_ptr<CDevObj> NewDevice(uint16_t deviceType, CStatusSink* sink);
+// The same as a new document holds it (CKivDoc::NewDocumentDevice): polled after it was
+// built, its parameters' availability follows the values it was built with.
+std::unique_ptr<CDevObj> NewDocumentDevice(uint16_t deviceType, CStatusSink* sink);
+using DeviceBuilder = std::unique_ptr<CDevObj> (*)(uint16_t deviceType, CStatusSink* sink);
 
 // An offline device object of a model kept for the whole process, with an untouched twin.
 // An input works on Device() and then calls Restore(): the object takes its twin's values
 // again, which is much cheaper than building one, so the next input finds it as new; and
 // what the input allocated in it is freed within the input (libFuzzer looks for a leak in
 // every input that allocates more than it frees).
+//
+// The values are all it takes again: each parameter's step machine goes on from where the
+// input left it (a new object's starts at the decoding phase, then the recalculation of its
+// availability). Built by NewDevice, the twin holds the availability it was built with, which
+// a new object's first recalculation may change (the FENWA Plus's second alarm pair without
+// its digital I/O card) before a write is stepped, while the object restored may step the
+// write first. Built by NewDocumentDevice, both have recalculated already.
 class KeptDevice {
  public:
   // Aborts when the model has no device class.
-  explicit KeptDevice(uint16_t deviceType);
+  explicit KeptDevice(uint16_t deviceType, DeviceBuilder build = NewDevice);
   ~KeptDevice();
   CDevObj& Device() { return *device_; }
   void Restore();
