@@ -166,6 +166,14 @@ class ToolsTest : public ::testing::Test {
     kivtool::UploadDevice(*link, &sink, device, deviceType);
     return device;
   }
+  // The connected device uploaded (`online`, its type in `deviceType`) and a new document's
+  // device object of its class, as File > New makes one; nullptr when either failed.
+  std::unique_ptr<CDevObj> NewDocumentFor(const std::string& port, uint16_t& deviceType,
+                                          std::unique_ptr<CDevObj>& online) {
+    online = Upload(port, deviceType);
+    if (!online) return nullptr;
+    return CKivDoc::NewDevice(deviceType, nullptr, 14, nullptr, false);
+  }
   // The tag the connected device holds now, read after a fresh upload.
   std::string UploadedTag(const std::string& port) {
     uint16_t deviceType = 0;
@@ -382,11 +390,10 @@ TEST_P(DownloadTest, TheDeviceHoldsTheDocumentsValuesAfterwards) {
   const SimCase& c = GetParam();
   SimDevice sim(c.kind, c.mode);
   uint16_t deviceType = 0;
-  std::unique_ptr<CDevObj> online = Upload(sim.Port(), deviceType);
-  ASSERT_NE(online, nullptr);
-  ASSERT_EQ(deviceType, c.deviceType);
-  std::unique_ptr<CDevObj> offline = CKivDoc::NewDevice(deviceType, nullptr, 14, nullptr, false);
+  std::unique_ptr<CDevObj> online;
+  std::unique_ptr<CDevObj> offline = NewDocumentFor(sim.Port(), deviceType, online);
   ASSERT_NE(offline, nullptr);
+  ASSERT_EQ(deviceType, c.deviceType);
   for (const uint16_t checked : {kTransmitterTypeId, kUpperRangeLimitId, kSensorTypeId}) {
     CParameter* from = online->GetParameter(checked);
     CParameter* to = offline->GetParameter(checked);
@@ -416,9 +423,8 @@ TEST_F(ToolsTest, DownloadNamesTheValuesItDidNotSend) {
   constexpr unsigned kSensorClassByte = 59, kSensorNameByte = 308;
   SimDevice sim(7);
   uint16_t deviceType = 0;
-  std::unique_ptr<CDevObj> online = Upload(sim.Port(), deviceType);
-  ASSERT_NE(online, nullptr);
-  std::unique_ptr<CDevObj> offline = CKivDoc::NewDevice(deviceType, nullptr, 14, nullptr, false);
+  std::unique_ptr<CDevObj> online;
+  std::unique_ptr<CDevObj> offline = NewDocumentFor(sim.Port(), deviceType, online);
   ASSERT_NE(offline, nullptr);
   *offline = *online;
   offline->GetParameter(kSensorTypeId)->ResetValue();
@@ -487,9 +493,8 @@ TEST_F(ToolsTest, DownloadAsksBeforeSettingTheMeterToAnotherTube) {
   constexpr uint16_t kDetectorDiameterSizeId = 471;
   SimDevice sim(4);
   uint16_t deviceType = 0;
-  std::unique_ptr<CDevObj> online = Upload(sim.Port(), deviceType);
-  ASSERT_NE(online, nullptr);
-  std::unique_ptr<CDevObj> offline = CKivDoc::NewDevice(deviceType, nullptr, 14, nullptr, false);
+  std::unique_ptr<CDevObj> online;
+  std::unique_ptr<CDevObj> offline = NewDocumentFor(sim.Port(), deviceType, online);
   ASSERT_NE(offline, nullptr);
   // A whole configuration, which the download would send, for a 50 mm (else 80 mm) QAX tube.
   FillMagflowDocument(*offline);
