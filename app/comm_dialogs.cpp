@@ -57,6 +57,12 @@ constexpr unsigned kStrAbortAlreadyDone = 31122;
 constexpr unsigned kStrAwaitingReply = 31124;
 // What of the new configuration a failed download left written: "... before the failure: %1".
 constexpr unsigned kStrWrittenBeforeFailure = 31125;
+// A download that succeeded without the values the document holds none for; one that stopped
+// before writing anything for such a value (the device object's failure text).
+constexpr unsigned kStrLeftOut = 31200;
+constexpr unsigned kStrValueNotHeld = 31201;
+// A download that completed while its abort question was open, when it left values out.
+constexpr unsigned kStrAbortCompletedLeavingOut = 31202;
 
 // Status lines.
 constexpr unsigned kStrReadingDatabase = 57328;
@@ -540,6 +546,10 @@ QString CDownloadProgressDialog::PartWrittenText() const {
   return text;
 }
 
+QString CDownloadProgressDialog::LeftOutText() const {
+  return Device() != nullptr ? FromWindows1252(Device()->DescribeLeftOut(kIdDownload)) : QString();
+}
+
 bool CDownloadProgressDialog::WriteWentOut() const {
   // Requests that only read the device back (the magnetic flow meters' first ones) change
   // nothing in it.
@@ -552,14 +562,21 @@ int CDownloadProgressDialog::OnAbort() {
   // what the message says is what the transmitter answered.
   if (phase_ == kPhaseDownload) AwaitReply();
   // The download ran to its end while the question was open (or while its last reply was
-  // waited for): it is in the journal as OK, and the transmitter holds the whole document;
-  // there is nothing left to stop.
+  // waited for): it is in the journal as OK, and the transmitter holds the whole document
+  // but for the values it left out because the document holds none (the message names
+  // them); there is nothing left to stop.
   uint16_t heldId = 0;
   uint16_t heldStatus = 0;
   if (HeldNotice(heldId, heldStatus) && heldId == kIdDownload && !Failed(heldStatus)) {
     SetStatusText(kStrDatabaseWritten);
     phase_ = kPhaseDone;
-    Message(String(kStrAbortAlreadyDone), mb::kIconInformation, kStrAbortAlreadyDone);
+    const QString leftOut = LeftOutText();
+    if (leftOut.isEmpty()) {
+      Message(String(kStrAbortAlreadyDone), mb::kIconInformation, kStrAbortAlreadyDone);
+    } else {
+      Message(String(kStrAbortCompletedLeavingOut) + QStringLiteral("\n\n") + leftOut, mb::kIconExclamation,
+              kStrLeftOut);
+    }
     return dlg::kIdOk;
   }
   if (!WriteWentOut()) {
@@ -675,17 +692,30 @@ void CDownloadProgressDialog::HandleNotice(uint16_t parameterId, uint16_t status
     if (Failed(status)) {
       // The device object's message for the failure follows: it gives the code, and for a
       // download refused before its first request the value that could not be sent.
-      QString text = String(kStrDownloadDuring).replace(QStringLiteral("%1"), String(kStrTheDatabase));
       std::string detail;
-      if (Device() && Device()->FormatDeviceError(kIdDownload, status, detail) == 0) {
-        text += QStringLiteral("\n") + FromWindows1252(detail);
+      const bool described = Device() && Device()->FormatDeviceError(kIdDownload, status, detail) == 0;
+      // Stopped before writing anything for a value the document holds none for: nothing
+      // failed on the line, and the message says what did.
+      if (described && !WriteWentOut() && Device()->ValueNotHeld(kIdDownload) != parm_id::kNone) {
+        Fail(FromWindows1252(detail), kStrValueNotHeld);
+        return;
       }
+      QString text = String(kStrDownloadDuring).replace(QStringLiteral("%1"), String(kStrTheDatabase));
+      if (described) text += QStringLiteral("\n") + FromWindows1252(detail);
       text += PartWrittenText();
       Fail(text, kHelpDownloadFailed);
       return;
     }
     SetStatusText(kStrDatabaseWritten);
     phase_ = kPhaseDone;
+    // A download that left out requests for values the document holds none for completed,
+    // but the transmitter kept its own values there: the technician is told which.
+    const QString leftOut = LeftOutText();
+    if (!leftOut.isEmpty()) {
+      repaint();
+      kiv::MessageService::Beep();
+      Message(leftOut, mb::kIconExclamation, kStrLeftOut);
+    }
     Finish(dlg::kIdOk);
   }
 }

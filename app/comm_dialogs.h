@@ -271,6 +271,9 @@ class CDownloadProgressDialog : public CCommProgressDialog {
   // hold part of the new configuration, and the parts it took where the download names them
   // (the generic device's rows). Empty before.
   QString PartWrittenText() const;
+  // What a completed download left out for values the document holds none for, naming them
+  // (CDevObj::DescribeLeftOut); empty when it left nothing out.
+  QString LeftOutText() const;
 
   CDevObj* source_;
   int phase_ = kPhaseStart;

@@ -20,6 +20,7 @@
 #include "core/dev_obj.h"
 #include "core/host.h"
 #include "core/parameter.h"
+#include "core/stringx.h"
 #include "platform/system.h"
 
 KIV_IMPLEMENT_SERIAL(CCJournalEntry, CObject, 1)
@@ -87,6 +88,23 @@ unsigned IdentificationResult(uint16_t typeReadStatus) {
   if (result != 0) return result;
   if (typeReadStatus & op_status::kUnknown) return parm_result::kValueUnknown;
   return 0;
+}
+
+// What a Download entry says of the document's own gaps: the values a download that
+// succeeded did not send because the document holds none for them, or the value a failed
+// one stopped at, before writing anything, for that reason. Empty for any other download.
+std::string DocumentGaps(const CParameter* download, unsigned result) {
+  const CDevObj* device = download != nullptr ? download->GetOwner() : nullptr;
+  if (device == nullptr) return {};
+  if (result == 0) {
+    std::string notHeld;
+    std::string notSent;
+    if (!device->LeftOutNames(kDownload, notHeld, notSent)) return {};
+    return FormatText(journal_text::kNotSent, notHeld, notSent);
+  }
+  const uint16_t value = device->ValueNotHeld(kDownload);
+  if (value == parm_id::kNone) return {};
+  return FormatText(journal_text::kNothingWritten, device->ValueName(value));
 }
 
 // The message for a failure: the resource text with %1 the path of the journal file.
@@ -376,6 +394,8 @@ uint16_t CChangeJournal::AddEntry(const JournalOperation& operation, uint16_t st
       // A download that names what the transmitter took (the generic device's rows) says it.
       const std::string parts = CDevObj::WrittenParts(parameter);
       if (!parts.empty()) entry->m_strValue += ": " + parts;
+    } else if (operation.parameterId == kDownload) {
+      entry->m_strValue = DocumentGaps(parameter, status & 0xFFu);
     }
   } else {
     if (operation.kind == kKindRead) {

@@ -104,6 +104,12 @@ inline constexpr const char* kError = "Error";
 // changes the transmitter had gone out; followed by ": " and the parts the transmitter took
 // where the download names them (the generic device's rows).
 inline constexpr const char* kPartWritten = "Transmitter may hold part of the new configuration";
+// The value of a Download entry whose download succeeded without the requests of values the
+// document holds none for (%1), which carried the values %2; the transmitter kept its own.
+inline constexpr const char* kNotSent = "Not sent, the document holds no value for %1: %2";
+// The value of a Download entry whose download stopped before writing anything because the
+// document holds no value for %1, which it must send.
+inline constexpr const char* kNothingWritten = "Nothing written: the document holds no value for %1";
 }  // namespace journal_text
 
 // The message ids of the journal's load and save failures (resource strings; each box

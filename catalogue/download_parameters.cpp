@@ -3,6 +3,7 @@
 
 #include "catalogue/download_parameters.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "catalogue/damping_parameters.h"
@@ -55,6 +56,49 @@ CParmDownload::CParmDownload() {
 }
 
 
+DeviceResult CParmDownload::Commit() {
+  m_leaving = {};
+  m_notHeld.clear();
+  m_notSent.clear();
+  return CAnyArgumentCommand::Commit();
+}
+
+bool CParmDownload::HoldsNoValue(uint16_t id) const {
+  CParameter* value = FindParameter(id);
+  return value != nullptr && !CDevObj::CanBeSent(*value);
+}
+
+DeviceResult CParmDownload::LeaveOut(DeviceResult answer, const std::vector<uint16_t>& carried,
+                                     const std::vector<uint16_t>& needed) {
+  m_leaving = {};
+  // A value not available is none the document could hold in its configuration.
+  const auto available = [this](uint16_t id) {
+    CParameter* value = FindParameter(id);
+    return value != nullptr && (value->GetStatusRaw() & PARM_UNAVAILABLE) == 0;
+  };
+  for (const std::vector<uint16_t>* ids : {&needed, &carried}) {
+    for (uint16_t id : *ids) {
+      if (available(id) && HoldsNoValue(id)) m_leaving.notHeld.push_back(id);
+    }
+  }
+  if (m_leaving.notHeld.empty()) return answer;
+  for (uint16_t id : carried) {
+    if (available(id)) m_leaving.carried.push_back(id);
+  }
+  return answer;
+}
+
+void CParmDownload::NoteLeftOut() {
+  const auto add = [](std::vector<uint16_t>& to, const std::vector<uint16_t>& ids) {
+    for (uint16_t id : ids) {
+      if (std::find(to.begin(), to.end(), id) == to.end()) to.push_back(id);
+    }
+  };
+  add(m_notHeld, m_leaving.notHeld);
+  add(m_notSent, m_leaving.carried);
+  m_leaving = {};
+}
+
 unsigned CParmDownload::GetExpectedSeconds() {
   constexpr unsigned kTesselSeconds = 42;
   constexpr unsigned kAnalogSeconds = 70;
@@ -89,6 +133,7 @@ DeviceResult CParmDownload::WriteSend() {
   } else if (!(state == LINK_HELD && m_step > 1)) {
     return 1;
   }
+  ForgetLeaving();
   const DeviceResult built = BuildWriteStep();
   switch (built) {
     case kDone: {
@@ -104,9 +149,11 @@ DeviceResult CParmDownload::WriteSend() {
     case kWait:
       return 1;
     case kSkipRequest:
+      NoteLeftOut();
       m_step = static_cast<uint16_t>(m_step + 2);
       return kDone;
     case kValueMissing:
+      NoteLeftOut();
       if (m_step < m_writeStepCount - 1) {
         m_step = static_cast<uint16_t>(m_step + 2);
         return 1;
@@ -140,7 +187,8 @@ DeviceResult CParmDownload::BuildWriteRequest1() {
   if (lrv->GetNumberEx(lower, 3) != kDone || urv->GetNumberEx(upper, 3) != kDone ||
       damping->GetNumberEx(seconds, 3) != kDone || conformity->GetChoiceEx(linear, 3) != kDone ||
       tag->GetValueTextEx(text, 3) != kDone) {
-    return kValueMissing;
+    return LeaveOut(kValueMissing, {catalogue_id::kLowerRangeValue, catalogue_id::kUpperRangeValue,
+                                    catalogue_id::kDamping, catalogue_id::kConformity, catalogue_id::kTagId});
   }
   FillFrame(m_request, kRangeHead, sizeof kRangeHead);
   uint8_t* at = &m_request[sizeof kRangeHead];
@@ -161,7 +209,7 @@ DeviceResult CParmDownload::BuildScratchPadRequest(int part) {
   CParameter* pad = FindParameter(catalogue_id::kScratchPad);
   if (pad == nullptr) return kMissingParameter;
   std::string text;
-  if (pad->GetValueTextEx(text, 3) != kDone) return kValueMissing;
+  if (pad->GetValueTextEx(text, 3) != kDone) return LeaveOut(kValueMissing, {catalogue_id::kScratchPad});
   FillFrame(m_request, kScratchPadHead, sizeof kScratchPadHead);
   m_request[sizeof kScratchPadHead] = static_cast<uint8_t>(kScratchPadFirstPart + part);
   pad->EncodeTextPart(part, text, &m_request[sizeof kScratchPadHead + 1]);
@@ -184,7 +232,7 @@ DeviceResult CParmDownload::BuildWriteRequest6() {
   uint8_t mode = 0;
   for (CParameter* sharer : sharers) {
     int16_t choice = 0;
-    if (sharer->GetChoiceEx(choice, 3) != kDone) return kValueMissing;
+    if (sharer->GetChoiceEx(choice, 3) != kDone) return LeaveOut(kValueMissing, {std::begin(ids), std::end(ids)});
     uint8_t bits = 0;
     sharer->EncodeChoice(choice, &bits);
     mode |= bits;

@@ -4,15 +4,27 @@
 // byte; a store to non-volatile memory; a final status request), then waits until the
 // interface box follows the downloaded communication mode. The final reply also tells the
 // device object's poll how long to keep quiet afterwards.
+//
+// A request left out for a value the document holds none for is recorded with the values it
+// carries (CLeftOutValues): the download succeeds without them, and its messages and its
+// journal entry name them.
 
+#include <cstdint>
 #include <string>
+#include <vector>
 
 #include "catalogue/any_argument_command.h"
 #include "core/parameter.h"
+#include "core/stopping_value.h"
 
-class CParmDownload : public CAnyArgumentCommand {
+class CParmDownload : public CAnyArgumentCommand, public CLeftOutValues {
  public:
   CParmDownload();
+
+  // A download starts afresh: nothing of it left out.
+  DeviceResult Commit() override;
+  const std::vector<uint16_t>& ValuesNotHeld() const override { return m_notHeld; }
+  const std::vector<uint16_t>& ValuesNotSent() const override { return m_notSent; }
 
   // 42 through a box in a Tessel mode, else 70.
   unsigned GetExpectedSeconds() override;
@@ -48,4 +60,33 @@ class CParmDownload : public CAnyArgumentCommand {
   DeviceResult BuildScratchPadRequest(int part);
   // The link's box mode after a download of the given communication mode.
   void MatchBoxMode();
+
+  // A builder's answer (`answer`, one that leaves its request out) for a request that
+  // carries the values `carried` and needs besides them `needed` (a choice that selects its
+  // frame), one of which cannot be sent: notes the values the document holds none for among
+  // them, with the carried ones, for the send step that leaves the request out
+  // (NoteLeftOut). A request whose unsendable values are all not available (no part of the
+  // document in its configuration) notes nothing.
+  DeviceResult LeaveOut(DeviceResult answer, const std::vector<uint16_t>& carried,
+                        const std::vector<uint16_t>& needed = {});
+  // The send step, before it builds a request: nothing noted.
+  void ForgetLeaving() { m_leaving = {}; }
+  // The send step leaves the request just built out: what its builder noted (LeaveOut) joins
+  // the download's record.
+  void NoteLeftOut();
+  // Whether the device object holds no value for parameter id that a request could send
+  // (it has the parameter, and its value cannot be read raw).
+  bool HoldsNoValue(uint16_t id) const;
+
+ private:
+  struct Leaving {
+    std::vector<uint16_t> notHeld;
+    std::vector<uint16_t> carried;
+  };
+  // What the builder of the request being sent noted.
+  Leaving m_leaving;
+  // The download's record: every value it left out for want of one, and every value those
+  // requests carried.
+  std::vector<uint16_t> m_notHeld;
+  std::vector<uint16_t> m_notSent;
 };

@@ -1,5 +1,7 @@
 #include "core/dev_obj.h"
 
+#include <algorithm>
+
 #include "core/comm_obj.h"
 #include "core/exceptions.h"
 #include "core/host.h"
@@ -349,9 +351,17 @@ bool CDevObj::OnlyReadBackSent(uint16_t id) const {
 
 std::string CDevObj::WrittenParts(CParameter* write) {
   const auto* parts = dynamic_cast<const CWrittenInParts*>(write);
+  return parts == nullptr ? std::string() : JoinNames(parts->WrittenPartNames());
+}
+
+std::string CDevObj::JoinNames(const std::vector<std::string>& names) {
   std::string text;
-  if (parts == nullptr) return text;
-  for (const std::string& name : parts->WrittenPartNames()) text += (text.empty() ? "" : ", ") + name;
+  std::vector<std::string> given;
+  for (const std::string& name : names) {
+    if (std::find(given.begin(), given.end(), name) != given.end()) continue;
+    given.push_back(name);
+    text += (text.empty() ? "" : ", ") + name;
+  }
   return text;
 }
 
@@ -448,8 +458,9 @@ std::string ShownValue(CParameter& parameter) {
   return text;
 }
 
-// Whether a download's request builder can read the value as it sends it (raw, mode 3).
-bool CanBeSent(CParameter& parameter) {
+}  // namespace
+
+bool CDevObj::CanBeSent(CParameter& parameter) {
   switch (parameter.GetKind()) {
     case PARM_NUMERIC: {
       double number = 0.0;
@@ -466,7 +477,14 @@ bool CanBeSent(CParameter& parameter) {
   }
 }
 
-}  // namespace
+std::string CDevObj::ValueName(uint16_t id) const {
+  for (const HardwareValue& value : GetHardwareValues()) {
+    if (value.id == id && value.nameString != 0) return Host().LoadString(value.nameString);
+  }
+  std::string name;
+  GetParameterName(id, name);
+  return name;
+}
 
 std::string CDevObj::DescribeHardwareChanges(CDevObj& device) const {
   std::string lines;
@@ -495,14 +513,8 @@ std::string CDevObj::DescribeHardwareChanges(CDevObj& device) const {
     } else if (value.heldText == nullptr || !value.heldText(*there, thereText) || thereText == ShownValue(*here)) {
       continue;
     }
-    std::string name;
-    if (value.nameString != 0) {
-      name = Host().LoadString(value.nameString);
-    } else {
-      GetParameterName(value.id, name);
-    }
     if (!lines.empty()) lines += "\n";
-    lines += FillIn(Host().LoadString(kHardwareChangeLine), {name, ShownValue(*here), thereText});
+    lines += FillIn(Host().LoadString(kHardwareChangeLine), {ValueName(value.id), ShownValue(*here), thereText});
   }
   return lines;
 }

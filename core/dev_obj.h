@@ -158,6 +158,28 @@ class CDevObj : public CObject {
   // names of its parts the device took, separated by ", "; empty for none, and for any
   // other parameter (nullptr included).
   static std::string WrittenParts(CParameter* write);
+  // Names joined as every message and journal entry about the parts of a write names them:
+  // separated by ", ", a name given twice only once.
+  static std::string JoinNames(const std::vector<std::string>& names);
+  // The name messages give the value of parameter id: the display name, or, where the model
+  // names one of its hardware values otherwise because another has the same display name
+  // (HardwareValue::nameString), that name. Empty when the device has no such parameter.
+  std::string ValueName(uint16_t id) const;
+  // What the write of parameter id (a write of many requests, CLeftOutValues) left out for
+  // values the document holds none for: the names of those values (`notHeld`) and of every
+  // value the requests left out carried (`notSent`), each joined by JoinNames. False, with
+  // both empty, when it left nothing out.
+  bool LeftOutNames(uint16_t id, std::string& notHeld, std::string& notSent) const;
+  // The message of a write of parameter id that succeeded with requests left out: "Database
+  // Written, except ...", naming them (LeftOutNames). Empty when it left nothing out.
+  std::string DescribeLeftOut(uint16_t id) const;
+  // The value the write of parameter id stopped at, before its first request that changes
+  // the device, because the document holds no value for it (CStoppingValue::
+  // StoppedWithoutValue); 705 for any other ending. Its failure text
+  // (FormatDeviceError) then says so, and that nothing was written.
+  uint16_t ValueNotHeld(uint16_t id) const;
+  // Whether a download's request builder can read the value as it sends it (raw, mode 3).
+  static bool CanBeSent(CParameter& parameter);
   // Sums of expected and elapsed seconds of the running operations that report progress;
   // false when none does.
   bool GetProgress(unsigned& expectedSeconds, unsigned& elapsedSeconds) const;

@@ -1,6 +1,6 @@
 // The device object's id-based services: starting reads and writes, direct queries,
-// periodic reads, synchronous access with a temporary change of units, and the message
-// text of a failed operation.
+// periodic reads, synchronous access with a temporary change of units, the message text of
+// a failed operation and of a write that left requests out.
 
 #include <algorithm>
 #include <exception>
@@ -21,6 +21,8 @@ constexpr unsigned kFailedText = 56896;          // code 100, and every code wit
 constexpr unsigned kFailureText = 56929;         // code 51, 172 and codes treated as 51
 constexpr unsigned kHeldValueUnreadText = 31129;  // a value kept as the device holds it, unread
 constexpr unsigned kLimitUnreadText = 31130;      // a limit the range values are kept against, unread
+constexpr unsigned kValueNotHeldText = 31201;     // a value the document holds none for, not written
+constexpr unsigned kLeftOutText = 31200;          // a write that succeeded with requests left out
 constexpr unsigned kBaseOfCodes50 = 56878;       // codes 50-99
 constexpr unsigned kBaseOfCodes100 = 56796;      // codes 100-224
 constexpr unsigned kBaseOfCodes225 = 56691;      // codes 225-249
@@ -416,6 +418,37 @@ bool CDevObj::UsesDotDecimal(int languageCode) {
 }
 
 // ---------------------------------------------------------------------------------------
+// What a write of many requests left out
+
+bool CDevObj::LeftOutNames(uint16_t id, std::string& notHeld, std::string& notSent) const {
+  notHeld.clear();
+  notSent.clear();
+  const auto* leftOut = dynamic_cast<const CLeftOutValues*>(GetParameter(id));
+  if (leftOut == nullptr || leftOut->ValuesNotHeld().empty()) return false;
+  const auto names = [this](const std::vector<uint16_t>& ids) {
+    std::vector<std::string> named;
+    for (uint16_t value : ids) named.push_back(ValueName(value));
+    return JoinNames(named);
+  };
+  notHeld = names(leftOut->ValuesNotHeld());
+  notSent = names(leftOut->ValuesNotSent());
+  return true;
+}
+
+std::string CDevObj::DescribeLeftOut(uint16_t id) const {
+  std::string notHeld;
+  std::string notSent;
+  if (!LeftOutNames(id, notHeld, notSent)) return {};
+  return FormatText(Host().LoadString(kLeftOutText), notHeld, notSent);
+}
+
+uint16_t CDevObj::ValueNotHeld(uint16_t id) const {
+  const auto* stopping = dynamic_cast<const CStoppingValue*>(GetParameter(id));
+  if (stopping == nullptr || !stopping->StoppedWithoutValue()) return parm_id::kNone;
+  return GetParameter(stopping->StoppingValueId()) != nullptr ? stopping->StoppingValueId() : parm_id::kNone;
+}
+
+// ---------------------------------------------------------------------------------------
 // Message of a failed operation
 
 int CDevObj::FormatDeviceError(uint16_t id, uint16_t resultCode, std::string& destination) const {
@@ -446,6 +479,11 @@ int CDevObj::FormatDeviceError(uint16_t id, uint16_t resultCode, std::string& de
     if (CParameter* value = GetParameter(stopping->StoppingValueId())) named = value;
     if (stopping->StoppedReadingHeldValue()) stringId = kHeldValueUnreadText;
     if (stopping->StoppedReadingLimit()) stringId = kLimitUnreadText;
+    // Nothing failed on the line: the document lacks a value the write must send.
+    if (stopping->StoppedWithoutValue() && named != parameter) {
+      destination = FormatText(Host().LoadString(kValueNotHeldText), ValueName(stopping->StoppingValueId()), std::to_string(code));
+      return 0;
+    }
   }
   std::string text = Host().LoadString(stringId);
   if (text.empty()) text = Host().LoadString(kFailedText);

@@ -90,12 +90,13 @@ uint16_t FirstUnknownKept(const CParameter& self, const std::vector<Kept>& kept)
 
 // One request under construction: head bytes, then fields in order. The first problem
 // wins: 231 for a missing parameter, the frame's own code for a value that cannot be read;
-// `stopping` is then the id of that parameter.
+// `stopping` is then the id of that parameter. `carried` collects the id of every value the
+// frame carries.
 class Frame {
  public:
-  Frame(const CParameter& self, ParmFrame& out, uint16_t& stopping, DeviceResult unreadable,
-        std::initializer_list<uint8_t> head)
-      : self_(self), out_(out), stopping_(stopping), unreadable_(unreadable) {
+  Frame(const CParameter& self, ParmFrame& out, uint16_t& stopping, std::vector<uint16_t>& carried,
+        DeviceResult unreadable, std::initializer_list<uint8_t> head)
+      : self_(self), out_(out), stopping_(stopping), carried_(carried), unreadable_(unreadable) {
     for (uint8_t b : head) frame_[at_++] = b;
   }
   // The parameter's EncodeNumber of its raw number; `width` bytes are reserved.
@@ -208,6 +209,7 @@ class Frame {
 
  private:
   CParameter* Find(uint16_t which) {
+    carried_.push_back(which);
     CParameter* p = MagflowPartner(self_, which);
     if (p == nullptr && result_ == kDone) {
       result_ = kMissingParameter;
@@ -245,6 +247,7 @@ class Frame {
   const CParameter& self_;
   ParmFrame& out_;
   uint16_t& stopping_;
+  std::vector<uint16_t>& carried_;
   ParmFrame frame_{};
   std::vector<std::pair<uint16_t, uint16_t>> boardOf_;  // (parameter, the board it needs)
   DeviceResult unreadable_;
@@ -341,6 +344,7 @@ DeviceResult CFenwaParmDownload::WriteTick() {
   if (m_step == 1) {
     m_stoppingValue = kNoValue;
     m_heldReadFailed = false;
+    m_stoppedWithoutValue = false;
   }
   if (m_step == 2 * FirstWritePair() - 1 && SendStepGoesOut(m_link, m_step)) {
     // The read-backs have told which pairs go out; each of them is built now, as the first
@@ -350,6 +354,7 @@ DeviceResult CFenwaParmDownload::WriteTick() {
         BuildEveryRequest(*this, m_step, m_request, static_cast<uint16_t>(m_writeStepCount - 1), {kSkip});
     if (checked != kDone) {
       m_stoppingValue = m_unbuiltValue;
+      m_stoppedWithoutValue = checked != kMissingParameter && HoldsNoValue(m_stoppingValue);
       m_writeState = checked;
       NotifyChanged();
       m_link->SetBusy(0);
@@ -390,24 +395,36 @@ DeviceResult CFenwaParmDownload::WriteReceive() {
   return kDone;
 }
 
-DeviceResult CFenwaParmDownload::Build(int k) { return BuildPair(PairAt(k)); }
+DeviceResult CFenwaParmDownload::Build(int k) {
+  m_unbuiltValue = kNoValue;
+  m_carried.clear();
+  const DeviceResult built = BuildPair(PairAt(k));
+  // A pair left out for a value it could not read: what it would have carried is named. A
+  // pair left out because the meter has no such block names nothing.
+  if (built == kSkip && m_unbuiltValue != kNoValue) return LeaveOut(built, m_carried);
+  return built;
+}
 DeviceResult CFenwaParmDownload::Parse(int k) { return ParsePair(PairAt(k)); }
 
 DeviceResult CFenwaParmDownload::BuildPair(Pair pair) {
   const bool fenwa = m_model == Model::kFenwa;
+  // A frame of this download's request, naming the value it could not send.
+  const auto frame = [this](DeviceResult unreadable, std::initializer_list<uint8_t> head) {
+    return Frame(*this, m_request, m_unbuiltValue, m_carried, unreadable, head);
+  };
   switch (pair) {
     case Pair::kTag:
-      return Frame(*this, m_request, m_unbuiltValue, kIncompleteData, {0x00, 0x0A, 0x02, 0x41}).Text(id::kTagId).Done();
+      return frame(kIncompleteData, {0x00, 0x0A, 0x02, 0x41}).Text(id::kTagId).Done();
     case Pair::kRange:
-      return Frame(*this, m_request, m_unbuiltValue, kSkip, {0x00, 0x08, 0x02, 0x11})
+      return frame(kSkip, {0x00, 0x08, 0x02, 0x11})
           .Number(id::kLowerRangeValue)
           .Span(id::kLowerRangeValue, id::kUpperRangeValue)
           .Done();
     case Pair::kDamping:
-      return Frame(*this, m_request, m_unbuiltValue, kSkip, {0x00, 0x03, 0x02, 0x31}).Coded({kDamping}).Done();
+      return frame(kSkip, {0x00, 0x03, 0x02, 0x31}).Coded({kDamping}).Done();
     case Pair::kScratch0: case Pair::kScratch1: case Pair::kScratch2: case Pair::kScratch3: {
       const int part = static_cast<int>(pair) - static_cast<int>(Pair::kScratch0);
-      return Frame(*this, m_request, m_unbuiltValue, kSkip, {0x00, 0x0B, 0x02, 0xB1, static_cast<uint8_t>(0x06 + part)})
+      return frame(kSkip, {0x00, 0x0B, 0x02, 0xB1, static_cast<uint8_t>(0x06 + part)})
           .TextPart(kScratchPad, part)
           .Done();
     }
@@ -419,7 +436,7 @@ DeviceResult CFenwaParmDownload::BuildPair(Pair pair) {
       return kDone;
     case Pair::kFunctions: {
       const DeviceResult r =
-          Frame(*this, m_request, m_unbuiltValue, kIncompleteData, {0x00, 0x07, 0x02, 0xB1, 0x23})
+          frame(kIncompleteData, {0x00, 0x07, 0x02, 0xB1, 0x23})
               // Without an output card the totalizer goes out as "X: Not Installed"; a Garrox or
               // Holvin without digital I/O hardware sends its contact functions as "X: Not Used".
               .ZeroWithout(id::kCardType, {id::kTotalizerFunction})
@@ -433,7 +450,7 @@ DeviceResult CFenwaParmDownload::BuildPair(Pair pair) {
       return r;
     }
     case Pair::kDetector:
-      return Frame(*this, m_request, m_unbuiltValue, kIncompleteData, {0x00, 0x08, 0x05, 0xB1, 0x25})
+      return frame(kIncompleteData, {0x00, 0x08, 0x05, 0xB1, 0x25})
           .Number(id::kExcitationCurrent)
           // Dummies the document does not set (it shows them only with the "QCX" sensor) go
           // out as the meter holds them, not as 0: a document for another sensor would
@@ -456,20 +473,22 @@ DeviceResult CFenwaParmDownload::BuildPair(Pair pair) {
         // The range values by the same rules; when they can be sent, the second upper range
         // value is the one missing.
         ParmFrame unused{};
-        if (Frame(*this, unused, m_unbuiltValue, r, {}).Number(id::kLowerRangeValue).Number(id::kUpperRangeValue).Done() ==
-            kDone) {
+        if (Frame(*this, unused, m_unbuiltValue, m_carried, r, {})
+                .Number(id::kLowerRangeValue)
+                .Number(id::kUpperRangeValue)
+                .Done() == kDone) {
           m_unbuiltValue = id::kUrv2Pv1;
         }
       }
       return r;
     }
     case Pair::kUnits:
-      return Frame(*this, m_request, m_unbuiltValue, kIncompleteData, {0x00, 0x05, 0x02, 0xB1, 0x18})
+      return frame(kIncompleteData, {0x00, 0x05, 0x02, 0xB1, 0x18})
           .Codes({id::kEngUnitsPv1, id::kUnitsMode})
           .Byte(0x00)
           .Done();
     case Pair::kSpecificGravity:
-      return Frame(*this, m_request, m_unbuiltValue, kIncompleteData, {0x00, 0x07, 0x02, 0xB1, 0x2F})
+      return frame(kIncompleteData, {0x00, 0x07, 0x02, 0xB1, 0x2F})
           .Number(id::kSpecificGravity)
           .Byte(0x00)
           .Done();
@@ -478,7 +497,7 @@ DeviceResult CFenwaParmDownload::BuildPair(Pair pair) {
       // document does not set (Contact Type 1 is never shown for a Fenwa) goes out as the
       // meter holds it, the bits the card's write of this block keeps too: sent as 0 it
       // would turn a normally-closed contact normally open.
-      return Frame(*this, m_request, m_unbuiltValue, kIncompleteData, {0x00, 0x05, 0x02, 0xB1, 0x27})
+      return frame(kIncompleteData, {0x00, 0x05, 0x02, 0xB1, 0x27})
           .ZeroWithout(id::kCardType, {id::kFailsafeOutputPulse})
           .CodesKeeping({id::kFailsafeOutputPulse, id::kFailsafeOutputCurrent}, KeptValues(pair, !fenwa))
           .Byte(0x00)
@@ -488,7 +507,7 @@ DeviceResult CFenwaParmDownload::BuildPair(Pair pair) {
       // The Fenwa sends its own alarm limits (always available there, see
       // CFenwaParmHighAlarm1Limit); a Garrox or Holvin without digital I/O hardware has none
       // and sends 0.
-      return Frame(*this, m_request, m_unbuiltValue, kIncompleteData, {0x00, 0x08, 0x02, 0xB1, 0x26})
+      return frame(kIncompleteData, {0x00, 0x08, 0x02, 0xB1, 0x26})
           .ZeroWithout(id::kHardwareDidoConfig, {id::kHighAlarm1Limit, id::kLowAlarm1Limit})
           .Codes({id::kFlowRateDisplay})
           .Coded({id::kRangeHysteresis})
@@ -498,7 +517,7 @@ DeviceResult CFenwaParmDownload::BuildPair(Pair pair) {
           .Done();
     case Pair::kPulse: {
       if (m_pulseBlockFlag == 0) return kSkip;
-      const DeviceResult r = Frame(*this, m_request, m_unbuiltValue, kIncompleteData, {0x00, 0x09, 0x02, 0xB1, 0x24})
+      const DeviceResult r = frame(kIncompleteData, {0x00, 0x09, 0x02, 0xB1, 0x24})
                                  .Codes({id::kPulseEngineeringUnits})
                                  .Number(id::kPulseWeight)
                                  .Codes({id::kPulseWidth})
@@ -510,18 +529,18 @@ DeviceResult CFenwaParmDownload::BuildPair(Pair pair) {
     case Pair::kPreset:
       if (m_presetFlag == 0) return kSkip;
       if (fenwa) {
-        return Frame(*this, m_request, m_unbuiltValue, kIncompleteData, {0x00, 0x07, 0x02, 0xB1, 0x20})
+        return frame(kIncompleteData, {0x00, 0x07, 0x02, 0xB1, 0x20})
             .Number(id::kPresetValue)
             .Byte(0x00)
             .Done();
       }
-      return Frame(*this, m_request, m_unbuiltValue, kIncompleteData, {0x00, 0x09, 0x02, 0xB1, 0x35})
+      return frame(kIncompleteData, {0x00, 0x09, 0x02, 0xB1, 0x35})
           .Number(id::kPresetValue, 5)
           .Byte(0x00)
           .Done();
     case Pair::kRestart:
       if (m_presetFlag == 0) return kSkip;
-      return Frame(*this, m_request, m_unbuiltValue, kIncompleteData, {0x00, 0x09, 0x02, 0xB1, 0x32})
+      return frame(kIncompleteData, {0x00, 0x09, 0x02, 0xB1, 0x32})
           .Number(id::kRestartValue, 5)
           .Byte(0x00)
           .Done();
@@ -532,7 +551,7 @@ DeviceResult CFenwaParmDownload::BuildPair(Pair pair) {
       // count: the new setting would otherwise arrive with the meter's old limits, and a meter
       // about to stop using them would be sent the document's.
       if ((m_writtenContactFunctions & 0x0F) != 0x0E) return kSkip;
-      return Frame(*this, m_request, m_unbuiltValue, kIncompleteData, {0x00, 0x07, 0x02, 0xB1, 0x3A})
+      return frame(kIncompleteData, {0x00, 0x07, 0x02, 0xB1, 0x3A})
           .Coded({id::kHighAlarm1Limit})
           .Coded({id::kHighAlarm2Limit})
           .Coded({id::kLowAlarm1Limit})
@@ -542,24 +561,25 @@ DeviceResult CFenwaParmDownload::BuildPair(Pair pair) {
       if ((m_block23Third & 0x0F) != 0x0F) return kSkip;
       // The first three bytes of the preset's encoding.
       ParmFrame scratch{};
-      const DeviceResult r = Frame(*this, scratch, m_unbuiltValue, kIncompleteData, {}).Number(id::kPresetValue, 5).Done();
+      const DeviceResult r =
+          Frame(*this, scratch, m_unbuiltValue, m_carried, kIncompleteData, {}).Number(id::kPresetValue, 5).Done();
       if (r != kDone) return r;
       FillFrame(m_request, {0x00, 0x07, 0x02, 0xB1, 0x20, scratch[0], scratch[1], scratch[2], 0x00});
       return kDone;
     }
     case Pair::kPulseWidth:
       if (m_presetFlag == 0 || m_pulseWidthCode != 255) return kSkip;
-      return Frame(*this, m_request, m_unbuiltValue, kIncompleteData, {0x00, 0x07, 0x02, 0xB1, 0x34})
+      return frame(kIncompleteData, {0x00, 0x07, 0x02, 0xB1, 0x34})
           .Number(id::kPulseWidthValue)
           .Byte(0x00)
           .Done();
     case Pair::kAnalogOutput:
-      return Frame(*this, m_request, m_unbuiltValue, kIncompleteData, {0x00, 0x05, 0x02, 0xB1, 0x33})
+      return frame(kIncompleteData, {0x00, 0x05, 0x02, 0xB1, 0x33})
           .Codes({id::kAnalogOutputSelection528})
           .Byte(0x00)
           .Done();
     case Pair::kUserCoefficient:
-      return Frame(*this, m_request, m_unbuiltValue, kIncompleteData, {0x00, 0x07, 0x02, 0xB1, 0x28})
+      return frame(kIncompleteData, {0x00, 0x07, 0x02, 0xB1, 0x28})
           .Number(id::kUserCoefficient)
           .Byte(0x00)
           .Done();
@@ -572,18 +592,18 @@ DeviceResult CFenwaParmDownload::BuildPair(Pair pair) {
       return BuildHeldRead(Pair::kFailsafe, 0x27);
     case Pair::kRangePv2:
       if (!Pv2Present()) return kSkip;
-      return Frame(*this, m_request, m_unbuiltValue, kSkip, {0x00, 0x09, 0x02, 0xF1, 0x05})
+      return frame(kSkip, {0x00, 0x09, 0x02, 0xF1, 0x05})
           .Number(kLrvPv2)
           .Span(kLrvPv2, kUrvPv2)
           .Done();
     case Pair::kDampingPv2:
       if (!Pv2Present()) return kSkip;
-      return Frame(*this, m_request, m_unbuiltValue, kSkip, {0x00, 0x04, 0x02, 0xF1, 0x0D}).Coded({kDampingPv2}).Done();
+      return frame(kSkip, {0x00, 0x04, 0x02, 0xF1, 0x0D}).Coded({kDampingPv2}).Done();
     case Pair::kUnitsPv2:
       if (!Pv2Present()) return kSkip;
-      return Frame(*this, m_request, m_unbuiltValue, kSkip, {0x00, 0x04, 0x02, 0xF1, 0x4D}).Codes({kEngUnitsPv2}).Done();
+      return frame(kSkip, {0x00, 0x04, 0x02, 0xF1, 0x4D}).Codes({kEngUnitsPv2}).Done();
     case Pair::kModeBlock:
-      return Frame(*this, m_request, m_unbuiltValue, kSkip, {0x00, 0x08, 0x02, 0xB1, 0x04})
+      return frame(kSkip, {0x00, 0x08, 0x02, 0xB1, 0x04})
           .Codes({id::kFailsafeLumacMode, id::kTesselMode, id::kPvType, id::kCommunicationMode})
           .Byte(0xFF)
           .Byte(0xFF)

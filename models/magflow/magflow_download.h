@@ -26,6 +26,7 @@
 // written, naming the value.
 
 #include <cstdint>
+#include <vector>
 
 #include "catalogue/download_parameters.h"
 #include "core/dev_obj.h"
@@ -84,6 +85,7 @@ class CFenwaParmDownload : public TMagflowParm<CParmDownload>, public CStoppingV
   // True when the download stopped at the read of a block whose values it sends as the meter
   // holds them.
   bool StoppedReadingHeldValue() const override { return m_heldReadFailed; }
+  bool StoppedWithoutValue() const override { return m_stoppedWithoutValue; }
 
   // The read-back state (for tests).
   uint16_t PulseBlockFlag() const { return m_pulseBlockFlag; }
@@ -125,6 +127,9 @@ class CFenwaParmDownload : public TMagflowParm<CParmDownload>, public CStoppingV
   uint16_t m_unbuiltValue = kNoValue;
   uint16_t m_stoppingValue = kNoValue;
   bool m_heldReadFailed = false;
+  bool m_stoppedWithoutValue = false;
+  // The values the pair being built carries.
+  std::vector<uint16_t> m_carried;
 };
 
 KIV_MAGFLOW_MODEL_WITH(CGarroxParmDownload, CFenwaParmDownload, m_model = Model::kGarrox; m_writeStepCount = static_cast<uint16_t>(2 * PairCount() + 1))

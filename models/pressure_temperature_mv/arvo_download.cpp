@@ -181,7 +181,7 @@ DeviceResult CArvoParmDownload::TagRequest() {
   CParameter* tag = FindParameter(catalogue_id::kTagId);
   if (tag == nullptr) return kMissingParameter;
   std::string text;
-  if (tag->GetValueTextEx(text, 3) != kDone) return kValueMissing;
+  if (tag->GetValueTextEx(text, 3) != kDone) return LeaveOut(kValueMissing, {catalogue_id::kTagId});
   StartFrame(m_request, kTagHead, sizeof kTagHead);
   tag->EncodeText(text, &m_request[sizeof kTagHead]);
   // The tag sent is remembered for the check that the same device is still connected.
@@ -196,7 +196,7 @@ DeviceResult CArvoParmDownload::DampingRequest() {
   double seconds = 0.0;
   int16_t choice = 0;
   if (damping->GetNumberEx(seconds, 3) != kDone || conformity->GetChoiceEx(choice, 3) != kDone) {
-    return kValueMissing;
+    return LeaveOut(kValueMissing, {catalogue_id::kDamping, catalogue_id::kConformity});
   }
   StartFrame(m_request, kDampingHead, sizeof kDampingHead);
   uint8_t code = 0;
@@ -211,7 +211,7 @@ DeviceResult CArvoParmDownload::MeterUnitsRequest() {
   CParameter* units = FindParameter(pressure_id::kMeterEngineeringUnits);
   if (units == nullptr) return kMissingParameter;
   int16_t unit = 0;
-  if (units->GetChoiceEx(unit, 3) != kDone) return kValueMissing;
+  if (units->GetChoiceEx(unit, 3) != kDone) return LeaveOut(kValueMissing, {pressure_id::kMeterEngineeringUnits});
   StartFrame(m_request, kMeterUnitsHead, sizeof kMeterUnitsHead);
   units->EncodeChoice(unit, &m_request[sizeof kMeterUnitsHead]);
   m_request[sizeof kMeterUnitsHead + 1] = 0x00;
@@ -225,7 +225,7 @@ DeviceResult CArvoParmDownload::FlowRangeRequest() {
   double upperValue = 0.0;
   double lowerValue = 0.0;
   if (upper->GetNumberEx(upperValue, 3) != kDone || lower->GetNumberEx(lowerValue, 3) != kDone) {
-    return kValueMissing;
+    return LeaveOut(kValueMissing, {pressure_id::kFlowEuUpperValue, pressure_id::kFlowEuLowerValue});
   }
   StartFrame(m_request, kFlowRangeHead, sizeof kFlowRangeHead);
   upper->EncodeNumber(upperValue, &m_request[sizeof kFlowRangeHead]);

@@ -3,6 +3,7 @@
 #include "models/pressure_temperature_mv/elvix_download.h"
 
 #include <initializer_list>
+#include <vector>
 
 #include "catalogue/flow_algorithm_parameters.h"
 #include "catalogue/parameter_groups_support.h"
@@ -15,12 +16,13 @@ namespace {
 
 // One request frame under construction: the head bytes, then fields appended in order.
 // The first problem wins: a missing parameter gives 231, a value that cannot be read the
-// request's own code (120 or 101); `unbuilt` is then the id of that parameter.
+// request's own code (120 or 101); `unbuilt` is then the id of that parameter. `carried`
+// collects the id of every value the frame carries.
 class RequestFrame {
  public:
-  RequestFrame(CDevObj* owner, ParmFrame& frame, uint16_t& unbuilt, DeviceResult unreadable,
-               std::initializer_list<uint8_t> head)
-      : owner_(owner), frame_(frame), unbuilt_(unbuilt), unreadable_(unreadable) {
+  RequestFrame(CDevObj* owner, ParmFrame& frame, uint16_t& unbuilt, std::vector<uint16_t>& carried,
+               DeviceResult unreadable, std::initializer_list<uint8_t> head)
+      : owner_(owner), frame_(frame), unbuilt_(unbuilt), carried_(carried), unreadable_(unreadable) {
     frame_.fill(0);
     for (uint8_t b : head) frame_[at_++] = b;
   }
@@ -89,6 +91,7 @@ class RequestFrame {
 
  private:
   CParameter* Find(uint16_t id) {
+    carried_.push_back(id);
     CParameter* p = owner_ != nullptr ? owner_->GetParameter(id) : nullptr;
     if (p == nullptr) Fail(kMissingParameter, id);
     return p;
@@ -114,6 +117,7 @@ class RequestFrame {
   CDevObj* owner_;
   ParmFrame& frame_;
   uint16_t& unbuilt_;
+  std::vector<uint16_t>& carried_;
   DeviceResult unreadable_;
   size_t at_ = 0;
   DeviceResult result_ = kDone;
@@ -126,7 +130,8 @@ constexpr uint16_t kTag = 0, kConformity = 17, kSensorType = 21, kUrlPv4 = 29, k
 constexpr uint16_t kPvType = 50, kEngUnitsPv1 = 51, kColdJunction = 95, kTcFault = 96;
 constexpr uint16_t kOutput = 97, kLineFilter = 98, kCommunicationMode = 101, kExternalCjt = 102;
 constexpr uint16_t kAlgorithmType = 103, kSubtype = 104, kCompensationMode = 105;
-constexpr uint16_t kReynoldsFailsafe = 109, kDesignPressure = 110;
+constexpr uint16_t kDpFailsafe = 106, kApFailsafe = 107, kTempFailsafe = 108, kReynoldsFailsafe = 109;
+constexpr uint16_t kDesignPressure = 110;
 constexpr uint16_t kDesignTemperature = 111, kDesignDensity = 112, kKuserFactor = 113;
 constexpr uint16_t kAnalogOutput = 116, kCutoffLow = 126, kCutoffHigh = 127, kUnitsTag = 134;
 constexpr uint16_t kUnitsMode = 135, kCdExponent = 621;
@@ -245,6 +250,7 @@ DeviceResult CElvixParmDownload::WriteSend() {
   } else if (!(state == LINK_HELD && m_step > 1)) {
     return 1;
   }
+  ForgetLeaving();
   const DeviceResult built = BuildWriteStep();
   switch (built) {
     case kDone: {
@@ -256,6 +262,7 @@ DeviceResult CElvixParmDownload::WriteSend() {
     case kWait:
       return 1;
     case kSkip:
+      NoteLeftOut();
       if (m_step < kElvixWriteSteps - 1) {
         m_step = static_cast<uint16_t>(m_step + 2);
         return 1;
@@ -291,9 +298,17 @@ DeviceResult CElvixParmDownload::WriteReceive() {
 // ---- Requests ------------------------------------------------------------------------------
 
 DeviceResult CElvixParmDownload::BuildRequest(int k) {
+  m_carried.clear();
+  const DeviceResult built = BuildFrame(k);
+  // A request left out for a value it could not read: what it would have carried is named.
+  if (built == kSkip && m_unbuiltValue != kNoValue) return LeaveOut(built, m_carried);
+  return built;
+}
+
+DeviceResult CElvixParmDownload::BuildFrame(int k) {
   // A frame of this download's request, naming the value it could not send.
   const auto frame = [this](DeviceResult unreadable, std::initializer_list<uint8_t> head) {
-    return RequestFrame(m_owner, m_request, m_unbuiltValue, unreadable, head);
+    return RequestFrame(m_owner, m_request, m_unbuiltValue, m_carried, unreadable, head);
   };
   if (k == 1) {
     // The algorithm and subtype must be readable. A member of the mode byte that cannot be
@@ -308,7 +323,10 @@ DeviceResult CElvixParmDownload::BuildRequest(int k) {
     for (uint16_t id : {kAlgorithmType, kSubtype}) {
       CParameter* p = FindParameter(id);
       int16_t choice = 0;
-      if (p->GetChoiceEx(choice, 3) != kDone) return kSkip;
+      if (p->GetChoiceEx(choice, 3) != kDone) {
+        return LeaveOut(kSkip, {kAlgorithmType, kSubtype, kCompensationMode, kDpFailsafe, kApFailsafe, kTempFailsafe,
+                                kReynoldsFailsafe});
+      }
       uint8_t code = 0;
       p->EncodeChoice(choice, &code);
       flow |= code;
@@ -407,7 +425,10 @@ DeviceResult CElvixParmDownload::BuildRequest(int k) {
       }
       int16_t a = 0;
       int16_t s = 0;
-      if (algorithm->GetChoiceEx(a, 3) != kDone || subtype->GetChoiceEx(s, 3) != kDone) return kSkip;
+      if (algorithm->GetChoiceEx(a, 3) != kDone || subtype->GetChoiceEx(s, 3) != kDone) {
+        // The frame follows the algorithm: without it the density is not sent.
+        return LeaveOut(kSkip, {kDesignDensity}, {kAlgorithmType, kSubtype});
+      }
       if (a == 2 && s == 0) {
         return frame(kSkip, {0x00, 0x07, 0x02, 0xB1, 0x1B, 0x01}).Number(kDesignDensity).Result();
       }

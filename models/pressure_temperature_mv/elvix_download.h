@@ -27,6 +27,7 @@
 // fails stops the download with 112 before anything is written, naming the value.
 
 #include <cstdint>
+#include <vector>
 
 #include "catalogue/download_parameters.h"
 #include "core/dev_obj.h"
@@ -50,7 +51,8 @@ class CElvixParmDownload : public CModelDownload<CModelParmRules<CParmDownload>>
   // kStoreRepeatLimit times).
   DeviceResult WriteReceive() override;
 
-  // Request k's frame into the request frame; 0, 101 skip, 120 unreadable, 231 missing.
+  // Request k's frame into the request frame; 0, 101 skip, 120 unreadable, 231 missing. A
+  // request left out for a value it could not read notes the values it carries (LeaveOut).
   DeviceResult BuildRequest(int k) override;
   // Every reply is a plain status check but the store's (59: 2, send again, while the
   // device is still storing or busy behind the box) and the final mode request's (60:
@@ -75,6 +77,10 @@ class CElvixParmDownload : public CModelDownload<CModelParmRules<CParmDownload>>
 
  private:
   int m_storeRepeats = 0;
+  // The values the request being built carries.
+  std::vector<uint16_t> m_carried;
+
+  DeviceResult BuildFrame(int k);
 
   // Ends the sequence; the change is reported only for a finished download.
   DeviceResult End(DeviceResult state) override;

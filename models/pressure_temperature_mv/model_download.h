@@ -27,6 +27,7 @@ class CModelDownload : public Base, public CStoppingValue, public CReadBackFirst
       m_writeSent = false;
       m_limitsRead = LimitsRead::kAsk;
       m_limitsReadFailed = false;
+      m_stoppedWithoutValue = false;
     }
     return started;
   }
@@ -35,6 +36,7 @@ class CModelDownload : public Base, public CStoppingValue, public CReadBackFirst
   // (its limits, the values the download sends as it holds them) went out, or nothing.
   bool OnlyReadBackSent() const override { return !m_writeSent; }
   bool StoppedReadingLimit() const override { return m_limitsReadFailed; }
+  bool StoppedWithoutValue() const override { return m_stoppedWithoutValue; }
 
   // Request k goes out at step 2k-1 and its reply is parsed at step 2k, for every step
   // before the last; step 0 (the commit) and any other step as the base does.
@@ -92,8 +94,9 @@ class CModelDownload : public Base, public CStoppingValue, public CReadBackFirst
   // answer would end the sequence on the way (a value that cannot be sent, a parameter the
   // device object lacks) ends it here instead, through End, while the device still holds its
   // whole configuration: not halfway, with part of the document written and nothing stored.
-  // The value the builder could not send is then the one the failure names. True when the
-  // download ended here.
+  // The value the builder could not send is then the one the failure names (one the
+  // document holds none for, or one the device object lacks). True when the download ended
+  // here.
   bool StopsBeforeFirstRequest(std::initializer_list<DeviceResult> leftOut) {
     if (this->m_step != 1 || !SendStepGoesOut(this->m_link, this->m_step)) return false;
     m_stoppingValue = kNoValue;
@@ -103,6 +106,7 @@ class CModelDownload : public Base, public CStoppingValue, public CReadBackFirst
                           static_cast<uint16_t>(this->m_writeStepCount - 1), leftOut, m_checkingRequests);
     if (checked == parm_result::kDone) return false;
     m_stoppingValue = m_unbuiltValue;
+    m_stoppedWithoutValue = checked != parm_result::kMissingParameter && this->HoldsNoValue(m_stoppingValue);
     End(checked);
     return true;
   }
@@ -212,7 +216,7 @@ class CModelDownload : public Base, public CStoppingValue, public CReadBackFirst
     double lower = 0.0;
     double upper = 0.0;
     if (lrv->GetNumberEx(lower, 3) != parm_result::kDone || urv->GetNumberEx(upper, 3) != parm_result::kDone) {
-      return kValueMissing;
+      return this->LeaveOut(kValueMissing, {catalogue_id::kLowerRangeValue, catalogue_id::kUpperRangeValue});
     }
     FillFrame(this->m_request, {0x00, 0x08, 0x02, 0x11});
     lrv->EncodeNumber(lower, &this->m_request[4]);
@@ -230,6 +234,8 @@ class CModelDownload : public Base, public CStoppingValue, public CReadBackFirst
   enum class LimitsRead : uint8_t { kAsk, kReading, kDone };
   LimitsRead m_limitsRead = LimitsRead::kAsk;
   bool m_limitsReadFailed = false;
+  // The download stopped before its first request for a value the document holds none for.
+  bool m_stoppedWithoutValue = false;
 
  protected:
   // The value (parameter id) the request being built could not send, missing or unreadable;

@@ -165,7 +165,7 @@ DeviceResult CTamrelParmDownload::ConfigurationRequest() {
   uint8_t configuration = 0;
   for (int i = 0; i < 5; ++i) {
     int16_t choice = 0;
-    if (found[i]->GetChoiceEx(choice, 3) != kDone) return kValueMissing;
+    if (found[i]->GetChoiceEx(choice, 3) != kDone) return LeaveOut(kValueMissing, {std::begin(ids), std::end(ids)});
     uint8_t code = 0;
     found[i]->EncodeChoice(choice, &code);
     if (i == 0) {
@@ -183,7 +183,7 @@ DeviceResult CTamrelParmDownload::DampingRequest() {
   CParameter* damping = FindParameter(catalogue_id::kDamping);
   if (damping == nullptr) return kMissingParameter;
   double seconds = 0.0;
-  if (damping->GetNumberEx(seconds, 3) != kDone) return kValueMissing;
+  if (damping->GetNumberEx(seconds, 3) != kDone) return LeaveOut(kValueMissing, {catalogue_id::kDamping});
   uint8_t code = 0;
   damping->EncodeCodedNumber(seconds, &code);
   FillFrame(m_request, {0x00, 0x03, kReplyLength, 0x31, code});
@@ -194,7 +194,9 @@ DeviceResult CTamrelParmDownload::ColdJunctionRequest() {
   CParameter* junction = FindParameter(group_id::kExternalColdJunction);
   if (junction == nullptr) return kMissingParameter;
   double temperature = 0.0;
-  if (junction->GetNumberEx(temperature, 3) != kDone) return kValueMissing;
+  if (junction->GetNumberEx(temperature, 3) != kDone) {
+    return LeaveOut(kValueMissing, {group_id::kExternalColdJunction});
+  }
   FillFrame(m_request, {0x00, 0x06, kReplyLength, kConfigWrite, 0x00});
   junction->EncodeNumber(temperature, &m_request[5]);
   return kDone;
@@ -204,10 +206,16 @@ DeviceResult CTamrelParmDownload::LatchingRequest() {
   CParameter* latching = FindParameter(tamrel_parm_id::kCriticalStatusLatching);
   if (latching == nullptr) return kMissingParameter;
   int16_t choice = 0;
-  if (latching->GetChoiceEx(choice, 3) != kDone) return kSkipRequest;
+  if (latching->GetChoiceEx(choice, 3) != kDone) {
+    return LeaveOut(kSkipRequest, {tamrel_parm_id::kCriticalStatusLatching});
+  }
   CParameter* type = FindParameter(tamrel_parm_id::kTamrelType);
   int16_t variant = 0;
-  if (type == nullptr || type->GetChoiceEx(variant, 3) != kDone) return kSkipRequest;
+  if (type == nullptr) return kSkipRequest;
+  // Which frame carries the latching depends on the variant.
+  if (type->GetChoiceEx(variant, 3) != kDone) {
+    return LeaveOut(kSkipRequest, {tamrel_parm_id::kCriticalStatusLatching}, {tamrel_parm_id::kTamrelType});
+  }
   uint8_t code = 0;
   latching->EncodeChoice(choice, &code);
   if (variant == tamrel_type::kPellix) {
@@ -226,7 +234,7 @@ DeviceResult CTamrelParmDownload::NamurRequest() {
   CParameter* namur = FindParameter(tamrel_parm_id::kNamurConfiguration);
   if (namur == nullptr) return kMissingParameter;
   int16_t choice = 0;
-  if (namur->GetChoiceEx(choice, 3) != kDone) return kSkipRequest;
+  if (namur->GetChoiceEx(choice, 3) != kDone) return LeaveOut(kSkipRequest, {tamrel_parm_id::kNamurConfiguration});
   uint8_t code = 0;
   namur->EncodeChoice(choice, &code);
   FillFrame(m_request, {0x00, 0x05, kReplyLength, kDeviceWrite, kTableSelector, kNamurItem, code});

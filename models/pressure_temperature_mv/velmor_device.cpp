@@ -7,6 +7,7 @@
 #include "core/host.h"
 #include "models/pressure_temperature_mv/velmor_core.h"
 #include "models/pressure_temperature_mv/velmor_download.h"
+#include "models/pressure_temperature_mv/velmor_frames.h"
 #include "models/pressure_temperature_mv/velmor_io.h"
 #include "models/pressure_temperature_mv/velmor_records.h"
 #include "models/pressure_temperature_mv/velmor_segments.h"
@@ -138,12 +139,12 @@ void CDevObjVelmor::Serialize(CArchive& archive) {
 bool RegisterVelmorDeviceClass() { return RegisterDeviceType<CDevObjVelmor>(device_document::kTypeVelmor); }
 
 std::vector<CDevObj::HardwareValue> CDevObjVelmor::GetHardwareValues() const {
-  constexpr uint16_t kSensorType = 21, kLineFilter = 98, kSensorName = 638, kInputGain = 644;
+  constexpr uint16_t kSensorType = 21, kSensorName = 638;
   // Both sensor values are named "Sensor Type"; the question tells them apart as the sensor
   // class (thermocouple, rtd, ohms, mv) and the sensor by its name.
   constexpr unsigned kSensorClassLine = 31118, kSensorNameLine = 31119;
-  const std::vector<uint16_t> sensorRequest = {kSensorType, kSensorName, kLineFilter, kInputGain};
-  return {{kSensorType, sensorRequest, kSensorClassLine}, {kSensorName, sensorRequest, kSensorNameLine}};
+  return {{kSensorType, kVelmorSensorFrameValues, kSensorClassLine},
+          {kSensorName, kVelmorSensorFrameValues, kSensorNameLine}};
 }
 
 std::vector<uint16_t> CDevObjVelmor::GetExportedUnlisted() const {

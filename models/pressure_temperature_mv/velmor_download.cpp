@@ -3,6 +3,7 @@
 #include "models/pressure_temperature_mv/velmor_download.h"
 
 #include "catalogue/identity_parameters.h"
+#include "catalogue/velmor_sensor_parameters.h"
 #include "core/comm_obj.h"
 #include "core/dev_obj.h"
 
@@ -53,7 +54,7 @@ DeviceResult CVelmorParmDownload::NumberFrame(uint8_t function, uint8_t address,
     ++count;
   }
   for (int i = 0; i < count; ++i) {
-    if (carriers[i]->GetNumberEx(values[i], 3) != kDone) return kSkip;
+    if (carriers[i]->GetNumberEx(values[i], 3) != kDone) return LeaveOut(kSkip, ids);
   }
   BuildChecksumFrame(m_request, function, static_cast<uint8_t>(4 + 4 * count), address);
   for (int i = 0; i < count; ++i) {
@@ -61,6 +62,21 @@ DeviceResult CVelmorParmDownload::NumberFrame(uint8_t function, uint8_t address,
   }
   SealChecksumFrame(m_request);
   return kDone;
+}
+
+DeviceResult CVelmorParmDownload::TableFrame(uint8_t function, uint8_t address, std::initializer_list<uint16_t> ids) {
+  const DeviceResult built = NumberFrame(function, address, ids);
+  if (built == kSkip && !CustomSensor()) ForgetLeaving();
+  return built;
+}
+
+bool CVelmorParmDownload::CustomSensor() const {
+  CParameter* sensor = FindParameter(group_id::kSensorType638);
+  std::string name;
+  if (sensor == nullptr || sensor->GetValueTextEx(name, 3) != kDone) return false;
+  uint8_t code = 0;
+  sensor->EncodeText(name, &code);
+  return code == velmor_sensor::kCustomCode;
 }
 
 DeviceResult CVelmorParmDownload::BuildRequest(int k) {
@@ -79,25 +95,25 @@ DeviceResult CVelmorParmDownload::BuildRequest(int k) {
     case 3: return NumberFrame(velmor_frame::kWriteConfiguration, 16, {637, 636});
     case 4: {
       const DeviceResult built = BuildVelmorOptionFrame(m_request, m_owner, VelmorOwnValue(0xFFFF));
-      return built == kIncompleteData ? kSkip : built;
+      return built == kIncompleteData ? LeaveOut(kSkip, kVelmorOptionFrameValues) : built;
     }
     case 5: return NumberFrame(velmor_frame::kWriteConfiguration, 0, {1, 9});
     case 6: {
       const DeviceResult built = BuildVelmorSensorFrame(m_request, m_owner, VelmorOwnValue(0xFFFF));
-      return built == kIncompleteData ? kSkip : built;
+      return built == kIncompleteData ? LeaveOut(kSkip, kVelmorSensorFrameValues) : built;
     }
-    case 7: return NumberFrame(velmor_frame::kWritePolynomial, 0, {676, 677, 678, 679});
+    case 7: return TableFrame(velmor_frame::kWritePolynomial, 0, {676, 677, 678, 679});
     case 20: return NumberFrame(velmor_frame::kWriteIdentity, 14, {30, 26});
     default: break;
   }
   if (k >= 8 && k <= 14) {
     const auto id = static_cast<uint16_t>(645 + (k - 8));
-    return NumberFrame(velmor_frame::kWriteSegments, static_cast<uint8_t>(96 + 4 * (k - 8)), {id});
+    return TableFrame(velmor_frame::kWriteSegments, static_cast<uint8_t>(96 + 4 * (k - 8)), {id});
   }
   if (k == 21 || (k >= 15 && k <= 19)) {
     const int segment = k == 21 ? 6 : k - 14;
     const auto first = static_cast<uint16_t>(652 + 4 * (segment - 1));
-    return NumberFrame(velmor_frame::kWriteSegments, static_cast<uint8_t>(16 * (segment - 1)),
+    return TableFrame(velmor_frame::kWriteSegments, static_cast<uint8_t>(16 * (segment - 1)),
                        {first, static_cast<uint16_t>(first + 1), static_cast<uint16_t>(first + 2),
                         static_cast<uint16_t>(first + 3)});
   }

@@ -32,8 +32,17 @@ class CVelmorParmDownload : public CModelDownload<CVelmorParm<CParmDownload>> {
  private:
   // The write state, the link let go; no change is reported.
   DeviceResult End(DeviceResult result) override;
-  // [function length address numbers... sum] with the raw numbers of the given ids.
+  // [function length address numbers... sum] with the raw numbers of the given ids; a value
+  // that cannot be read leaves the request out, naming the values it carries (LeaveOut).
   DeviceResult NumberFrame(uint8_t function, uint8_t address, std::initializer_list<uint16_t> ids);
+  // A frame of the custom-sensor tables (the reverse polynomial, the segment limits and
+  // coefficients): as NumberFrame, but the tables characterise a custom sensor only, and the
+  // transmitter uses them under no other. A document of another sensor that holds none of
+  // them leaves the transmitter's as they are, changing nothing it measures: that request is
+  // left out without naming them.
+  DeviceResult TableFrame(uint8_t function, uint8_t address, std::initializer_list<uint16_t> ids);
+  // Whether the document's sensor (Sensor Type 638) is a custom one.
+  bool CustomSensor() const;
 };
 
 KIV_CONSTRUCTOR_ONLY_PARM(CVelmorParmUpload, CVelmorParm<CParmUpload>)

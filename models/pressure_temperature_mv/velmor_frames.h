@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "catalogue/parameter_groups_support.h"
 #include "models/pressure_temperature_mv/velmor_tamrel_common.h"
@@ -37,6 +38,10 @@ struct VelmorOwnValue {
   int16_t choice = 0;
   std::string text;
 };
+
+// The values each of the two shared frames carries.
+inline const std::vector<uint16_t> kVelmorOptionFrameValues = {13, 24, 96};
+inline const std::vector<uint16_t> kVelmorSensorFrameValues = {21, 638, 98, 644};
 
 // [11 06 18 d o sum]: d Damping (13) by its EncodeCodedNumber; o the Failsafe Analog
 // Direction (24) code OR the Sensor Break Det. (96) code. The writer's own value replaces

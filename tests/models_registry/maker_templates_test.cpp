@@ -3,7 +3,8 @@
 // description, holding the maker's factory configuration (a sensor, its range limits and
 // a range inside them, damping, failsafe; the tag blank). A technician starts from one with
 // File > New, changes the range and downloads it to the transmitter: the range edit is
-// taken and the download runs to its end without a refusal (against the simulator).
+// taken and the download runs to its end without a refusal (against the simulator), saying
+// which values it did not send because the template holds none for them.
 
 #include <gtest/gtest.h>
 
@@ -14,6 +15,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "app/file_commands.h"
 #include "app/kiv_doc.h"
@@ -125,6 +127,12 @@ TEST_F(MakerTemplatesTest, EveryKnownValueIsOneItsModelAccepts) {
   EXPECT_GT(templates, 0);
 }
 
+// The end message of a template download that sends everything but the scratch pad, which
+// no template holds.
+constexpr const char* kNoScratchPad =
+    "Database Written, except Scratch Pad: the document holds no value for Scratch Pad, so these were not sent and the "
+    "transmitter keeps its own.";
+
 // A template, the transmitter of its type and the new upper range value a technician types.
 struct TemplateCase {
   const char* file;  // without ".MDT"
@@ -133,6 +141,9 @@ struct TemplateCase {
   uint8_t extendedType;
   const char* urv;
   const char* urvShown;
+  // The values the template holds none for and its download therefore does not send, as the
+  // download's end message names them (the transmitter keeps its own).
+  const char* leftOut;
 };
 
 class TemplateDownloadTest : public SimProgramTest, public ::testing::WithParamInterface<TemplateCase> {
@@ -250,10 +261,13 @@ TEST_P(TemplateDownloadTest, NewFromTemplateTakesARangeEditAndDownloads) {
   ASSERT_NE(view, nullptr);
   view->OnCommand(CKivView::kCmdDownload);
   EXPECT_EQ(result, dlg::kIdOk);
+  // Beside the questions, only the end message that names what was not sent.
+  std::vector<std::string> told;
   for (const auto& message : script.messages) {
     const bool question = (message.style & mb::kYesNo) == mb::kYesNo || message.helpId == 31066u;
-    EXPECT_TRUE(question) << message.text.toStdString();
+    if (!question) told.push_back(message.text.toStdString());
   }
+  EXPECT_EQ(told, std::vector<std::string>{c.leftOut});
   if (elvix) {
     // The multivariable transmitter gets the edited PV1 range (0 to 150 of 400 inH2O: LRV
     // 0, span 0.375 of the limit) and the template's flow range (limit 500 m3/h, 0 to 400:
@@ -271,13 +285,19 @@ TEST_P(TemplateDownloadTest, NewFromTemplateTakesARangeEditAndDownloads) {
 
 INSTANTIATE_TEST_SUITE_P(
     Templates, TemplateDownloadTest,
-    ::testing::Values(TemplateCase{"Arvo", 32004, 1, 0x07, "150", "150.0"},
-                      TemplateCase{"Brevalt Pressure Transmitter", 32011, 1, 16, "150", "150.0"},
-                      TemplateCase{"Tamrel", 32005, 2, 0, "300", "300.0"},
-                      TemplateCase{"Elvix", 32006, 3, 0, "150", "150.0"},
-                      TemplateCase{"Velmor", 32010, 7, 0, "300", "300.0"},
-                      TemplateCase{"FENWA 3000", 32008, 4, 0, "6", "6.0"},
-                      TemplateCase{"FENWA Plus", 32009, 5, 0, "6", "6.0"}),
+    ::testing::Values(TemplateCase{"Arvo", 32004, 1, 0x07, "150", "150.0", kNoScratchPad},
+                      TemplateCase{"Brevalt Pressure Transmitter", 32011, 1, 16, "150", "150.0", kNoScratchPad},
+                      TemplateCase{"Tamrel", 32005, 2, 0, "300", "300.0", kNoScratchPad},
+                      TemplateCase{"Elvix", 32006, 3, 0, "150", "150.0",
+                                   "Database Written, except Algorithm Type, Subtype, Abs. Pressure Failsafe, Process "
+                                   "Temp. Failsafe, Low Flow Cutoff Low, Low Flow Cutoff High: the document holds no "
+                                   "value for Algorithm Type, Low Flow Cutoff Low, Low Flow Cutoff High, so these were "
+                                   "not sent and the transmitter keeps its own."},
+                      TemplateCase{"Velmor", 32010, 7, 0, "300", "300.0",
+                                   "Database Written, except Under Range, Over Range: the document holds no value for "
+                                   "Under Range, Over Range, so these were not sent and the transmitter keeps its own."},
+                      TemplateCase{"FENWA 3000", 32008, 4, 0, "6", "6.0", kNoScratchPad},
+                      TemplateCase{"FENWA Plus", 32009, 5, 0, "6", "6.0", kNoScratchPad}),
     [](const ::testing::TestParamInfo<TemplateCase>& info) {
       std::string name;
       for (const char* p = info.param.file; *p != '\0'; ++p) {

@@ -54,6 +54,14 @@ const std::string kMayHoldPart = " | Transmitter may hold part of the new config
 const std::string kFailedAfterWrite = std::string(kFailed) + "\n\n" + kPartWritten;
 constexpr const char* kAlreadyDone =
     "The download had already completed when it was cancelled. The transmitter holds the new configuration.";
+// The maker templates of the Brevalt and the FENWA 3000 hold no scratch pad: a download that
+// completes says that it was not sent, and its journal entry says the same.
+constexpr const char* kScratchPadNotSent =
+    "Database Written, except Scratch Pad: the document holds no value for Scratch Pad, so these were not sent and "
+    "the transmitter keeps its own.";
+const std::string kAlreadyDoneButScratchPad =
+    std::string("The download had already completed when it was cancelled.\n\n") + kScratchPadNotSent;
+const std::string kDownloadOk = "Download OK | Not sent, the document holds no value for Scratch Pad: Scratch Pad";
 
 // Ticks of the dialog's 50 ms timer the question stays open: 25 s, several of the gaps the
 // download keeps between its requests behind the analog box (and longer than the quiet time
@@ -102,6 +110,9 @@ struct CancelCase {
   int questionTicks = kQuestionTicks;
   // The longest the dialog may take from Yes to its end, on the fake clock.
   uint32_t abortAtMostMs = 0;
+  // The document is given the scratch pad its maker template does not hold: its download
+  // leaves nothing out.
+  bool scratchPad = false;
 };
 
 std::ostream& operator<<(std::ostream& out, const CancelCase& c) { return out << c.name; }
@@ -256,6 +267,7 @@ class DownloadCancelSimTest : public SimAppTest {
   std::unique_ptr<MagflowImageWrites> flowWrites;
 
   static constexpr const char* kTag = "TT-750";
+  static constexpr uint16_t kScratchPad = 34;
   static constexpr uint16_t kAlgorithmType = 103;
   static constexpr uint16_t kSubtype = 104;
 };
@@ -267,6 +279,11 @@ TEST_P(DownloadCancelTest, StopsWhereItStandsAndSaysWhatTheTransmitterHolds) {
   ASSERT_TRUE(StartMeter(c.meter));
   CKivDoc* document = Document(c.meter);
   ASSERT_NE(document, nullptr);
+  if (c.scratchPad) {
+    std::string pad = "PAD";
+    ASSERT_EQ(document->Device()->WriteParameterText(kScratchPad, pad, 0, CTabCard::kCallerTag), 0);
+    for (int i = 0; i < 4; ++i) document->PollDevice();
+  }
   CChangeJournal* journal = OpenJournal();
   ASSERT_NE(journal, nullptr);
   const uint32_t entriesBefore = journal->GetCount();
@@ -390,9 +407,12 @@ const std::vector<CancelCase> kCases = {
      dlg::kIdCancel, kPartWritten, {"Upload OK", "Download Error (100)" + kMayHoldPart}, false, true},
     // The last reply came while the question was open: the download is complete.
     {"BrevaltCancelYesAfterTheLastRequest", Meter::kBrevalt, Moment::kLastRequest, Action::kCancelYes, dlg::kIdOk,
-     kAlreadyDone, {"Upload OK", "Download OK"}, true, true},
-    {"BrevaltCancelNoDownloadsOn", Meter::kBrevalt, Moment::kFirstWrite, Action::kCancelNo, dlg::kIdOk, nullptr,
-     {"Upload OK", "Download OK"}, true, true},
+     kAlreadyDone, {"Upload OK", "Download OK"}, true, true, kQuestionTicks, 0, true},
+    // The same with the template's document as it is: the scratch pad was not sent.
+    {"BrevaltCancelYesAfterTheLastRequestLeavingOut", Meter::kBrevalt, Moment::kLastRequest, Action::kCancelYes,
+     dlg::kIdOk, kAlreadyDoneButScratchPad.c_str(), {"Upload OK", kDownloadOk}, true, true},
+    {"BrevaltCancelNoDownloadsOn", Meter::kBrevalt, Moment::kFirstWrite, Action::kCancelNo, dlg::kIdOk,
+     kScratchPadNotSent, {"Upload OK", kDownloadOk}, true, true},
     // Nothing was read or written: nothing to journal.
     {"BrevaltCancelYesDuringTheConfirmUpload", Meter::kBrevalt, Moment::kConfirmUpload, Action::kCancelYes,
      dlg::kIdCancel, kNothingWritten, {}, false, false},
@@ -422,14 +442,16 @@ const std::vector<CancelCase> kCases = {
     // The meter's first write is its tag; its range comes next and does not arrive.
     {"FenwaCancelYesAfterTheFirstWrite", Meter::kFenwa, Moment::kFirstWrite, Action::kCancelYes, dlg::kIdCancel,
      kPartWritten, {"Upload OK", "Download Error (100)" + kMayHoldPart}, true, false},
-    {"FenwaCancelNoDownloadsOn", Meter::kFenwa, Moment::kFirstWrite, Action::kCancelNo, dlg::kIdOk, nullptr,
-     {"Upload OK", "Download OK"}, true, true},
+    {"FenwaCancelNoDownloadsOn", Meter::kFenwa, Moment::kFirstWrite, Action::kCancelNo, dlg::kIdOk,
+     kScratchPadNotSent, {"Upload OK", kDownloadOk}, true, true},
     // Yes while the last request's reply is still on its way: the dialog waits for it (and
     // for what the download makes of it, sending nothing), and the download completed.
     {"BrevaltCancelYesWhileTheLastReplyIsAwaited", Meter::kBrevalt, Moment::kLastRequest, Action::kCancelYes,
-     dlg::kIdOk, kAlreadyDone, {"Upload OK", "Download OK"}, true, true, 0, CCommProgressDialog::kAbortWaitMs},
+     dlg::kIdOk, kAlreadyDoneButScratchPad.c_str(), {"Upload OK", kDownloadOk}, true, true, 0,
+     CCommProgressDialog::kAbortWaitMs},
     {"FenwaCancelYesWhileTheLastReplyIsAwaited", Meter::kFenwa, Moment::kLastRequest, Action::kCancelYes,
-     dlg::kIdOk, kAlreadyDone, {"Upload OK", "Download OK"}, true, true, 0, CCommProgressDialog::kAbortWaitMs},
+     dlg::kIdOk, kAlreadyDoneButScratchPad.c_str(), {"Upload OK", kDownloadOk}, true, true, 0,
+     CCommProgressDialog::kAbortWaitMs},
     // Yes while a reply that never comes is awaited: the wait ends with the link's time-out,
     // and the download is in the journal as it failed.
     {"BrevaltCancelYesWhileTheTransmitterIsGone", Meter::kBrevalt, Moment::kDownloadStart, Action::kGoneThenYes,
@@ -446,7 +468,9 @@ INSTANTIATE_TEST_SUITE_P(Cases, DownloadCancelTest, ::testing::ValuesIn(kCases),
 
 // A document value the meter's download cannot send (an excitation current the document does
 // not know) stops it after its read-back, before its first write: the failure names the value
-// and, as the journal entry, says nothing of a transmitter holding part of the document.
+// and says that nothing was written, without "Communication Error" (nothing failed on the
+// line); the journal entry says the same, and nothing of a transmitter holding part of the
+// document.
 TEST_F(DownloadCancelSimTest, RefusedBeforeTheFirstWriteSaysNothingOfAPartWritten) {
   ASSERT_TRUE(StartMeter(Meter::kFenwa));
   CKivDoc* document = Document(Meter::kFenwa);
@@ -466,8 +490,8 @@ TEST_F(DownloadCancelSimTest, RefusedBeforeTheFirstWriteSaysNothingOfAPartWritte
   const auto shown = script->MessageTexts();
   ASSERT_FALSE(shown.empty());
   EXPECT_EQ(shown.back().toStdString(),
-            "Communication Error: Download Failed During the Download of the Database.\n"
-            "Excitation Current Failed.  Error Code (111).");
+            "The download stopped before writing anything to the transmitter: the document holds no value for "
+            "Excitation Current, which the download must send.  Error Code (111).");
   const auto requests = box.TransmitterRequests();
   EXPECT_TRUE(std::any_of(requests.begin(), requests.end(), [](const auto& r) { return IsRequest(r, 0xB0, 0x23); }));
   EXPECT_FALSE(std::any_of(requests.begin(), requests.end(), IsWriteRequest));
@@ -476,7 +500,9 @@ TEST_F(DownloadCancelSimTest, RefusedBeforeTheFirstWriteSaysNothingOfAPartWritte
     const CCJournalEntry* entry = journal->GetEntry(i);
     entries.push_back(entry->m_strAction + " " + entry->m_strResult + " | " + entry->m_strValue);
   }
-  EXPECT_EQ(entries, (std::vector<std::string>{"Upload OK | ", "Download Error (111) | "}));
+  EXPECT_EQ(entries, (std::vector<std::string>{
+                         "Upload OK | ",
+                         "Download Error (111) | Nothing written: the document holds no value for Excitation Current"}));
 }
 
 // The Upload command's dialog: while its question is open the upload sequence sends nothing

@@ -261,6 +261,43 @@ INSTANTIATE_TEST_SUITE_P(Values, VelmorRefusedDownloadTest,
                                            StopCase{"Segment6DMissing", 675, true, 231}),
                          StopCaseName);
 
+// The custom-sensor tables (the reverse polynomial, the segment limits and coefficients) are
+// used by the transmitter under a custom sensor only. A document that holds no value for one
+// of them leaves its request out either way; the download names it only where the document's
+// sensor is a custom one, where the transmitter measures with what it keeps there.
+struct TableCase {
+  const char* name;
+  uint8_t sensorCode;  // image byte 308: 0x07 "ThermocoupleK", 0x1F "Custom"
+  const char* leftOut;
+};
+
+void PrintTo(const TableCase& c, std::ostream* out) { *out << c.name; }
+
+class VelmorTableGapTest : public VelmorWireTest, public ::testing::WithParamInterface<TableCase> {};
+
+TEST_P(VelmorTableGapTest, ATableValueIsNamedUnderACustomSensorOnly) {
+  constexpr uint16_t kSegmentLimit3 = 647;
+  const TableCase& c = GetParam();
+  device->SetByte(308, c.sensorCode);
+  ASSERT_EQ(Upload(), 0);
+  P(kSegmentLimit3)->ResetValue();
+  velmorSim->ClearWrites();
+  ASSERT_EQ(online->WriteParameterCommand(93, 0, 0, 93), 0);
+  ASSERT_EQ(UntilNotice(93), 0);
+  const std::vector<Bytes> writes = velmorSim->Writes();
+  EXPECT_EQ(writes.size(), 20u);
+  for (const Bytes& frame : writes) EXPECT_NE(Bytes(frame.begin(), frame.begin() + 3), (Bytes{0x12, 8, 104}));
+  EXPECT_EQ(online->DescribeLeftOut(93), c.leftOut);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sensors, VelmorTableGapTest,
+    ::testing::Values(TableCase{"Standard", 0x07, ""},
+                      TableCase{"Custom", 0x1F,
+                                "Database Written, except Segment Limit 3: the document holds no value for Segment "
+                                "Limit 3, so these were not sent and the transmitter keeps its own."}),
+    [](const ::testing::TestParamInfo<TableCase>& info) { return std::string(info.param.name); });
+
 // ---- Output calibration: no count nobody set goes out ------------------------------------------
 
 // The output calibration counts C0 (640) and C100 (641) are set only by the number operations:

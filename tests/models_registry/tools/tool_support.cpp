@@ -248,8 +248,14 @@ unsigned DownloadDevice(CCommObj& link, const CDevObj& source, uint16_t deviceTy
   link.extra2000 = false;
   link.extra10000 = false;
   link.emptyReadCount = 0;
+  // The program's message: the failure's, or what a download that succeeded left out for
+  // values the document holds none for.
   std::string text;
-  if (result != 0) device->FormatDeviceError(kIdDownload, static_cast<uint16_t>(result), text);
+  if (result != 0) {
+    device->FormatDeviceError(kIdDownload, static_cast<uint16_t>(result), text);
+  } else {
+    text = device->DescribeLeftOut(kIdDownload);
+  }
   Print("Download: result %u %s\n", result, text.c_str());
   // A transmitter refused by the download's own read before its first write: the value that
   // differs, on both sides, as the device check prints it.

@@ -138,6 +138,14 @@ class ToolsTest : public ::testing::Test {
     kivtool::UploadDevice(*link, &sink, device, deviceType);
     return device;
   }
+  // The connected device uploaded (`online`, its type in `deviceType`) and a new document's
+  // device object of its class, as File > New makes one; nullptr when either failed.
+  std::unique_ptr<CDevObj> NewDocumentFor(const std::string& port, uint16_t& deviceType,
+                                          std::unique_ptr<CDevObj>& online) {
+    online = Upload(port, deviceType);
+    if (!online) return nullptr;
+    return CKivDoc::NewDevice(deviceType, nullptr, 14, nullptr, false);
+  }
   // The tag the connected device holds now, read after a fresh upload.
   std::string UploadedTag(const std::string& port) {
     uint16_t deviceType = 0;
@@ -354,11 +362,10 @@ TEST_P(DownloadTest, TheDeviceHoldsTheDocumentsValuesAfterwards) {
   const SimCase& c = GetParam();
   SimDevice sim(c.kind, c.mode);
   uint16_t deviceType = 0;
-  std::unique_ptr<CDevObj> online = Upload(sim.Port(), deviceType);
-  ASSERT_NE(online, nullptr);
-  ASSERT_EQ(deviceType, c.deviceType);
-  std::unique_ptr<CDevObj> offline = CKivDoc::NewDevice(deviceType, nullptr, 14, nullptr, false);
+  std::unique_ptr<CDevObj> online;
+  std::unique_ptr<CDevObj> offline = NewDocumentFor(sim.Port(), deviceType, online);
   ASSERT_NE(offline, nullptr);
+  ASSERT_EQ(deviceType, c.deviceType);
   for (const uint16_t checked : {kTransmitterTypeId, kUpperRangeLimitId, kSensorTypeId}) {
     CParameter* from = online->GetParameter(checked);
     CParameter* to = offline->GetParameter(checked);
@@ -381,6 +388,66 @@ INSTANTIATE_TEST_SUITE_P(Devices, DownloadTest,
                                            SimCase{"TamrelBox", 2, 32005}),
                          [](const ::testing::TestParamInfo<SimCase>& info) { return std::string(info.param.name); });
 
+// A document of the Velmor's own configuration whose sensor type it does not hold (as a file
+// imported without that row leaves it): the tool downloads the rest, and prints the program's
+// message naming what was not sent; the Velmor keeps its sensor and takes the new tag.
+TEST_F(ToolsTest, DownloadNamesTheValuesItDidNotSend) {
+  constexpr unsigned kSensorClassByte = 59, kSensorNameByte = 308;
+  SimDevice sim(7);
+  uint16_t deviceType = 0;
+  std::unique_ptr<CDevObj> online;
+  std::unique_ptr<CDevObj> offline = NewDocumentFor(sim.Port(), deviceType, online);
+  ASSERT_NE(offline, nullptr);
+  *offline = *online;
+  offline->GetParameter(kSensorTypeId)->ResetValue();
+  online.reset();
+  link.reset();
+  const std::string path = SaveDocument(std::move(offline), deviceType, "DL-44", "no-sensor.kiv");
+  const uint8_t sensorClass = sim.Image().Byte(kSensorClassByte);
+  const uint8_t sensorName = sim.Image().Byte(kSensorNameByte);
+
+  const ToolRun run = RunTool(std::string(KIV_DOWNLOAD_TOOL) + " " + sim.Port() + " " + Quoted(path));
+  ASSERT_EQ(run.exitCode, 0) << run;
+  // The file holds no sensor name either: the name is read after the sensor class.
+  EXPECT_NE(run.out.find("Download: result 0 Database Written, except Sensor Type (sensor class), Sensor Type "
+                         "(sensor name), Line Filter, Input Gain: the document holds no value for Sensor Type "
+                         "(sensor class), Sensor Type (sensor name), so these were not sent and the transmitter "
+                         "keeps its own.\n"),
+            std::string::npos)
+      << run;
+  EXPECT_EQ(sim.Image().Byte(kSensorClassByte), sensorClass);
+  EXPECT_EQ(sim.Image().Byte(kSensorNameByte), sensorName);
+  EXPECT_EQ(UploadedTag(sim.Port()), "DL-44");
+}
+
+// A FENWA 3000 document without a specific gravity: the meter's download cannot leave it out,
+// and stops before its first write. The tool prints the program's message, which says so and
+// names the value; the meter is as it was.
+TEST_F(ToolsTest, DownloadStopsBeforeWritingForAValueTheDocumentDoesNotHold) {
+  constexpr uint16_t kSpecificGravityId = 517;
+  SimDevice sim(4);
+  const uint16_t fenwa = kivtool::DeviceTypeOfName("FENWA 3000");
+  std::unique_ptr<CDevObj> offline = CKivDoc::NewDevice(fenwa, nullptr, 14, nullptr, false);
+  ASSERT_NE(offline, nullptr);
+  FillMagflowDocument(*offline);
+  SetRawChoice(*offline, kSensorTypeId, 0);
+  offline->GetParameter(kSpecificGravityId)->ResetValue();
+  const std::string path = SaveDocument(std::move(offline), fenwa, "DL-45", "no-gravity.kiv");
+  const std::vector<uint8_t> before = sim.ImageBytes();
+
+  const ToolRun run = RunTool(std::string(KIV_DOWNLOAD_TOOL) + " --no-check " + sim.Port() + " " + Quoted(path));
+  EXPECT_EQ(run.exitCode, kivtool::kExitFailed) << run;
+  EXPECT_NE(run.out.find("Download: result 111 The download stopped before writing anything to the transmitter: "
+                         "the document holds no value for Specific Gravity, which the download must send.  Error "
+                         "Code (111).\n"),
+            std::string::npos)
+      << run;
+  for (const InterfaceBox::Bytes& request : sim.Box().TransmitterRequests()) {
+    EXPECT_EQ(request[0] & 0x0F, 0) << "request " << ::testing::PrintToString(request);
+  }
+  EXPECT_TRUE(sim.ImageBytes() == before) << "the meter's image changed";
+}
+
 TEST_F(ToolsTest, DownloadRefusesADocumentOfAnotherDeviceType) {
   SimDevice sim(7);
   const uint16_t arvo = kivtool::DeviceTypeOfName("Arvo");
@@ -398,9 +465,8 @@ TEST_F(ToolsTest, DownloadAsksBeforeSettingTheMeterToAnotherTube) {
   constexpr uint16_t kDetectorDiameterSizeId = 471;
   SimDevice sim(4);
   uint16_t deviceType = 0;
-  std::unique_ptr<CDevObj> online = Upload(sim.Port(), deviceType);
-  ASSERT_NE(online, nullptr);
-  std::unique_ptr<CDevObj> offline = CKivDoc::NewDevice(deviceType, nullptr, 14, nullptr, false);
+  std::unique_ptr<CDevObj> online;
+  std::unique_ptr<CDevObj> offline = NewDocumentFor(sim.Port(), deviceType, online);
   ASSERT_NE(offline, nullptr);
   // A whole configuration, which the download would send, for a 50 mm (else 80 mm) QAX tube.
   FillMagflowDocument(*offline);
