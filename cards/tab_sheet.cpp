@@ -320,7 +320,15 @@ void CTabSheet::OnAccept() {
     const unsigned helpId = question == kStrGenericConfirm ? kStrOnlineConfirm : question;
     if (Host().MessageBox(String(question), mb::kYesNo | mb::kIconQuestion, helpId) != mb::kIdYes) return;
   }
-  if (!card->AcceptChanges()) return;
+  const bool accepted = card->AcceptChanges();
+  // An offline write needs no transmitter: it is committed now, and its notice ends the
+  // wait at once. Left to the document's polls, which the link's quiet time after every
+  // reply of an ONLINE window's transmitter holds back, the wait would hold the mouse for
+  // up to seconds and drop the clicks made meanwhile.
+  if (!online_) {
+    if (CDevObj* device = GetDeviceObject()) device->CompleteOfflineOperations();
+  }
+  if (!accepted) return;
   if (IsElvixSheet()) EnableWizardButton(true);
 }
 
