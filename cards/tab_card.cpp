@@ -26,6 +26,7 @@
 #include "core/dev_obj.h"
 #include "core/exceptions.h"
 #include "core/host.h"
+#include "core/stringx.h"
 #include "framework/dialog_template.h"
 #include "framework/generic_dialog.h"
 #include "framework/language_library.h"
@@ -39,6 +40,8 @@ constexpr unsigned kStrBusyRetry = 30931;       // "Write request already in pro
 constexpr unsigned kHelpDeviceFailure = 30932;  // help id of the device failure texts
 constexpr unsigned kStrAcceptFirst = 31073;     // "You have made changes to the current page ..."
 constexpr unsigned kStrInternalError = 61704;   // "Internal application error."
+// The writes of the same OK that the device object took before one it refused.
+constexpr unsigned kStrAcceptedBefore = 31221;  // "Accepted by the same OK before the failure: %1"
 constexpr uint16_t kResultBusy = 50;
 constexpr uint16_t kResultWarning = 10;
 constexpr uint16_t kNoticeChanged = 0x0800;
@@ -411,9 +414,13 @@ void CTabCard::ReadAll() {
 void CTabCard::ExchangeControl(CCardExchange& /*dx*/, int /*controlId*/) {}
 
 bool CTabCard::UpdateControl(bool save, int controlId) {
+  CCardExchange dx(save);
+  return RunExchange(dx, controlId);
+}
+
+bool CTabCard::RunExchange(CCardExchange& dx, int controlId) {
   bool ok = true;
   try {
-    CCardExchange dx(save);
     ExchangeControl(dx, controlId);
   } catch (const CardExchangeFailure&) {
     ok = false;
@@ -439,9 +446,54 @@ bool CTabCard::SetModified(bool modified) {
 }
 
 bool CTabCard::AcceptChanges() {
-  if (!UpdateControl(true, -1)) return false;
+  if (!CheckChanges()) return false;
+  // The sheet follows the writes of this exchange to their notices, so that a failure can
+  // say which of them got through.
+  if (sheet_ != nullptr) sheet_->BeginOkWrites();
+  const bool accepted = UpdateControl(true, -1);
+  if (sheet_ != nullptr) sheet_->EndOkWrites();
+  if (!accepted) return false;
   SetModified(false);
   return true;
+}
+
+bool CTabCard::CheckChanges() {
+  if (device_ == nullptr) return true;
+  if (std::none_of(bindings_.begin(), bindings_.end(), [](const auto& b) { return b->Has(STATUS_DIRTY); })) {
+    return true;
+  }
+  // A class whose copy cannot be made is left to the device object's checks as each value
+  // is written.
+  std::unique_ptr<CDevObj> trial = device_->CreateOfflineCopy();
+  if (!trial) return true;
+  // What an exchange changes of the bindings (their flags and members) is put back: the
+  // trial writes nothing, and the real exchange must find every edit as the user left it.
+  struct Kept {
+    uint16_t flags;
+    std::string text;
+    int16_t choice;
+    std::vector<std::string> names;
+  };
+  std::vector<Kept> kept;
+  kept.reserve(bindings_.size());
+  for (const auto& binding : bindings_) {
+    Kept k{binding->Flags(), {}, 0, {}};
+    if (const std::string* text = binding->TextMember()) k.text = *text;
+    if (const int16_t* choice = binding->ChoiceMember()) k.choice = *choice;
+    if (const std::vector<std::string>* names = binding->FlagNamesMember()) k.names = *names;
+    kept.push_back(std::move(k));
+  }
+  CCardExchange dx(*trial);
+  const bool ok = RunExchange(dx, -1);
+  for (size_t i = 0; i < bindings_.size(); ++i) {
+    CStatus& binding = *bindings_[i];
+    binding.SetFlags(kept[i].flags);
+    if (std::string* text = binding.TextMember()) *text = kept[i].text;
+    if (int16_t* choice = binding.ChoiceMember()) *choice = kept[i].choice;
+    if (std::vector<std::string>* names = binding.FlagNamesMember()) *names = kept[i].names;
+  }
+  if (!ok && dx.RefusedResult() != 0) ShowDeviceFailure(dx.RefusedParameter(), dx.RefusedResult());
+  return ok;
 }
 
 CTabCard::DeviceAnswer CTabCard::HandleDeviceResult(uint16_t parameterId, uint16_t result) {
@@ -457,7 +509,10 @@ CTabCard::DeviceAnswer CTabCard::HandleDeviceResult(uint16_t parameterId, uint16
       return kRetry;
     }
   }
-  ShowDeviceFailure(parameterId, result);
+  // Writes of the same OK that the device object took before this one go on: the message
+  // says which.
+  const std::string before = sheet_->AcceptedOkWriteNames();
+  ShowDeviceFailure(parameterId, result, before.empty() ? "" : "\n" + FormatText(String(kStrAcceptedBefore), before));
   return kFailed;
 }
 
@@ -609,7 +664,8 @@ void CTabCard::ExchangeComboText(CCardExchange& dx, bool refill, int index) {
   // right after an upload or a template opened) would have no item to select: it is filled
   // first, as for the unknown value.
   const bool unfilled = combo != nullptr && combo->count() == 0;
-  if (refill || (dx.Loading() && (local == unknown || unfilled))) {
+  // A trial leaves the controls as they are.
+  if (dx.Trial() == nullptr && (refill || (dx.Loading() && (local == unknown || unfilled)))) {
     binding.Clear(STATUS_ARMED);
     FillCombo(index);
   }
@@ -703,11 +759,15 @@ void CTabCard::RefillReadOnlyLists(std::initializer_list<int> bindings) {
 bool CTabCard::WriteTextBinding(CCardExchange& dx, const std::string& text, uint16_t parameterId, CDevObj* device) {
   lastWriteResult_ = 0;
   if (dx.Loading() || parameterId == CStatus::kNoParameter) return true;
+  if (CDevObj* trial = dx.Trial()) {
+    return TrialWrite(dx, parameterId, trial->WriteParameterText(parameterId, text, 0, kCallerTag));
+  }
   for (;;) {
     lastWriteResult_ = device != nullptr ? device->WriteParameterText(parameterId, text, 0, kCallerTag)
                                          : CDevObj::kNoSuchParameter;
     const DeviceAnswer answer = HandleDeviceResult(parameterId, lastWriteResult_);
     if (answer == kRetry) continue;
+    if (answer == kAccepted && sheet_ != nullptr) sheet_->NoteOkWrite(parameterId);
     return answer == kAccepted;
   }
 }
@@ -715,13 +775,27 @@ bool CTabCard::WriteTextBinding(CCardExchange& dx, const std::string& text, uint
 bool CTabCard::WriteChoiceBinding(CCardExchange& dx, int16_t choice, uint16_t parameterId, CDevObj* device) {
   lastWriteResult_ = 0;
   if (dx.Loading() || parameterId == CStatus::kNoParameter) return true;
+  if (CDevObj* trial = dx.Trial()) {
+    return TrialWrite(dx, parameterId, trial->WriteParameterChoice(parameterId, choice, 0, kCallerTag));
+  }
   for (;;) {
     lastWriteResult_ = device != nullptr ? device->WriteParameterChoice(parameterId, choice, 0, kCallerTag)
                                          : CDevObj::kNoSuchParameter;
     const DeviceAnswer answer = HandleDeviceResult(parameterId, lastWriteResult_);
     if (answer == kRetry) continue;
+    if (answer == kAccepted && sheet_ != nullptr) sheet_->NoteOkWrite(parameterId);
     return answer == kAccepted;
   }
+}
+
+bool CTabCard::TrialWrite(CCardExchange& dx, uint16_t parameterId, uint16_t result) {
+  lastWriteResult_ = result;
+  // The copy is offline: the write is committed by its next steps, and the values that
+  // follow it are checked against what it made.
+  dx.Trial()->CompleteOfflineOperations();
+  if (result == 0) return true;
+  if ((result & 0x00FF) != kResultWarning) dx.SetRefused(parameterId, result);
+  return false;
 }
 
 // ---------------------------------------------------------------------------------------

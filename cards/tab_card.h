@@ -54,14 +54,32 @@ class QRadioButton;
 class CCardExchange {
  public:
   explicit CCardExchange(bool save) : save_(save) {}
+  // A saving exchange that writes nothing to the card's device object: each value it would
+  // write goes to `trial`, an offline copy of it, and is completed there at once, in the
+  // same order, so that what an earlier value changes (the units a range is given in) holds
+  // for the later ones (CTabCard::CheckChanges).
+  explicit CCardExchange(CDevObj& trial) : save_(true), trial_(&trial) {}
   bool Saving() const { return save_; }
   bool Loading() const { return !save_; }
+  // The offline copy a trial writes to; nullptr for an exchange that writes.
+  CDevObj* Trial() const { return trial_; }
   // Stops the whole exchange (the framework's data-exchange failure) with the focus back
   // on the control; CTabCard::UpdateControl then answers false.
   [[noreturn]] void Fail(QWidget* control);
 
+  // The value a trial found refused: its parameter and the device object's answer (0: none).
+  uint16_t RefusedParameter() const { return refusedParameter_; }
+  uint16_t RefusedResult() const { return refusedResult_; }
+  void SetRefused(uint16_t parameterId, uint16_t result) {
+    refusedParameter_ = parameterId;
+    refusedResult_ = result;
+  }
+
  private:
   bool save_;
+  CDevObj* trial_ = nullptr;
+  uint16_t refusedParameter_ = 0;
+  uint16_t refusedResult_ = 0;
 };
 
 // Thrown by CCardExchange::Fail; caught by CTabCard::UpdateControl.
@@ -171,8 +189,15 @@ class CTabCard : public QWidget, public CChoiceCard, public kiv::help::CHelpTarg
   bool UpdateControl(bool save, int controlId);
   bool SetModified(bool modified);
   bool IsModified() const { return modified_; }
-  // The saving exchange of all controls, then unmodified; false when it failed.
+  // The saving exchange of all controls, then unmodified; false when it failed. The values
+  // are checked first (CheckChanges): a value the device object refuses stops it before
+  // anything is written.
   bool AcceptChanges();
+  // Every value the saving exchange would write, tried in its order on an offline copy of
+  // the device object (range, limits, choices, each after the values before it): true when
+  // the copy took them all. A refused value is reported with the device object's text, the
+  // focus on its control; the card's bindings and members are as before either way.
+  bool CheckChanges();
   // What the card does with a wrapper's answer: 0 starts a wait on the sheet (accepted);
   // 50 offers Retry/Cancel (30931); any other code shows the device's failure text.
   DeviceAnswer HandleDeviceResult(uint16_t parameterId, uint16_t result);
@@ -312,6 +337,11 @@ class CTabCard : public QWidget, public CChoiceCard, public kiv::help::CHelpTarg
 
  private:
   int AddBinding(std::unique_ptr<CStatus> binding);
+  // Runs ExchangeControl inside dx (UpdateControl's work).
+  bool RunExchange(CCardExchange& dx, int controlId);
+  // A binding's write in a trial exchange: the copy's answer to it, the write completed
+  // there; true when the copy took the value.
+  bool TrialWrite(CCardExchange& dx, uint16_t parameterId, uint16_t result);
   // Whether a binding's write was accepted; a refused one (not a mere warning of the
   // device) fails the exchange at the control.
   bool WriteStands(CCardExchange& dx, bool accepted, QWidget* control);

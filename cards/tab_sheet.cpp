@@ -7,6 +7,7 @@
 #include <QResizeEvent>
 #include <QTabBar>
 #include <QTabWidget>
+#include <algorithm>
 
 #include "framework/message_service.h"
 #include "cards/card_host.h"
@@ -15,6 +16,7 @@
 #include "core/dev_obj.h"
 #include "core/exceptions.h"
 #include "core/host.h"
+#include "core/stringx.h"
 #include "framework/dialog_template.h"
 #include "framework/language_library.h"
 #include "framework/menu_builder.h"
@@ -32,6 +34,9 @@ constexpr unsigned kStrOfflineConfirm = 30949;
 constexpr unsigned kHelpDeviceFailure = 30932;
 constexpr unsigned kStrUnlinearized = 32449;
 constexpr unsigned kStrWizardRefused = 164;
+// What the other writes of an OK with a failed one left written.
+constexpr unsigned kStrWrittenByOk = 31220;   // "Written to the transmitter by the same OK: %1"
+constexpr unsigned kStrAcceptedByOk = 31222;  // "Accepted into the document by the same OK: %1"
 constexpr uint16_t kOutput = 97;
 constexpr uint16_t kNoticeWrite = 0x1000;
 // Button geometry at the sheet's right edge.
@@ -315,7 +320,15 @@ void CTabSheet::OnAccept() {
     const unsigned helpId = question == kStrGenericConfirm ? kStrOnlineConfirm : question;
     if (Host().MessageBox(String(question), mb::kYesNo | mb::kIconQuestion, helpId) != mb::kIdYes) return;
   }
-  if (!card->AcceptChanges()) return;
+  const bool accepted = card->AcceptChanges();
+  // An offline write needs no transmitter: it is committed now, and its notice ends the
+  // wait at once. Left to the document's polls, which the link's quiet time after every
+  // reply of an ONLINE window's transmitter holds back, the wait would hold the mouse for
+  // up to seconds and drop the clicks made meanwhile.
+  if (!online_) {
+    if (CDevObj* device = GetDeviceObject()) device->CompleteOfflineOperations();
+  }
+  if (!accepted) return;
   if (IsElvixSheet()) EnableWizardButton(true);
 }
 
@@ -441,13 +454,12 @@ void CTabSheet::BaseDeviceNotify(uint16_t parameterId, uint16_t status, uint16_t
   }
   if (status & kNoticeWrite) {
     SetWaitState(false);
-    if ((status & 0x00FF) != 0) {
+    if (!FollowOkWrite(parameterId, status, callerTag) && (status & 0x00FF) != 0) {
       CDevObj* device = GetDeviceObject();
       if (device == nullptr) return;
       std::string text;
       device->FormatDeviceError(parameterId, status, text);
-      Host().Beep();
-      Host().MessageBox(text, mb::kOk | mb::kIconExclamation, kHelpDeviceFailure);
+      ShowWriteFailure(text);
     }
     RefreshCards();
   } else if (online_) {
@@ -457,6 +469,88 @@ void CTabSheet::BaseDeviceNotify(uint16_t parameterId, uint16_t status, uint16_t
 
 void CTabSheet::OnDeviceNotify(uint16_t parameterId, uint16_t status, uint16_t callerTag) {
   BaseDeviceNotify(parameterId, status, callerTag);
+}
+
+void CTabSheet::ShowWriteFailure(const std::string& text) {
+  Host().Beep();
+  Host().MessageBox(text, mb::kOk | mb::kIconExclamation, kHelpDeviceFailure);
+}
+
+void CTabSheet::BeginOkWrites() {
+  if (!okWrites_.empty()) {
+    collectingOkWrites_ = false;
+    ReportOkWrites();
+  }
+  okWrites_.clear();
+  collectingOkWrites_ = true;
+}
+
+void CTabSheet::NoteOkWrite(uint16_t parameterId) {
+  if (collectingOkWrites_) okWrites_.push_back({parameterId, false, 0});
+}
+
+void CTabSheet::EndOkWrites() {
+  collectingOkWrites_ = false;
+  if (OkWritesDone()) ReportOkWrites();
+}
+
+bool CTabSheet::OkWritesDone() const {
+  return std::all_of(okWrites_.begin(), okWrites_.end(), [](const OkWrite& w) { return w.done; });
+}
+
+namespace {
+
+void AppendName(const CDevObj& device, uint16_t parameterId, std::string& names) {
+  std::string name;
+  if (device.GetParameterName(parameterId, name) != 0) return;
+  if (!names.empty()) names += ", ";
+  names += name;
+}
+
+}  // namespace
+
+std::string CTabSheet::AcceptedOkWriteNames() const {
+  CDevObj* device = GetDeviceObject();
+  std::string names;
+  if (!collectingOkWrites_ || device == nullptr) return names;
+  for (const OkWrite& write : okWrites_) AppendName(*device, write.parameterId, names);
+  return names;
+}
+
+bool CTabSheet::FollowOkWrite(uint16_t parameterId, uint16_t status, uint16_t callerTag) {
+  if (callerTag != CTabCard::kCallerTag) return false;
+  const auto write = std::find_if(okWrites_.begin(), okWrites_.end(), [parameterId](const OkWrite& w) {
+    return w.parameterId == parameterId && !w.done;
+  });
+  if (write == okWrites_.end()) return false;
+  write->done = true;
+  write->status = status;
+  if (!collectingOkWrites_ && OkWritesDone()) ReportOkWrites();
+  return true;
+}
+
+void CTabSheet::ReportOkWrites() {
+  const std::vector<OkWrite> writes = std::move(okWrites_);
+  okWrites_.clear();
+  CDevObj* device = GetDeviceObject();
+  if (device == nullptr) return;
+  std::string failures;
+  std::string written;
+  for (const OkWrite& write : writes) {
+    if (!write.done) continue;
+    if ((write.status & 0x00FF) != 0) {
+      std::string text;
+      device->FormatDeviceError(write.parameterId, write.status, text);
+      failures += (failures.empty() ? "" : "\n") + text;
+    } else if (!online_ || device->SentWriteRequest(write.parameterId)) {
+      // Online, a value the program keeps without sending it (a password that goes with
+      // another request) has not reached the transmitter.
+      AppendName(*device, write.parameterId, written);
+    }
+  }
+  if (failures.empty()) return;
+  if (!written.empty()) failures += "\n\n" + FormatText(String(online_ ? kStrWrittenByOk : kStrAcceptedByOk), written);
+  ShowWriteFailure(failures);
 }
 
 bool CTabSheet::GetTagText(std::string& tag) const {

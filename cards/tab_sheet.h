@@ -98,6 +98,21 @@ class CTabSheet : public QWidget, public CDeviceSheet {
   void ForgetSavedFocus() { savedFocus_ = nullptr; }
   QWidget* SavedFocus() const { return savedFocus_; }
 
+  // --- The writes of one OK --------------------------------------------------------------
+  // The writes that one accept sends (CTabCard::AcceptChanges) are followed to their
+  // notices. A failure among them is reported when the last of them has its notice (the
+  // device object reports a held-back write after the newer one that held it), in one
+  // message that also names the others the transmitter (offline: the document) took, since
+  // those stay. BeginOkWrites starts a new list (what the previous one still holds back is
+  // reported first), NoteOkWrite adds each write the device object accepted, EndOkWrites
+  // closes the list.
+  void BeginOkWrites();
+  void NoteOkWrite(uint16_t parameterId);
+  void EndOkWrites();
+  // While a list is open: the display names of the writes in it, in the order written,
+  // separated by ", "; empty otherwise.
+  std::string AcceptedOkWriteNames() const;
+
   // --- Per-device operations -----------------------------------------------------------
   // Activates the Detail Status card (online); the framework's answer, false offline.
   virtual bool ShowDiagnosticsPage() { return false; }
@@ -172,6 +187,17 @@ class CTabSheet : public QWidget, public CDeviceSheet {
 
  private:
   void OnTabChangeRequested(int index);
+  // A write notice: true when it is that of a write of the last accept (the card's caller
+  // tag), which is marked done; its failure is then reported with the list's.
+  bool FollowOkWrite(uint16_t parameterId, uint16_t status, uint16_t callerTag);
+  // Once every write of the closed list has its notice: the failures among them in one
+  // message, with what the others wrote; the list is emptied.
+  void ReportOkWrites();
+  // Every write of the list has its notice.
+  bool OkWritesDone() const;
+  // The device object's text for a failed write, with a line of its own after it (when
+  // given), in a message box.
+  void ShowWriteFailure(const std::string& text);
   void PlaceButtons();
 
   CKivView* view_;
@@ -179,6 +205,15 @@ class CTabSheet : public QWidget, public CDeviceSheet {
   bool online_;
   int firstPage_;
   int waitCount_ = 0;
+  // The writes of the last accept, in the order written; done: their notice came, with
+  // that status word.
+  struct OkWrite {
+    uint16_t parameterId;
+    bool done;
+    uint16_t status;
+  };
+  std::vector<OkWrite> okWrites_;
+  bool collectingOkWrites_ = false;
   bool autoUpload_ = false;
   QTabWidget* tabs_ = nullptr;
   QPointer<QPushButton> buttons_[4];

@@ -133,6 +133,7 @@ DeviceResult CDevObj::StartOperation(int16_t kind, uint16_t id, uint16_t modeWor
   if (parameter == nullptr) return kNoSuchParameter;
   auto* record = new CDevObjOperation(kind, id, callerTag, modeWord, parameter);
   m_pending.push_front(record);
+  if (kind == CDevObjOperation::kWrite) parameter->ClearSentWriteRequest();
   DeviceResult answer = 0;
   try {
     answer = call(*parameter, static_cast<uint16_t>(modeWord & 0xFF));
@@ -342,6 +343,11 @@ int CDevObj::GetActivity() const {
     }
   }
   return 0;
+}
+
+bool CDevObj::SentWriteRequest(uint16_t id) const {
+  const CParameter* parameter = GetParameter(id);
+  return parameter != nullptr && parameter->SentWriteRequest();
 }
 
 bool CDevObj::OnlyReadBackSent(uint16_t id) const {

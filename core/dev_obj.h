@@ -154,6 +154,9 @@ class CDevObj : public CObject {
   // back so far (CReadBackFirst); false for a parameter whose every request may change the
   // device, and without such a parameter.
   bool OnlyReadBackSent(uint16_t id) const;
+  // Whether the last write of parameter id started here sent a request to the transmitter
+  // (CParameter::SentWriteRequest); false without such a parameter.
+  bool SentWriteRequest(uint16_t id) const;
   // What a write of many requests (CWrittenInParts) left written in the device: the display
   // names of its parts the device took, separated by ", "; empty for none, and for any
   // other parameter (nullptr included).
@@ -317,6 +320,11 @@ class CDevObj : public CObject {
                        std::vector<std::unique_ptr<CCompareRow>>& rows);
   // Copies the values pair by pair along both parameter lists.
   void CopyValuesFrom(const CDevObj& other);
+  // A new object of this object's class, offline (no sink, no link, so it sends nothing
+  // and reports to nobody), holding this object's values: what a write would make of
+  // them can be tried on it first. nullptr when the class cannot be made or the new
+  // object's parameters are not this one's, id for id.
+  std::unique_ptr<CDevObj> CreateOfflineCopy() const;
 
   // ---- Process variables and model services (overridden by the device models) ---------
   // The number of process variables, and of those the flags mark; the root answers 0.

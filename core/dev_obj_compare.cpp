@@ -2,6 +2,9 @@
 
 #include "core/dev_obj_compare.h"
 
+#include <algorithm>
+#include <memory>
+
 #include "core/dev_obj.h"
 #include "core/host.h"
 #include "core/parameter.h"
@@ -281,6 +284,24 @@ void CDevObj::CopyValuesFrom(const CDevObj& other) {
        ++it, ++source) {
     (*it)->CopyValue(**source);
   }
+}
+
+std::unique_ptr<CDevObj> CDevObj::CreateOfflineCopy() const {
+  CObject* made = GetRuntimeClass()->CreateObject();
+  auto* copy = dynamic_cast<CDevObj*>(made);
+  if (copy == nullptr) {
+    delete made;
+    return nullptr;
+  }
+  std::unique_ptr<CDevObj> result(copy);
+  // The values go pair by pair along the lists; a class whose parameters follow what
+  // its device reported (a generic device's table) may build other ones.
+  if (!std::equal(m_parameters.begin(), m_parameters.end(), copy->m_parameters.begin(), copy->m_parameters.end(),
+                  [](CParameter* here, CParameter* there) { return here->GetId() == there->GetId(); })) {
+    return nullptr;
+  }
+  copy->CopyValuesFrom(*this);
+  return result;
 }
 
 CDevObj& CDevObj::operator=(const CDevObj& other) {

@@ -258,6 +258,11 @@ class CParameter : public CObject {
   // Same value: texts, choices and flags equal, numbers within 2^-12 relative (a missing
   // number on either side counts as equal).
   bool IsEqual(const CParameter& other) const;
+  // Whether the write under way, or the last one, sent a request to the device: a write
+  // the program only keeps (a value that travels with another parameter's request) sends
+  // none. Cleared when the device object starts a write.
+  bool SentWriteRequest() const { return m_writeSent; }
+  void ClearSentWriteRequest() { m_writeSent = false; }
 
   // Number texts in the parameter's language.
   std::string NormalizeNumberText(const std::string& text) const;
@@ -379,6 +384,7 @@ class CParameter : public CObject {
   uint16_t m_writeStepCount = 2;
   uint32_t m_startTick = 0;
   bool m_doubleRecord = false;  // the document record keeps the number as an 8-byte double
+  bool m_writeSent = false;     // SentWriteRequest
 
  private:
   // Shared checks of the get families: 101, 118, 232 or 0.

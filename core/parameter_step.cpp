@@ -173,7 +173,11 @@ DeviceResult CParameter::ReadSend() {
 }
 
 DeviceResult CParameter::WriteSend() {
-  return SendStep(m_link, m_step, m_writeState, m_request, [this] { return BuildWriteStep(); });
+  const uint16_t step = m_step;
+  const DeviceResult answer = SendStep(m_link, m_step, m_writeState, m_request, [this] { return BuildWriteStep(); });
+  // The send step moves on only once its request went out.
+  if (m_step != step) m_writeSent = true;
+  return answer;
 }
 
 bool CParameter::CollectReply(ParmOpState& state, DeviceResult& answer) {

@@ -170,6 +170,7 @@ DeviceResult CParmMeterEngineeringUnits::WriteSend() {
       m_link->SetBusy(0);
       return kDone;
     }
+    m_writeSent = true;
     m_step = 2;
     return 1;
   }

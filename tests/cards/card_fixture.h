@@ -25,6 +25,7 @@
 #include "cards/tab_card.h"
 #include "cards/tab_sheet.h"
 #include "core/dev_obj.h"
+#include "core/dev_obj_operation.h"
 #include "core/parameter.h"
 #include "models/pressure_temperature_mv/arvo_device.h"
 #include "tests/app/app_fixture.h"
@@ -70,6 +71,51 @@ inline const std::vector<std::string>& StandInNames() {
       "CGarroxSpecFuncPage", "CFenwaOutputCalibrationPage", "CGenericPage"};
   return names;
 }
+
+// The writes an offline card's OK starts, in the order started. OK completes an offline
+// document's writes at once, so none is left pending to be looked at afterwards; but the
+// device object reports the newest write first and still holds every other one then.
+// Watch() puts this sink between the device object and the sink it had (its document);
+// the first write notice after it keeps the writes the device object holds, oldest first.
+class OkWriteWatch : public CStatusSink {
+ public:
+  struct Write {
+    uint16_t id;
+    uint16_t modeWord;
+    bool operator==(const Write&) const = default;
+  };
+  void Watch(CDevObj& device) {
+    if (device.GetStatusSink() != this) {
+      next_ = device.GetStatusSink();
+      device.SetStatusSink(this);
+    }
+    device_ = &device;
+    writes.clear();
+    armed_ = true;
+  }
+  void Notify(uint16_t parameterId, uint16_t status, uint16_t callerTag) override {
+    if (armed_ && (status & op_status::kWrite) != 0) {
+      armed_ = false;
+      for (const CDevObjOperation* operation : device_->PendingOperations()) {
+        if (operation->kind != CDevObjOperation::kWrite) continue;
+        writes.insert(writes.begin(), {operation->id, operation->modeWord});
+      }
+    }
+    if (next_ != nullptr) next_->Notify(parameterId, status, callerTag);
+  }
+  std::vector<uint16_t> Ids() const {
+    std::vector<uint16_t> ids;
+    for (const Write& write : writes) ids.push_back(write.id);
+    return ids;
+  }
+  // The writes the device object held at the first write notice after Watch().
+  std::vector<Write> writes;
+
+ private:
+  CDevObj* device_ = nullptr;
+  CStatusSink* next_ = nullptr;
+  bool armed_ = false;
+};
 
 // A sheet that adds the cards of those class names, as a device sheet would, with no help
 // ids or captions of its own: the cards take theirs from their registration.

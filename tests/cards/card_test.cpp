@@ -76,10 +76,9 @@ TEST_F(DeviceInfoTest, TypingMarksTheCardModifiedAndOkWritesAfterTheQuestion) {
   ASSERT_EQ(Messages().size(), 1u);
   EXPECT_EQ(Messages()[0], Text(30949));
   EXPECT_EQ(script->messages[0].helpId, 30949u);
-  EXPECT_EQ(Sheet()->WaitCount(), 1);
   EXPECT_FALSE(card->IsModified());
   EXPECT_FALSE(Sheet()->Button(CTabSheet::kCmdOk)->isEnabled());
-  Poll();
+  // An offline write needs no transmitter: it is done, and its wait over, at OK.
   EXPECT_EQ(Sheet()->WaitCount(), 0);
   EXPECT_EQ(DeviceTag(), "FT-202");
   EXPECT_EQ(card->TagText(), "FT-202");
@@ -111,7 +110,8 @@ TEST_P(ConfirmTest, OkAsksByTheOptions) {
   if (c.question == 0) {
     EXPECT_TRUE(Messages().empty());
     EXPECT_FALSE(card->IsModified());
-    EXPECT_EQ(Sheet()->WaitCount(), 1);
+    // Online the write waits for its notice; offline it is done at OK.
+    EXPECT_EQ(Sheet()->WaitCount(), c.online ? 1 : 0);
   } else {
     ASSERT_EQ(Messages().size(), 1u);
     EXPECT_EQ(Messages()[0], Text(c.question));
@@ -403,8 +403,7 @@ TEST_F(GeneralTest, RadioClickAwayFromTheDeviceValueIsAChange) {
   EXPECT_TRUE(card->Binding(CBaseGeneralPage::kTesselBinding).Has(STATUS_DIRTY));
   script->answers = {mb::kIdYes};
   Sheet()->OnAccept();
-  EXPECT_EQ(Sheet()->WaitCount(), 1);
-  Poll();
+  // The offline document took the value at OK.
   int16_t stored = -1;
   Device()->ReadParameterChoice(25, stored, 0, 0);
   EXPECT_EQ(stored, value);

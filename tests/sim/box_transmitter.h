@@ -24,6 +24,8 @@ class BoxTransmitter {
   void Attach(int kind, DeviceImage& image, InterfaceBox& box, Clock* clock);
   // Its live values (after Attach).
   LiveValues& Live();
+  // The magnetic flow meter (kinds 4-6, after Attach); nullptr for the other kinds.
+  MagflowDevice* Meter() { return meter_.get(); }
 
  private:
   std::unique_ptr<ArvoDevice> arvo_;

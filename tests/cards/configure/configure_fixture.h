@@ -1,7 +1,7 @@
 #pragma once
 // What the configure card tests share: a view and sheet on a document of any device
-// object, helpers that act on a card's controls as the user does, the write order of a
-// saving exchange, and a text parameter that takes every text (for the magnetic-flow
+// object, helpers that act on a card's controls as the user does, the write order of an
+// OK, and a text parameter that takes every text (for the magnetic-flow
 // parameters that no device model of these tests holds).
 
 #include <QComboBox>
@@ -127,14 +127,8 @@ class ConfigureCardTest : public CardTest {
     return true;
   }
 
-  // The ids of the device's pending writes, oldest first.
-  std::vector<uint16_t> PendingWrites() const {
-    std::vector<uint16_t> ids;
-    for (const CDevObjOperation* operation : Device()->PendingOperations()) {
-      if (operation->kind == CDevObjOperation::kWrite) ids.insert(ids.begin(), operation->id);
-    }
-    return ids;
-  }
+  // OK's writes (Watch before OK) in the order OK started them.
+  OkWriteWatch okWrites;
 
   std::string Value(uint16_t id) const {
     std::string text;

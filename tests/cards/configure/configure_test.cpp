@@ -153,8 +153,9 @@ TEST_F(ArvoConfigureTest, OkWritesTheUnitsBeforeTheRangeValue) {
   // A pick only marks the list: nothing is converted or re-labelled before OK.
   EXPECT_EQ(ToWindows1252(Shown(card, 1191)), UnitsOf(9));
   script->answers = {mb::kIdYes};
+  okWrites.Watch(*Device());
   Sheet()->OnAccept();
-  EXPECT_EQ(PendingWrites(), (std::vector<uint16_t>{51, 9}));
+  EXPECT_EQ(okWrites.Ids(), (std::vector<uint16_t>{51, 9}));
   Poll();
   EXPECT_EQ(Value(51), ToWindows1252(other));
   EXPECT_FALSE(card->IsModified());
@@ -287,8 +288,9 @@ TEST_F(TamrelConfigureTest, ClicksCountOnlyAwayFromTheDevicesChoiceYetStayDirty)
   Radio(card, 1175)->click();
   EXPECT_TRUE(card->Binding(Base::kCjBinding).Has(STATUS_DIRTY));
   script->answers = {mb::kIdYes};
+  okWrites.Watch(*Device());
   Sheet()->OnAccept();
-  EXPECT_EQ(PendingWrites(), std::vector<uint16_t>{95});
+  EXPECT_EQ(okWrites.Ids(), std::vector<uint16_t>{95});
   Poll();
   int16_t choice = -1;
   Device()->ReadParameterChoice(95, choice, 0, 0);
@@ -305,8 +307,9 @@ TEST_F(TamrelConfigureTest, TheCompensationChoiceWritesBeforeTheExternalTemperat
   Radio(card, 1176)->click();
   Type(Edit(card, Base::kUrvEdit), QStringLiteral("300"));
   script->answers = {mb::kIdYes};
+  okWrites.Watch(*Device());
   Sheet()->OnAccept();
-  EXPECT_EQ(PendingWrites(), (std::vector<uint16_t>{95, 102, 9}));
+  EXPECT_EQ(okWrites.Ids(), (std::vector<uint16_t>{95, 102, 9}));
 }
 
 struct ReadButtonCase {
@@ -562,8 +565,9 @@ TEST_F(ElvixConfigureTest, FlowCardWritesTheCutoffBeforeTheDamping) {
   Type(Edit(card, CBaseElvixConfigurePage::kCutoffHighEdit), QStringLiteral("4"));
   Type(Edit(card, CBaseElvixConfigurePage::kCutoffLowEdit), QStringLiteral("0.1"));
   script->answers = {mb::kIdYes};
+  okWrites.Watch(*Device());
   Sheet()->OnAccept();
-  EXPECT_EQ(PendingWrites(), (std::vector<uint16_t>{126, 127, 16}));
+  EXPECT_EQ(okWrites.Ids(), (std::vector<uint16_t>{126, 127, 16}));
   EXPECT_EQ(Messages().size(), 1u) << Messages().back();
 }
 
@@ -626,8 +630,9 @@ TEST_F(FlowConfigureTest, UnitsModeIsWrittenBeforeTheSecondRange) {
   Type(Edit(card, CBaseFenwaConfigurePage::kUrv2Edit), QStringLiteral("60.0"));
   ASSERT_TRUE(Pick(Combo(card, CBaseFenwaConfigurePage::kUnitsModeList), QStringLiteral("Mass Flow")));
   script->answers = {mb::kIdYes};
+  okWrites.Watch(*Device());
   Sheet()->OnAccept();
-  EXPECT_EQ(PendingWrites(), (std::vector<uint16_t>{135, 473, 522}));
+  EXPECT_EQ(okWrites.Ids(), (std::vector<uint16_t>{135, 473, 522}));
   Poll();
   EXPECT_EQ(FakeTextParameter::Log(),
             (std::vector<std::pair<uint16_t, std::string>>{{135, "Mass Flow"}, {473, "60.0"}, {522, "0.97"}}));

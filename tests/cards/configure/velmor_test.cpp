@@ -300,12 +300,13 @@ TEST_F(VelmorTest, AcceptOfACustomPickWritesTheTableTheWayTheTransmitterUsesIt) 
   ASSERT_NE(card, nullptr);
   ASSERT_TRUE(PickSensor(card, "Probe3"));
   script->answers = {mb::kIdYes};
+  okWrites.Watch(*Device());
   Sheet()->OnAccept();
   // The hook's writes come first, in its order, then the card's own.
   std::vector<uint16_t> expected = {21, 682, 648, 649, 650, 651, 646, 647, 645};
   for (uint16_t id = 652; id <= 679; ++id) expected.push_back(id);
   expected.push_back(644);
-  std::vector<uint16_t> written = PendingWrites();
+  std::vector<uint16_t> written = okWrites.Ids();
   ASSERT_GE(written.size(), expected.size());
   EXPECT_EQ(std::vector<uint16_t>(written.begin(), written.begin() + static_cast<long>(expected.size())), expected);
   Poll();
@@ -392,11 +393,12 @@ TEST_F(VelmorTest, AcceptWithCustomSelectedIsRefusedByTheHook) {
   ASSERT_NE(card, nullptr);
   Type(Edit(card, Velmor::kUrvEdit), QStringLiteral("90"));
   script->answers = {mb::kIdOk, mb::kIdNo};
+  okWrites.Watch(*Device());
   Sheet()->OnAccept();
   ASSERT_GE(Messages().size(), 1u);
   EXPECT_EQ(Messages()[0], Text(36376));
   EXPECT_EQ(script->messages[0].helpId, 36376u);
-  EXPECT_TRUE(PendingWrites().empty());
+  EXPECT_TRUE(okWrites.Ids().empty());
 }
 
 TEST_F(VelmorTest, AcceptWithoutANewPickWritesNoTable) {
@@ -407,8 +409,9 @@ TEST_F(VelmorTest, AcceptWithoutANewPickWritesNoTable) {
   ASSERT_EQ(Device()->GetParameter(646)->SetNumberEx(7.0, 3), 0);
   Type(Edit(card, Velmor::kDampingEdit), QStringLiteral("2"));
   script->answers = {mb::kIdYes};
+  okWrites.Watch(*Device());
   Sheet()->OnAccept();
-  EXPECT_EQ(PendingWrites(), std::vector<uint16_t>{13});
+  EXPECT_EQ(okWrites.Ids(), std::vector<uint16_t>{13});
   Poll();
   EXPECT_NEAR(Number(646), 7.0, 1e-6);
 }
@@ -442,11 +445,12 @@ TEST_F(VelmorTest, AFailedTableStopsTheWholeAccept) {
   ASSERT_TRUE(card->RangeFromSensor());
   Write(Numbered("Probe7", "custom", 9));
   script->answers = {mb::kIdOk, mb::kIdOk, mb::kIdYes};
+  okWrites.Watch(*Device());
   Sheet()->OnAccept();
   // The failure is the last message: no confirmation question follows it.
   ASSERT_EQ(Messages().size(), 2u);
   EXPECT_NE(Messages()[1].find("CVelmorConfigurePage"), std::string::npos) << Messages()[1];
-  EXPECT_TRUE(PendingWrites().empty());
+  EXPECT_TRUE(okWrites.Ids().empty());
   EXPECT_TRUE(card->IsModified());
   EXPECT_TRUE(card->RangeFromSensor());
 }

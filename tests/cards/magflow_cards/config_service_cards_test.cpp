@@ -127,8 +127,11 @@ TEST_F(ConfigCardTest, ARefusedWriteStopsTheAcceptWithTheCardStillModified) {
   Accept();
   EXPECT_EQ(Ids(TakeWrites()), (std::vector<uint16_t>{485, 484, 476, 519}));
   EXPECT_TRUE(card->IsModified());
+  // The refusal names what the same OK had sent before it, which goes on.
   std::string expected;
   Device()->FormatDeviceError(530, 103 | 0x0800, expected);
+  expected +=
+      "\n\nAccepted by the same OK before the failure: Parameter 485, Parameter 484, Parameter 476, Parameter 519";
   EXPECT_EQ(Messages().back(), expected);
 }
 

@@ -133,6 +133,9 @@ class CardDeviceTest : public CardTest {
     std::reverse(ops.begin(), ops.end());  // oldest first
     return ops;
   }
+  // OK's writes (Watch before OK) in the order OK started them.
+  OkWriteWatch okWrites;
+
   // The writes among the pending operations, oldest first.
   std::vector<Operation> Writes() const {
     std::vector<Operation> writes;

@@ -138,8 +138,9 @@ TEST_F(VelmorCardTest, GeneralCardRadioClicksMarkOnlyAChangeDirty) {
     EXPECT_TRUE(card->Binding(0).Has(STATUS_DIRTY));
     EXPECT_TRUE(card->IsModified());
     script->answers = {mb::kIdYes};
+    okWrites.Watch(*Device());
     Sheet()->OnAccept();
-    EXPECT_EQ(Writes(), (std::vector<Operation>{{CDevObjOperation::kWrite, 98, 0}}));
+    EXPECT_EQ(okWrites.writes, (std::vector<OkWriteWatch::Write>{{98, 0}}));
     EXPECT_FALSE(card->IsModified());
     view.reset();
   }
@@ -178,11 +179,10 @@ TEST_F(VelmorCardTest, GeneralCardWritesInItsOwnOrder) {
   }
   for (int binding = 0; binding < 7; ++binding) EXPECT_TRUE(card->Binding(binding).Has(STATUS_DIRTY)) << binding;
   script->answers = {mb::kIdYes};
+  okWrites.Watch(*Device());
   Sheet()->OnAccept();
   EXPECT_EQ(Messages(), std::vector<std::string>{Text(30949)});  // the confirmation only
-  std::vector<uint16_t> ids;
-  for (const Operation& write : Writes()) ids.push_back(write.id);
-  EXPECT_EQ(ids, (std::vector<uint16_t>{24, 681, 98, 636, 637, 634, 635}));
+  EXPECT_EQ(okWrites.Ids(), (std::vector<uint16_t>{24, 681, 98, 636, 637, 634, 635}));
 }
 
 TEST_F(VelmorCardTest, GeneralCardBeforeTheFirstReadChecksNoButtonAndAnyClickIsAChange) {
