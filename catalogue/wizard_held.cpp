@@ -205,6 +205,13 @@ DeviceResult CTwoValuedChoice::DecodeFromUpload() {
   return DecodeChoiceByte(m_imageByte, kUnknownChoice);
 }
 
+DeviceResult CTwoValuedChoice::MakeAvailable() {
+  const bool unavailable = m_status == PARM_UNAVAILABLE;
+  CListedChoice<CRelatedParameter>::MakeAvailable();
+  if (unavailable && m_status == PARM_VALID && m_choice != 0 && m_choice != 1) m_status = PARM_UNKNOWN;
+  return kDone;
+}
+
 // ---- CWizardHeldChoice ---------------------------------------------------------------------
 
 CWizardHeldChoice::CWizardHeldChoice(const WizardChoiceData& data)

@@ -154,6 +154,10 @@ class CRelatedParameter : public CReplyCommit<CParameter> {
 class CTwoValuedChoice : public CListedChoice<CRelatedParameter> {
  public:
   DeviceResult DecodeFromUpload() override;
+  // Coming into use holding neither of its two values (the transmitter's byte was neither,
+  // or a new document never set it), the choice is unknown, not valid: a download would
+  // send the unknown choice as one of the two.
+  DeviceResult MakeAvailable() override;
 
   static constexpr int16_t kUnknownChoice = 2;
 

@@ -166,6 +166,32 @@ TEST_F(TamrelDeviceTest, InitialValuesOfTheChoicesAndTexts) {
   EXPECT_EQ(text, "Tamrel");
 }
 
+// A new document set to a Tamrel type: the latching (and, for the Pellix, the NAMUR
+// configuration) come into use still holding neither of their values. They stay unknown, so
+// a download leaves their requests out and the transmitter keeps its own, instead of sending
+// the unknown choice as "Latching".
+TEST_F(TamrelDeviceTest, AChoiceThatComesIntoUseWithoutAValueStaysUnknown) {
+  for (const char* type : {"Sorvane", "Pellix"}) {
+    SCOPED_TRACE(type);
+    MakeOffline();
+    for (int i = 0; i < 4; ++i) tamrel->Poll();
+    ASSERT_EQ(P(628)->GetStatusRaw(), PARM_UNAVAILABLE);
+    ASSERT_EQ(tamrel->WriteParameterText(633, type, 1, 3), 0);
+    for (int i = 0; i < 4; ++i) tamrel->Poll();
+    EXPECT_EQ(P(628)->GetStatusRaw(), PARM_UNKNOWN);
+    int16_t choice = 0;
+    EXPECT_NE(P(628)->GetChoiceEx(choice, 3), 0);
+    std::string text;
+    EXPECT_EQ(P(628)->GetValueText(text, 0), 0);
+    EXPECT_EQ(text, "?????");
+    // A value set afterwards is one.
+    ASSERT_EQ(tamrel->WriteParameterText(628, "Non-Latching", 1, 3), 0);
+    for (int i = 0; i < 4; ++i) tamrel->Poll();
+    EXPECT_EQ(P(628)->GetStatusRaw(), PARM_VALID);
+    tamrel.reset();
+  }
+}
+
 TEST_F(TamrelDeviceTest, RegistersItsRuntimeClass) {
   EXPECT_TRUE(RegisterTamrelDeviceClass());
   EXPECT_STREQ(CDevObjTamrel::kRuntimeClass.className, "CDevObjTamrel");
