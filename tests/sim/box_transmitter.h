@@ -24,6 +24,9 @@ class BoxTransmitter {
   void Attach(int kind, DeviceImage& image, InterfaceBox& box, Clock* clock);
   // Its live values (after Attach).
   LiveValues& Live();
+  // The pressure transmitter, for its scripts (a request it does not answer, ...); nullptr
+  // for another kind.
+  ArvoDevice* Arvo() { return arvo_.get(); }
 
  private:
   std::unique_ptr<ArvoDevice> arvo_;
