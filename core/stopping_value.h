@@ -42,8 +42,6 @@ struct LeftOutRecord {
   // The device did not answer the store into its non-volatile memory, and the write went on
   // without it: what the device took may not survive a loss of its power.
   bool storeUnanswered = false;
-
-  bool Empty() const { return notHeld.empty() && unanswered.empty() && !storeUnanswered; }
 };
 
 // A write of many requests that may go on without some of them (LeftOutRecord): a request
