@@ -114,8 +114,10 @@ INSTANTIATE_TEST_SUITE_P(
         SilenceCase{"StoreLeftOut", {0x91}, 5, 0, 17,
                     "Database Written.\n\nThe transmitter did not answer the write to non-volatile memory: the "
                     "configuration may not survive a power loss."},
-        // One no-response of the damping is repeated once, and answered: nothing left out.
+        // One no-response of the damping is repeated once, and answered: nothing left out;
+        // four are answered at the last repeat.
         SilenceCase{"DampingAnsweredAtTheRepeat", {0x31}, 1, 0, 14, ""},
+        SilenceCase{"DampingAnsweredAtTheLastRepeat", {0x31}, 4, 0, 17, ""},
         // Scratch pad part 1: five no-responses end the download.
         SilenceCase{"ScratchPadEnds", {0xB1, 0x06}, 5, 105, 8, ""},
         // The range: one no-response ends it at once.
