@@ -57,8 +57,9 @@ constexpr unsigned kStrAbortAlreadyDone = 31122;
 constexpr unsigned kStrAwaitingReply = 31124;
 // What of the new configuration a failed download left written: "... before the failure: %1".
 constexpr unsigned kStrWrittenBeforeFailure = 31125;
-// A download that succeeded without the values the document holds none for; one that stopped
-// before writing anything for such a value (the device object's failure text).
+// A download that succeeded without the values the document holds none for (the message's
+// help, whatever else it went on without); one that stopped before writing anything for such
+// a value (the device object's failure text).
 constexpr unsigned kStrLeftOut = 31200;
 constexpr unsigned kStrValueNotHeld = 31201;
 // A download that completed while its abort question was open, when it left values out.
@@ -71,6 +72,8 @@ constexpr unsigned kStrReadingType = 57330;
 constexpr unsigned kStrTypeRead = 57331;
 constexpr unsigned kStrWritingDatabase = 57332;
 constexpr unsigned kStrDatabaseWritten = 57333;
+// "Database Written.": a download that went on without some of its requests.
+constexpr unsigned kStrDatabaseWrittenLeavingOut = 31280;
 constexpr unsigned kStrWritingGeneric = 57337;
 
 // Device-type names: strings 32004 onward, "NULL" ends the list.
@@ -563,14 +566,14 @@ int CDownloadProgressDialog::OnAbort() {
   if (phase_ == kPhaseDownload) AwaitReply();
   // The download ran to its end while the question was open (or while its last reply was
   // waited for): it is in the journal as OK, and the transmitter holds the whole document
-  // but for the values it left out because the document holds none (the message names
-  // them); there is nothing left to stop.
+  // but for what the download went on without (the message names it); there is nothing
+  // left to stop.
   uint16_t heldId = 0;
   uint16_t heldStatus = 0;
   if (HeldNotice(heldId, heldStatus) && heldId == kIdDownload && !Failed(heldStatus)) {
-    SetStatusText(kStrDatabaseWritten);
     phase_ = kPhaseDone;
     const QString leftOut = LeftOutText();
+    SetStatusText(leftOut.isEmpty() ? kStrDatabaseWritten : kStrDatabaseWrittenLeavingOut);
     if (leftOut.isEmpty()) {
       Message(String(kStrAbortAlreadyDone), mb::kIconInformation, kStrAbortAlreadyDone);
     } else {
@@ -706,11 +709,13 @@ void CDownloadProgressDialog::HandleNotice(uint16_t parameterId, uint16_t status
       Fail(text, kHelpDownloadFailed);
       return;
     }
-    SetStatusText(kStrDatabaseWritten);
     phase_ = kPhaseDone;
-    // A download that left out requests for values the document holds none for completed,
-    // but the transmitter kept its own values there: the technician is told which.
+    // A download that went on without some of its requests completed, but the transmitter
+    // kept its own values where the document holds none, and may not hold those whose write
+    // it did not answer: the technician is told which, and the status line claims no success
+    // the message takes back.
     const QString leftOut = LeftOutText();
+    SetStatusText(leftOut.isEmpty() ? kStrDatabaseWritten : kStrDatabaseWrittenLeavingOut);
     if (!leftOut.isEmpty()) {
       repaint();
       kiv::MessageService::Beep();

@@ -271,8 +271,9 @@ class CDownloadProgressDialog : public CCommProgressDialog {
   // hold part of the new configuration, and the parts it took where the download names them
   // (the generic device's rows). Empty before.
   QString PartWrittenText() const;
-  // What a completed download left out for values the document holds none for, naming them
-  // (CDevObj::DescribeLeftOut); empty when it left nothing out.
+  // What a completed download went on without, named with its reasons (values the document
+  // holds none for, writes the transmitter did not answer: CDevObj::DescribeLeftOut); empty
+  // when it went on without nothing.
   QString LeftOutText() const;
 
   CDevObj* source_;

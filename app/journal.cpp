@@ -90,17 +90,22 @@ unsigned IdentificationResult(uint16_t typeReadStatus) {
   return 0;
 }
 
-// What a Download entry says of the document's own gaps: the values a download that
-// succeeded did not send because the document holds none for them, or the value a failed
-// one stopped at, before writing anything, for that reason. Empty for any other download.
-std::string DocumentGaps(const CParameter* download, unsigned result) {
+// What a Download entry says of what the download went on without: for one that succeeded,
+// the values it did not send because the document holds none for them, those whose write the
+// transmitter did not answer, and the store the transmitter did not answer; for a failed one,
+// the value it stopped at, before writing anything, because the document holds none for it.
+// Empty for any other download.
+std::string LeftOutEntry(const CParameter* download, unsigned result) {
   const CDevObj* device = download != nullptr ? download->GetOwner() : nullptr;
   if (device == nullptr) return {};
   if (result == 0) {
-    std::string notHeld;
-    std::string notSent;
-    if (!device->LeftOutNames(kDownload, notHeld, notSent)) return {};
-    return FormatText(journal_text::kNotSent, notHeld, notSent);
+    const CDevObj::LeftOutNames named = device->NamesLeftOut(kDownload);
+    std::string text;
+    const auto add = [&text](const std::string& part) { text += (text.empty() ? "" : "; ") + part; };
+    if (!named.notHeld.empty()) add(FormatText(journal_text::kNotSent, named.notHeld, named.notSent));
+    if (!named.unanswered.empty()) add(FormatText(journal_text::kNotAnswered, named.unanswered));
+    if (named.storeUnanswered) add(journal_text::kStoreNotAnswered);
+    return text;
   }
   const uint16_t value = device->ValueNotHeld(kDownload);
   if (value == parm_id::kNone) return {};
@@ -395,7 +400,7 @@ uint16_t CChangeJournal::AddEntry(const JournalOperation& operation, uint16_t st
       const std::string parts = CDevObj::WrittenParts(parameter);
       if (!parts.empty()) entry->m_strValue += ": " + parts;
     } else if (operation.parameterId == kDownload) {
-      entry->m_strValue = DocumentGaps(parameter, status & 0xFFu);
+      entry->m_strValue = LeftOutEntry(parameter, status & 0xFFu);
     }
   } else {
     if (operation.kind == kKindRead) {

@@ -104,9 +104,15 @@ inline constexpr const char* kError = "Error";
 // changes the transmitter had gone out; followed by ": " and the parts the transmitter took
 // where the download names them (the generic device's rows).
 inline constexpr const char* kPartWritten = "Transmitter may hold part of the new configuration";
-// The value of a Download entry whose download succeeded without the requests of values the
-// document holds none for (%1), which carried the values %2; the transmitter kept its own.
+// The parts of the value of a Download entry whose download succeeded without some of its
+// requests, one for each reason, separated by "; ": the requests of values the document holds
+// none for (%1), which carried the values %2, the transmitter keeping its own; the writes of
+// the values %1 the transmitter did not answer, which it may not hold; the store into
+// non-volatile memory the transmitter did not answer.
 inline constexpr const char* kNotSent = "Not sent, the document holds no value for %1: %2";
+inline constexpr const char* kNotAnswered = "Not answered, the transmitter may not hold: %1";
+inline constexpr const char* kStoreNotAnswered =
+    "Not answered, the store to non-volatile memory: the configuration may not survive a power loss";
 // The value of a Download entry whose download stopped before writing anything because the
 // document holds no value for %1, which it must send.
 inline constexpr const char* kNothingWritten = "Nothing written: the document holds no value for %1";

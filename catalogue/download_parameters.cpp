@@ -44,6 +44,13 @@ constexpr uint8_t kDirectStatusStored = 0x02;
 constexpr uint8_t kBoxStatusMask = 0x70;
 constexpr uint8_t kBoxStatusBusy = 0x50;
 
+// Adds the ids not yet in `to`, in their order.
+void AddNew(std::vector<uint16_t>& to, const std::vector<uint16_t>& ids) {
+  for (uint16_t id : ids) {
+    if (std::find(to.begin(), to.end(), id) == to.end()) to.push_back(id);
+  }
+}
+
 }  // namespace
 
 CParmDownload::CParmDownload() {
@@ -58,8 +65,7 @@ CParmDownload::CParmDownload() {
 
 DeviceResult CParmDownload::Commit() {
   m_leaving = {};
-  m_notHeld.clear();
-  m_notSent.clear();
+  m_leftOut = {};
   return CAnyArgumentCommand::Commit();
 }
 
@@ -89,15 +95,12 @@ DeviceResult CParmDownload::LeaveOut(DeviceResult answer, const std::vector<uint
 }
 
 void CParmDownload::NoteLeftOut() {
-  const auto add = [](std::vector<uint16_t>& to, const std::vector<uint16_t>& ids) {
-    for (uint16_t id : ids) {
-      if (std::find(to.begin(), to.end(), id) == to.end()) to.push_back(id);
-    }
-  };
-  add(m_notHeld, m_leaving.notHeld);
-  add(m_notSent, m_leaving.carried);
+  AddNew(m_leftOut.notHeld, m_leaving.notHeld);
+  AddNew(m_leftOut.notSent, m_leaving.carried);
   m_leaving = {};
 }
+
+void CParmDownload::NoteUnanswered(const std::vector<uint16_t>& carried) { AddNew(m_leftOut.unanswered, carried); }
 
 unsigned CParmDownload::GetExpectedSeconds() {
   constexpr unsigned kTesselSeconds = 42;

@@ -6,8 +6,9 @@
 // device object's poll how long to keep quiet afterwards.
 //
 // A request left out for a value the document holds none for is recorded with the values it
-// carries (CLeftOutValues): the download succeeds without them, and its messages and its
-// journal entry name them.
+// carries, and so is a request a model's rules give up when the transmitter did not answer it
+// (CLeftOutValues): the download succeeds without them, and its messages and its journal
+// entry name them, each with its reason.
 
 #include <cstdint>
 #include <string>
@@ -23,8 +24,7 @@ class CParmDownload : public CAnyArgumentCommand, public CLeftOutValues {
 
   // A download starts afresh: nothing of it left out.
   DeviceResult Commit() override;
-  const std::vector<uint16_t>& ValuesNotHeld() const override { return m_notHeld; }
-  const std::vector<uint16_t>& ValuesNotSent() const override { return m_notSent; }
+  const LeftOutRecord& LeftOut() const override { return m_leftOut; }
 
   // 42 through a box in a Tessel mode, else 70.
   unsigned GetExpectedSeconds() override;
@@ -77,6 +77,12 @@ class CParmDownload : public CAnyArgumentCommand, public CLeftOutValues {
   // Whether the device object holds no value for parameter id that a request could send
   // (it has the parameter, and its value cannot be read raw).
   bool HoldsNoValue(uint16_t id) const;
+  // The transmitter did not answer a request that carried the values `carried`, and the
+  // download goes on without it: they join the download's record as values the transmitter
+  // may not hold.
+  void NoteUnanswered(const std::vector<uint16_t>& carried);
+  // The same for the store into non-volatile memory.
+  void NoteStoreUnanswered() { m_leftOut.storeUnanswered = true; }
 
  private:
   struct Leaving {
@@ -85,8 +91,6 @@ class CParmDownload : public CAnyArgumentCommand, public CLeftOutValues {
   };
   // What the builder of the request being sent noted.
   Leaving m_leaving;
-  // The download's record: every value it left out for want of one, and every value those
-  // requests carried.
-  std::vector<uint16_t> m_notHeld;
-  std::vector<uint16_t> m_notSent;
+  // The download's record of what it went on without.
+  LeftOutRecord m_leftOut;
 };

@@ -168,13 +168,23 @@ class CDevObj : public CObject {
   // names one of its hardware values otherwise because another has the same display name
   // (HardwareValue::nameString), that name. Empty when the device has no such parameter.
   std::string ValueName(uint16_t id) const;
-  // What the write of parameter id (a write of many requests, CLeftOutValues) left out for
-  // values the document holds none for: the names of those values (`notHeld`) and of every
-  // value the requests left out carried (`notSent`), each joined by JoinNames. False, with
-  // both empty, when it left nothing out.
-  bool LeftOutNames(uint16_t id, std::string& notHeld, std::string& notSent) const;
-  // The message of a write of parameter id that succeeded with requests left out: "Database
-  // Written, except ...", naming them (LeftOutNames). Empty when it left nothing out.
+  // What a write of many requests went on without (LeftOutRecord), named: each list of
+  // values joined by JoinNames, empty where the record has none.
+  struct LeftOutNames {
+    std::string notHeld;      // the values the document holds none for
+    std::string notSent;      // every value the requests left out for them carried
+    std::string unanswered;   // the values of requests the device did not answer
+    bool storeUnanswered = false;  // the store into non-volatile memory was not answered
+    bool Any() const { return !notHeld.empty() || !unanswered.empty() || storeUnanswered; }
+  };
+  // What the write of parameter id (a write of many requests, CLeftOutValues) went on
+  // without; nothing for any other parameter.
+  LeftOutNames NamesLeftOut(uint16_t id) const;
+  // The message of a write of parameter id that succeeded without some of its requests, each
+  // kind with its reason: "Database Written, except ..." for values the document holds none
+  // for; the values whose write the device did not answer, which it may not hold; the store
+  // it did not answer, after which the configuration may not survive a power loss. Empty
+  // when it went on without nothing.
   std::string DescribeLeftOut(uint16_t id) const;
   // The value the write of parameter id stopped at, before its first request that changes
   // the device, because the document holds no value for it (CStoppingValue::

@@ -23,6 +23,9 @@ constexpr unsigned kHeldValueUnreadText = 31129;  // a value kept as the device 
 constexpr unsigned kLimitUnreadText = 31130;      // a limit the range values are kept against, unread
 constexpr unsigned kValueNotHeldText = 31201;     // a value the document holds none for, not written
 constexpr unsigned kLeftOutText = 31200;          // a write that succeeded with requests left out
+constexpr unsigned kWrittenText = 31280;          // its opening when every request was sent
+constexpr unsigned kUnansweredText = 31281;       // values whose write the device did not answer
+constexpr unsigned kStoreUnansweredText = 31282;  // a store into non-volatile memory not answered
 constexpr unsigned kBaseOfCodes50 = 56878;       // codes 50-99
 constexpr unsigned kBaseOfCodes100 = 56796;      // codes 100-224
 constexpr unsigned kBaseOfCodes225 = 56691;      // codes 225-249
@@ -420,26 +423,42 @@ bool CDevObj::UsesDotDecimal(int languageCode) {
 // ---------------------------------------------------------------------------------------
 // What a write of many requests left out
 
-bool CDevObj::LeftOutNames(uint16_t id, std::string& notHeld, std::string& notSent) const {
-  notHeld.clear();
-  notSent.clear();
+CDevObj::LeftOutNames CDevObj::NamesLeftOut(uint16_t id) const {
+  LeftOutNames named;
   const auto* leftOut = dynamic_cast<const CLeftOutValues*>(GetParameter(id));
-  if (leftOut == nullptr || leftOut->ValuesNotHeld().empty()) return false;
+  if (leftOut == nullptr) return named;
   const auto names = [this](const std::vector<uint16_t>& ids) {
-    std::vector<std::string> named;
-    for (uint16_t value : ids) named.push_back(ValueName(value));
-    return JoinNames(named);
+    std::vector<std::string> values;
+    for (uint16_t value : ids) values.push_back(ValueName(value));
+    return JoinNames(values);
   };
-  notHeld = names(leftOut->ValuesNotHeld());
-  notSent = names(leftOut->ValuesNotSent());
-  return true;
+  const LeftOutRecord& record = leftOut->LeftOut();
+  if (!record.notHeld.empty()) {
+    named.notHeld = names(record.notHeld);
+    named.notSent = names(record.notSent);
+  }
+  named.unanswered = names(record.unanswered);
+  named.storeUnanswered = record.storeUnanswered;
+  return named;
 }
 
 std::string CDevObj::DescribeLeftOut(uint16_t id) const {
-  std::string notHeld;
-  std::string notSent;
-  if (!LeftOutNames(id, notHeld, notSent)) return {};
-  return FormatText(Host().LoadString(kLeftOutText), notHeld, notSent);
+  const LeftOutNames named = NamesLeftOut(id);
+  if (!named.Any()) return {};
+  // The first sentence says that the database was written; each reason follows in its own.
+  std::vector<std::string> sentences;
+  if (!named.notHeld.empty()) {
+    sentences.push_back(FormatText(Host().LoadString(kLeftOutText), named.notHeld, named.notSent));
+  } else {
+    sentences.push_back(Host().LoadString(kWrittenText));
+  }
+  if (!named.unanswered.empty()) {
+    sentences.push_back(FormatText(Host().LoadString(kUnansweredText), named.unanswered));
+  }
+  if (named.storeUnanswered) sentences.push_back(Host().LoadString(kStoreUnansweredText));
+  std::string text;
+  for (const std::string& sentence : sentences) text += (text.empty() ? "" : "\n\n") + sentence;
+  return text;
 }
 
 uint16_t CDevObj::ValueNotHeld(uint16_t id) const {

@@ -26,17 +26,31 @@ class CStoppingValue {
   virtual bool StoppedWithoutValue() const { return false; }
 };
 
-// A write of many requests that leaves out a request carrying a value the document holds
-// none for, sends the rest and succeeds: the device keeps its own values where the request
-// would have put the document's.
+// What a write of many requests went on without, and why; the write succeeded without it.
+struct LeftOutRecord {
+  // In the order of the write's requests: the ids of the values the document held none for,
+  // whose requests were left out unsent; the device keeps its own values there.
+  std::vector<uint16_t> notHeld;
+  // The ids of every value those unsent requests carried (the ones not held among them), as
+  // far as the document holds them or lacks them: a value not available in its configuration
+  // is no part of it.
+  std::vector<uint16_t> notSent;
+  // The ids of the values carried by requests that went out and that the device did not
+  // answer, however often they were repeated: the write went on without them, and the
+  // device may not hold them.
+  std::vector<uint16_t> unanswered;
+  // The device did not answer the store into its non-volatile memory, and the write went on
+  // without it: what the device took may not survive a loss of its power.
+  bool storeUnanswered = false;
+};
+
+// A write of many requests that may go on without some of them (LeftOutRecord): a request
+// carrying a value the document holds none for is left out unsent, and, where the write's
+// rules say so, a request the device did not answer is given up; the rest is sent and the
+// write succeeds.
 class CLeftOutValues {
  public:
   virtual ~CLeftOutValues() = default;
-  // Of the last write, in the order of its requests: the ids of the values the document held
-  // none for, for which requests were left out; empty when none was.
-  virtual const std::vector<uint16_t>& ValuesNotHeld() const = 0;
-  // The ids of every value those requests carried (the ones not held among them), as far as
-  // the document holds them or lacks them: a value not available in its configuration is no
-  // part of it.
-  virtual const std::vector<uint16_t>& ValuesNotSent() const = 0;
+  // What the last write went on without.
+  virtual const LeftOutRecord& LeftOut() const = 0;
 };

@@ -2,6 +2,8 @@
 
 #include "models/pressure_temperature_mv/arvo_download.h"
 
+#include <vector>
+
 #include "catalogue/damping_parameters.h"
 #include "catalogue/identity_parameters.h"
 #include "catalogue/range_parameters.h"
@@ -28,23 +30,27 @@ constexpr uint8_t kNoMeterBlock = 10;
 constexpr uint8_t kMeterBlockPresent = 0;
 
 // Steps of the receive half that the branches and retry rules name.
+constexpr uint16_t kDampingReply = 6;
 constexpr uint16_t kMeterBlockReply = 16;
 constexpr uint16_t kMeterUnitsRequest = 17;
 constexpr uint16_t kMeterUnitsReply = 18;
 constexpr uint16_t kFlowRangeRequest = 19;
+constexpr uint16_t kFlowRangeReply = 20;
 constexpr uint16_t kModesRequest = 21;
 constexpr uint16_t kStoreReply = 24;
 
+// The values of the requests the download may go on without.
+const std::vector<uint16_t> kDampingValues = {catalogue_id::kDamping, catalogue_id::kConformity};
+const std::vector<uint16_t> kMeterUnitsValues = {pressure_id::kMeterEngineeringUnits};
+const std::vector<uint16_t> kFlowRangeValues = {pressure_id::kFlowEuUpperValue, pressure_id::kFlowEuLowerValue};
+
 // No response at these replies repeats the request; after the last repeat the request is
-// left out (skippable) or the download ends.
+// left out (GoesOnWithout) or the download ends.
 bool RepeatsOnNoResponse(uint16_t step) {
   switch (step) {
     case 4: case 6: case 8: case 10: case 12: case 14: case 18: case 20: case 24: return true;
     default: return false;
   }
-}
-bool SkippableAfterNoResponse(uint16_t step) {
-  return step == 6 || step == 18 || step == 20 || step == 24;
 }
 
 }  // namespace
@@ -118,7 +124,7 @@ DeviceResult CArvoParmDownload::WriteReceive() {
   if (result == kNoResponse) {
     if (!RepeatsOnNoResponse(step)) return End(result);
     if (retries < kRepeatLimit) return repeat();
-    if (!SkippableAfterNoResponse(step)) return End(result);
+    if (!GoesOnWithout(step)) return End(result);
     // The failed write is left out; the download goes on with the next request.
     ResetRetries();
     m_repeating = false;
@@ -130,6 +136,16 @@ DeviceResult CArvoParmDownload::WriteReceive() {
     return End(result);
   }
   return End(result);
+}
+
+bool CArvoParmDownload::GoesOnWithout(uint16_t step) {
+  switch (step) {
+    case kDampingReply: NoteUnanswered(kDampingValues); return true;
+    case kMeterUnitsReply: NoteUnanswered(kMeterUnitsValues); return true;
+    case kFlowRangeReply: NoteUnanswered(kFlowRangeValues); return true;
+    case kStoreReply: NoteStoreUnanswered(); return true;
+    default: return false;
+  }
 }
 
 bool CArvoParmDownload::MeterElectronics() {
@@ -196,7 +212,7 @@ DeviceResult CArvoParmDownload::DampingRequest() {
   double seconds = 0.0;
   int16_t choice = 0;
   if (damping->GetNumberEx(seconds, 3) != kDone || conformity->GetChoiceEx(choice, 3) != kDone) {
-    return LeaveOut(kValueMissing, {catalogue_id::kDamping, catalogue_id::kConformity});
+    return LeaveOut(kValueMissing, kDampingValues);
   }
   StartFrame(m_request, kDampingHead, sizeof kDampingHead);
   uint8_t code = 0;
@@ -211,7 +227,7 @@ DeviceResult CArvoParmDownload::MeterUnitsRequest() {
   CParameter* units = FindParameter(pressure_id::kMeterEngineeringUnits);
   if (units == nullptr) return kMissingParameter;
   int16_t unit = 0;
-  if (units->GetChoiceEx(unit, 3) != kDone) return LeaveOut(kValueMissing, {pressure_id::kMeterEngineeringUnits});
+  if (units->GetChoiceEx(unit, 3) != kDone) return LeaveOut(kValueMissing, kMeterUnitsValues);
   StartFrame(m_request, kMeterUnitsHead, sizeof kMeterUnitsHead);
   units->EncodeChoice(unit, &m_request[sizeof kMeterUnitsHead]);
   m_request[sizeof kMeterUnitsHead + 1] = 0x00;
@@ -225,7 +241,7 @@ DeviceResult CArvoParmDownload::FlowRangeRequest() {
   double upperValue = 0.0;
   double lowerValue = 0.0;
   if (upper->GetNumberEx(upperValue, 3) != kDone || lower->GetNumberEx(lowerValue, 3) != kDone) {
-    return LeaveOut(kValueMissing, {pressure_id::kFlowEuUpperValue, pressure_id::kFlowEuLowerValue});
+    return LeaveOut(kValueMissing, kFlowRangeValues);
   }
   StartFrame(m_request, kFlowRangeHead, sizeof kFlowRangeHead);
   upper->EncodeNumber(upperValue, &m_request[sizeof kFlowRangeHead]);

@@ -5,6 +5,11 @@
 // memory and the final block), each retried or skipped by its own rule, then the wait until
 // the interface box follows the downloaded communication mode.
 //
+// A write the transmitter did not answer, which the sequence goes on without (the damping
+// and conformity, the meter units, the flow range, the store), is recorded with its values
+// (CLeftOutValues): the download succeeds, and its messages say what the transmitter may
+// not hold.
+//
 // Every request the sequence may send is built before the first goes out: one that would
 // end it (a parameter the device object lacks) ends it there, with nothing written.
 //
@@ -60,6 +65,11 @@ class CArvoParmDownload : public CModelDownload<CModelParmRules<CParmDownload>> 
   DeviceResult DampingRequest();
   DeviceResult MeterUnitsRequest();
   DeviceResult FlowRangeRequest();
+  // At the replies whose request the download goes on without after the last repeat of no
+  // response (damping and conformity, meter units, flow range, the store): notes what the
+  // transmitter may not hold (CParmDownload::NoteUnanswered) and answers true. False at any
+  // other step, where no response ends the download.
+  bool GoesOnWithout(uint16_t step);
   // Whether the document's Hardware Configuration reads 0 (meter electronics installed):
   // with the device's meter block, the meter units go out.
   bool MeterElectronics();

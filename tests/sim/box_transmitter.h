@@ -26,6 +26,9 @@ class BoxTransmitter {
   LiveValues& Live();
   // The magnetic flow meter (kinds 4-6, after Attach); nullptr for the other kinds.
   MagflowDevice* Meter() { return meter_.get(); }
+  // The pressure transmitter, for its scripts (a request it does not answer, ...); nullptr
+  // for another kind.
+  ArvoDevice* Arvo() { return arvo_.get(); }
 
  private:
   std::unique_ptr<ArvoDevice> arvo_;

@@ -18,6 +18,7 @@
 
 #include <cstdio>
 #include <exception>
+#include <limits>
 #include <memory>
 
 #include "tests/sim/box_transmitter.h"
@@ -66,6 +67,7 @@ int main(int argc, char** argv) {
       if (options.mode != InterfaceBox::Mode::Analog) box.ValuesBetweenStreamMessages(kStreamMessagesPerValue);
       device.Attach(options.kind, *image, box, nullptr);
       device.Live().FillGenericExamples();
+      if (!options.silent.empty()) device.Arvo()->SilentTimes(options.silent, std::numeric_limits<int>::max());
     } else if (options.direct) {
       image = MakeSimImage(options);
       direct = std::make_unique<VelmorLiveDevice>(*image, nullptr);

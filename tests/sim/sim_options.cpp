@@ -15,6 +15,20 @@ std::optional<long> NumberIn(const char* text, long low, long high) {
   return value;
 }
 
+// Whole hexadecimal bytes ("B118": B1 18), or nothing.
+std::optional<std::vector<uint8_t>> BytesIn(const std::string& text) {
+  if (text.empty() || text.size() % 2 != 0) return std::nullopt;
+  std::vector<uint8_t> bytes;
+  for (size_t at = 0; at < text.size(); at += 2) {
+    const std::string pair = text.substr(at, 2);
+    char* end = nullptr;
+    const unsigned long value = std::strtoul(pair.c_str(), &end, 16);
+    if (end != pair.c_str() + 2 || pair[0] == '+' || pair[0] == '-' || pair[0] == ' ') return std::nullopt;
+    bytes.push_back(static_cast<uint8_t>(value));
+  }
+  return bytes;
+}
+
 }  // namespace
 
 bool ParseSimOptions(int argc, const char* const* argv, SimOptions* options) {
@@ -45,6 +59,10 @@ bool ParseSimOptions(int argc, const char* const* argv, SimOptions* options) {
       options->extendedType = static_cast<uint8_t>(*type);
     } else if (arg == "--seed" && hasValue) {
       options->seed = static_cast<uint32_t>(std::strtoul(argv[++i], nullptr, 10));
+    } else if (arg == "--silent" && hasValue) {
+      const std::optional<std::vector<uint8_t>> bytes = BytesIn(argv[++i]);
+      if (!bytes) return false;
+      options->silent = *bytes;
     } else {
       return false;
     }
@@ -53,11 +71,12 @@ bool ParseSimOptions(int argc, const char* const* argv, SimOptions* options) {
   if (options->box && options->kind == 0) return false;
   if (!options->box && options->kind != 0) return false;
   if (options->extendedType && options->kind != 1) return false;
+  if (!options->silent.empty() && options->kind != 1) return false;
   return true;
 }
 
 const char* SimUsage() {
-  return "usage: kiv-sim [--box analog|tessel4|tessel6 --kind 1-6 [--ext T] | --direct] [--seed N]\n"
+  return "usage: kiv-sim [--box analog|tessel4|tessel6 --kind 1-6 [--ext T] [--silent HEX] | --direct] [--seed N]\n"
          "  --kind 1  pressure transmitter: the Arvo, or with --ext 16 the Brevalt\n"
          "  --kind 2  Tamrel temperature transmitter\n"
          "  --kind 3  Elvix multivariable transmitter\n"
@@ -66,6 +85,7 @@ const char* SimUsage() {
          "  --kind 6  a meter whose transmitter type no device class knows (not identified)\n"
          "  --direct  the direct interface with the Velmor temperature transmitter\n"
          "  --ext T   kind 1: the extended device type it reports (7 the Arvo, 16 the Brevalt)\n"
+         "  --silent HEX  kind 1: it never answers requests starting with these bytes (31 the damping)\n"
          "  --seed N  a random configuration from the seed instead of the maker template's\n";
 }
 

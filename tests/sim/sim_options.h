@@ -6,6 +6,10 @@
 //                                            an interface box in MODE (analog, tessel4 or
 //                                            tessel6) with a kind-N device behind it
 //   kiv-sim --direct [--seed S]              the direct interface with the Velmor behind it
+//   ... --kind 1 --silent HEX                the pressure transmitter never answers the
+//                                            requests that start with these bytes (31: the
+//                                            damping; 91: the store), as a loop that drops
+//                                            them does
 //
 // Kinds: 1 the pressure transmitter (the Arvo; with --ext 16 the Brevalt), 2 the Tamrel,
 // 3 the Elvix, 4 the FENWA 3000, 5 the FENWA Plus, 6 the Holvin meter. --ext sets the kind-1
@@ -17,6 +21,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include "tests/sim/device_image.h"
 #include "tests/sim/interface_box.h"
@@ -28,11 +33,15 @@ struct SimOptions {
   int kind = 0;
   std::optional<uint8_t> extendedType;
   std::optional<uint32_t> seed;
+  // The first bytes of the transmitter requests the kind-1 device never answers (none: it
+  // answers every one).
+  std::vector<uint8_t> silent;
 };
 
 // The arguments after the program name; false when they are not understood (an unknown
 // argument, a missing value, --box without a kind of 1 to 6, a kind without --box, --ext
-// other than with kind 1 or outside 0-255).
+// other than with kind 1 or outside 0-255, --silent other than with kind 1 or not whole
+// hexadecimal bytes).
 bool ParseSimOptions(int argc, const char* const* argv, SimOptions* options);
 
 // The usage text, naming the kinds.

@@ -1,6 +1,7 @@
 // kiv-sim's command line: the kinds it plays, the extended device type of the pressure
-// transmitter (--ext 16 plays the Brevalt with its gauge-pressure sensor), the seeded
-// devices, and the arguments it refuses.
+// transmitter (--ext 16 plays the Brevalt with its gauge-pressure sensor), the requests the
+// pressure transmitter does not answer (--silent), the seeded devices, and the arguments it
+// refuses.
 
 #include <gtest/gtest.h>
 
@@ -63,6 +64,12 @@ TEST(SimOptionsTest, ASeededDirectDeviceCanBeIdentified) {
   }
 }
 
+TEST(SimOptionsTest, SilentTakesTheFirstBytesOfTheRequestsThePressureTransmitterDoesNotAnswer) {
+  SimOptions options;
+  ASSERT_TRUE(Parse({"--box", "analog", "--kind", "1", "--silent", "b118"}, &options));
+  EXPECT_EQ(options.silent, (std::vector<uint8_t>{0xB1, 0x18}));
+}
+
 TEST(SimOptionsTest, RefusedArguments) {
   const std::vector<std::vector<const char*>> refused = {
       {"--ext", "16"},                                         // no box
@@ -75,6 +82,10 @@ TEST(SimOptionsTest, RefusedArguments) {
       {"--box", "analog", "--kind", "1", "--direct"},
       {"--box", "serial", "--kind", "1"},
       {"--kind"},
+      {"--box", "analog", "--kind", "2", "--silent", "31"},    // not the pressure transmitter
+      {"--box", "analog", "--kind", "1", "--silent", "3"},     // half a byte
+      {"--box", "analog", "--kind", "1", "--silent", "3g"},    // not hexadecimal
+      {"--box", "analog", "--kind", "1", "--silent", ""},
   };
   for (const auto& args : refused) {
     SimOptions options;
@@ -90,7 +101,7 @@ TEST(SimOptionsTest, RefusedArguments) {
 TEST(SimOptionsTest, TheUsageNamesEveryKind) {
   const std::string usage = SimUsage();
   for (const char* name : {"Arvo", "Brevalt", "Tamrel", "Elvix", "FENWA 3000", "FENWA Plus", "not identified", "Velmor",
-                           "--ext", "--seed", "--direct"}) {
+                           "--ext", "--seed", "--direct", "--silent"}) {
     EXPECT_NE(usage.find(name), std::string::npos) << name;
   }
 }

@@ -13,25 +13,18 @@
 
 #include <gtest/gtest.h>
 
-#include <QTemporaryDir>
 #include <algorithm>
 #include <cstdint>
 #include <ostream>
 #include <string>
 #include <vector>
 
-#include "app/comm_dialogs.h"
-#include "app/journal.h"
-#include "tests/app/live/sim_app_fixture.h"
+#include "tests/app/live/download_left_out_fixture.h"
 
 namespace kivtest {
 namespace {
 
 constexpr const char* kTag = "TT-750";
-
-// A request on the line: behind the box its command bytes from the command on; behind the
-// direct interface the Velmor frame's function, length and address.
-using Request = std::vector<uint8_t>;
 
 struct GapCase {
   const char* name;
@@ -39,7 +32,7 @@ struct GapCase {
   uint8_t extendedType;
   uint16_t unknown;  // the value the document holds none for
   // The request that carries it (its first bytes), which must not reach the transmitter.
-  Request request;
+  DownloadLeftOutTest::Request request;
   // The message the download ends with, and the value of its journal entry; the entry's
   // action and result.
   const char* message;
@@ -51,56 +44,7 @@ struct GapCase {
 
 std::ostream& operator<<(std::ostream& out, const GapCase& c) { return out << c.name; }
 
-class DownloadGapSimTest : public SimAppTest, public ::testing::WithParamInterface<GapCase> {
- protected:
-  // The transmitter's own configuration as a device file, opened; nullptr on failure.
-  CKivDoc* SavedUpload() {
-    CKivDoc* online = Upload();
-    if (online == nullptr) return nullptr;
-    Run(20);  // the ONLINE window's device takes its values from the upload
-    const std::string path = folder.filePath("transmitter.kiv").toStdString();
-    if (!online->OnSaveDocument(path) || !file_commands::OpenDocumentFile(*app, path)) {
-      ADD_FAILURE() << "cannot save and open the upload" << Shown();
-      return nullptr;
-    }
-    for (QMdiSubWindow* open : app->MainFrame()->MdiArea()->subWindowList()) {
-      CKivDoc* document = device_window::DocumentOf(open);
-      if (document != nullptr && !document->IsOnline()) return document;
-    }
-    return nullptr;
-  }
-
-  // The requests the transmitter received, from the recording's start.
-  std::vector<Request> Requests() const {
-    if (!velmor) return box.TransmitterRequests();
-    std::vector<Request> frames;
-    for (const auto& frame : velmor->Writes()) frames.push_back(frame);
-    return frames;
-  }
-  void ClearRequests() {
-    if (velmor) {
-      velmor->ClearWrites();
-    } else {
-      box.ClearRecord();
-    }
-  }
-  static bool Starts(const Request& request, const Request& head) {
-    return request.size() >= head.size() && std::equal(head.begin(), head.end(), request.begin());
-  }
-  std::vector<uint8_t> ImageBytes() const {
-    std::vector<uint8_t> bytes;
-    for (unsigned n = 0; n < 512; ++n) bytes.push_back(image->Byte(n));
-    return bytes;
-  }
-  // The tag the transmitter holds (image bytes 1 to 8), blanks cut.
-  std::string TransmitterTag() const {
-    std::string tag;
-    for (unsigned i = 1; i <= 8; ++i) tag += static_cast<char>(image->Byte(i));
-    return tag.substr(0, tag.find_last_not_of(' ') + 1);
-  }
-
-  QTemporaryDir folder;
-};
+class DownloadGapSimTest : public DownloadLeftOutTest, public ::testing::WithParamInterface<GapCase> {};
 
 TEST_P(DownloadGapSimTest, NamesWhatTheDocumentDoesNotHold) {
   const GapCase& c = GetParam();
@@ -112,12 +56,9 @@ TEST_P(DownloadGapSimTest, NamesWhatTheDocumentDoesNotHold) {
   CKivDoc* document = SavedUpload();
   ASSERT_NE(document, nullptr);
   // The value the transmitter holds, as its ONLINE window shows it.
-  std::string held;
-  ASSERT_EQ(OnlineDocument()->Device()->ReadParameterText(c.unknown, held, 0, CTabCard::kCallerTag), 0);
+  const std::string held = ValueText(OnlineDocument(), c.unknown);
   ASSERT_NE(held, "?????");
-  std::string tag = kTag;
-  ASSERT_EQ(document->Device()->WriteParameterText(0, tag, 0, CTabCard::kCallerTag), 0);
-  for (int i = 0; i < 4; ++i) document->PollDevice();
+  Write(document, 0, kTag);
   CParameter* unknown = document->Device()->GetParameter(c.unknown);
   ASSERT_NE(unknown, nullptr);
   unknown->ResetValue();
@@ -127,35 +68,15 @@ TEST_P(DownloadGapSimTest, NamesWhatTheDocumentDoesNotHold) {
   const std::vector<uint8_t> before = ImageBytes();
   const std::string tagBefore = TransmitterTag();
   ClearRequests();
-  script->messages.clear();
 
-  int endCode = -1;
-  script->steps.push_back([&](QDialog& shown) {
-    auto& dialog = dynamic_cast<CDownloadProgressDialog&>(shown);
-    for (int tick = 0; tick < 40000 && !dialog.Ended(); ++tick) DialogTick(dialog, tick);
-    EXPECT_TRUE(dialog.Ended());
-    endCode = dialog.EndCode();
-  });
-  // The ONLINE window's upload after the download.
-  script->steps.push_back(DriveStep());
-  // Yes to the download question, OK to the loop questions of the analog box and to the end
-  // message.
-  script->answers = {mb::kIdYes, mb::kIdOk, mb::kIdOk, mb::kIdOk, mb::kIdOk};
-  ASSERT_TRUE(document->GetDeviceView()->OnCommand(CKivView::kCmdDownload));
-  Run(10);
-
+  const int endCode = DownloadFromWindow(document);
   EXPECT_EQ(endCode, c.stops ? dlg::kIdCancel : dlg::kIdOk) << Shown();
   const auto shown = script->MessageTexts();
   ASSERT_FALSE(shown.empty());
   EXPECT_EQ(shown.back().toStdString(), c.message);
   EXPECT_EQ(shown.back().indexOf(QStringLiteral("Communication Error")), -1);
-  std::vector<std::string> entries;
-  for (uint32_t i = entriesBefore; i < journal->GetCount(); ++i) {
-    const CCJournalEntry* entry = journal->GetEntry(i);
-    if (entry->m_strAction != "Download") continue;
-    entries.push_back(entry->m_strAction + " " + entry->m_strResult + " | " + entry->m_strValue);
-  }
-  EXPECT_EQ(entries, (std::vector<std::string>{std::string(c.journalEntry) + " | " + c.journalValue}));
+  EXPECT_EQ(DownloadEntries(*journal, entriesBefore),
+            (std::vector<std::string>{std::string(c.journalEntry) + " | " + c.journalValue}));
 
   const std::vector<Request> requests = Requests();
   EXPECT_FALSE(std::any_of(requests.begin(), requests.end(), [&](const Request& r) { return Starts(r, c.request); }))
@@ -169,15 +90,10 @@ TEST_P(DownloadGapSimTest, NamesWhatTheDocumentDoesNotHold) {
   // The rest was written, and the transmitter kept its own value where the request was left
   // out: uploaded again, it shows the new tag and what it held before.
   EXPECT_EQ(TransmitterTag(), kTag);
-  CKivDoc* again = Upload();
+  CKivDoc* again = UploadAgain();
   ASSERT_NE(again, nullptr);
-  Run(20);
-  std::string readBack;
-  ASSERT_EQ(again->Device()->ReadParameterText(c.unknown, readBack, 0, CTabCard::kCallerTag), 0);
-  EXPECT_EQ(readBack, held);
-  std::string tagNow;
-  ASSERT_EQ(again->Device()->ReadParameterText(0, tagNow, 0, CTabCard::kCallerTag), 0);
-  EXPECT_EQ(tagNow, kTag);
+  EXPECT_EQ(ValueText(again, c.unknown), held);
+  EXPECT_EQ(ValueText(again, 0), kTag);
 }
 
 const std::vector<GapCase> kCases = {

@@ -2,6 +2,8 @@
 // frames byte for byte, the meter branches, the retry and skip rules, the store's busy
 // answers, the box mode and the quiet time after the final reply. Time is the fake clock.
 
+#include <algorithm>
+
 #include "tests/models_ptmv/arvo/arvo_download_fixture.h"
 
 namespace {
@@ -61,10 +63,13 @@ TEST_F(ArvoDownloadTest, UnknownScratchPadIsLeftOut) {
 }
 
 struct SilenceCase {
+  const char* name;
   Bytes prefix;
   int times;
   int result;
   size_t requests;  // requests the device saw
+  // What the download says it went on without (CDevObj::DescribeLeftOut).
+  const char* leftOut;
 };
 
 class ArvoSilenceTest : public ArvoDownloadTest, public ::testing::WithParamInterface<SilenceCase> {};
@@ -78,19 +83,46 @@ TEST_P(ArvoSilenceTest, NoResponseIsRetriedThenSkippedOrFatal) {
   EXPECT_EQ(Download(doc), c.result);
   EXPECT_EQ(arvo->Requests().size(), c.requests);
   EXPECT_EQ(link->deviceBusyRetries, 0);
+  EXPECT_EQ(online->DescribeLeftOut(93), c.leftOut);
+  if (c.result != 0) return;
+  // The whole sequence went out, the silent request once and then as often as it was
+  // repeated (four times at most), the requests after it as well.
+  const int sent = std::min(c.times + 1, CArvoParmDownload::kRepeatLimit + 1);
+  std::vector<Bytes> expected;
+  for (const Bytes& request : FullSequence()) {
+    const bool silent =
+        request.size() >= c.prefix.size() && std::equal(c.prefix.begin(), c.prefix.end(), request.begin());
+    for (int i = 0; i < (silent ? sent : 1); ++i) expected.push_back(request);
+  }
+  EXPECT_EQ(arvo->Requests(), expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Requests, ArvoSilenceTest,
     ::testing::Values(
-        // Damping: five no-responses leave it out; the rest goes on (13 + 4 repeats).
-        SilenceCase{{0x31}, 5, 0, 17},
-        // One no-response of the damping is repeated once.
-        SilenceCase{{0x31}, 1, 0, 14},
+        // The writes the download goes on without after five no-responses (13 requests and 4
+        // repeats): the damping and conformity, the meter units, the flow range, the store.
+        SilenceCase{"DampingLeftOut", {0x31}, 5, 0, 17,
+                    "Database Written.\n\nThe transmitter did not answer the write of Damping, Conformity: it may "
+                    "not hold the document's values for them."},
+        SilenceCase{"MeterUnitsLeftOut", {0xB1, 0x18}, 5, 0, 17,
+                    "Database Written.\n\nThe transmitter did not answer the write of Meter Engineering Units: it may "
+                    "not hold the document's values for them."},
+        SilenceCase{"FlowRangeLeftOut", {0xB1, 0xF6}, 5, 0, 17,
+                    "Database Written.\n\nThe transmitter did not answer the write of Flow E.U. Upper Value, Flow "
+                    "E.U. Lower Value: it may not hold the document's values for them."},
+        SilenceCase{"StoreLeftOut", {0x91}, 5, 0, 17,
+                    "Database Written.\n\nThe transmitter did not answer the write to non-volatile memory: the "
+                    "configuration may not survive a power loss."},
+        // One no-response of the damping is repeated once, and answered: nothing left out;
+        // four are answered at the last repeat.
+        SilenceCase{"DampingAnsweredAtTheRepeat", {0x31}, 1, 0, 14, ""},
+        SilenceCase{"DampingAnsweredAtTheLastRepeat", {0x31}, 4, 0, 17, ""},
         // Scratch pad part 1: five no-responses end the download.
-        SilenceCase{{0xB1, 0x06}, 5, 105, 8},
+        SilenceCase{"ScratchPadEnds", {0xB1, 0x06}, 5, 105, 8, ""},
         // The range: one no-response ends it at once.
-        SilenceCase{{0x11}, 1, 105, 1}));
+        SilenceCase{"RangeEnds", {0x11}, 1, 105, 1, ""}),
+    [](const ::testing::TestParamInfo<SilenceCase>& info) { return std::string(info.param.name); });
 
 // A download that ends in its send half (here a builder missing its source parameters,
 // 231) leaves the shared retry counter at 0, whatever an earlier sequence left in it, so the

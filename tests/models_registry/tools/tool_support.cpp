@@ -248,14 +248,16 @@ unsigned DownloadDevice(CCommObj& link, const CDevObj& source, uint16_t deviceTy
   link.extra2000 = false;
   link.extra10000 = false;
   link.emptyReadCount = 0;
-  // The program's message: the failure's, or what a download that succeeded left out for
-  // values the document holds none for.
+  // The program's message: the failure's, or what a download that succeeded went on without
+  // (values the document holds none for, writes the transmitter did not answer), its
+  // paragraphs on the one line.
   std::string text;
   if (result != 0) {
     device->FormatDeviceError(kIdDownload, static_cast<uint16_t>(result), text);
   } else {
     text = device->DescribeLeftOut(kIdDownload);
   }
+  for (size_t at = text.find("\n\n"); at != std::string::npos; at = text.find("\n\n", at)) text.replace(at, 2, " ");
   Print("Download: result %u %s\n", result, text.c_str());
   // A transmitter refused by the download's own read before its first write: the value that
   // differs, on both sides, as the device check prints it.

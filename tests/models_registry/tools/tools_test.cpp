@@ -80,6 +80,8 @@ class SimDevice {
   }
   DeviceImage& Image() { return image_; }
   InterfaceBox& Box() { return box_; }
+  // The pressure transmitter's scripts (kind 1 only).
+  ArvoDevice* Arvo() { return transmitter_.Arvo(); }
   // The write frames the Velmor received (kind 7 only).
   std::vector<VelmorDevice::Bytes> VelmorWrites() const {
     return velmor_ ? velmor_->Writes() : std::vector<VelmorDevice::Bytes>{};
@@ -418,6 +420,41 @@ TEST_F(ToolsTest, DownloadNamesTheValuesItDidNotSend) {
   EXPECT_EQ(sim.Image().Byte(kSensorClassByte), sensorClass);
   EXPECT_EQ(sim.Image().Byte(kSensorNameByte), sensorName);
   EXPECT_EQ(UploadedTag(sim.Port()), "DL-44");
+}
+
+// A pressure transmitter that never answers the write of the damping (and conformity): the
+// download (without the device check's upload) goes on without it after the repeats, and the
+// tool prints the program's message, which names the values the transmitter may not hold; it
+// keeps its own damping and takes the new tag.
+TEST_F(ToolsTest, DownloadNamesTheWritesTheTransmitterDidNotAnswer) {
+  constexpr uint16_t kDampingId = 13;
+  constexpr unsigned kDampingByte = 15;
+  SimDevice sim(1, InterfaceBox::Mode::Tessel6, ConfiguredImage{});
+  uint16_t deviceType = 0;
+  std::unique_ptr<CDevObj> online = Upload(sim.Port(), deviceType);
+  ASSERT_NE(online, nullptr);
+  std::unique_ptr<CDevObj> offline = CKivDoc::NewDevice(deviceType, nullptr, 14, nullptr, false);
+  ASSERT_NE(offline, nullptr);
+  *offline = *online;
+  double damping = 0.0;
+  ASSERT_EQ(offline->GetParameter(kDampingId)->GetNumberEx(damping, 3), 0);
+  ASSERT_EQ(offline->GetParameter(kDampingId)->SetNumberEx(damping < 4.0 ? 8.0 : 2.0, 3), 0);
+  online.reset();
+  link.reset();
+  const std::string path = SaveDocument(std::move(offline), deviceType, "DL-46", "unanswered.kiv");
+  const uint8_t dampingByte = sim.Image().Byte(kDampingByte);
+  sim.Arvo()->SilentTimes({0x31}, 1000);
+
+  const ToolRun run = RunTool(std::string(KIV_DOWNLOAD_TOOL) + " --no-check " + sim.Port() + " " + Quoted(path));
+  ASSERT_EQ(run.exitCode, 0) << run;
+  EXPECT_NE(run.out.find("Download: result 0 Database Written. The transmitter did not answer the write of Damping, "
+                         "Conformity: it may not hold the document's values for them.\n"),
+            std::string::npos)
+      << run;
+  EXPECT_EQ(sim.Image().Byte(kDampingByte), dampingByte);
+  std::string tag;
+  for (unsigned at = 1; at <= 8; ++at) tag += static_cast<char>(sim.Image().Byte(at));
+  EXPECT_EQ(tag, "DL-46   ");
 }
 
 // A FENWA 3000 document without a specific gravity: the meter's download cannot leave it out,
