@@ -23,6 +23,7 @@ constexpr unsigned kHeldValueUnreadText = 31129;  // a value kept as the device 
 constexpr unsigned kLimitUnreadText = 31130;      // a limit the range values are kept against, unread
 constexpr unsigned kValueNotHeldText = 31201;     // a value the document holds none for, not written
 constexpr unsigned kLeftOutText = 31200;          // a write that succeeded with requests left out
+constexpr unsigned kNotHeldLeftOutText = 31203;   // the same, the requests carrying only those values
 constexpr unsigned kWrittenText = 31280;          // its opening when every request was sent
 constexpr unsigned kUnansweredText = 31281;       // values whose write the device did not answer
 constexpr unsigned kStoreUnansweredText = 31282;  // a store into non-volatile memory not answered
@@ -447,7 +448,10 @@ std::string CDevObj::DescribeLeftOut(uint16_t id) const {
   if (!named.Any()) return {};
   // The first sentence says that the database was written; each reason follows in its own.
   std::vector<std::string> sentences;
-  if (!named.notHeld.empty()) {
+  if (!named.notHeld.empty() && named.notHeld == named.notSent) {
+    // The requests left out carried nothing but the values the document lacks.
+    sentences.push_back(FormatText(Host().LoadString(kNotHeldLeftOutText), named.notHeld));
+  } else if (!named.notHeld.empty()) {
     sentences.push_back(FormatText(Host().LoadString(kLeftOutText), named.notHeld, named.notSent));
   } else {
     sentences.push_back(Host().LoadString(kWrittenText));

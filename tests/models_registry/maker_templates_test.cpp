@@ -130,8 +130,7 @@ TEST_F(MakerTemplatesTest, EveryKnownValueIsOneItsModelAccepts) {
 // The end message of a template download that sends everything but the scratch pad, which
 // no template holds.
 constexpr const char* kNoScratchPad =
-    "Database Written, except Scratch Pad: the document holds no value for Scratch Pad, so these were not sent and the "
-    "transmitter keeps its own.";
+    "Database Written, except Scratch Pad, for which the document holds no value: the transmitter keeps its own.";
 
 // A template, the transmitter of its type and the new upper range value a technician types.
 struct TemplateCase {
@@ -294,8 +293,8 @@ INSTANTIATE_TEST_SUITE_P(
                                    "value for Algorithm Type, Low Flow Cutoff Low, Low Flow Cutoff High, so these were "
                                    "not sent and the transmitter keeps its own."},
                       TemplateCase{"Velmor", 32010, 7, 0, "300", "300.0",
-                                   "Database Written, except Under Range, Over Range: the document holds no value for "
-                                   "Under Range, Over Range, so these were not sent and the transmitter keeps its own."},
+                                   "Database Written, except Under Range, Over Range, for which the document holds no "
+                                   "value: the transmitter keeps its own."},
                       TemplateCase{"FENWA 3000", 32008, 4, 0, "6", "6.0", kNoScratchPad},
                       TemplateCase{"FENWA Plus", 32009, 5, 0, "6", "6.0", kNoScratchPad}),
     [](const ::testing::TestParamInfo<TemplateCase>& info) {

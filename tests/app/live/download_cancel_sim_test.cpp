@@ -57,8 +57,7 @@ constexpr const char* kAlreadyDone =
 // The maker templates of the Brevalt and the FENWA 3000 hold no scratch pad: a download that
 // completes says that it was not sent, and its journal entry says the same.
 constexpr const char* kScratchPadNotSent =
-    "Database Written, except Scratch Pad: the document holds no value for Scratch Pad, so these were not sent and "
-    "the transmitter keeps its own.";
+    "Database Written, except Scratch Pad, for which the document holds no value: the transmitter keeps its own.";
 const std::string kAlreadyDoneButScratchPad =
     std::string("The download had already completed when it was cancelled.\n\n") + kScratchPadNotSent;
 const std::string kDownloadOk = "Download OK | Not sent, the document holds no value for Scratch Pad: Scratch Pad";

@@ -113,8 +113,8 @@ const std::vector<GapCase> kCases = {
      "Not sent, the document holds no value for Damping: Damping, Conformity", "Download OK", false},
     // The latching byte goes in a frame of its own (A1 A0 00 on this variant).
     {"TamrelLatching", 2, 0, 628, {0xA1, 0xA0, 0x00},
-     "Database Written, except Critical Status Latching: the document holds no value for Critical Status Latching, so "
-     "these were not sent and the transmitter keeps its own.",
+     "Database Written, except Critical Status Latching, for which the document holds no value: the transmitter "
+     "keeps its own.",
      "Not sent, the document holds no value for Critical Status Latching: Critical Status Latching", "Download OK",
      false},
     // The algorithm block (B1 1A) carries the subtype and the failsafes the algorithm offers;
@@ -126,8 +126,7 @@ const std::vector<GapCase> kCases = {
      "Process Temp. Failsafe",
      "Download OK", false},
     {"Fenwa3000Damping", 4, 0, 13, {0x31},
-     "Database Written, except Damping: the document holds no value for Damping, so these were not sent and the "
-     "transmitter keeps its own.",
+     "Database Written, except Damping, for which the document holds no value: the transmitter keeps its own.",
      "Not sent, the document holds no value for Damping: Damping", "Download OK", false},
     // The specific gravity cannot be left out: the meter's download stops after its read-backs,
     // before its first write.

@@ -136,8 +136,8 @@ const std::vector<UnansweredCase> kCases = {
      "the configuration may not survive a power loss"},
     // Both reasons in one download: the scratch pad not sent, the damping not answered.
     {"DampingWithoutScratchPad", {{0x31}}, {{kDamping, "4.0"}}, kDamping, "1.0", kScratchPad,
-     "Database Written, except Scratch Pad: the document holds no value for Scratch Pad, so these were not sent and "
-     "the transmitter keeps its own.\n\nThe transmitter did not answer the write of Damping, Conformity: it may not "
+     "Database Written, except Scratch Pad, for which the document holds no value: the transmitter keeps its own."
+     "\n\nThe transmitter did not answer the write of Damping, Conformity: it may not "
      "hold the document's values for them.",
      "Not sent, the document holds no value for Scratch Pad: Scratch Pad; Not answered, the transmitter may not hold: "
      "Damping, Conformity"},

@@ -294,8 +294,8 @@ INSTANTIATE_TEST_SUITE_P(
     Sensors, VelmorTableGapTest,
     ::testing::Values(TableCase{"Standard", 0x07, ""},
                       TableCase{"Custom", 0x1F,
-                                "Database Written, except Segment Limit 3: the document holds no value for Segment "
-                                "Limit 3, so these were not sent and the transmitter keeps its own."}),
+                                "Database Written, except Segment Limit 3, for which the document holds no value: the "
+                                "transmitter keeps its own."}),
     [](const ::testing::TestParamInfo<TableCase>& info) { return std::string(info.param.name); });
 
 // ---- Output calibration: no count nobody set goes out ------------------------------------------
