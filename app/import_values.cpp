@@ -229,10 +229,10 @@ class Import {
       added.unknown = file.second == kUnknownValueText;
       const auto repeated = occurrences_.find(f);
       if (repeated != occurrences_.end()) added.occurrence = repeated->second;
-      added.id = TargetOf(added);
-      // Every parameter the row may go to is watched from before its first write.
       std::vector<uint16_t> named;
       device_.FindParametersByName(names_, file.first, named);
+      added.id = TargetOf(named, added.occurrence, added.id);
+      // Every parameter the row may go to is watched from before its first write.
       for (uint16_t candidate : named) See(candidate);
       See(added.id);
       known = rowOf_.emplace(f, rows_.size()).first;
@@ -251,15 +251,15 @@ class Import {
   // The parameter that takes a repeated name's row: listed parameters that share a name
   // are exported in the order of their ids, so the file's rows of that name go to them in
   // that order (the first in the list would take every row's value in turn, and the others
-  // none). Otherwise the first parameter of the name.
-  uint16_t TargetOf(const ImportRow& row) const {
-    std::vector<uint16_t> named;
-    device_.FindParametersByName(names_, fileRows_[row.fileRow].first, named);
-    if (row.occurrence >= 0 && static_cast<size_t>(row.occurrence) < named.size()) {
+  // none). Otherwise the first parameter of the name. `named`: the parameters of the row's
+  // name (CDevObj::FindParametersByName); `occurrence`: the row's (ImportRow::occurrence);
+  // `otherwise`: the answer when the name has none.
+  static uint16_t TargetOf(std::vector<uint16_t> named, int occurrence, uint16_t otherwise) {
+    if (occurrence >= 0 && static_cast<size_t>(occurrence) < named.size()) {
       std::sort(named.begin(), named.end());
-      return named[static_cast<size_t>(row.occurrence)];
+      return named[static_cast<size_t>(occurrence)];
     }
-    return named.empty() ? row.id : named.front();
+    return named.empty() ? otherwise : named.front();
   }
 
   // Writes a row's value and lets the write finish; what it changed is put down to it.
@@ -271,7 +271,7 @@ class Import {
     std::vector<uint16_t> named;
     if (row.occurrence >= 0) device_.FindParametersByName(names_, file.first, named);
     if (row.occurrence >= 0 && static_cast<size_t>(row.occurrence) < named.size()) {
-      id = TargetOf(row);
+      id = TargetOf(named, row.occurrence, row.id);
       answer = device_.WriteParameterText(id, file.second, 0, kCallerTag);
     } else {
       answer = device_.WriteParameterTextByName(names_, file.first, file.second, 0, kCallerTag, id);

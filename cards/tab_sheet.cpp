@@ -498,23 +498,12 @@ bool CTabSheet::OkWritesDone() const {
   return std::all_of(okWrites_.begin(), okWrites_.end(), [](const OkWrite& w) { return w.done; });
 }
 
-namespace {
-
-void AppendName(const CDevObj& device, uint16_t parameterId, std::string& names) {
-  std::string name;
-  if (device.GetParameterName(parameterId, name) != 0) return;
-  if (!names.empty()) names += ", ";
-  names += name;
-}
-
-}  // namespace
-
 std::string CTabSheet::AcceptedOkWriteNames() const {
   CDevObj* device = GetDeviceObject();
-  std::string names;
-  if (!collectingOkWrites_ || device == nullptr) return names;
-  for (const OkWrite& write : okWrites_) AppendName(*device, write.parameterId, names);
-  return names;
+  if (!collectingOkWrites_ || device == nullptr) return {};
+  std::vector<uint16_t> ids;
+  for (const OkWrite& write : okWrites_) ids.push_back(write.parameterId);
+  return device->JoinValueNames(ids);
 }
 
 bool CTabSheet::FollowOkWrite(uint16_t parameterId, uint16_t status, uint16_t callerTag) {
@@ -535,7 +524,7 @@ void CTabSheet::ReportOkWrites() {
   CDevObj* device = GetDeviceObject();
   if (device == nullptr) return;
   std::string failures;
-  std::string written;
+  std::vector<uint16_t> written;
   for (const OkWrite& write : writes) {
     if (!write.done) continue;
     if ((write.status & 0x00FF) != 0) {
@@ -545,11 +534,12 @@ void CTabSheet::ReportOkWrites() {
     } else if (!online_ || device->SentWriteRequest(write.parameterId)) {
       // Online, a value the program keeps without sending it (a password that goes with
       // another request) has not reached the transmitter.
-      AppendName(*device, write.parameterId, written);
+      written.push_back(write.parameterId);
     }
   }
   if (failures.empty()) return;
-  if (!written.empty()) failures += "\n\n" + FormatText(String(online_ ? kStrWrittenByOk : kStrAcceptedByOk), written);
+  const std::string names = device->JoinValueNames(written);
+  if (!names.empty()) failures += "\n\n" + FormatText(String(online_ ? kStrWrittenByOk : kStrAcceptedByOk), names);
   ShowWriteFailure(failures);
 }
 

@@ -109,8 +109,8 @@ class CTabSheet : public QWidget, public CDeviceSheet {
   void BeginOkWrites();
   void NoteOkWrite(uint16_t parameterId);
   void EndOkWrites();
-  // While a list is open: the display names of the writes in it, in the order written,
-  // separated by ", "; empty otherwise.
+  // While a list is open: the names of the values of the writes in it, in the order
+  // written (CDevObj::JoinValueNames); empty otherwise.
   std::string AcceptedOkWriteNames() const;
 
   // --- Per-device operations -----------------------------------------------------------
@@ -195,8 +195,8 @@ class CTabSheet : public QWidget, public CDeviceSheet {
   void ReportOkWrites();
   // Every write of the list has its notice.
   bool OkWritesDone() const;
-  // The device object's text for a failed write, with a line of its own after it (when
-  // given), in a message box.
+  // The device object's text for a failed write (or the failures of one OK), in a message
+  // box.
   void ShowWriteFailure(const std::string& text);
   void PlaceButtons();
 

@@ -492,6 +492,15 @@ std::string CDevObj::ValueName(uint16_t id) const {
   return name;
 }
 
+std::string CDevObj::JoinValueNames(const std::vector<uint16_t>& ids) const {
+  std::vector<std::string> names;
+  for (uint16_t id : ids) {
+    std::string name = ValueName(id);
+    if (!name.empty()) names.push_back(std::move(name));
+  }
+  return JoinNames(names);
+}
+
 std::string CDevObj::DescribeHardwareChanges(CDevObj& device) const {
   std::string lines;
   for (const HardwareValue& value : GetHardwareValues()) {

@@ -168,6 +168,9 @@ class CDevObj : public CObject {
   // names one of its hardware values otherwise because another has the same display name
   // (HardwareValue::nameString), that name. Empty when the device has no such parameter.
   std::string ValueName(uint16_t id) const;
+  // The names (ValueName) of the values of the ids, joined by JoinNames; an id the device
+  // has no parameter for is left out.
+  std::string JoinValueNames(const std::vector<uint16_t>& ids) const;
   // What a write of many requests went on without (LeftOutRecord), named: each list of
   // values joined by JoinNames, empty where the record has none.
   struct LeftOutNames {

@@ -428,17 +428,12 @@ CDevObj::LeftOutNames CDevObj::NamesLeftOut(uint16_t id) const {
   LeftOutNames named;
   const auto* leftOut = dynamic_cast<const CLeftOutValues*>(GetParameter(id));
   if (leftOut == nullptr) return named;
-  const auto names = [this](const std::vector<uint16_t>& ids) {
-    std::vector<std::string> values;
-    for (uint16_t value : ids) values.push_back(ValueName(value));
-    return JoinNames(values);
-  };
   const LeftOutRecord& record = leftOut->LeftOut();
   if (!record.notHeld.empty()) {
-    named.notHeld = names(record.notHeld);
-    named.notSent = names(record.notSent);
+    named.notHeld = JoinValueNames(record.notHeld);
+    named.notSent = JoinValueNames(record.notSent);
   }
-  named.unanswered = names(record.unanswered);
+  named.unanswered = JoinValueNames(record.unanswered);
   named.storeUnanswered = record.storeUnanswered;
   return named;
 }
