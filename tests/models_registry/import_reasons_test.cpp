@@ -133,6 +133,17 @@ const ReasonCase kReasonCases[] = {
 INSTANTIATE_TEST_SUITE_P(Edits, ImportReasonsTest, ::testing::ValuesIn(kReasonCases),
                          [](const ::testing::TestParamInfo<ReasonCase>& info) { return info.param.name; });
 
+// Each maker template's own export comes back whole into a new device: no row is listed, and
+// no value is listed as not in the file (the Elvix's pipe and element expansion coefficients
+// each share their name with a value out of use, which gives no row).
+TEST_F(ImportReasonsTest, EveryTemplatesOwnExportListsNothing) {
+  for (const char* type : {"Arvo", "Brevalt Pressure Transmitter", "Tamrel", "Elvix", "FENWA 3000", "FENWA Plus", "Velmor"}) {
+    int rows = 0;
+    std::string file;
+    EXPECT_EQ(Listed(type, nullptr, rows, file), std::vector<std::string>{}) << type;
+  }
+}
+
 }  // namespace
 }  // namespace kivtest
 

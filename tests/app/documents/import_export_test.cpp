@@ -172,6 +172,20 @@ TEST_F(ImportExportTest, CancelledExportKeepsAnOldFileAndCreatesNoNewOne) {
   EXPECT_FALSE(std::filesystem::exists(Path("new.txt")));
 }
 
+// A value with a TAB would end its row in the file: the export leaves it out, and its review
+// names it after the rows, the TAB shown by name.
+TEST_F(ImportExportTest, ExportReviewNamesAValueTheFileCannotCarry) {
+  OpenValues(ExportDevice("PT\t1"));
+  ChooseFile("values.txt");
+  std::vector<std::string> rows;
+  PressInReview(CExportDlg::kExport, &rows);
+  file_commands::OnExport(*app);
+  EXPECT_EQ(rows, (std::vector<std::string>{
+                      "URV\t100.0", "Temp Units\t\xB0" "F",
+                      "Not Exported ->Tag ID\tPT<TAB>1   (a tab or a line break in it would end its row in the file)"}));
+  EXPECT_EQ(ReadFile(Path("values.txt")), "DEVICE\tArvo\r\nURV\t100.0\r\nTemp Units\t\xB0" "F\r");
+}
+
 // The target is chosen in a dialog for saving and is left alone while the review shows.
 TEST_F(ImportExportTest, ExportChoosesItsTargetForSavingAndWritesOnlyOnExport) {
   OpenValues(ExportDevice("PT-1"));
@@ -430,6 +444,25 @@ TEST_F(ImportExportTest, ImportIntoTheActiveDocumentListsTheRefusedRowsAndStaysO
             "each with its reason.");
   EXPECT_EQ(DeviceOf(document)->Get(60)->Value(), "200");
   EXPECT_TRUE(document->IsModified());
+}
+
+// The import review shows a file's control bytes by name, before and after the import.
+TEST_F(ImportExportTest, ImportReviewShowsControlBytesByName) {
+  OpenValues(ImportDevice());
+  std::ofstream(Path("bytes.txt"), std::ios::binary) << "DEVICE\tArvo\r\nTag ID\tA\x01" "B\r\nPV Units\tb\x1B" "ar\r";
+  ChooseFile("bytes.txt");
+  std::vector<std::string> before;
+  std::vector<std::string> after;
+  script->steps.push_back([&](QDialog& dialog) {
+    auto& review = static_cast<CImportDlg&>(dialog);
+    before = review.ListRows(CImportDlg::kList);
+    review.OnButton(CImportDlg::kImport);
+    after = review.ListRows(CImportDlg::kList);
+    review.OnButton(dlg::kIdCancel);
+  });
+  file_commands::RunImport(*app, false);
+  EXPECT_EQ(before, (std::vector<std::string>{"Tag ID\tA<SOH>B", "PV Units\tb<ESC>ar"}));
+  EXPECT_EQ(after, (std::vector<std::string>{"Read Only ->PV Units\tb<ESC>ar   (read only: the document holds psi)"}));
 }
 
 TEST_F(ImportExportTest, ImportIntoANewDocumentCreatesOneOfTheFilesType) {
