@@ -276,7 +276,8 @@ class Import {
     if (named.size() < 2) return named.empty() ? parm_id::kNone : named.front();
     std::sort(named.begin(), named.end());
     std::vector<uint16_t> inUse;
-    std::copy_if(named.begin(), named.end(), std::back_inserter(inUse), [this](uint16_t c) { return InUse(device_, c); });
+    std::copy_if(named.begin(), named.end(), std::back_inserter(inUse),
+                 [this](uint16_t c) { return InUse(device_, c); });
     if (inUse.size() == 1) return inUse.front();
     if (!inUse.empty()) named = inUse;
     std::vector<uint16_t> holding;
@@ -293,7 +294,8 @@ class Import {
     if (holding.size() == 1) return holding.front();
     if (holding.empty() && open.size() == 1) return open.front();
     if (holding.size() > 1) named = holding;
-    if (occurrence >= 0 && static_cast<size_t>(occurrence) < named.size()) return named[static_cast<size_t>(occurrence)];
+    const auto place = static_cast<size_t>(occurrence);
+    if (occurrence >= 0 && place < named.size()) return named[place];
     return parm_id::kNone;
   }
 
@@ -661,10 +663,8 @@ class Import {
       CParameter* parameter = device_.GetParameter(id);
       if (parameter == nullptr || named.count(id) != 0) continue;
       const uint16_t kind = parameter->GetKind();
-      if ((kind != PARM_NUMERIC && kind != PARM_CHOICE && !(kind == PARM_TEXT && !HoldsEmptyText(id))) ||
-          !device_.IsExported(id) || !device_.IsWritable(id) || !InUse(device_, id)) {
-        continue;
-      }
+      const bool value = kind == PARM_NUMERIC || kind == PARM_CHOICE || (kind == PARM_TEXT && !HoldsEmptyText(id));
+      if (!value || !device_.IsExported(id) || !device_.IsWritable(id) || !InUse(device_, id)) continue;
       // The name messages give it: the file's row of a name it shares (the Velmor's sensor
       // class and sensor name) is another value's.
       const std::string name = device_.ValueName(id);
@@ -725,7 +725,8 @@ std::string Visible(const std::string& text) {
 }
 
 std::string ListText(const NotImportedRow& row) {
-  return Visible(row.label) + "\t" + Visible(row.value) + (row.reason.empty() ? "" : "   (" + Visible(row.reason) + ")");
+  return Visible(row.label) + "\t" + Visible(row.value) +
+         (row.reason.empty() ? "" : "   (" + Visible(row.reason) + ")");
 }
 
 ImportResult ImportValues(CDevObj& device, const std::string& bytes, bool newDevice) {

@@ -108,7 +108,8 @@ const ReasonCase kReasonCases[] = {
       "Read Only ->Span\t200.0   (read only: the document holds 190.0)"}},
     // The contact type is out of use until the hardware row near the end of the file; the
     // later row of it goes in, and the first is no value out of use.
-    {"AnOutOfUseRowALaterRowOverwrote", "FENWA Plus", [](std::string& f) { Append(f, "Contact Type 1\tNormally Closed"); },
+    {"AnOutOfUseRowALaterRowOverwrote", "FENWA Plus",
+     [](std::string& f) { Append(f, "Contact Type 1\tNormally Closed"); },
      {"Not Imported ->Contact Type 1\tNormally Open   (changed to Normally Closed by Contact Type 1 Normally Closed)"}},
     // The meter's tag keeps letters, digits, '-', '.' and '/': of this one, nothing.
     {"ATagOfSignsTheMeterDoesNotHold", "FENWA 3000", [](std::string& f) { Append(f, "Tag ID\t%%%"); },
@@ -137,7 +138,8 @@ INSTANTIATE_TEST_SUITE_P(Edits, ImportReasonsTest, ::testing::ValuesIn(kReasonCa
 // no value is listed as not in the file (the Elvix's pipe and element expansion coefficients
 // each share their name with a value out of use, which gives no row).
 TEST_F(ImportReasonsTest, EveryTemplatesOwnExportListsNothing) {
-  for (const char* type : {"Arvo", "Brevalt Pressure Transmitter", "Tamrel", "Elvix", "FENWA 3000", "FENWA Plus", "Velmor"}) {
+  for (const char* type :
+       {"Arvo", "Brevalt Pressure Transmitter", "Tamrel", "Elvix", "FENWA 3000", "FENWA Plus", "Velmor"}) {
     int rows = 0;
     std::string file;
     EXPECT_EQ(Listed(type, nullptr, rows, file), std::vector<std::string>{}) << type;

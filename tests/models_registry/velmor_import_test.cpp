@@ -157,11 +157,11 @@ TEST_F(VelmorFileTest, AnOlderExportListsTheSensorValuesItDoesNotGive) {
     review.OnButton(dlg::kIdCancel);
   });
   file_commands::RunImport(*app, true);
-  EXPECT_EQ(listed,
-            (std::vector<std::string>{
-                "Not in File ->Sensor Type (sensor class)\t   (the file has no row for it, and the document does not know it)",
-                "Not in File ->Input Gain\t   (the file has no row for it: the document holds 0)",
-                "Not in File ->Velmor Sensor Configuration\t   (the file has no row for it, and the document does not know it)"}));
+  const std::string unknown = "   (the file has no row for it, and the document does not know it)";
+  EXPECT_EQ(listed, (std::vector<std::string>{
+                        "Not in File ->Sensor Type (sensor class)\t" + unknown,
+                        "Not in File ->Input Gain\t   (the file has no row for it: the document holds 0)",
+                        "Not in File ->Velmor Sensor Configuration\t" + unknown}));
   EXPECT_EQ(prompt.toStdString(),
             "The values listed below were not imported as the file gives them, or the file has no row for them. Press "
             "Cancel after reviewing them.");

@@ -180,9 +180,9 @@ TEST_F(ImportExportTest, ExportReviewNamesAValueTheFileCannotCarry) {
   std::vector<std::string> rows;
   PressInReview(CExportDlg::kExport, &rows);
   file_commands::OnExport(*app);
-  EXPECT_EQ(rows, (std::vector<std::string>{
-                      "URV\t100.0", "Temp Units\t\xB0" "F",
-                      "Not Exported ->Tag ID\tPT<TAB>1   (a tab or a line break in it would end its row in the file)"}));
+  EXPECT_EQ(rows, (std::vector<std::string>{"URV\t100.0", "Temp Units\t\xB0" "F",
+                                            "Not Exported ->Tag ID\tPT<TAB>1   (a tab or a line break in it would "
+                                            "end its row in the file)"}));
   EXPECT_EQ(ReadFile(Path("values.txt")), "DEVICE\tArvo\r\nURV\t100.0\r\nTemp Units\t\xB0" "F\r");
 }
 

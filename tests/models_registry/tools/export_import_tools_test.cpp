@@ -350,7 +350,8 @@ TEST_F(ExportImportTools, ControlBytesInAValueAreShownAndNeverSplitARow) {
   std::ofstream(file, std::ios::binary | std::ios::app) << "\nTag ID\tA" + std::string(1, '\0') + "B\x01" "C\r";
   const ToolRun nul = Import(file, Path("nul.kiv"));
   ASSERT_EQ(nul.exitCode, 0) << nul;
-  EXPECT_TRUE(nul.out.starts_with("Imported ->Tag ID\tA<NUL>B<SOH>C   (taken as A B C)\nImport Completed. 1 of ")) << nul;
+  EXPECT_TRUE(nul.out.starts_with("Imported ->Tag ID\tA<NUL>B<SOH>C   (taken as A B C)\nImport Completed. 1 of "))
+      << nul;
 }
 
 // A refused import writes nothing: no OUT is made, and an old OUT keeps its bytes. The
