@@ -40,6 +40,12 @@ constexpr unsigned kStrNoDeviceKeyword = 30918;
 constexpr unsigned kStrImportTitle = 34576;
 constexpr unsigned kStrImportedWithRows = 31163;
 constexpr unsigned kStrOtherType = 31166;
+constexpr unsigned kStrNotExportedLabel = 31178;
+constexpr unsigned kStrEndsItsRow = 31182;
+constexpr unsigned kStrNoText = 31183;
+constexpr unsigned kStrImportedWithRowsNotInFile = 31184;
+constexpr unsigned kStrImportedNotInFile = 31185;
+constexpr unsigned kStrListedPrompt = 31186;
 // The export's file dialog is one for saving (it names the file to be written), with the
 // library's export title.
 constexpr unsigned kStrExportTitle = 34577;
@@ -117,16 +123,36 @@ bool CImportTokenReader::NextToken(std::string& token, bool& lineEnded) {
 
 namespace import_export {
 
-std::string BuildExportText(CDevObj& device, const std::string& typeName) {
+std::string BuildExportText(CDevObj& device, const std::string& typeName, std::vector<NotImportedRow>* notExported) {
   // With the listed parameters go those the model exports although they are not listed (the
   // magnetic flow meters' units, the Velmor's sensor): a reader that does not know such a row
   // skips it.
   std::string text = std::string(kKeyword) + "\t" + typeName + "\r\n";
+  const auto leaveOut = [&](const std::string& name, const std::string& value, unsigned reason) {
+    if (notExported != nullptr) notExported->push_back({Str(kStrNotExportedLabel) + name, value, Str(reason)});
+  };
   for (uint16_t id = 0; id <= kLastId; ++id) {
     std::string name;
     if (device.GetParameterName(id, name) != 0 || !device.IsExported(id)) continue;
     std::string value;
-    if (device.ReadParameterText(id, value, 0, kCallerTag) != 0 || value.empty()) continue;
+    const DeviceResult read = device.ReadParameterText(id, value, 0, kCallerTag);
+    if (read != 0 || value.empty()) {
+      // A value the document holds whose code has no text (a transmitter's choice this
+      // program names no text for): no row can give it back.
+      CParameter* parameter = device.GetParameter(id);
+      uint16_t status = 0;
+      if (parameter != nullptr && parameter->GetKind() == PARM_CHOICE && device.GetParameterStatus(id, status) == 0 &&
+          (status & PARM_VALID) != 0) {
+        leaveOut(name, {}, kStrNoText);
+      }
+      continue;
+    }
+    // A TAB, CR or LF would end the value in the file, and the rest would be read as
+    // further names and values: such a value is left out whole.
+    if (value.find_first_of("\t\r\n") != std::string::npos) {
+      leaveOut(name, value, kStrEndsItsRow);
+      continue;
+    }
     text += name + "\t" + value + "\r\n";
   }
   return text;
@@ -148,10 +174,10 @@ bool ReadReviewRows(const std::string& bytes, std::string& typeName, std::vector
   return true;
 }
 
-std::string DocumentExportText(CKivDoc& document) {
+std::string DocumentExportText(CKivDoc& document, std::vector<NotImportedRow>* notExported) {
   if (document.Device() == nullptr) return {};
   document.CommitAcceptedValues();
-  return BuildExportText(*document.Device(), Str(document.DeviceType()));
+  return BuildExportText(*document.Device(), Str(document.DeviceType()), notExported);
 }
 
 bool WriteExportFile(const std::string& path, const std::string& text, std::string* error) {
@@ -188,8 +214,12 @@ DocumentImport ImportIntoDocument(CKivDoc& document, const std::string& bytes, b
 
 std::string CompletionText(const ImportResult& result) {
   if (result.notImported.empty()) return "Import Completed.....";
-  return FormatText(Str(kStrImportedWithRows), std::to_string(result.notImported.size()),
-                    std::to_string(result.rows));
+  const size_t fileRows = result.notImported.size() - static_cast<size_t>(result.notInFile);
+  const std::string notInFile = std::to_string(result.notInFile);
+  if (fileRows == 0) return FormatText(Str(kStrImportedNotInFile), notInFile);
+  std::string text = Str(result.notInFile == 0 ? kStrImportedWithRows : kStrImportedWithRowsNotInFile);
+  if (const size_t at = text.find("%3"); at != std::string::npos) text.replace(at, 2, notInFile);
+  return FormatText(text, std::to_string(fileRows), std::to_string(result.rows));
 }
 
 }  // namespace import_export
@@ -214,7 +244,9 @@ int CImportExportDlg::FillReviewList(int listId, const std::string& bytes) {
   }
   typeText_ = type;
   if (list) {
-    for (const ReviewRow& row : rows) list->addItem(FromWindows1252(row.first + "\t" + row.second));
+    for (const ReviewRow& row : rows) {
+      list->addItem(FromWindows1252(import_export::Visible(row.first) + "\t" + import_export::Visible(row.second)));
+    }
   }
   return static_cast<int>(rows.size());
 }
@@ -236,10 +268,19 @@ bool CExportDlg::OnInitDialog() {
   // Nothing touches the target before Export; Export is offered only when it can be written.
   const bool writable = CanWriteFile(path_);
   Host().BeginWaitCursor();
-  if (CKivDoc* document = device_window::FindDeviceDoc(Area())) text_ = import_export::DocumentExportText(*document);
+  std::vector<import_export::NotImportedRow> notExported;
+  if (CKivDoc* document = device_window::FindDeviceDoc(Area())) {
+    text_ = import_export::DocumentExportText(*document, &notExported);
+  }
   Host().EndWaitCursor();
   SetPath(*this, kFileName, path_);
   const int rows = text_.empty() ? 0 : FillReviewList(kList, text_);
+  // After the file's rows, each value the file cannot carry, with why.
+  if (auto* list = Control<QListWidget>(kList); list != nullptr && rows > 0) {
+    for (const import_export::NotImportedRow& row : notExported) {
+      list->addItem(FromWindows1252(import_export::ListText(row)));
+    }
+  }
   SetText(*this, kDeviceType, typeText_);
   EnableButton(*this, kExport, rows > 0 && writable);
   return true;
@@ -332,7 +373,9 @@ void CImportDlg::OnImport() {
         list->addItem(FromWindows1252(import_export::ListText(row)));
       }
     }
-    SetText(*this, kPrompt, Str(kStrNotImportedPrompt));
+    // Rows that went in, or that the file does not have, are not "not imported".
+    const bool onlyNotImported = result.importedOtherwise == 0 && result.notInFile == 0;
+    SetText(*this, kPrompt, Str(onlyNotImported ? kStrNotImportedPrompt : kStrListedPrompt));
     EnableButton(*this, kImport, false);
   }
   if (result.wizardValue) Message(kStrWizardImported, mb::kOk | mb::kIconExclamation);

@@ -47,33 +47,58 @@ class CImportTokenReader {
 using ReviewRow = std::pair<std::string, std::string>;
 
 namespace import_export {
-// The export text of a device ("DEVICE", TAB, type name, CR LF, then the lines).
-std::string BuildExportText(CDevObj& device, const std::string& typeName);
-// The review rows of a file: false (no rows) without the DEVICE keyword and a type.
-bool ReadReviewRows(const std::string& bytes, std::string& typeName, std::vector<ReviewRow>& rows);
-// A row of the file that the document does not hold as the file gives it: refused, taken
-// and then changed by another row's value, taken as another value, a row whose name is no
-// value of the device or that gives no value, a value the file gives as unknown where the
-// document holds one, a value in units the file does not give; with the reason the review
-// lists.
+// A row a review lists with its reason: after an import, a row of the file that the
+// document does not hold as the file gives it (refused, taken and then changed by another
+// row's value, taken as another value, a row whose name is no value of the device or that
+// gives no value, a value the file gives as unknown where the document holds one, a value
+// in units the file does not give) or, in a new device, a value the file has no row for;
+// before an export, a value the file cannot carry.
 struct NotImportedRow {
-  std::string label;   // "Read Only ->" or "Not Imported ->", then the name the file gives
-  std::string value;   // the value the file gives
+  // "Not Imported ->" (nothing of the row went in), "Read Only ->" (refused: the document
+  // cannot take it), "Imported ->" (the value went in and the document holds it
+  // otherwise), "Not in File ->" (no row of the file gives it) or "Not Exported ->"; then
+  // the name.
+  std::string label;
+  std::string value;   // the value the file gives, or the document's that it cannot carry
   std::string reason;  // why the document holds something else
   bool operator==(const NotImportedRow&) const = default;
 };
 
+// The export text of a device ("DEVICE", TAB, type name, CR LF, then the lines). A value
+// the file could not give back as the document holds it is left out and, with notExported,
+// listed there: one with a TAB, CR or LF (they part the file's rows and fields), and a
+// value whose text is empty though the document holds it (a choice code without a text).
+// An empty text is left out unlisted: an import takes the lack of its row as the empty text.
+std::string BuildExportText(CDevObj& device, const std::string& typeName,
+                            std::vector<NotImportedRow>* notExported = nullptr);
+// The review rows of a file: false (no rows) without the DEVICE keyword and a type.
+bool ReadReviewRows(const std::string& bytes, std::string& typeName, std::vector<ReviewRow>& rows);
+
 // What an import did.
 struct ImportResult {
-  // In the order of the file.
+  // The rows of the file in its order, then the values of a new device the file has no row
+  // for.
   std::vector<NotImportedRow> notImported;
+  // Of notImported: the rows whose value went in and that the document holds otherwise, and
+  // the values the file has no row for (the last ones).
+  int importedOtherwise = 0;
+  int notInFile = 0;
   // A value marked as a wizard value was written.
   bool wizardValue = false;
   // The rows of the file, as the review lists them before the import.
   int rows = 0;
+  // The work the import did, which grows with the rows of the file: the writes of its rows,
+  // and how often a parameter was looked at again after a write.
+  uint64_t writes = 0;
+  uint64_t looks = 0;
 };
 
-// The text the review's list shows for a row not imported: label, TAB, value and reason.
+// A text as a review shows it: every control byte (and a byte that Windows-1252 leaves
+// undefined) as its name in angle brackets ("<TAB>", "<NUL>", "<0x81>"), so a value that
+// holds one is seen whole.
+std::string Visible(const std::string& text);
+// The text the review's list shows for a row not imported: label, TAB, value and reason,
+// each shown visibly.
 std::string ListText(const NotImportedRow& row);
 
 // Imports the file into the device; a row whose value is "?????" (a value the exported
@@ -89,7 +114,8 @@ std::string ListText(const NotImportedRow& row);
 // row that changes a value.
 // newDevice: the device is a new one made for the file. An export leaves out empty values,
 // so a listed text value the file does not give is made empty (a new device holds it
-// unknown).
+// unknown); every other value a download sends that no row gives is listed after the
+// file's rows with what the new device holds (ImportResult::notInFile).
 ImportResult ImportValues(CDevObj& device, const std::string& bytes, bool newDevice = false);
 // The same, with the names looked up in an index of the device's names (one kept for a
 // device object that imports many files).
@@ -98,8 +124,9 @@ ImportResult ImportValues(CDevObj& device, const CParameterNameIndex& names, con
 
 // What File > Export writes for a device document: the values its cards accepted
 // committed first, then the export text of its device under its type name ("" without a
-// device object). The file takes it without its last character.
-std::string DocumentExportText(CKivDoc& document);
+// device object). The file takes it without its last character. notExported: as for
+// BuildExportText.
+std::string DocumentExportText(CKivDoc& document, std::vector<NotImportedRow>* notExported = nullptr);
 
 // Writes an export text as the file takes it (without its last character), replacing the
 // file in one step; false, with the reason in *error, when it cannot be written (the old

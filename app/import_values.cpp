@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <functional>
+#include <iterator>
 #include <map>
 #include <optional>
 #include <set>
@@ -48,6 +49,12 @@ constexpr unsigned kStrUnitsNotGiven = 31172;
 constexpr unsigned kStrUnitsNotKnown = 31173;
 constexpr unsigned kStrReadOnlyWith = 31174;
 constexpr unsigned kStrUnknownHoldsEmpty = 31175;
+constexpr unsigned kStrImportedLabel = 31176;
+constexpr unsigned kStrNotInFileLabel = 31177;
+constexpr unsigned kStrTakenAsEmpty = 31179;
+constexpr unsigned kStrNoRowHolds = 31180;
+constexpr unsigned kStrNoRowUnknown = 31181;
+constexpr unsigned kStrNoText = 31183;
 
 const std::string kReadOnlyLabel = "Read Only ->";
 const std::string kNotImportedLabel = "Not Imported ->";
@@ -119,6 +126,7 @@ struct ImportRow {
   bool written = false;      // the file's value went in at its last write
   bool pending = false;      // that write still runs (it goes to a transmitter)
   bool superseded = false;   // a later row of the file went to the same parameter
+  int supersededBy = -1;     // the last such row written
   DeviceResult refusal = 0;  // the code its last write was refused with
   std::string taken;         // the value text right after its last write
   uint64_t writtenAt = 0;    // the import's write count at its last write
@@ -204,7 +212,10 @@ class Import {
     }
     if (newDevice) EmptyTextsNotGiven();
     result.rows = static_cast<int>(fileRows_.size());
-    result.notImported = NotImported();
+    result.notImported = NotImported(result.importedOtherwise);
+    if (newDevice) result.notInFile = NotInFile(result.notImported);
+    result.writes = writes_;
+    result.looks = looks_;
     return result;
   }
 
@@ -231,7 +242,8 @@ class Import {
       if (repeated != occurrences_.end()) added.occurrence = repeated->second;
       std::vector<uint16_t> named;
       device_.FindParametersByName(names_, file.first, named);
-      added.id = TargetOf(named, added.occurrence, added.id);
+      const uint16_t target = TargetOf(named, added.occurrence, file.second);
+      if (target != parm_id::kNone) added.id = target;
       // Every parameter the row may go to is watched from before its first write.
       for (uint16_t candidate : named) See(candidate);
       See(added.id);
@@ -248,18 +260,43 @@ class Import {
     return row.written;
   }
 
-  // The parameter that takes a repeated name's row: listed parameters that share a name
-  // are exported in the order of their ids, so the file's rows of that name go to them in
-  // that order (the first in the list would take every row's value in turn, and the others
-  // none). Otherwise the first parameter of the name. `named`: the parameters of the row's
-  // name (CDevObj::FindParametersByName); `occurrence`: the row's (ImportRow::occurrence);
-  // `otherwise`: the answer when the name has none.
-  static uint16_t TargetOf(std::vector<uint16_t> named, int occurrence, uint16_t otherwise) {
-    if (occurrence >= 0 && static_cast<size_t>(occurrence) < named.size()) {
-      std::sort(named.begin(), named.end());
-      return named[static_cast<size_t>(occurrence)];
+  // The parameter that takes a row whose name several parameters share (the Velmor's
+  // sensor class, 21, and its sensor name, 638, are both "Sensor Type"): of those in use
+  // (one out of use gives no row to an export), the only one; else the one whose choices
+  // hold the row's value; else, where none does, the one parameter of the name that is no
+  // choice (a text takes values beyond the texts it offers); else, for a name the file gives
+  // more than once, by the row's place among the file's rows of that name (listed
+  // parameters that share a name are exported in the order of their ids). The file order
+  // alone would give a file whose rows of the name come the other way round each value to
+  // the other parameter. `named`: the parameters of the row's name
+  // (CDevObj::FindParametersByName); `occurrence`: the row's (ImportRow::occurrence). The
+  // one parameter of a name that has one; none when nothing decides (the write then tries
+  // the parameters of the name in turn).
+  uint16_t TargetOf(std::vector<uint16_t> named, int occurrence, const std::string& value) const {
+    if (named.size() < 2) return named.empty() ? parm_id::kNone : named.front();
+    std::sort(named.begin(), named.end());
+    std::vector<uint16_t> inUse;
+    std::copy_if(named.begin(), named.end(), std::back_inserter(inUse),
+                 [this](uint16_t c) { return InUse(device_, c); });
+    if (inUse.size() == 1) return inUse.front();
+    if (!inUse.empty()) named = inUse;
+    std::vector<uint16_t> holding;
+    std::vector<uint16_t> open;
+    for (uint16_t id : named) {
+      std::vector<std::string> choices;
+      if (device_.GetParameterChoiceTexts(id, choices) == 0 &&
+          std::find(choices.begin(), choices.end(), value) != choices.end()) {
+        holding.push_back(id);
+      }
+      CParameter* parameter = device_.GetParameter(id);
+      if (parameter != nullptr && parameter->GetKind() != PARM_CHOICE) open.push_back(id);
     }
-    return named.empty() ? otherwise : named.front();
+    if (holding.size() == 1) return holding.front();
+    if (holding.empty() && open.size() == 1) return open.front();
+    if (holding.size() > 1) named = holding;
+    const auto place = static_cast<size_t>(occurrence);
+    if (occurrence >= 0 && place < named.size()) return named[place];
+    return parm_id::kNone;
   }
 
   // Writes a row's value and lets the write finish; what it changed is put down to it.
@@ -269,9 +306,10 @@ class Import {
     uint16_t id = row.id;
     DeviceResult answer = 0;
     std::vector<uint16_t> named;
-    if (row.occurrence >= 0) device_.FindParametersByName(names_, file.first, named);
-    if (row.occurrence >= 0 && static_cast<size_t>(row.occurrence) < named.size()) {
-      id = TargetOf(named, row.occurrence, row.id);
+    device_.FindParametersByName(names_, file.first, named);
+    const uint16_t target = TargetOf(named, row.occurrence, file.second);
+    if (target != parm_id::kNone) {
+      id = target;
       answer = device_.WriteParameterText(id, file.second, 0, kCallerTag);
     } else {
       answer = device_.WriteParameterTextByName(names_, file.first, file.second, 0, kCallerTag, id);
@@ -287,7 +325,7 @@ class Import {
     row.written = answer == 0;
     row.refusal = answer & op_status::kResultMask;
     ++writes_;
-    if (!row.written && row.occurrence < 0) {
+    if (!row.written && target == parm_id::kNone) {
       // Refused by every parameter of the name: the review tells of the one in use.
       device_.FindParametersByName(names_, file.first, named);
       const auto inUse = std::find_if(named.begin(), named.end(), [this](uint16_t c) { return InUse(device_, c); });
@@ -328,6 +366,7 @@ class Import {
       return;
     }
     for (auto& [id, seen] : seen_) {
+      ++looks_;
       std::string shown = Current(device_, id);
       if (shown != seen.shown) {
         seen.shown = std::move(shown);
@@ -364,6 +403,7 @@ class Import {
     for (size_t i = 0; i < rows_.size(); ++i) {
       const auto at = last.find(rows_[i].id);
       rows_[i].superseded = at != last.end() && at->second != i && rows_[at->second].fileRow > rows_[i].fileRow;
+      rows_[i].supersededBy = rows_[i].superseded ? static_cast<int>(at->second) : -1;
     }
   }
 
@@ -443,7 +483,9 @@ class Import {
     const std::string& value = fileRows_[row.fileRow].second;
     const auto seen = seen_.find(id);
     const int setting = seen == seen_.end() ? -1 : seen->second.settingBy;
-    const bool unused = row.refusal == parm_result::kNotAvailable || !InUse(device_, id);
+    // Out of use as the import left the document: a refusal as out of use (101) in an
+    // earlier round says nothing of a parameter in use now, which gives its own reason.
+    const bool unused = !InUse(device_, id);
     // A value the document never takes (a transmitter's reading, its serial number) is read
     // only, whether it is in use or not (a reading is not available offline).
     readOnly = (device_.GetAccessInUse(id) & PARM_WRITABLE) == 0;
@@ -528,8 +570,10 @@ class Import {
       }
       return FormatText(Str(kStrChanged), now);
     }
-    // Taken, yet the document shows none: out of use as it is set up.
-    if (now.empty()) return Str(kStrNotUsed);
+    // Taken, yet the document shows none: an empty text where the parameter kept none of
+    // the file's characters (a tag of signs the meter does not hold), else out of use as it
+    // is set up.
+    if (now.empty()) return HoldsEmptyText(row.id) ? Str(kStrTakenAsEmpty) : Str(kStrNotUsed);
     // Taken as another number: the nearest one the parameter can hold (damping steps).
     double file = 0.0;
     double held = 0.0;
@@ -540,8 +584,8 @@ class Import {
   }
 
   // The rows the document does not hold as the file gives them, with the reasons, in the
-  // order of the file.
-  std::vector<NotImportedRow> NotImported() const {
+  // order of the file; `imported`: how many of them went in and are held otherwise.
+  std::vector<NotImportedRow> NotImported(int& imported) const {
     std::vector<NotImportedRow> listed;
     // A reason is worked out once for rows alike (a file may repeat a row many times).
     std::map<std::tuple<uint16_t, std::string, DeviceResult>, std::pair<std::string, bool>> refusals;
@@ -550,6 +594,8 @@ class Import {
     for (const ImportRow& row : rows_) {
       if (!row.unknown) given.insert(row.id);
     }
+    const std::string importedLabel = Str(kStrImportedLabel);
+    imported = 0;
     for (size_t f = 0; f < fileRows_.size(); ++f) {
       const ReviewRow& file = fileRows_[f];
       NotImportedRow entry{kNotImportedLabel + file.first, file.second, {}};
@@ -578,8 +624,14 @@ class Import {
           device_.GetParameterUnitsText(row.id, unitsText);
           entry.reason = NoValue(unitsText) ? FormatText(Str(kStrUnitsNotKnown), unitsName)
                                             : FormatText(Str(kStrUnitsNotGiven), unitsName, unitsText);
+          if (row.written) entry.label = importedLabel + file.first;
         } else if (row.written) {
           entry.reason = WrittenReason(known->second, now);
+          entry.label = importedLabel + file.first;
+        } else if (row.supersededBy >= 0) {
+          // Refused, and left to a later row of its parameter that went in: what the
+          // document holds is that row's doing, whatever refused this one before it.
+          entry.reason = FormatText(Str(kStrChangedBy), now, Setting(row.supersededBy));
         } else {
           auto [at, added] = refusals.try_emplace({row.id, file.second, row.refusal});
           if (added) at->second.first = RefusalReason(row, at->second.second);
@@ -591,9 +643,44 @@ class Import {
           }
         }
       }
+      if (entry.label.starts_with(importedLabel)) ++imported;
       listed.push_back(std::move(entry));
     }
     return listed;
+  }
+
+  // In a new device: every value a download sends (an exported parameter the document
+  // writes, in use) that no row of the file names, each with what the document holds (its
+  // starting value, or one the values imported derived), added to `listed` in the order of
+  // the ids. An empty text is left out: the export leaves out empty texts, and the new
+  // device takes the lack of a text's row as one (EmptyTextsNotGiven). The number added.
+  int NotInFile(std::vector<NotImportedRow>& listed) const {
+    std::set<uint16_t> named;
+    for (const ImportRow& row : rows_) named.insert(row.id);
+    const std::string label = Str(kStrNotInFileLabel);
+    int added = 0;
+    for (uint16_t id = 0; id < parm_id::kNone; ++id) {
+      CParameter* parameter = device_.GetParameter(id);
+      if (parameter == nullptr || named.count(id) != 0) continue;
+      const uint16_t kind = parameter->GetKind();
+      const bool value = kind == PARM_NUMERIC || kind == PARM_CHOICE || (kind == PARM_TEXT && !HoldsEmptyText(id));
+      if (!value || !device_.IsExported(id) || !device_.IsWritable(id) || !InUse(device_, id)) continue;
+      // The name messages give it: the file's row of a name it shares (the Velmor's sensor
+      // class and sensor name) is another value's.
+      const std::string name = device_.ValueName(id);
+      const std::string now = Current(device_, id);
+      uint16_t status = 0;
+      const bool known = device_.GetParameterStatus(id, status) == 0 && (status & (PARM_UNKNOWN | PARM_UNREAD)) == 0;
+      std::string reason = FormatText(Str(kStrNoRowHolds), now);
+      if (!known || now == kUnknownValueText) {
+        reason = Str(kStrNoRowUnknown);
+      } else if (now.empty()) {
+        reason = Str(kStrNoText);
+      }
+      listed.push_back({label + name, {}, reason});
+      ++added;
+    }
+    return added;
   }
 
   CDevObj& device_;
@@ -609,12 +696,37 @@ class Import {
   // Per parameter, its writes that had the watched parameters looked at.
   std::unordered_map<uint16_t, int> observedWrites_;
   uint64_t writes_ = 0;
+  // How often a watched parameter was looked at after a write (Observe).
+  uint64_t looks_ = 0;
 };
 
 }  // namespace
 
+std::string Visible(const std::string& text) {
+  static const char* const kNames[] = {"NUL", "SOH", "STX", "ETX", "EOT", "ENQ", "ACK", "BEL", "BS",  "TAB", "LF",
+                                       "VT",  "FF",  "CR",  "SO",  "SI",  "DLE", "DC1", "DC2", "DC3", "DC4", "NAK",
+                                       "SYN", "ETB", "CAN", "EM",  "SUB", "ESC", "FS",  "GS",  "RS",  "US"};
+  std::string shown;
+  shown.reserve(text.size());
+  for (const char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte < 0x20) {
+      shown += std::string("<") + kNames[byte] + ">";
+    } else if (byte == 0x7F) {
+      shown += "<DEL>";
+    } else if (byte == 0x81 || byte == 0x8D || byte == 0x8F || byte == 0x90 || byte == 0x9D) {
+      static const char kDigits[] = "0123456789ABCDEF";
+      shown += std::string("<0x") + kDigits[byte >> 4] + kDigits[byte & 0xF] + ">";
+    } else {
+      shown += c;
+    }
+  }
+  return shown;
+}
+
 std::string ListText(const NotImportedRow& row) {
-  return row.label + "\t" + row.value + (row.reason.empty() ? "" : "   (" + row.reason + ")");
+  return Visible(row.label) + "\t" + Visible(row.value) +
+         (row.reason.empty() ? "" : "   (" + Visible(row.reason) + ")");
 }
 
 ImportResult ImportValues(CDevObj& device, const std::string& bytes, bool newDevice) {

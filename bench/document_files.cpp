@@ -158,7 +158,8 @@ void Import(benchmark::State& state) {
 // value that changes from row to row (pattern 1: every row changes a value), or the
 // differential pressure's units changing from row to row (pattern 2: every row changes the
 // values in those units too). Prints the cost per row of the file against the limit
-// `limit_us_per_row` (a 100,000-row file in five seconds).
+// `limit_us_per_row` (a 100,000-row file in five seconds), and the writes and looks at
+// parameters per row.
 void ImportManyRows(benchmark::State& state) {
   constexpr double kLimitUsPerRow = 50.0;
   const auto type = static_cast<uint16_t>(state.range(0));
@@ -185,18 +186,21 @@ void ImportManyRows(benchmark::State& state) {
     at = end + 1 >= rows.size() ? 0 : end + 1;
   }
   const size_t fileRows = static_cast<size_t>(std::count(text.begin(), text.end(), '\n')) - 1;
-  size_t listed = 0;
+  import_export::ImportResult result;
   double seconds = 0.0;
   for (auto _ : state) {
     state.PauseTiming();
     auto target = NewDocument(type);
     state.ResumeTiming();
     const auto start = std::chrono::steady_clock::now();
-    listed = import_export::ImportValues(*target->Device(), text, true).notImported.size();
+    result = import_export::ImportValues(*target->Device(), text, true);
     seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   }
   state.counters["file_rows"] = static_cast<double>(fileRows);
-  state.counters["listed_rows"] = static_cast<double>(listed);
+  state.counters["listed_rows"] = static_cast<double>(result.notImported.size());
+  // What the import did per row (the test ImportCostTest holds these flat).
+  state.counters["writes_per_row"] = static_cast<double>(result.writes) / static_cast<double>(fileRows);
+  state.counters["looks_per_row"] = static_cast<double>(result.looks) / static_cast<double>(fileRows);
   state.counters["us_per_row"] = seconds * 1e6 / static_cast<double>(fileRows * state.iterations());
   state.counters["limit_us_per_row"] = kLimitUsPerRow;
 }

@@ -95,10 +95,25 @@ const ReasonCase kReasonCases[] = {
      {"Not Imported ->Hardware Configuration\tNo Meter electronics installed   (no value of the Tamrel has this name)"}},
     {"AMeterValueWithoutTheMeter", "Arvo", [](std::string& f) { Append(f, "Flow E.U. Upper Value\t100.0"); },
      {"Not Imported ->Flow E.U. Upper Value\t100.0   (not used with the present settings)"}},
+    // Values that went in and that the document holds otherwise are listed as imported.
     {"ADampingBetweenTheSteps", "Tamrel", [](std::string& f) { Replace(f, "Damping", "2.0"); },
-     {"Not Imported ->Damping\t2.0   (taken as 1.5, the nearest value the transmitter holds)"}},
+     {"Imported ->Damping\t2.0   (taken as 1.5, the nearest value the transmitter holds)"}},
     {"ARowOverwrittenByALaterOne", "Tamrel", [](std::string& f) { Append(f, "Damping\t0.7"); },
-     {"Not Imported ->Damping\t1.5   (changed to 0.7 by Damping 0.7)"}},
+     {"Imported ->Damping\t1.5   (changed to 0.7 by Damping 0.7)"}},
+    // The range value is refused while the range limits after it are not yet in; the later
+    // row goes in after them, and the first is left to it: the document holds the later
+    // row's value, not because of the refusal.
+    {"ARefusedRowALaterRowOverwrote", "Tamrel", [](std::string& f) { Append(f, "Lower Range Value\t10.0"); },
+     {"Not Imported ->Lower Range Value\t0.0   (changed to 10.0 by Lower Range Value 10.0)",
+      "Read Only ->Span\t200.0   (read only: the document holds 190.0)"}},
+    // The contact type is out of use until the hardware row near the end of the file; the
+    // later row of it goes in, and the first is no value out of use.
+    {"AnOutOfUseRowALaterRowOverwrote", "FENWA Plus",
+     [](std::string& f) { Append(f, "Contact Type 1\tNormally Closed"); },
+     {"Not Imported ->Contact Type 1\tNormally Open   (changed to Normally Closed by Contact Type 1 Normally Closed)"}},
+    // The meter's tag keeps letters, digits, '-', '.' and '/': of this one, nothing.
+    {"ATagOfSignsTheMeterDoesNotHold", "FENWA 3000", [](std::string& f) { Append(f, "Tag ID\t%%%"); },
+     {"Imported ->Tag ID\t%%%   (taken as an empty text)"}},
     {"AnUnknownValueWhereTheDocumentHoldsOne", "Elvix", [](std::string& f) { Replace(f, "Elvix Type", "?????"); },
      {"Not Imported ->Elvix Type\t?????   (the file gives no value: the document holds Q310)"}},
     {"AFileWithoutItsUnits", "FENWA Plus",
@@ -106,14 +121,30 @@ const ReasonCase kReasonCases[] = {
        Remove(f, "Engineering Units PV1");
        Remove(f, "Units Mode");
      },
-     {"Not Imported ->Lower Range Value\t0.0   " + kNoUnits, "Not Imported ->Span\t5.0   " + kNoUnits,
-      "Not Imported ->Upper Range Value\t5.0   " + kNoUnits,
+     {"Imported ->Lower Range Value\t0.0   " + kNoUnits, "Not Imported ->Span\t5.0   " + kNoUnits,
+      "Imported ->Upper Range Value\t5.0   " + kNoUnits,
       "Read Only ->Upper Range Limit\t7.0686   (read only: the document holds 7.0686e6)",
-      "Not Imported ->Lower Range Limit\t0.0   " + kNoUnits}},
+      "Not Imported ->Lower Range Limit\t0.0   " + kNoUnits,
+      // A new device's units and their mode, which the download sends, after the file's
+      // rows.
+      "Not in File ->Engineering Units PV1\t   (its value has no text)",
+      "Not in File ->Units Mode\t   (the file has no row for it: the document holds Volume Flow)"}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Edits, ImportReasonsTest, ::testing::ValuesIn(kReasonCases),
                          [](const ::testing::TestParamInfo<ReasonCase>& info) { return info.param.name; });
+
+// Each maker template's own export comes back whole into a new device: no row is listed, and
+// no value is listed as not in the file (the Elvix's pipe and element expansion coefficients
+// each share their name with a value out of use, which gives no row).
+TEST_F(ImportReasonsTest, EveryTemplatesOwnExportListsNothing) {
+  for (const char* type :
+       {"Arvo", "Brevalt Pressure Transmitter", "Tamrel", "Elvix", "FENWA 3000", "FENWA Plus", "Velmor"}) {
+    int rows = 0;
+    std::string file;
+    EXPECT_EQ(Listed(type, nullptr, rows, file), std::vector<std::string>{}) << type;
+  }
+}
 
 }  // namespace
 }  // namespace kivtest

@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QLabel>
+
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -79,6 +82,97 @@ TEST_F(VelmorImportTest, TheSensorComesBackWithItsClassGainAndConfiguration) {
     EXPECT_EQ(text, original) << id;
     EXPECT_NE(text, "?????") << id;
   }
+}
+
+// The template's export with its rows edited, imported into a new Velmor: the rows the
+// review lists, as the list shows them.
+class VelmorFileTest : public ModelsAppTest {
+ protected:
+  std::string TemplateExport() {
+    CKivDoc* source = device_window::OpenFile(Area(), std::string(KIV_PROGRAM_DIR) + "data/Templates/Velmor.MDT");
+    EXPECT_NE(source, nullptr);
+    return source == nullptr ? std::string() : import_export::DocumentExportText(*source);
+  }
+  std::vector<std::string> Imported(const std::string& file) {
+    imported = std::make_unique<CKivDoc>(false);
+    EXPECT_EQ(imported->CreateDevice(nullptr, "Velmor"), kVelmor);
+    const import_export::DocumentImport done = import_export::ImportIntoDocument(*imported, file, true);
+    EXPECT_FALSE(done.refused);
+    completion = import_export::CompletionText(done.result);
+    std::vector<std::string> listed;
+    for (const auto& row : done.result.notImported) listed.push_back(import_export::ListText(row));
+    return listed;
+  }
+  std::string Text(uint16_t id) {
+    std::string text;
+    imported->Device()->ReadParameterText(id, text, 0, 3);
+    return text;
+  }
+  static void Erase(std::string& file, const std::string& row) {
+    const size_t at = file.find(row);
+    ASSERT_NE(at, std::string::npos) << row;
+    file.erase(at, row.size());
+  }
+
+  std::unique_ptr<CKivDoc> imported;
+  std::string completion;
+};
+
+// The two "Sensor Type" rows the other way round (the sensor name first, then its class):
+// each row goes to the parameter whose choices hold its value, and the sensor comes back
+// with its range, nothing listed. By the file's order alone, the class would be asked to
+// take "RTDPT100D" and the name "rtd" (a custom sensor of that name, its limits unknown).
+TEST_F(VelmorFileTest, TheTwoSensorRowsComeBackInEitherOrder) {
+  std::string file = TemplateExport();
+  Erase(file, "Sensor Type\trtd\r\n");
+  const size_t name = file.find("Sensor Type\tRTDPT100D\r\n");
+  ASSERT_NE(name, std::string::npos);
+  file.insert(name + std::string("Sensor Type\tRTDPT100D\r\n").size(), "Sensor Type\trtd\r\n");
+  EXPECT_EQ(Imported(file), std::vector<std::string>{});
+  EXPECT_EQ(Text(21), "rtd");
+  EXPECT_EQ(Text(638), "RTDPT100D");
+  EXPECT_EQ(Text(1), "0.0");
+  EXPECT_EQ(Text(9), "200.0");
+  EXPECT_EQ(Text(26), "850.0");
+}
+
+// A file of the earlier program, without the sensor class (21), the input gain (644) and
+// the sensor configuration (682), through File > Import to > New Device: it still imports,
+// and the review lists the three under their own heading, with what the new document holds
+// for them (its starting values), and says so above the list; the end message counts them.
+TEST_F(VelmorFileTest, AnOlderExportListsTheSensorValuesItDoesNotGive) {
+  std::string file = TemplateExport();
+  Erase(file, "Sensor Type\trtd\r\n");
+  Erase(file, "Input Gain\t16\r\n");
+  Erase(file, "Velmor Sensor Configuration\tstandard\r\n");
+  std::ofstream(root / "older.txt", std::ios::binary) << file;
+  ChooseFile("older.txt");
+  std::vector<std::string> listed;
+  QString prompt;
+  script->steps.push_back([&](QDialog& dialog) {
+    auto& review = static_cast<CImportDlg&>(dialog);
+    review.OnButton(CImportDlg::kImport);
+    listed = review.ListRows(CImportDlg::kList);
+    if (auto* label = review.Control<QLabel>(CImportDlg::kPrompt)) prompt = label->text();
+    review.OnButton(dlg::kIdCancel);
+  });
+  file_commands::RunImport(*app, true);
+  const std::string unknown = "   (the file has no row for it, and the document does not know it)";
+  EXPECT_EQ(listed, (std::vector<std::string>{
+                        "Not in File ->Sensor Type (sensor class)\t" + unknown,
+                        "Not in File ->Input Gain\t   (the file has no row for it: the document holds 0)",
+                        "Not in File ->Velmor Sensor Configuration\t" + unknown}));
+  EXPECT_EQ(prompt.toStdString(),
+            "The values listed below were not imported as the file gives them, or the file has no row for them. Press "
+            "Cancel after reviewing them.");
+  EXPECT_EQ(script->MessageTexts().back().toStdString(),
+            "Import Completed. The file has no row for 3 of the document's values: the review listed each with what the "
+            "document holds.");
+  const std::vector<CKivDoc*> documents = device_window::Documents(Area());
+  ASSERT_FALSE(documents.empty());
+  std::string sensor;
+  EXPECT_EQ(documents.back()->Device()->ReadParameterText(638, sensor, 0, 3), 0);
+  EXPECT_EQ(sensor, "RTDPT100D");
 }
 
 }  // namespace

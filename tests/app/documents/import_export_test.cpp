@@ -172,6 +172,20 @@ TEST_F(ImportExportTest, CancelledExportKeepsAnOldFileAndCreatesNoNewOne) {
   EXPECT_FALSE(std::filesystem::exists(Path("new.txt")));
 }
 
+// A value with a TAB would end its row in the file: the export leaves it out, and its review
+// names it after the rows, the TAB shown by name.
+TEST_F(ImportExportTest, ExportReviewNamesAValueTheFileCannotCarry) {
+  OpenValues(ExportDevice("PT\t1"));
+  ChooseFile("values.txt");
+  std::vector<std::string> rows;
+  PressInReview(CExportDlg::kExport, &rows);
+  file_commands::OnExport(*app);
+  EXPECT_EQ(rows, (std::vector<std::string>{"URV\t100.0", "Temp Units\t\xB0" "F",
+                                            "Not Exported ->Tag ID\tPT<TAB>1   (a tab or a line break in it would "
+                                            "end its row in the file)"}));
+  EXPECT_EQ(ReadFile(Path("values.txt")), "DEVICE\tArvo\r\nURV\t100.0\r\nTemp Units\t\xB0" "F\r");
+}
+
 // The target is chosen in a dialog for saving and is left alone while the review shows.
 TEST_F(ImportExportTest, ExportChoosesItsTargetForSavingAndWritesOnlyOnExport) {
   OpenValues(ExportDevice("PT-1"));
@@ -432,6 +446,25 @@ TEST_F(ImportExportTest, ImportIntoTheActiveDocumentListsTheRefusedRowsAndStaysO
   EXPECT_TRUE(document->IsModified());
 }
 
+// The import review shows a file's control bytes by name, before and after the import.
+TEST_F(ImportExportTest, ImportReviewShowsControlBytesByName) {
+  OpenValues(ImportDevice());
+  std::ofstream(Path("bytes.txt"), std::ios::binary) << "DEVICE\tArvo\r\nTag ID\tA\x01" "B\r\nPV Units\tb\x1B" "ar\r";
+  ChooseFile("bytes.txt");
+  std::vector<std::string> before;
+  std::vector<std::string> after;
+  script->steps.push_back([&](QDialog& dialog) {
+    auto& review = static_cast<CImportDlg&>(dialog);
+    before = review.ListRows(CImportDlg::kList);
+    review.OnButton(CImportDlg::kImport);
+    after = review.ListRows(CImportDlg::kList);
+    review.OnButton(dlg::kIdCancel);
+  });
+  file_commands::RunImport(*app, false);
+  EXPECT_EQ(before, (std::vector<std::string>{"Tag ID\tA<SOH>B", "PV Units\tb<ESC>ar"}));
+  EXPECT_EQ(after, (std::vector<std::string>{"Read Only ->PV Units\tb<ESC>ar   (read only: the document holds psi)"}));
+}
+
 TEST_F(ImportExportTest, ImportIntoANewDocumentCreatesOneOfTheFilesType) {
   OpenValues(ImportDevice());
   const size_t before = device_window::Documents(Area()).size();
@@ -499,29 +532,35 @@ TEST_F(ImportExportTest, WizardValueImportedShowsTheWizardMessage) {
 }
 
 // Every byte value in a tag and in a units text, exported and imported back: every byte but
-// TAB, CR and LF comes back unchanged (a transmitter's tag may hold control bytes); those
-// three separate, so the text comes back up to it, and what follows it is a row of its own,
-// listed as naming no value; in every case the other values are not touched.
+// TAB, CR and LF comes back unchanged (a transmitter's tag may hold control bytes). Those
+// three end a row in the file, so the export leaves such a value out and names it, and the
+// document imported into keeps its own; nothing after such a byte is read as a row of its
+// own. In every case the other values are not touched.
 TEST_F(ImportExportTest, EveryByteOfATagAndAUnitsTextSurvivesExportAndImport) {
+  const std::string endsItsRow = "a tab or a line break in it would end its row in the file";
   for (int byte = 0x00; byte <= 0xFF; ++byte) {
     SCOPED_TRACE(testing::Message() << "byte 0x" << std::hex << byte);
     const char c = static_cast<char>(byte);
     auto source = ExportDevice(std::string("T") + c + "G");
     source->Get(70)->SetValueText(std::string("m") + c + "3", 0);
-    const std::string text = import_export::BuildExportText(*source, "Arvo");
+    std::vector<import_export::NotImportedRow> notExported;
+    const std::string text = import_export::BuildExportText(*source, "Arvo", &notExported);
     auto target = ExportDevice("OLD");
     target->Get(60)->SetValueText("7.5", 0);
     target->Get(70)->SetValueText("K", 0);
     // As the export writes the file: without its last character.
     const auto notImported = import_export::ImportValues(*target, text.substr(0, text.size() - 1)).notImported;
-    const bool printable = byte != '\t' && byte != '\n' && byte != '\r';
-    std::vector<std::string> listed;
-    for (const auto& row : notImported) listed.push_back(row.label + "|" + row.value + "|" + row.reason);
-    const std::vector<std::string> separated = {"Not Imported ->G||no value of the Arvo has this name",
-                                                "Not Imported ->3||no value of the Arvo has this name"};
-    EXPECT_EQ(listed, printable ? std::vector<std::string>() : separated);
-    EXPECT_EQ(target->Get(0)->Value(), printable ? std::string("T") + c + "G" : "T");
-    EXPECT_EQ(target->Get(70)->Value(), printable ? std::string("m") + c + "3" : "m");
+    const bool separator = byte == '\t' || byte == '\n' || byte == '\r';
+    EXPECT_TRUE(notImported.empty()) << import_export::ListText(notImported.front());
+    if (separator) {
+      EXPECT_EQ(notExported, (std::vector<import_export::NotImportedRow>{
+                                 {"Not Exported ->Tag ID", std::string("T") + c + "G", endsItsRow},
+                                 {"Not Exported ->Temp Units", std::string("m") + c + "3", endsItsRow}}));
+    } else {
+      EXPECT_TRUE(notExported.empty());
+    }
+    EXPECT_EQ(target->Get(0)->Value(), separator ? "OLD" : std::string("T") + c + "G");
+    EXPECT_EQ(target->Get(70)->Value(), separator ? "K" : std::string("m") + c + "3");
     EXPECT_EQ(target->Get(60)->Value(), "100.0");
   }
 }

@@ -271,6 +271,11 @@ const RoundTripCase kRoundTripCases[] = {
     {.name = "Fenwa3000Upload", .type = "FENWA 3000", .seed = kSeed, .kind = 4, .notCarried = kMagflowFixedOutput},
     {.name = "FenwaPlusUpload", .type = "FENWA Plus", .seed = kSeed, .kind = 5, .notCarried = kMagflowFixedOutput},
     {.name = "VelmorUpload", .type = "Velmor", .seed = kSeed, .kind = kDirectKind, .notCarried = kVelmorSegmentTable},
+    // Seed 4: the meters' Totalizer Function (and the FENWA Plus's Digital Input and Digital
+    // Output Configuration) hold codes without a text, which no row can carry: the new
+    // document's own values are listed as not in the file.
+    {.name = "Fenwa3000UploadSeed4", .type = "FENWA 3000", .seed = 4, .kind = 4, .notCarried = kMagflowFixedOutput},
+    {.name = "FenwaPlusUploadSeed4", .type = "FENWA Plus", .seed = 4, .kind = 5, .notCarried = kMagflowFixedOutput},
     // Import to > Existing Device: the upload's export into the maker template.
     {.name = "ArvoUploadIntoTemplate", .type = "Arvo", .seed = kSeed, .kind = 1, .intoTemplate = true},
     {.name = "BrevaltUploadIntoTemplate", .type = "Brevalt Pressure Transmitter", .seed = kSeed, .kind = 1,
@@ -287,6 +292,67 @@ const RoundTripCase kRoundTripCases[] = {
 
 INSTANTIATE_TEST_SUITE_P(Documents, ExportImportRoundTripTest, ::testing::ValuesIn(kRoundTripCases),
                          [](const ::testing::TestParamInfo<RoundTripCase>& info) { return info.param.name; });
+
+// A seeded FENWA Plus (kiv-sim --seed 4) through the tools: kiv-export names the values whose
+// codes have no text, and kiv-import lists what the new document holds for each, counted in
+// its end message.
+TEST_F(ExportImportTools, ValuesWithoutATextAreNamedByTheExportAndListedByTheImport) {
+  const RoundTripCase seeded = {.name = "FenwaPlusUploadSeed4", .type = "FENWA Plus", .seed = 4, .kind = 5};
+  const std::string source = SourceDocument(seeded);
+  ASSERT_FALSE(source.empty());
+  const std::string exported = Path("export.txt");
+  const ToolRun exportRun = Export(source, exported);
+  ASSERT_EQ(exportRun.exitCode, 0) << exportRun;
+  EXPECT_EQ(exportRun.out,
+            "Not Exported ->Totalizer Function\t   (its value has no text)\n"
+            "Not Exported ->Digital Input Configuration\t   (its value has no text)\n"
+            "Not Exported ->Digital Output Configuration\t   (its value has no text)\n"
+            "Export Completed.....\n");
+  const ToolRun importRun = Import(exported, Path("imported.kiv"));
+  ASSERT_EQ(importRun.exitCode, 0) << importRun;
+  const std::string notInFile =
+      "Not in File ->Totalizer Function\t   (the file has no row for it: the document holds A: Normal Add)\n"
+      "Not in File ->Digital Input Configuration\t   (the file has no row for it: the document holds X: Not Used)\n"
+      "Not in File ->Digital Output Configuration\t   (the file has no row for it: the document holds X: Not Used)\n";
+  EXPECT_NE(importRun.out.find(notInFile + "Import Completed. "), std::string::npos) << importRun;
+  EXPECT_NE(importRun.out.find(", and the file has no row for 3 of the document's values: the review listed each "
+                               "with its reason.\n"),
+            std::string::npos)
+      << importRun;
+}
+
+// Control bytes in a value. A TAB, CR or LF would end the value's row in the file: kiv-export
+// leaves that value out and names it (the control byte shown by name), and nothing of it
+// comes back as a row of its own. Any other control byte travels in the value; where the
+// review lists a row that holds one (a byte 0 among them), kiv-import prints the byte by
+// name and the whole row with its reason.
+TEST_F(ExportImportTools, ControlBytesInAValueAreShownAndNeverSplitARow) {
+  std::unique_ptr<CKivDoc> velmor = kivtool::OpenDocument(TemplatePath("Velmor"));
+  ASSERT_NE(velmor, nullptr);
+  ASSERT_EQ(velmor->Device()->WriteParameterText(0, "TT\t701", 1, 3), 0);
+  for (int i = 0; i < 3; ++i) velmor->Device()->Poll();
+  const std::string document = Path("tabbed.kiv");
+  ASSERT_TRUE(velmor->OnSaveDocument(document));
+  const std::string exported = Path("tabbed.txt");
+  const ToolRun exportRun = Export(document, exported);
+  ASSERT_EQ(exportRun.exitCode, 0) << exportRun;
+  EXPECT_EQ(exportRun.out,
+            "Not Exported ->Tag ID\tTT<TAB>701   (a tab or a line break in it would end its row in the file)\n"
+            "Export Completed.....\n");
+  EXPECT_EQ(FileBytes(exported).find("701"), std::string::npos);
+  const ToolRun importRun = Import(exported, Path("tabbed-imported.kiv"));
+  ASSERT_EQ(importRun.exitCode, 0) << importRun;
+  EXPECT_EQ(importRun.out, "Import Completed.....\n");
+
+  // The meter's tag takes letters and digits: the byte 0 and the byte 1 become blanks.
+  const std::string file = Path("nul.txt");
+  ASSERT_EQ(Export(TemplatePath("FENWA 3000"), file).exitCode, 0);
+  std::ofstream(file, std::ios::binary | std::ios::app) << "\nTag ID\tA" + std::string(1, '\0') + "B\x01" "C\r";
+  const ToolRun nul = Import(file, Path("nul.kiv"));
+  ASSERT_EQ(nul.exitCode, 0) << nul;
+  EXPECT_TRUE(nul.out.starts_with("Imported ->Tag ID\tA<NUL>B<SOH>C   (taken as A B C)\nImport Completed. 1 of "))
+      << nul;
+}
 
 // A refused import writes nothing: no OUT is made, and an old OUT keeps its bytes. The
 // review's or the program's message says why.

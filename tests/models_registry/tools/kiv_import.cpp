@@ -3,10 +3,12 @@
 // a copy of the device document or template DOC (read as File > Open reads it) takes them,
 // as Import to > Existing Device does. The result is saved as the device document OUT, and
 // what the import review shows after the import is printed: one line per row the document
-// does not hold as the file gives it ("Read Only ->" or "Not Imported ->", the name, TAB,
-// the file's value and the reason in brackets), the wizard-value message when the import
-// wrote one, then the message the import ends with ("Import Completed....." when no row was
-// listed). Exits 0 when the import ran and OUT was written.
+// does not hold as the file gives it ("Read Only ->", "Not Imported ->" or "Imported ->",
+// the name, TAB, the file's value and the reason in brackets; a control byte by its name,
+// "<TAB>"), then, into a new device, one per value the file has no row for ("Not in File
+// ->"), the wizard-value message when the import wrote one, then the message the import
+// ends with ("Import Completed....." when no row was listed). Exits 0 when the import ran
+// and OUT was written.
 //
 // Nothing is written to OUT (an old OUT stays) when the import is refused: a FILE that
 // cannot be read or names no device type (the review's message, exit 4), or holds no row
