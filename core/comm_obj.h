@@ -260,6 +260,11 @@ class CCommObj {
   void DropDatabase();
   // The sequence back to idle (an attach or a detach).
   void StopSequence();
+  // The reply the transaction awaits is lost (the port is opened anew, or the line cleared
+  // for another frame): a sender that awaits it is answered kReplyLost; a device object
+  // attached while a detached one's reply was on its way no longer waits for it. The reply
+  // timers stop.
+  void ForgetAwaitedReply();
   // Opens the port named by the setting now, kept as the name of the last open; false when
   // it cannot be opened (a port in use by another program is logged).
   bool OpenNamedPort();
