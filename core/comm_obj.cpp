@@ -450,7 +450,10 @@ short CCommObj::Send(uint8_t* frame) {
   } else if (boxPresent_) {
     result = SendModem(frame);
   }
-  if (result == link_code::kDone) transactionState_ = 2;
+  if (result == link_code::kDone) {
+    transactionState_ = 2;
+    ++traffic_;
+  }
   return result;
 }
 
@@ -464,6 +467,7 @@ short CCommObj::ReceiveInto(uint8_t* out, int capacity) {
   if (transactionState_ >= 100) {
     const short code = transactionState_;
     transactionState_ = 1;
+    ++traffic_;
     return code;
   }
   if (transactionState_ != 3) return link_code::kNoReply;
@@ -487,7 +491,27 @@ short CCommObj::ReceiveInto(uint8_t* out, int capacity) {
   }
   if (count == 0) return link_code::kEmptyReply;
   transactionState_ = 1;
+  ++traffic_;
   return link_code::kDone;
+}
+
+void CCommObj::ReleaseUnanswered() {
+  const bool streaming = replyKind_ == 3 || replyKind_ == 5;
+  StopSequence();
+  owner_ = false;
+  if (transactionState_ == 3 || transactionState_ >= 100) {
+    transactionState_ = 1;
+  } else if (transactionState_ == 2) {
+    if (!streaming && (sendTick_ != 0 || boxAwaitTick_ != 0)) {
+      // Its reception ends it within the reply time-out and throws it away.
+      discard_ = true;
+    } else {
+      // A stream (the stopped sequence's), or a reply no time-out waits for any more.
+      transactionState_ = 1;
+      sendTick_ = 0;
+      boxAwaitTick_ = 0;
+    }
+  }
 }
 
 // ---------------------------------------------------------------------------------------

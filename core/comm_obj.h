@@ -111,6 +111,20 @@ class CCommObj {
   // One service tick: reception, reconnect, box re-check, direct re-open, sequence step.
   void ServiceLink();
 
+  // Requests sent, replies (or result codes) handed back and quiet times the device asked
+  // for so far: a count that changes whenever the link shows that an operation is not
+  // simply left without an answer, for a caller that watches whether it does.
+  uint32_t TrafficCount() const { return traffic_; }
+  // A quiet time the device asked for, or another deliberate wait, holds an operation now
+  // (nothing is due from the transmitter meanwhile).
+  void NoteDeliberateWait() { ++traffic_; }
+  // What operations that got no answer for longer than any quiet time a device asks for
+  // leave on the link (CDevObj's no-answer bound) ends: the identification and database
+  // sequence stops, a reply or code that nobody collected is dropped, a reply still
+  // awaited within its time-out is thrown away when it comes (one whose time-out no longer
+  // runs is given up at once), and nobody holds the link any more. Held requests stay held.
+  void ReleaseUnanswered();
+
   // One read from the present interface (direct or box); 0 with no interface.
   short ReadAvailable();
   // Writes the write buffer to the direct interface: 0, or 106 when the write fails.
@@ -358,6 +372,7 @@ class CCommObj {
   uint32_t sendTick_ = 0;
   int collected_ = 0;
   int replyCount_ = 0;  // length of the box reply waiting in replyBuffer_
+  uint32_t traffic_ = 0;  // TrafficCount
   bool expectPvMessage_ = false;
 
   // Buffers.
