@@ -343,7 +343,8 @@ class CCommObj {
   void DropWaitingBytes();
   // The download trace of a box read and the empty-read limit: 0, or 106. Only a read
   // made while an answer is awaited counts as empty; one between requests (during the
-  // quiet times a download asks for) finds nothing because nothing is due.
+  // quiet times a download asks for) finds nothing because nothing is due. A download that
+  // sends nothing is ended by the device object's no-answer bound instead.
   short TraceModemRead(const uint8_t* bytes, int formatCount, int count, bool awaited);
   void StoreUnsolicitedValue();
 
