@@ -411,6 +411,23 @@ TEST_F(DownloadDialogTest, GenericDownloadFailureNamesTheRow) {
   EXPECT_EQ(script.messages[0].helpId, 31039u);
 }
 
+// A generic download that got no answer (105) failed at no row: the message says that the
+// transmitter does not answer, and that nothing was written (no request went out).
+TEST_F(DownloadDialogTest, GenericDownloadWithoutAnswerNamesNoRow) {
+  CGenericDownloadProgressDialog dialog(source.get(), app.MainFrame());
+  const int result = Run(dialog, [&](QDialog&) {
+    built[0]->Fake(kDownload)->m_writeState = 105;
+    Drive(dialog, 10);
+  });
+  EXPECT_EQ(result, dlg::kIdCancel);
+  ASSERT_EQ(script.messages.size(), 1u);
+  EXPECT_EQ(script.messages[0].text,
+            QStringLiteral("Communication Error: Download Failed During the Download of the Database.\n\n"
+                           "The transmitter does not answer.\n\n"
+                           "Nothing was written to the transmitter: it keeps its configuration."));
+  EXPECT_EQ(script.messages[0].helpId, 31039u);
+}
+
 TEST_F(DownloadDialogTest, GenericDownloadSucceeds) {
   CGenericDownloadProgressDialog dialog(source.get(), app.MainFrame());
   const int result = Run(dialog, [&](QDialog&) {
