@@ -1200,10 +1200,10 @@ void CCommObj::ServiceModemReceive() {
   }
   if (streaming && transactionState_ == 2) transactionState_ = 3;
   // A reply whose first bytes came and whose rest never does ends like one that never
-  // came at all; one to be thrown away ends the wait for it, also while no device object is
-  // attached (the next one would otherwise wait for it, and a code left for it would wait
-  // for ever for somebody to collect it).
-  if ((transactionState_ == 2 || discard_) && !streaming && boxAwaitTick_ != 0 &&
+  // came at all; one to be thrown away (a device object attached since waits for it) ends
+  // the wait: a code left for a device object that never sent would wait for ever for
+  // somebody to collect it.
+  if (transactionState_ == 2 && !streaming && boxAwaitTick_ != 0 &&
       TicksSince(boxAwaitTick_, Now()) >= kReplyTimeoutMs) {
     if (discard_) {
       discardReply();

@@ -72,4 +72,42 @@ INSTANTIATE_TEST_SUITE_P(Losses, LostReplyTest,
                                            LossCase{"NeverCompletes", Loss::kNeverEnds}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// A request sent while no device object is attached (as the identification sequence of a
+// device object that is not attached sends) clears the line for its answer: the reply that a
+// detached device object still awaited is lost with it, and the answer that comes is the new
+// request's, handed back to its sender instead of being thrown away as the old one.
+TEST_F(BoxLinkTest, RequestWithNoDeviceAttachedGetsItsOwnReply) {
+  MakeBoxLink();
+  box.SetTransmitterReply({0x60}, kAnswer);
+  box.LateTransmitterReplies(60000);
+  ASSERT_EQ(link->AttachDevice(false), 0);
+  ASSERT_EQ(SendRequest(kRequest), 0);
+  ASSERT_EQ(link->DetachDevice(), 0);
+  box.LateTransmitterReplies(0);
+  ASSERT_EQ(SendRequest(kRequest), 0);
+  Tick();
+  ASSERT_EQ(link->GetState(), LINK_REPLY_READY);
+  uint8_t out[256] = {};
+  ASSERT_EQ(link->Receive(out), 0);
+  EXPECT_EQ(Bytes(out + 2, out + 7), kAnswer);
+}
+
+// A reply to be thrown away whose time runs out ends the wait for it whatever the link read
+// last (here a stray answer read between requests): the device object attached meanwhile
+// is not left a code nobody collects.
+TEST_F(BoxLinkTest, DiscardedReplyTimingOutAfterAStrayAnswerLeavesTheLinkFree) {
+  MakeBoxLink();
+  box.SetTransmitterReply({0x60}, kAnswer);
+  box.LateTransmitterReplies(60000);
+  ASSERT_EQ(link->AttachDevice(false), 0);
+  SendFromBox(InterfaceBox::MakeResponse(0x01, 0x00, kAnswer));
+  Tick();  // read between requests
+  ASSERT_EQ(SendRequest(kRequest), 0);
+  ASSERT_EQ(link->DetachDevice(), 0);
+  ASSERT_EQ(link->AttachDevice(false), 0);
+  ASSERT_EQ(link->GetState(), LINK_SENT);
+  for (int i = 0; i < 40 && link->GetState() == LINK_SENT; ++i) Tick();
+  EXPECT_EQ(link->GetState(), LINK_FREE);
+}
+
 }  // namespace
