@@ -44,8 +44,7 @@ class NoAnswerSimTest : public SimAppTest {
   // Download from the document's window; the dialog runs on its timer until it ends (at
   // most an hour of the fake clock). Answers the dialog's end code; the fake clock's time
   // from the start of the download to its end goes to *ms.
-  int Download(CKivDoc* document, const std::function<void(CDownloadProgressDialog&)>& eachTick = {},
-               uint64_t* ms = nullptr) {
+  int Download(const std::function<void(CDownloadProgressDialog&)>& eachTick = {}, uint64_t* ms = nullptr) {
     int endCode = -1;
     script->steps.push_back([&](QDialog& shown) {
       auto& dialog = dynamic_cast<CDownloadProgressDialog&>(shown);
@@ -64,29 +63,39 @@ class NoAnswerSimTest : public SimAppTest {
     return endCode;
   }
 
-  std::vector<std::string> JournalSince(CChangeJournal& journal, uint32_t first) const {
+  // The Arvo behind the analog box, its maker template open as a document and the journal
+  // on; the transmitter's record starts now.
+  void StartWithArvoDocument() {
+    ASSERT_TRUE(StartWith(1));
+    document = OpenTemplate("Arvo");
+    ASSERT_NE(document, nullptr);
+    journal = OpenJournal();
+    ASSERT_NE(journal, nullptr);
+    entriesBefore = journal->GetCount();
+    box.ClearRecord();
+  }
+
+  std::vector<std::string> JournalSince(const CChangeJournal& from, uint32_t first) const {
     std::vector<std::string> entries;
-    for (uint32_t i = first; i < journal.GetCount(); ++i) {
-      const CCJournalEntry* entry = journal.GetEntry(i);
+    for (uint32_t i = first; i < from.GetCount(); ++i) {
+      const CCJournalEntry* entry = from.GetEntry(i);
       entries.push_back(entry->m_strAction + " " + entry->m_strResult +
                         (entry->m_strValue.empty() ? "" : " | " + entry->m_strValue));
     }
     return entries;
   }
+
+  CKivDoc* document = nullptr;
+  CChangeJournal* journal = nullptr;
+  uint32_t entriesBefore = 0;
 };
 
 TEST_F(NoAnswerSimTest, ADownloadHeldWithNothingToSendEndsAndTheNextOneRuns) {
-  ASSERT_TRUE(StartWith(1));
-  CKivDoc* document = OpenTemplate("Arvo");
-  ASSERT_NE(document, nullptr);
-  CChangeJournal* journal = OpenJournal();
-  ASSERT_NE(journal, nullptr);
-  const uint32_t entriesBefore = journal->GetCount();
-  box.ClearRecord();
+  ASSERT_NO_FATAL_FAILURE(StartWithArvoDocument());
   app->Link()->SetBusy(1);
 
   uint64_t took = 0;
-  EXPECT_EQ(Download(document, {}, &took), dlg::kIdCancel);
+  EXPECT_EQ(Download({}, &took), dlg::kIdCancel);
   EXPECT_GT(took, CDevObj::kNoAnswerMs);
   EXPECT_LE(took, CDevObj::kNoAnswerMs + 1000);
   ASSERT_FALSE(script->MessageTexts().empty()) << Shown();
@@ -99,7 +108,7 @@ TEST_F(NoAnswerSimTest, ADownloadHeldWithNothingToSendEndsAndTheNextOneRuns) {
   // every quiet time it asks for, to its end.
   script->messages.clear();
   const uint32_t entriesBetween = journal->GetCount();
-  EXPECT_EQ(Download(document, {}, &took), dlg::kIdOk) << Shown();
+  EXPECT_EQ(Download({}, &took), dlg::kIdOk) << Shown();
   EXPECT_GT(took, 15000u);
   EXPECT_EQ(script->MessageTexts().back().toStdString(), kScratchPadNotSent) << Shown();
   EXPECT_EQ(JournalSince(*journal, entriesBetween).back().rfind("Download OK", 0), 0u)
@@ -107,15 +116,9 @@ TEST_F(NoAnswerSimTest, ADownloadHeldWithNothingToSendEndsAndTheNextOneRuns) {
 }
 
 TEST_F(NoAnswerSimTest, ATransmitterThatStopsAnsweringAfterAWriteSaysWhatItMayHold) {
-  ASSERT_TRUE(StartWith(1));
-  CKivDoc* document = OpenTemplate("Arvo");
-  ASSERT_NE(document, nullptr);
-  CChangeJournal* journal = OpenJournal();
-  ASSERT_NE(journal, nullptr);
-  const uint32_t entriesBefore = journal->GetCount();
-  box.ClearRecord();
+  ASSERT_NO_FATAL_FAILURE(StartWithArvoDocument());
   bool gone = false;
-  EXPECT_EQ(Download(document, [&](CDownloadProgressDialog&) {
+  EXPECT_EQ(Download([&](CDownloadProgressDialog&) {
               const auto requests = box.TransmitterRequests();
               if (!gone && std::any_of(requests.begin(), requests.end(), IsWriteRequest)) {
                 gone = true;
