@@ -559,8 +559,11 @@ QString CDownloadProgressDialog::PartWrittenText() const {
 
 QString CDownloadProgressDialog::NoAnswerText() const {
   const QString written = PartWrittenText();
-  return QStringLiteral("\n\n") + String(kStrNoAnswer) +
-         (written.isEmpty() ? QStringLiteral("\n\n") + String(kStrNothingWritten) : written);
+  return QStringLiteral("\n\n") + String(kStrNoAnswer) + (written.isEmpty() ? NothingWrittenText() : written);
+}
+
+QString CDownloadProgressDialog::NothingWrittenText() const {
+  return QStringLiteral("\n\n") + String(kStrNothingWritten);
 }
 
 QString CDownloadProgressDialog::LeftOutText() const {
@@ -673,7 +676,9 @@ void CDownloadProgressDialog::FailDeviceCheck(int check, CDevObj& device) {
 void CDownloadProgressDialog::HandleNotice(uint16_t parameterId, uint16_t status) {
   if (parameterId == kIdUpload) {
     if (Failed(status)) {
-      Fail(String(kStrUploadFailed) + (NotAnswered(status) ? NoAnswerText() : QString()), kStrUploadFailed);
+      // The download had not begun: nothing was written, whatever ended the upload.
+      Fail(String(kStrUploadFailed) + (NotAnswered(status) ? NoAnswerText() : NothingWrittenText()),
+           kStrUploadFailed);
       return;
     }
     SetStatusText(kStrDatabaseRead);

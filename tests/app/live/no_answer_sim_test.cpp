@@ -10,6 +10,9 @@
 // next download runs through every quiet time it asks for (the gaps of the analog box, the
 // 15 s after its last reply) to its end.
 //
+// The box stops answering during the upload that checks the device: the message says that
+// nothing was written.
+//
 // The transmitter stops answering (the box reports no response, 105) after the download's
 // first write: the message says so, and that the transmitter may hold part of the document,
 // as the journal does.
@@ -29,6 +32,9 @@ namespace {
 constexpr const char* kHeldFailure =
     "Communication Error:  Upload Failed.\n\n"
     "The transmitter does not answer.\n\n"
+    "Nothing was written to the transmitter: it keeps its configuration.";
+constexpr const char* kUploadFailure =
+    "Communication Error:  Upload Failed.\n\n"
     "Nothing was written to the transmitter: it keeps its configuration.";
 constexpr const char* kPartFailure =
     "Communication Error: Download Failed During the Download of the Database.\n"
@@ -113,6 +119,26 @@ TEST_F(NoAnswerSimTest, ADownloadHeldWithNothingToSendEndsAndTheNextOneRuns) {
   EXPECT_EQ(script->MessageTexts().back().toStdString(), kScratchPadNotSent) << Shown();
   EXPECT_EQ(JournalSince(*journal, entriesBetween).back().rfind("Download OK", 0), 0u)
       << ::testing::PrintToString(JournalSince(*journal, entriesBetween));
+}
+
+// The box stops answering during the upload that checks the device (its reply time-outs
+// fail the upload): whatever ended it, the download had written nothing, and says so.
+TEST_F(NoAnswerSimTest, AnUploadThatFailsBeforeTheDownloadSaysNothingWasWritten) {
+  ASSERT_NO_FATAL_FAILURE(StartWithArvoDocument());
+  bool gone = false;
+  EXPECT_EQ(Download([&](CDownloadProgressDialog&) {
+              if (!gone && !box.TransmitterRequests().empty()) {
+                gone = true;
+                box.Silent(true);
+              }
+            }),
+            dlg::kIdCancel);
+  box.Silent(false);
+  ASSERT_TRUE(gone);
+  ASSERT_FALSE(script->MessageTexts().empty()) << Shown();
+  EXPECT_EQ(script->MessageTexts().back().toStdString(), kUploadFailure);
+  const auto requests = box.TransmitterRequests();
+  EXPECT_FALSE(std::any_of(requests.begin(), requests.end(), IsWriteRequest));
 }
 
 TEST_F(NoAnswerSimTest, ATransmitterThatStopsAnsweringAfterAWriteSaysWhatItMayHold) {
