@@ -1048,12 +1048,12 @@ short CCommObj::TraceModemRead(const uint8_t* bytes, int formatCount, int count,
   if (count > 0) {
     emptyReadCount = 0;
   } else if (awaited) {
-    // Only reads made while an answer is awaited count, unlike the 20 empty reads in a row
-    // of any kind that end a download by the letter of the rule: counting the reads between
-    // requests as well would let a quiet time of more than 20 ticks (the pacing gate, the
-    // 15 s after a download) fail the next request at its first read, before the device
-    // could answer. A download that sends nothing at all therefore never meets this limit;
-    // the device object's no-answer bound ends it instead (CDevObj::Poll, kNoAnswerMs).
+    // Only reads made while an answer is awaited count, not every empty read of a download:
+    // counting the reads between requests as well would let a quiet time of more than 20
+    // ticks (the pacing gate, the 15 s after a download) fail the next request at its first
+    // read, before the device could answer. A download that sends nothing at all therefore
+    // never meets this limit; the device object's no-answer bound ends it instead
+    // (CDevObj::Poll, kNoAnswerMs).
     if (emptyReadCount >= kEmptyReadLimit) return link_code::kWriteFailed;
     ++emptyReadCount;
   }
