@@ -64,6 +64,11 @@ constexpr unsigned kStrLeftOut = 31200;
 constexpr unsigned kStrValueNotHeld = 31201;
 // A download that completed while its abort question was open, when it left values out.
 constexpr unsigned kStrAbortCompletedLeavingOut = 31202;
+// An operation that ended because nothing came from the transmitter (105): what the
+// failure adds, and for a download that wrote nothing, that it wrote nothing.
+constexpr unsigned kStrNoAnswer = 31300;
+constexpr unsigned kStrNothingWritten = 31301;
+constexpr uint16_t kResultNoAnswer = 105;
 
 // Status lines.
 constexpr unsigned kStrReadingDatabase = 57328;
@@ -83,6 +88,7 @@ constexpr uint16_t kEndOfTypes = 32012;
 constexpr uint16_t kGenericType = 32007;
 
 bool Failed(uint16_t status) { return (status & op_status::kResultMask) != 0; }
+bool NotAnswered(uint16_t status) { return (status & op_status::kResultMask) == kResultNoAnswer; }
 
 CDownloadProgressDialog::DeviceFactory& Factory() {
   static CDownloadProgressDialog::DeviceFactory factory;
@@ -405,7 +411,9 @@ void CUploadProgressDialog::HandleNotice(uint16_t parameterId, uint16_t status) 
       std::string item = link ? link->GetProgressText() : std::string();
       if (item.empty()) item = Host().LoadString(kStrTheDatabase);
       ResumeBoxChecks();
-      Fail(String(kStrUploadDuring).replace(QStringLiteral("%1"), FromWindows1252(item)), kHelpUploadFailed);
+      QString text = String(kStrUploadDuring).replace(QStringLiteral("%1"), FromWindows1252(item));
+      if (NotAnswered(status)) text += QStringLiteral("\n\n") + String(kStrNoAnswer);
+      Fail(text, kHelpUploadFailed);
       return;
     }
     SetStatusText(kStrDatabaseRead);
@@ -549,6 +557,15 @@ QString CDownloadProgressDialog::PartWrittenText() const {
   return text;
 }
 
+QString CDownloadProgressDialog::NoAnswerText() const {
+  const QString written = PartWrittenText();
+  return QStringLiteral("\n\n") + String(kStrNoAnswer) + (written.isEmpty() ? NothingWrittenText() : written);
+}
+
+QString CDownloadProgressDialog::NothingWrittenText() const {
+  return QStringLiteral("\n\n") + String(kStrNothingWritten);
+}
+
 QString CDownloadProgressDialog::LeftOutText() const {
   return Device() != nullptr ? FromWindows1252(Device()->DescribeLeftOut(kIdDownload)) : QString();
 }
@@ -659,7 +676,9 @@ void CDownloadProgressDialog::FailDeviceCheck(int check, CDevObj& device) {
 void CDownloadProgressDialog::HandleNotice(uint16_t parameterId, uint16_t status) {
   if (parameterId == kIdUpload) {
     if (Failed(status)) {
-      Fail(String(kStrUploadFailed), kStrUploadFailed);
+      // The download had not begun: nothing was written, whatever ended the upload.
+      Fail(String(kStrUploadFailed) + (NotAnswered(status) ? NoAnswerText() : NothingWrittenText()),
+           kStrUploadFailed);
       return;
     }
     SetStatusText(kStrDatabaseRead);
@@ -705,7 +724,7 @@ void CDownloadProgressDialog::HandleNotice(uint16_t parameterId, uint16_t status
       }
       QString text = String(kStrDownloadDuring).replace(QStringLiteral("%1"), String(kStrTheDatabase));
       if (described) text += QStringLiteral("\n") + FromWindows1252(detail);
-      text += PartWrittenText();
+      text += NotAnswered(status) ? NoAnswerText() : PartWrittenText();
       Fail(text, kHelpDownloadFailed);
       return;
     }
@@ -764,6 +783,12 @@ void CGenericDownloadProgressDialog::HandleNotice(uint16_t parameterId, uint16_t
     SetStatusText(kStrDatabaseWritten);
     phase_ = kPhaseDone;
     Finish(dlg::kIdOk);
+    return;
+  }
+  if (NotAnswered(status)) {
+    // No row failed: the transmitter stopped answering.
+    Fail(String(kStrDownloadDuring).replace(QStringLiteral("%1"), String(kStrTheDatabase)) + NoAnswerText(),
+         kHelpDownloadFailed);
     return;
   }
   // The rows before the failed one went out one request each: those the transmitter took

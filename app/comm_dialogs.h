@@ -271,6 +271,11 @@ class CDownloadProgressDialog : public CCommProgressDialog {
   // hold part of the new configuration, and the parts it took where the download names them
   // (the generic device's rows). Empty before.
   QString PartWrittenText() const;
+  // What the failure of an operation that got no answer (105) adds: that the transmitter
+  // does not answer, and what the download wrote (PartWrittenText) or that it wrote nothing.
+  QString NoAnswerText() const;
+  // That the download wrote nothing, as a failure's message adds it.
+  QString NothingWrittenText() const;
   // What a completed download went on without, named with its reasons (values the document
   // holds none for, writes the transmitter did not answer: CDevObj::DescribeLeftOut); empty
   // when it went on without nothing.

@@ -188,6 +188,15 @@ void CGenParmDownload::Fail(DeviceResult code) {
   if (m_owner != nullptr) MarkGenericTableUnread(*m_owner);
 }
 
+void CGenParmDownload::EndUnanswered() {
+  if (m_writeState != PARM_OP_RUNNING) {
+    CParmDownload::EndUnanswered();
+    return;
+  }
+  Fail(kNoResponse);
+  NotifyChanged();
+}
+
 DeviceResult CGenParmDownload::WriteTick() {
   if (m_writeState != PARM_OP_RUNNING) return kDone;
   switch (m_step) {

@@ -52,6 +52,8 @@ class CGenParmDownload : public CParmDownload, public CWrittenInParts {
   DeviceResult WriteTick() override;
   // The rows the device took, by the names of their index entries ("Generic Index n").
   std::vector<std::string> WrittenPartNames() const override { return m_written; }
+  // Ends as a failed row does, with kNoResponse.
+  void EndUnanswered() override;
 
   static constexpr DeviceResult kFirstRowFailure = 125;
 

@@ -211,6 +211,7 @@ bool CCommObj::OpenDirect() {
     return true;
   }
   if (!ClosePort()) return false;
+  ForgetAwaitedReply();
   if (!OpenNamedPort()) return false;
   SetupDirect();
 
@@ -256,6 +257,7 @@ bool CCommObj::OpenModem(short& error) {
     return true;
   }
   if (!ClosePort()) return false;
+  ForgetAwaitedReply();
   // The port no longer carries the direct interface's line set-up, and what the box's
   // start-up sends may reach a direct interface on it: the direct state is re-open pending,
   // so a direct open that follows (the Options command's fall-back to the direct interface)
@@ -383,6 +385,21 @@ short CCommObj::DetachDevice() {
   return 0;
 }
 
+void CCommObj::ForgetAwaitedReply() {
+  if (discard_) {
+    // The reply of a device object gone away: nothing will come to be thrown away, and a
+    // device object attached since waited only for that.
+    discard_ = false;
+    if (transactionState_ == 2) transactionState_ = 1;
+  } else if (transactionState_ == 2) {
+    // Its sender learns that no answer will come.
+    transactionState_ = link_code::kReplyLost;
+  }
+  sendTick_ = 0;
+  boxAwaitTick_ = 0;
+  collected_ = 0;
+}
+
 CCommObj::RequestHold::RequestHold(CCommObj& link) : link_(link), opening_(link.portOpening_) { ++link_.holds_; }
 
 CCommObj::RequestHold::~RequestHold() {
@@ -433,7 +450,10 @@ short CCommObj::Send(uint8_t* frame) {
   } else if (boxPresent_) {
     result = SendModem(frame);
   }
-  if (result == link_code::kDone) transactionState_ = 2;
+  if (result == link_code::kDone) {
+    transactionState_ = 2;
+    ++traffic_;
+  }
   return result;
 }
 
@@ -447,6 +467,7 @@ short CCommObj::ReceiveInto(uint8_t* out, int capacity) {
   if (transactionState_ >= 100) {
     const short code = transactionState_;
     transactionState_ = 1;
+    ++traffic_;
     return code;
   }
   if (transactionState_ != 3) return link_code::kNoReply;
@@ -470,7 +491,27 @@ short CCommObj::ReceiveInto(uint8_t* out, int capacity) {
   }
   if (count == 0) return link_code::kEmptyReply;
   transactionState_ = 1;
+  ++traffic_;
   return link_code::kDone;
+}
+
+void CCommObj::ReleaseUnanswered() {
+  const bool streaming = replyKind_ == 3 || replyKind_ == 5;
+  StopSequence();
+  owner_ = false;
+  if (transactionState_ == 3 || transactionState_ >= 100) {
+    transactionState_ = 1;
+  } else if (transactionState_ == 2) {
+    if (!streaming && (sendTick_ != 0 || boxAwaitTick_ != 0)) {
+      // Its reception ends it within the reply time-out and throws it away.
+      discard_ = true;
+    } else {
+      // A stream (the stopped sequence's), or a reply no time-out waits for any more.
+      transactionState_ = 1;
+      sendTick_ = 0;
+      boxAwaitTick_ = 0;
+    }
+  }
 }
 
 // ---------------------------------------------------------------------------------------
@@ -765,6 +806,8 @@ void CCommObj::DropWaitingBytes() {
 }
 
 short CCommObj::ModemExchange(uint8_t command, const uint8_t* data, uint8_t n) {
+  // The line is cleared for the command's answer: a transmitter reply still awaited is lost.
+  ForgetAwaitedReply();
   boxRequestData_[0] = n;
   if (n > 0) std::memcpy(boxRequestData_ + 1, data, n);
   WrapModemFrame(command);
@@ -986,6 +1029,9 @@ short CCommObj::SendModem(uint8_t* frame) {
   }
   boxRequestData_[0] = static_cast<uint8_t>(n);
   std::memcpy(boxRequestData_ + 1, frame + 3, static_cast<size_t>(n));
+  // The line is cleared for this request's answer (WriteModemFrame): a reply still awaited
+  // for a device object gone away is lost with it.
+  ForgetAwaitedReply();
   WrapModemFrame(frame[0]);
   if (modemMode_ == MODEM_MODE_ANALOG && replyKind_ != 0 &&
       ((Host().OnlineDocument() && boxChecksEnabled) || downloadActive)) {
@@ -1002,8 +1048,12 @@ short CCommObj::TraceModemRead(const uint8_t* bytes, int formatCount, int count,
   if (count > 0) {
     emptyReadCount = 0;
   } else if (awaited) {
-    // Counting the reads between requests as well would let a quiet time of more than 20
-    // ticks fail the next request at its first read, before the device could answer.
+    // Only reads made while an answer is awaited count, not every empty read of a download:
+    // counting the reads between requests as well would let a quiet time of more than 20
+    // ticks (the pacing gate, the 15 s after a download) fail the next request at its first
+    // read, before the device could answer. A download that sends nothing at all therefore
+    // never meets this limit; the device object's no-answer bound ends it instead
+    // (CDevObj::Poll, kNoAnswerMs).
     if (emptyReadCount >= kEmptyReadLimit) return link_code::kWriteFailed;
     ++emptyReadCount;
   }
@@ -1092,7 +1142,10 @@ void CCommObj::ServiceModemReceive() {
   };
   const bool streaming = replyKind_ == 3 || replyKind_ == 5;
   if (result != link_code::kDone) {
-    if (rawBuffer_[0] == 0 && discard_) {
+    // A read that failed (not a stream still collecting) also ends the wait for a reply to
+    // be thrown away, whatever its first byte: a code left for a device object that never
+    // sent would wait for ever for somebody to collect it.
+    if (discard_ && (rawBuffer_[0] == 0 || result != link_code::kStreamIncomplete)) {
       discardReply();
       collected_ = 0;
     } else if (transactionState_ == 2) {
@@ -1147,10 +1200,16 @@ void CCommObj::ServiceModemReceive() {
   }
   if (streaming && transactionState_ == 2) transactionState_ = 3;
   // A reply whose first bytes came and whose rest never does ends like one that never
-  // came at all.
+  // came at all; one to be thrown away (a device object attached since waits for it) ends
+  // the wait: a code left for a device object that never sent would wait for ever for
+  // somebody to collect it.
   if (transactionState_ == 2 && !streaming && boxAwaitTick_ != 0 &&
       TicksSince(boxAwaitTick_, Now()) >= kReplyTimeoutMs) {
-    transactionState_ = link_code::kBoxNoResponse;
+    if (discard_) {
+      discardReply();
+    } else {
+      transactionState_ = link_code::kBoxNoResponse;
+    }
     boxAwaitTick_ = 0;
     sendTick_ = 0;
   }

@@ -111,6 +111,20 @@ class CCommObj {
   // One service tick: reception, reconnect, box re-check, direct re-open, sequence step.
   void ServiceLink();
 
+  // Requests sent, replies (or result codes) handed back and quiet times the device asked
+  // for so far: a count that changes whenever the link shows that an operation is not
+  // simply left without an answer, for a caller that watches whether it does.
+  uint32_t TrafficCount() const { return traffic_; }
+  // A quiet time the device asked for, or another deliberate wait, holds an operation now
+  // (nothing is due from the transmitter meanwhile).
+  void NoteDeliberateWait() { ++traffic_; }
+  // What operations that got no answer for longer than any quiet time a device asks for
+  // leave on the link (CDevObj's no-answer bound) ends: the identification and database
+  // sequence stops, a reply or code that nobody collected is dropped, a reply still
+  // awaited within its time-out is thrown away when it comes (one whose time-out no longer
+  // runs is given up at once), and nobody holds the link any more. Held requests stay held.
+  void ReleaseUnanswered();
+
   // One read from the present interface (direct or box); 0 with no interface.
   short ReadAvailable();
   // Writes the write buffer to the direct interface: 0, or 106 when the write fails.
@@ -260,6 +274,11 @@ class CCommObj {
   void DropDatabase();
   // The sequence back to idle (an attach or a detach).
   void StopSequence();
+  // The reply the transaction awaits is lost (the port is opened anew, or the line cleared
+  // for another frame): a sender that awaits it is answered kReplyLost; a device object
+  // attached while a detached one's reply was on its way no longer waits for it. The reply
+  // timers stop.
+  void ForgetAwaitedReply();
   // Opens the port named by the setting now, kept as the name of the last open; false when
   // it cannot be opened (a port in use by another program is logged).
   bool OpenNamedPort();
@@ -324,7 +343,8 @@ class CCommObj {
   void DropWaitingBytes();
   // The download trace of a box read and the empty-read limit: 0, or 106. Only a read
   // made while an answer is awaited counts as empty; one between requests (during the
-  // quiet times a download asks for) finds nothing because nothing is due.
+  // quiet times a download asks for) finds nothing because nothing is due. A download that
+  // sends nothing is ended by the device object's no-answer bound instead.
   short TraceModemRead(const uint8_t* bytes, int formatCount, int count, bool awaited);
   void StoreUnsolicitedValue();
 
@@ -353,6 +373,7 @@ class CCommObj {
   uint32_t sendTick_ = 0;
   int collected_ = 0;
   int replyCount_ = 0;  // length of the box reply waiting in replyBuffer_
+  uint32_t traffic_ = 0;  // TrafficCount
   bool expectPvMessage_ = false;
 
   // Buffers.

@@ -25,6 +25,8 @@ constexpr uint32_t kDigitalQuietMs = 3000;
 constexpr uint32_t kDigitalQuietExtraMs = 5000;
 constexpr uint32_t kExtra2000Ms = 2000;
 constexpr uint32_t kExtra10000Ms = 10000;
+// The no-answer bound lies beyond every quiet time the gate keeps.
+static_assert(CDevObj::kNoAnswerMs >= kLongPostDownloadMs);
 
 constexpr int kPollsPerRound = 4;
 // Three rounds of a parameter's four step phases (CParameter::Step).
@@ -207,8 +209,53 @@ DeviceResult CDevObj::CheckGate() {
 }
 
 DeviceResult CDevObj::Poll() {
-  if (CheckGate() == kWait) return kWait;
+  if (CheckGate() == kWait) {
+    // A quiet time the device asked for: nothing is due from it before it has passed, from
+    // this object or any other on the link.
+    if (CCommObj* link = GateLink()) link->NoteDeliberateWait();
+    m_quietSince = 0;
+    return kWait;
+  }
+  EndUnansweredOperations();
   return PollPastGate();
+}
+
+void CDevObj::EndUnansweredOperations() {
+  if (m_link == nullptr) return;
+  auto running = [](CParameter& parameter) {
+    return parameter.GetReadState(0) == PARM_OP_RUNNING || parameter.GetWriteState(0) == PARM_OP_RUNNING;
+  };
+  Activity now;
+  for (CParameter* parameter : m_parameters) {
+    if (!running(*parameter)) continue;
+    now.steps.emplace_back(parameter, parameter->StepNumber());
+    // An operation that waits as long as its own rules ask holds the link meanwhile; what
+    // waits for the link behind it, here or in another object, waits for it, not for an
+    // answer.
+    if (parameter->WaitsDeliberately()) m_link->NoteDeliberateWait();
+  }
+  if (now.steps.empty()) {
+    m_quietSince = 0;
+    return;
+  }
+  now.traffic = m_link->TrafficCount();
+  now.transaction = m_link->TransactionState();
+  now.received = m_link->lastReceiveTick;
+  now.sequenceStep = m_link->SequenceStep();
+  const uint32_t tick = TickCount();
+  if (m_quietSince == 0 || m_link->RequestsHeld() || !(now == m_activity)) {
+    m_activity = std::move(now);
+    m_quietSince = tick;
+    return;
+  }
+  if (TicksSince(m_quietSince, tick) <= kNoAnswerMs) return;
+  // Whatever the operations wait for (a reply, a free link, a step of the sequence) has not
+  // come for longer than any quiet time a device asks for: the transmitter does not answer.
+  m_quietSince = 0;
+  for (CParameter* parameter : m_parameters) {
+    if (running(*parameter)) parameter->EndUnanswered();
+  }
+  m_link->ReleaseUnanswered();
 }
 
 DeviceResult CDevObj::PollPastGate() {

@@ -126,8 +126,16 @@ class CDevObj : public CObject {
                               const std::function<DeviceResult(CParameter&, uint16_t)>& call);
 
   // One communication tick: 2200 while the quiet-time gate holds, else flushes finished
-  // writes, then reads, steps every parameter and answers 0.
+  // writes, then reads, steps every parameter and answers 0. A read or write of this object
+  // that has run for longer than kNoAnswerMs while the link carried nothing (no request
+  // sent, no reply taken, no byte received, the identification sequence at the same step)
+  // and the operations made no step ends first, as getting no answer (kNoResponse): the
+  // quiet times the device asks for (the gate) and held requests do not count, for nothing
+  // is due from the device meanwhile.
   DeviceResult Poll();
+  // The longest the device object waits for a sign of the transmitter: the longest quiet
+  // time a device asks for, the wait after a download.
+  static constexpr uint32_t kNoAnswerMs = 15000;
   // Offline: polls past the quiet-time gate until every operation is reported (at most
   // three rounds of the parameters' step phases), so that an accepted write is committed
   // and its notice given now, not at a poll that the application link's quiet time still
@@ -464,6 +472,21 @@ class CDevObj : public CObject {
  private:
   DatabaseImage m_heldImage;
   std::unique_ptr<CDevObj> m_transmitterRead;
+
+  // What the link and this object's running operations showed at a poll.
+  struct Activity {
+    uint32_t traffic = 0;
+    short transaction = 0;
+    uint32_t received = 0;
+    short sequenceStep = 0;
+    std::vector<std::pair<const CParameter*, uint16_t>> steps;  // the running operations
+    bool operator==(const Activity&) const = default;
+  };
+  Activity m_activity;
+  // Since when m_activity has not changed while operations ran; 0 while none runs.
+  uint32_t m_quietSince = 0;
+  // The no-answer bound (Poll).
+  void EndUnansweredOperations();
 
   DeviceResult FlushCompleted(int16_t kind, bool& guard);
   // The link whose flags the poll gate reads.

@@ -38,6 +38,7 @@ constexpr short kNoSuchParameter = 51;   // a value-cache id above 705
 constexpr short kWriteFailed = 106;      // direct write failed; or 20 empty box reads in a download
 constexpr short kNotFree = 114;          // the transaction is not free for a send
 constexpr short kNoReply = 115;          // no reply is ready yet
+constexpr short kReplyLost = 105;        // the reply awaited can no longer come (no response)
 constexpr short kNoInterface = 121;      // no interface usable, or a line error / failed read
 constexpr short kBoxNoResponse = 602;    // no box response within 5000 ms of the write
 constexpr short kBoxWriteIncomplete = 603;

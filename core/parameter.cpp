@@ -487,6 +487,18 @@ void CParameter::FinishWrite(DeviceResult code) {
   }
 }
 
+bool CParameter::WaitsDeliberately() {
+  return m_writeState == PARM_OP_RUNNING && m_readyWaitStep != 0 && m_step == m_readyWaitStep;
+}
+
+void CParameter::EndUnanswered() {
+  if (m_readState == PARM_OP_RUNNING) m_readState = kNoResponse;
+  if (m_writeState == PARM_OP_RUNNING) {
+    m_writeState = kNoResponse;
+    NotifyChanged();
+  }
+}
+
 bool CParameter::GetProgress(unsigned& expectedSeconds, unsigned& elapsedSeconds) {
   if (m_writeState != PARM_OP_RUNNING && m_readState != PARM_OP_RUNNING) return false;
   unsigned expected = GetExpectedSeconds();

@@ -93,6 +93,18 @@ class CParameter : public CObject {
   virtual ParmOpState GetWriteState(int reset);
   // Ends a running write from outside the step machine: a code fails it, 0 commits.
   virtual void FinishWrite(DeviceResult code);
+  // Ends the running read and write as having got no answer (CDevObj's no-answer bound):
+  // each becomes kNoResponse, a write reported as a change. Classes whose operation keeps
+  // state of its own end it as their own failures do.
+  virtual void EndUnanswered();
+  // The step of the running read or write: it moves with every request sent and every
+  // reply taken.
+  uint16_t StepNumber() const { return m_step; }
+  // True while the running operation waits as long as its own rules ask, with nothing due
+  // from the transmitter meanwhile (the root: the wait for the interface box to follow a
+  // new communication mode, WaitReady): the no-answer bound leaves it, and what waits for
+  // the link behind it, alone.
+  virtual bool WaitsDeliberately();
   virtual bool GetProgress(unsigned& expectedSeconds, unsigned& elapsedSeconds);
   virtual uint16_t GetAccess();
   // The access the parameter has while it is available (GetAccess answers none while it is
@@ -385,6 +397,7 @@ class CParameter : public CObject {
   uint32_t m_startTick = 0;
   bool m_doubleRecord = false;  // the document record keeps the number as an 8-byte double
   bool m_writeSent = false;     // SentWriteRequest
+  uint16_t m_readyWaitStep = 0;  // the step WaitReady waits at, 0 when it does not
 
  private:
   // Shared checks of the get families: 101, 118, 232 or 0.

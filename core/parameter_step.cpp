@@ -280,11 +280,18 @@ DeviceResult CParameter::WaitReady() {
     if (m_link != nullptr && m_link->IsModemConnected()) {
       const short boxMode = m_link->GetModemMode();
       const bool digital = boxMode == MODEM_MODE_TESSEL4 || boxMode == MODEM_MODE_TESSEL6;
-      if ((digital && choice == 0) || (boxMode == MODEM_MODE_ANALOG && choice == 1)) return 1;
+      if ((digital && choice == 0) || (boxMode == MODEM_MODE_ANALOG && choice == 1)) {
+        m_readyWaitStep = m_step;
+        return 1;
+      }
     }
     if (m_waitTick == 0) m_waitTick = NowTick();
-    if (TicksSince(m_waitTick, NowTick()) < kModeSettleMs) return 1;
+    if (TicksSince(m_waitTick, NowTick()) < kModeSettleMs) {
+      m_readyWaitStep = m_step;
+      return 1;
+    }
   }
+  m_readyWaitStep = 0;
   m_waitTick = 0;
   m_writeState = PARM_OP_DONE;
   if (m_link != nullptr) m_link->SetBusy(0);

@@ -358,6 +358,10 @@ DeviceResult CParmSetGainCorrect::WriteSend() {
   }
 }
 
+bool CParmSetGainCorrect::WaitsDeliberately() {
+  return (m_writeState == PARM_OP_RUNNING && m_step == 4) || CMagflowChoice::WaitsDeliberately();
+}
+
 DeviceResult CParmSetGainCorrect::WriteReceive() {
   switch (m_step) {
     case 4:

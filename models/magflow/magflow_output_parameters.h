@@ -193,6 +193,8 @@ class CParmSetGainCorrect : public CMagflowChoice {
   DeviceResult FormatValueText(std::string& out) override;
   DeviceResult WriteSend() override;
   DeviceResult WriteReceive() override;
+  // The minute the transmitter calibrates (step 4).
+  bool WaitsDeliberately() override;
 
   static constexpr uint32_t kCalibrationMilliseconds = 60000;
 };

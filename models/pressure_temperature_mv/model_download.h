@@ -56,6 +56,17 @@ class CModelDownload : public Base, public CStoppingValue, public CReadBackFirst
   // The value that stopped the download before its first request, or 705.
   uint16_t StoppingValueId() const override { return m_stoppingValue; }
 
+  // A download that got no answer ends as its other failures do (End resets what the
+  // model counts), reported as a change so that the change journal records it.
+  void EndUnanswered() override {
+    if (this->m_writeState != PARM_OP_RUNNING) {
+      Base::EndUnanswered();
+      return;
+    }
+    End(parm_result::kNoResponse);
+    this->NotifyChanged();
+  }
+
  protected:
   using Base::Base;
 

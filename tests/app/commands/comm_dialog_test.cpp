@@ -94,22 +94,32 @@ TEST_F(CommDialogTest, RefusedUploadRequestEndsAtOnceWithItsMessage) {
   EXPECT_EQ(script.beeps, 1);
 }
 
+// A failed upload: its sequence failed (100), or nothing came from the transmitter for
+// longer than the device object waits (105), which the message adds.
 TEST_F(CommDialogTest, FailedUploadNamesTheDatabaseAndResumesTheBoxChecks) {
-  auto device = MakeIdentification();
-  app.Link()->boxChecksEnabled = false;
-  CUploadProgressDialog dialog(device.get(), app.MainFrame());
-  const int result = Run(dialog, [&](QDialog&) {
-    DialogTick(dialog, 0);
-    device->Fake(kUpload)->m_writeState = 105;
-    Drive(dialog, 10);
-  });
-  EXPECT_EQ(result, dlg::kIdCancel);
-  ASSERT_EQ(script.messages.size(), 1u);
-  EXPECT_EQ(script.messages[0].text,
-            QStringLiteral("Communication Error: Upload Failed During the Upload of the Database."));
-  EXPECT_EQ(script.messages[0].helpId, 31038u);
-  EXPECT_TRUE(app.Link()->boxChecksEnabled);
-  EXPECT_EQ(device->Fake(kType)->gets, 0);
+  const std::pair<ParmOpState, QString> cases[] = {
+      {100, QStringLiteral("Communication Error: Upload Failed During the Upload of the Database.")},
+      {105, QStringLiteral("Communication Error: Upload Failed During the Upload of the Database.\n\n"
+                           "The transmitter does not answer.")}};
+  for (const auto& [failure, text] : cases) {
+    const ParmOpState code = failure;
+    SCOPED_TRACE(code);
+    script.messages.clear();
+    auto device = MakeIdentification();
+    app.Link()->boxChecksEnabled = false;
+    CUploadProgressDialog dialog(device.get(), app.MainFrame());
+    const int result = Run(dialog, [&](QDialog&) {
+      DialogTick(dialog, 0);
+      device->Fake(kUpload)->m_writeState = code;
+      Drive(dialog, 10);
+    });
+    EXPECT_EQ(result, dlg::kIdCancel);
+    ASSERT_EQ(script.messages.size(), 1u);
+    EXPECT_EQ(script.messages[0].text, text);
+    EXPECT_EQ(script.messages[0].helpId, 31038u);
+    EXPECT_TRUE(app.Link()->boxChecksEnabled);
+    EXPECT_EQ(device->Fake(kType)->gets, 0);
+  }
 }
 
 // A busy Transmitter Type is asked again on every tick, up to 1000 retries; the busy
@@ -408,6 +418,23 @@ TEST_F(DownloadDialogTest, GenericDownloadFailureNamesTheRow) {
   EXPECT_EQ(result, dlg::kIdCancel);
   ASSERT_EQ(script.messages.size(), 1u);
   EXPECT_EQ(script.messages[0].text, QStringLiteral("Download failure - Parameter7"));
+  EXPECT_EQ(script.messages[0].helpId, 31039u);
+}
+
+// A generic download that got no answer (105) failed at no row: the message says that the
+// transmitter does not answer, and that nothing was written (no request went out).
+TEST_F(DownloadDialogTest, GenericDownloadWithoutAnswerNamesNoRow) {
+  CGenericDownloadProgressDialog dialog(source.get(), app.MainFrame());
+  const int result = Run(dialog, [&](QDialog&) {
+    built[0]->Fake(kDownload)->m_writeState = 105;
+    Drive(dialog, 10);
+  });
+  EXPECT_EQ(result, dlg::kIdCancel);
+  ASSERT_EQ(script.messages.size(), 1u);
+  EXPECT_EQ(script.messages[0].text,
+            QStringLiteral("Communication Error: Download Failed During the Download of the Database.\n\n"
+                           "The transmitter does not answer.\n\n"
+                           "Nothing was written to the transmitter: it keeps its configuration."));
   EXPECT_EQ(script.messages[0].helpId, 31039u);
 }
 

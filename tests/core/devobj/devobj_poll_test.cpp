@@ -413,6 +413,9 @@ TEST_F(FlushTest, WaitForAMissingParameterThrowsAtOnce) {
 
 TEST_F(FlushTest, WaitThatNeverEndsGivesUpAfterItsPasses) {
   ASSERT_EQ(Queue(CDevObjOperation::kRead, a, 0), 0);  // the builder waits for ever
+  // Held requests (a deliberate wait, as while an abort question is open) keep the
+  // no-answer bound from ending the read: the wait's own passes end it.
+  CCommObj::RequestHold hold(*link);
   const uint64_t before = clock.SleptMilliseconds();
   EXPECT_THROW(dev->WaitForParameter(10), CParmException);
   EXPECT_EQ(host.pumps, CDevObj::kWaitPasses);

@@ -199,6 +199,42 @@ TEST_F(LinkFakePortTest, LateReplyThatNeverComesIsDiscardedAfterTimeout) {
   EXPECT_EQ(SendRequest(kRequest), 0);
 }
 
+// The port opened anew (the Options command's re-open, here to another port name) while a
+// request awaits its reply: the reply can never come. Its sender is answered 105 at once; a
+// device object that went away before leaves nothing for the next one to wait for.
+class PortOpenedAnewTest : public FakeLinkTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(PortOpenedAnewTest, EndsTheWaitForTheReply) {
+  const bool senderGone = GetParam();
+  MakeReadyLink();
+  ASSERT_EQ(SendRequest(kRequest), 0);
+  Tick();
+  ASSERT_EQ(link->GetState(), LINK_SENT);
+  if (senderGone) link->DetachDevice();
+  host.optionStrings["Linkbox"] = "/dev/ttyUSB1";
+  ASSERT_TRUE(link->OpenDirect());
+  link->MarkDirectPresent();
+  if (senderGone) {
+    ASSERT_EQ(link->AttachDevice(false), 0);
+  } else {
+    Bytes reply;
+    EXPECT_EQ(ReceiveReply(&reply), 105);
+    link->SetBusy(0);
+  }
+  for (int i = 0; i < 3; ++i) Tick(5000);
+  EXPECT_EQ(link->GetState(), LINK_FREE);
+  // The next request is answered as its own.
+  ASSERT_EQ(SendRequest(kRequest), 0);
+  port->QueueInput(kReply);
+  Tick();
+  Bytes reply;
+  ASSERT_EQ(ReceiveReply(&reply), 0);
+  EXPECT_EQ(reply, kReply);
+}
+
+INSTANTIATE_TEST_SUITE_P(Senders, PortOpenedAnewTest, ::testing::Values(false, true),
+                         [](const auto& info) { return std::string(info.param ? "SenderGone" : "SenderWaits"); });
+
 TEST_F(LinkFakePortTest, AttachAndDetachRules) {
   MakeReadyLink();
   EXPECT_EQ(link->AttachDevice(false), 1);  // one device object at a time
