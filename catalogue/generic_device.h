@@ -52,6 +52,8 @@ class CGenParmDownload : public CParmDownload, public CWrittenInParts {
   DeviceResult WriteTick() override;
   // The rows the device took, by the names of their index entries ("Generic Index n").
   std::vector<std::string> WrittenPartNames() const override { return m_written; }
+  // The table is the whole document: every value of the device object.
+  std::vector<uint16_t> CarriedValues() const override;
 
   static constexpr DeviceResult kFirstRowFailure = 125;
 

@@ -167,6 +167,7 @@ class CParmUnitsTag140 : public CUnitsTagText {
 
   // Text and status under id 140 in the link's value cache.
   DeviceResult PushToLink() override;
+  ValueHolder HeldBy() const override { return ValueHolder::kProgram; }
   void NotifyChanged() override;
   // The cached text when the cached tag is the device's, else unavailable.
   DeviceResult DecodeFromUpload() override;

@@ -135,6 +135,7 @@ class CTamrelPasswordParm : public CTemperatureModelParm<Base> {
   ~CTamrelPasswordParm() override;
   // A valid text under the parameter's id.
   DeviceResult PushToLink() override;
+  CParameter::ValueHolder HeldBy() const override { return CParameter::ValueHolder::kProgram; }
 };
 
 class CTamrelParmPassword : public CTamrelPasswordParm<CParmPassword> {

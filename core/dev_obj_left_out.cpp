@@ -1,0 +1,218 @@
+// What a write of many requests (a download) went on without, and the values of the document
+// it leaves the device holding otherwise, named for its end message and its journal entry.
+
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/dev_obj.h"
+#include "core/host.h"
+#include "core/parameter.h"
+#include "core/stopping_value.h"
+#include "core/stringx.h"
+
+namespace {
+
+// String resources of the message.
+constexpr unsigned kLeftOutText = 31200;          // the values held none for, with what their requests carried
+constexpr unsigned kNotHeldLeftOutText = 31203;   // the same, the requests carrying only those values
+constexpr unsigned kRidersText = 31213;           // values that went unsent with one held none for
+constexpr unsigned kSentUnusedText = 31212;       // values sent that the device does not use
+constexpr unsigned kWrittenText = 31280;          // its opening when every value went out
+constexpr unsigned kUnansweredText = 31281;       // values whose write the device did not answer
+constexpr unsigned kStoreUnansweredText = 31282;  // a store into non-volatile memory not answered
+
+using LeftOutNames = CDevObj::LeftOutNames;
+
+// A reason values were not sent, after those the document holds none for: the sentence that
+// opens the message when it is the first, and the one that follows another.
+struct NotSentReason {
+  std::string LeftOutNames::*names;
+  unsigned opening;
+  unsigned following;
+};
+constexpr NotSentReason kNotSentReasons[] = {
+    {&LeftOutNames::notUsed, 31204, 31205},           // the device's settings do not use them
+    {&LeftOutNames::notCarried, 31206, 31207},        // no request carries them; the device's differ
+    {&LeftOutNames::notCarriedUnread, 31208, 31209},  // no request carries them; the device's unread
+    {&LeftOutNames::heldByProgram, 31210, 31211},     // the program's, not the device's
+};
+
+bool Among(const std::vector<uint16_t>& ids, uint16_t id) { return std::find(ids.begin(), ids.end(), id) != ids.end(); }
+
+// The ids not yet in `to`, appended in their order.
+void AddNew(std::vector<uint16_t>& to, const std::vector<uint16_t>& ids) {
+  for (uint16_t id : ids) {
+    if (!Among(to, id)) to.push_back(id);
+  }
+}
+
+std::vector<uint16_t> Without(const std::vector<uint16_t>& ids, const std::vector<uint16_t>& named) {
+  std::vector<uint16_t> rest;
+  for (uint16_t id : ids) {
+    if (!Among(named, id)) rest.push_back(id);
+  }
+  return rest;
+}
+
+// A value the document holds and shows: listed, known, and a value of the transmitter or of
+// the program's for it (not one of the flow wizard's inputs, which only the document keeps).
+bool Shown(CParameter& parameter) {
+  return parameter.IsListed() && !parameter.IsWizardValue() && parameter.GetKind() != PARM_COMMAND &&
+         parameter.GetStatusRaw() == PARM_VALID;
+}
+
+// The availability rules of every parameter, as the polls of a device object apply them: a
+// rule may follow a value another rule changed.
+void ApplyRules(const CDevObj& device) {
+  for (int round = 0; round < 2; ++round) {
+    for (CParameter* parameter : device.Parameters()) parameter->Recalc();
+  }
+}
+
+}  // namespace
+
+void CDevObj::KeepUploadedValues() {
+  // The polls so far gave each parameter one turn at the upload; one that waited for
+  // another then takes its turn again, as the next polls would give it.
+  for (int round = 0; round < 2; ++round) {
+    for (CParameter* parameter : m_parameters) {
+      if ((parameter->GetStatusRaw() & PARM_UNREAD) != 0) parameter->DecodeFromUpload();
+    }
+  }
+  m_uploadedValues = CreateOfflineCopy();
+}
+
+CDevObj::Uncarried CDevObj::FindUncarried(const CLeftOutValues& write, const std::vector<uint16_t>& named) const {
+  Uncarried found;
+  const std::vector<uint16_t> carried = write.CarriedValues();
+  // With the transmitter's values uploaded before, those that differ from the document's as
+  // Compare would show them.
+  std::vector<uint16_t> differing;
+  if (m_uploadedValues) CompareDevices(*m_uploadedValues, differing);
+  for (CParameter* here : m_parameters) {
+    const uint16_t id = here->GetId();
+    if (GetParameter(id) != here || !Shown(*here) || Among(carried, id) || Among(named, id)) continue;
+    // A unit only the document shows its values in is nobody's to keep.
+    if (here->HeldBy() == CParameter::ValueHolder::kDocument) continue;
+    const bool program = here->HeldBy() == CParameter::ValueHolder::kProgram;
+    if (m_uploadedValues) {
+      if (!Among(differing, id)) continue;
+    } else {
+      // Unread, the transmitter's own values are not known: those a technician sets are the
+      // ones worth a word; a program's text left empty holds nothing to lose.
+      if ((GetAccessInUse(id) & PARM_WRITABLE) == 0) continue;
+      std::string text;
+      if (program && (here->GetValueText(text, 0) != 0 || text.empty())) continue;
+    }
+    if (program) {
+      found.program.push_back(id);
+    } else {
+      (m_uploadedValues ? found.differing : found.unread).push_back(id);
+    }
+  }
+  return found;
+}
+
+std::vector<uint16_t> CDevObj::FindSentUnused(const CLeftOutValues& write, const std::vector<uint16_t>& kept,
+                                              const std::vector<uint16_t>& named) const {
+  if (!m_uploadedValues) return {};
+  // The document's values as the rules of an offline object leave them, and the same with
+  // the transmitter's own values wherever the write left them.
+  const std::unique_ptr<CDevObj> document = CreateOfflineCopy();
+  const std::unique_ptr<CDevObj> predicted = CreateOfflineCopy();
+  if (!document || !predicted || predicted->m_parameters.size() != m_uploadedValues->m_parameters.size()) return {};
+  const std::vector<uint16_t> carried = write.CarriedValues();
+  auto own = m_uploadedValues->m_parameters.begin();
+  for (CParameter* there : predicted->m_parameters) {
+    const uint16_t id = there->GetId();
+    if (Among(kept, id) || !Among(carried, id)) there->CopyValue(**own);
+    ++own;
+  }
+  ApplyRules(*document);
+  ApplyRules(*predicted);
+  std::vector<uint16_t> unused;
+  for (CParameter* here : m_parameters) {
+    const uint16_t id = here->GetId();
+    if (GetParameter(id) != here || !Shown(*here) || !Among(carried, id) || Among(kept, id) || Among(named, id)) continue;
+    CParameter* before = document->GetParameter(id);
+    CParameter* after = predicted->GetParameter(id);
+    if (before != nullptr && after != nullptr && (before->GetStatusRaw() & PARM_UNAVAILABLE) == 0 &&
+        (after->GetStatusRaw() & PARM_UNAVAILABLE) != 0) {
+      unused.push_back(id);
+    }
+  }
+  return unused;
+}
+
+CDevObj::LeftOutNames CDevObj::NamesLeftOut(uint16_t id) const {
+  LeftOutNames named;
+  const auto* write = dynamic_cast<const CLeftOutValues*>(GetParameter(id));
+  if (write == nullptr) return named;
+  const LeftOutRecord& record = write->LeftOut();
+  // The values named so far: each is named under the first reason that holds for it.
+  std::vector<uint16_t> done;
+  if (!record.notHeld.empty()) {
+    named.notHeld = JoinValueNames(record.notHeld);
+    named.notSent = JoinValueNames(record.notSent);
+    // With one value lacking, everything else went unsent with it; with more, the message
+    // says which went with which.
+    if (record.notHeld.size() > 1) {
+      for (const LeftOutRecord::Riders& riders : record.riders) {
+        named.riders.push_back({JoinValueNames(riders.riders), JoinValueNames(riders.with)});
+      }
+    }
+    AddNew(done, record.notHeld);
+    AddNew(done, record.notSent);
+  }
+  const std::vector<uint16_t> notUsed = Without(record.notUsed, done);
+  named.notUsed = JoinValueNames(notUsed);
+  AddNew(done, notUsed);
+  // The transmitter keeps its own values where the write did not send the document's.
+  const std::vector<uint16_t> kept = done;
+  const std::vector<uint16_t> unanswered = Without(record.unanswered, done);
+  named.unanswered = JoinValueNames(unanswered);
+  named.storeUnanswered = record.storeUnanswered;
+  AddNew(done, unanswered);
+  const Uncarried uncarried = FindUncarried(*write, done);
+  named.notCarried = JoinValueNames(uncarried.differing);
+  named.notCarriedUnread = JoinValueNames(uncarried.unread);
+  named.heldByProgram = JoinValueNames(uncarried.program);
+  for (const std::vector<uint16_t>* ids : {&uncarried.differing, &uncarried.unread, &uncarried.program}) {
+    AddNew(done, *ids);
+  }
+  named.sentUnused = JoinValueNames(FindSentUnused(*write, kept, done));
+  return named;
+}
+
+std::string CDevObj::DescribeLeftOut(uint16_t id) const {
+  const LeftOutNames named = NamesLeftOut(id);
+  if (!named.Any()) return {};
+  // The first sentence says that the database was written, and except what when something
+  // was not sent; each other reason follows in its own.
+  std::vector<std::string> sentences;
+  if (!named.notHeld.empty() && named.notHeld == named.notSent) {
+    // The requests left out carried nothing but the values the document lacks.
+    sentences.push_back(FormatText(Host().LoadString(kNotHeldLeftOutText), named.notHeld));
+  } else if (!named.notHeld.empty()) {
+    sentences.push_back(FormatText(Host().LoadString(kLeftOutText), named.notHeld, named.notSent));
+  }
+  for (const LeftOutNames::Riders& riders : named.riders) {
+    sentences.push_back(FormatText(Host().LoadString(kRidersText), riders.riders, riders.with));
+  }
+  for (const NotSentReason& reason : kNotSentReasons) {
+    const std::string& names = named.*reason.names;
+    if (names.empty()) continue;
+    sentences.push_back(FormatText(Host().LoadString(sentences.empty() ? reason.opening : reason.following), names));
+  }
+  if (sentences.empty()) sentences.push_back(Host().LoadString(kWrittenText));
+  if (!named.sentUnused.empty()) sentences.push_back(FormatText(Host().LoadString(kSentUnusedText), named.sentUnused));
+  if (!named.unanswered.empty()) {
+    sentences.push_back(FormatText(Host().LoadString(kUnansweredText), named.unanswered));
+  }
+  if (named.storeUnanswered) sentences.push_back(Host().LoadString(kStoreUnansweredText));
+  std::string text;
+  for (const std::string& sentence : sentences) text += (text.empty() ? "" : "\n\n") + sentence;
+  return text;
+}
