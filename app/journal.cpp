@@ -110,7 +110,6 @@ std::string LeftOutEntry(const CParameter* download, unsigned result) {
     }
     for (const auto& [names, part] : {std::pair{&named.notUsed, journal_text::kNotUsed},
                                       std::pair{&named.notCarried, journal_text::kNotCarried},
-                                      std::pair{&named.notCarriedUnread, journal_text::kNotCarriedUnread},
                                       std::pair{&named.heldByProgram, journal_text::kHeldByProgram},
                                       std::pair{&named.sentUnused, journal_text::kSentUnused}}) {
       if (!names->empty()) add(FormatText(part, *names));

@@ -116,14 +116,14 @@ void CParmDownload::NoteLeftOut() {
   AddNew(m_leftOut.notHeld, m_leaving.notHeld);
   AddNew(m_leftOut.notSent, m_leaving.carried);
   // The values that went unsent only because they travel with one the document lacks.
-  LeftOutRecord::Riders riders;
-  for (uint16_t id : m_leaving.carried) {
-    if (std::find(m_leaving.notHeld.begin(), m_leaving.notHeld.end(), id) == m_leaving.notHeld.end()) {
-      riders.riders.push_back(id);
-    }
-  }
-  if (!riders.riders.empty()) {
+  if (!m_leaving.notHeld.empty()) {
+    LeftOutRecord::Riders riders;
     riders.with = m_leaving.notHeld;
+    for (uint16_t id : m_leaving.carried) {
+      if (std::find(m_leaving.notHeld.begin(), m_leaving.notHeld.end(), id) == m_leaving.notHeld.end()) {
+        riders.riders.push_back(id);
+      }
+    }
     m_leftOut.riders.push_back(std::move(riders));
   }
   NoteNotUsed(m_leaving.notUsed);

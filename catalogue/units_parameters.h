@@ -115,6 +115,8 @@ class CParmEngUnits : public CUnitsChoice {
   ValueHolder HeldBy() const override {
     return m_writeSelector == 0 ? ValueHolder::kProgram : ValueHolder::kTransmitter;
   }
+  // Unit 0.
+  void TakeProgramDefault() override;
   void NotifyChanged() override;
   // Pressure units: 0..12, 22 and 23.
   bool IsValidChoice(int16_t value) override;
@@ -244,6 +246,8 @@ class CHostText : public CBoundedText<CRelatedParameter> {
   // The value text (or "?????" unless valid) and status under the class's cache key.
   DeviceResult PushToLink() override;
   ValueHolder HeldBy() const override { return ValueHolder::kProgram; }
+  // The empty text.
+  void TakeProgramDefault() override;
   DeviceResult DecodeFromUpload() override;
   DeviceResult WriteTick() override;
 

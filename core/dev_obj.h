@@ -179,8 +179,8 @@ class CDevObj : public CObject {
   struct LeftOutNames {
     std::string notHeld;      // the values the document holds none for
     std::string notSent;      // every value the requests left out for them carried
-    // Where the document lacks more than one value: for each request left out that carried
-    // others besides them, those others and the lacking values they went with.
+    // Where the requests left out lacked different values: for each that carried others
+    // besides them, those others and the lacking values they went with.
     struct Riders {
       std::string riders;
       std::string with;
@@ -190,19 +190,18 @@ class CDevObj : public CObject {
     std::string unanswered;   // the values of requests the device did not answer
     bool storeUnanswered = false;  // the store into non-volatile memory was not answered
     // Values no request carries (CLeftOutValues::CarriedValues): the device's own, uploaded
-    // before the write (UploadedValues), differing from this object's; without that upload,
-    // those a technician sets, which the device keeps as they are unread; and the values the
-    // program keeps for the device (CParameter::HeldBy) that differ from what it
-    // showed for it (without the upload, every one this object holds).
+    // before the write (UploadedValues), differing from this object's (none without that
+    // upload: nothing is known of them); and the values the program keeps for the device
+    // (CParameter::HeldBy) other than those it shows for a device it keeps nothing for
+    // (CParameter::TakeProgramDefault).
     std::string notCarried;
-    std::string notCarriedUnread;
     std::string heldByProgram;
     // Values the write sent that the device, with the values it keeps (those above), does
     // not use: available here, not available there. Only after the upload.
     std::string sentUnused;
     bool Any() const {
       return !notHeld.empty() || !notUsed.empty() || !unanswered.empty() || storeUnanswered || !notCarried.empty() ||
-             !notCarriedUnread.empty() || !heldByProgram.empty() || !sentUnused.empty();
+             !heldByProgram.empty() || !sentUnused.empty();
     }
   };
   // What the write of parameter id (a write of many requests, CLeftOutValues) went on
@@ -511,7 +510,6 @@ class CDevObj : public CObject {
   // reason (LeftOutNames), leaving out those in `named`.
   struct Uncarried {
     std::vector<uint16_t> differing;
-    std::vector<uint16_t> unread;
     std::vector<uint16_t> program;
   };
   Uncarried FindUncarried(const CLeftOutValues& write, const std::vector<uint16_t>& named) const;

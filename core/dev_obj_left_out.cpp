@@ -17,8 +17,8 @@ namespace {
 // String resources of the message.
 constexpr unsigned kLeftOutText = 31200;          // the values held none for, with what their requests carried
 constexpr unsigned kNotHeldLeftOutText = 31203;   // the same, the requests carrying only those values
-constexpr unsigned kRidersText = 31213;           // values that went unsent with one held none for
-constexpr unsigned kSentUnusedText = 31212;       // values sent that the device does not use
+constexpr unsigned kRidersText = 31211;           // values that went unsent with one held none for
+constexpr unsigned kSentUnusedText = 31210;       // values sent that the device does not use
 constexpr unsigned kWrittenText = 31280;          // its opening when every value went out
 constexpr unsigned kUnansweredText = 31281;       // values whose write the device did not answer
 constexpr unsigned kStoreUnansweredText = 31282;  // a store into non-volatile memory not answered
@@ -33,10 +33,9 @@ struct NotSentReason {
   unsigned following;
 };
 constexpr NotSentReason kNotSentReasons[] = {
-    {&LeftOutNames::notUsed, 31204, 31205},           // the device's settings do not use them
-    {&LeftOutNames::notCarried, 31206, 31207},        // no request carries them; the device's differ
-    {&LeftOutNames::notCarriedUnread, 31208, 31209},  // no request carries them; the device's unread
-    {&LeftOutNames::heldByProgram, 31210, 31211},     // the program's, not the device's
+    {&LeftOutNames::notUsed, 31204, 31205},        // the device's settings do not use them
+    {&LeftOutNames::notCarried, 31206, 31207},     // no request carries them; the device's differ
+    {&LeftOutNames::heldByProgram, 31208, 31209},  // the program's, not the device's
 };
 
 bool Among(const std::vector<uint16_t>& ids, uint16_t id) { return std::find(ids.begin(), ids.end(), id) != ids.end(); }
@@ -91,25 +90,33 @@ CDevObj::Uncarried CDevObj::FindUncarried(const CLeftOutValues& write, const std
   // Compare would show them.
   std::vector<uint16_t> differing;
   if (m_uploadedValues) CompareDevices(*m_uploadedValues, differing);
+  // The values the program keeps for the transmitter that differ from those it shows for it
+  // once it no longer holds them (after the program was closed, on another PC): what the
+  // technician will see then, with or without an upload now.
+  std::vector<uint16_t> notDefault;
+  if (const std::unique_ptr<CDevObj> defaults = CreateOfflineCopy()) {
+    for (CParameter* parameter : defaults->Parameters()) {
+      if (parameter->HeldBy() == CParameter::ValueHolder::kProgram) parameter->TakeProgramDefault();
+    }
+    ApplyRules(*defaults);
+    CompareDevices(*defaults, notDefault);
+  }
   for (CParameter* here : m_parameters) {
     const uint16_t id = here->GetId();
     if (GetParameter(id) != here || !Shown(*here) || Among(carried, id) || Among(named, id)) continue;
-    // A unit only the document shows its values in is nobody's to keep.
-    if (here->HeldBy() == CParameter::ValueHolder::kDocument) continue;
-    const bool program = here->HeldBy() == CParameter::ValueHolder::kProgram;
-    if (m_uploadedValues) {
-      if (!Among(differing, id)) continue;
-    } else {
-      // Unread, the transmitter's own values are not known: those a technician sets are the
-      // ones worth a word; a program's text left empty holds nothing to lose.
-      if ((GetAccessInUse(id) & PARM_WRITABLE) == 0) continue;
-      std::string text;
-      if (program && (here->GetValueText(text, 0) != 0 || text.empty())) continue;
-    }
-    if (program) {
-      found.program.push_back(id);
-    } else {
-      (m_uploadedValues ? found.differing : found.unread).push_back(id);
+    switch (here->HeldBy()) {
+      case CParameter::ValueHolder::kProgram:
+        if (Among(notDefault, id)) found.program.push_back(id);
+        break;
+      case CParameter::ValueHolder::kTransmitter:
+        // Unread, the transmitter's own values are not known, and none of them is one a
+        // technician sets (its hardware and identity, which the download's own reads check
+        // where its values depend on them): nothing is said of them.
+        if (m_uploadedValues && Among(differing, id)) found.differing.push_back(id);
+        break;
+      case CParameter::ValueHolder::kDocument:
+        // A unit only the document shows its values in is nobody's to keep.
+        break;
     }
   }
   return found;
@@ -156,11 +163,20 @@ CDevObj::LeftOutNames CDevObj::NamesLeftOut(uint16_t id) const {
   if (!record.notHeld.empty()) {
     named.notHeld = JoinValueNames(record.notHeld);
     named.notSent = JoinValueNames(record.notSent);
-    // With one value lacking, everything else went unsent with it; with more, the message
-    // says which went with which.
-    if (record.notHeld.size() > 1) {
-      for (const LeftOutRecord::Riders& riders : record.riders) {
-        named.riders.push_back({JoinValueNames(riders.riders), JoinValueNames(riders.with)});
+    // Where the requests left out lacked one value (or the same ones), everything else went
+    // unsent with it; where they lacked different ones, the message says which went with
+    // which.
+    std::vector<std::vector<uint16_t>> lacking;
+    for (const LeftOutRecord::Riders& riders : record.riders) {
+      if (std::find(lacking.begin(), lacking.end(), riders.with) == lacking.end()) lacking.push_back(riders.with);
+    }
+    for (const LeftOutRecord::Riders& riders : record.riders) {
+      if (lacking.size() < 2 || riders.riders.empty()) continue;
+      const LeftOutNames::Riders names{JoinValueNames(riders.riders), JoinValueNames(riders.with)};
+      if (std::none_of(named.riders.begin(), named.riders.end(), [&names](const LeftOutNames::Riders& r) {
+            return r.riders == names.riders && r.with == names.with;
+          })) {
+        named.riders.push_back(names);
       }
     }
     AddNew(done, record.notHeld);
@@ -177,9 +193,8 @@ CDevObj::LeftOutNames CDevObj::NamesLeftOut(uint16_t id) const {
   AddNew(done, unanswered);
   const Uncarried uncarried = FindUncarried(*write, done);
   named.notCarried = JoinValueNames(uncarried.differing);
-  named.notCarriedUnread = JoinValueNames(uncarried.unread);
   named.heldByProgram = JoinValueNames(uncarried.program);
-  for (const std::vector<uint16_t>* ids : {&uncarried.differing, &uncarried.unread, &uncarried.program}) {
+  for (const std::vector<uint16_t>* ids : {&uncarried.differing, &uncarried.program}) {
     AddNew(done, *ids);
   }
   named.sentUnused = JoinValueNames(FindSentUnused(*write, kept, done));

@@ -184,6 +184,10 @@ class CParameter : public CObject {
   // the transmitter nor the program keeps). Root: the transmitter.
   enum class ValueHolder : uint8_t { kTransmitter, kProgram, kDocument };
   virtual ValueHolder HeldBy() const { return ValueHolder::kTransmitter; }
+  // A value the program keeps for the transmitter: takes the value an upload gives it for a
+  // transmitter whose tag the program keeps nothing for (another tag, or once the program
+  // was closed). Root: nothing.
+  virtual void TakeProgramDefault() {}
   virtual DeviceResult SetAuxText(const std::string& text);
   virtual DeviceResult GetAuxText(std::string& out);
   virtual double GetOffset(uint16_t word);

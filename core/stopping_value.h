@@ -35,9 +35,9 @@ struct LeftOutRecord {
   // far as the document holds them or lacks them: a value not available in its configuration
   // is no part of it.
   std::vector<uint16_t> notSent;
-  // For each of those requests that carried values the document holds besides the ones it
-  // lacks, in the order of the write's requests: those values (`riders`), which went unsent
-  // only because they travel with the lacking ones (`with`).
+  // For each of those requests, in the order of the write's requests: the values it lacks
+  // (`with`) and the values the document holds besides them (`riders`, maybe none), which
+  // went unsent only because they travel with the lacking ones.
   struct Riders {
     std::vector<uint16_t> riders;
     std::vector<uint16_t> with;

@@ -5,7 +5,8 @@
 // File > New, changes the range and downloads it to the transmitter: the range edit is
 // taken and the download runs to its end without a refusal (against the simulator), saying
 // which values it did not send: those the template holds none for, those the transmitter's
-// settings do not use, and the units the program, not the transmitter, keeps.
+// settings do not use, and units other than their defaults that the program, not the
+// transmitter, keeps.
 
 #include <gtest/gtest.h>
 
@@ -129,14 +130,16 @@ TEST_F(MakerTemplatesTest, EveryKnownValueIsOneItsModelAccepts) {
 }
 
 // The end message of a template download that sends everything but the scratch pad, which
-// no template holds, and the units the program keeps for the transmitter (the download does
-// not read the transmitter first: the program shows the template's units for it from now).
+// no template holds.
 constexpr const char* kNoScratchPad =
     "Database Written, except Scratch Pad, for which the document holds no value: the transmitter keeps its own.";
+const std::string kScratchPadLeftOut = kNoScratchPad;
+// Units the program keeps for the transmitter, other than those it shows for a transmitter it
+// keeps nothing for: the Brevalt template's psi, the flow meters' SV units.
 constexpr const char* kProgramsUnits =
     " not sent: the transmitter holds no such values; this program shows the document's for the transmitter's tag only "
     "until it is closed.";
-const std::string kPressureLeftOut = std::string(kNoScratchPad) + "\n\nSV Units, Engineering Units PV1" + kProgramsUnits;
+const std::string kBrevaltLeftOut = std::string(kNoScratchPad) + "\n\nEngineering Units PV1" + kProgramsUnits;
 // A flow meter without pulse output and totaliser has no use for the template's pulse and
 // preset values, nor for the FENWA Plus's restart value and second alarm limits (its
 // template's digital output does not use them).
@@ -151,13 +154,10 @@ const std::string kElvixLeftOut =
     "Database Written, except Algorithm Type, Subtype, Abs. Pressure Failsafe, Process Temp. Failsafe, Low Flow "
     "Cutoff Low, Low Flow Cutoff High: the document holds no value for Algorithm Type, Low Flow Cutoff Low, Low Flow "
     "Cutoff High, so these were not sent and the transmitter keeps its own.\n\nSubtype, Abs. Pressure Failsafe, "
-    "Process Temp. Failsafe go to the transmitter in one request with Algorithm Type, so they were not sent "
-    "either.\n\nSV3 (CJ Temp) Units, SV Units" +
-    std::string(kProgramsUnits);
+    "Process Temp. Failsafe go to the transmitter in one request with Algorithm Type, so they were not sent either.";
 const std::string kVelmorLeftOut =
     "Database Written, except Under Range, Over Range, for which the document holds no value: the transmitter keeps "
-    "its own.\n\nCJT Units, Engineering Units PV1" +
-    std::string(kProgramsUnits);
+    "its own.";
 
 // A template, the transmitter of its type and the new upper range value a technician types.
 struct TemplateCase {
@@ -310,9 +310,9 @@ TEST_P(TemplateDownloadTest, NewFromTemplateTakesARangeEditAndDownloads) {
 
 INSTANTIATE_TEST_SUITE_P(
     Templates, TemplateDownloadTest,
-    ::testing::Values(TemplateCase{"Arvo", 32004, 1, 0x07, "150", "150.0", &kPressureLeftOut},
-                      TemplateCase{"Brevalt Pressure Transmitter", 32011, 1, 16, "150", "150.0", &kPressureLeftOut},
-                      TemplateCase{"Tamrel", 32005, 2, 0, "300", "300.0", &kPressureLeftOut},
+    ::testing::Values(TemplateCase{"Arvo", 32004, 1, 0x07, "150", "150.0", &kScratchPadLeftOut},
+                      TemplateCase{"Brevalt Pressure Transmitter", 32011, 1, 16, "150", "150.0", &kBrevaltLeftOut},
+                      TemplateCase{"Tamrel", 32005, 2, 0, "300", "300.0", &kScratchPadLeftOut},
                       TemplateCase{"Elvix", 32006, 3, 0, "150", "150.0", &kElvixLeftOut},
                       TemplateCase{"Velmor", 32010, 7, 0, "300", "300.0", &kVelmorLeftOut},
                       TemplateCase{"FENWA 3000", 32008, 4, 0, "6", "6.0", &kFenwaLeftOut},
