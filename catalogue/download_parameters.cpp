@@ -138,6 +138,12 @@ void CParmDownload::NoteSent() {
   m_leaving = {};
 }
 
+void CParmDownload::NoteRefused(const std::vector<uint16_t>& carried) {
+  for (uint16_t id : carried) {
+    if (DocumentHolds(id)) AddNew(m_leftOut.refused, {id});
+  }
+}
+
 void CParmDownload::NoteNotUsed(const std::vector<uint16_t>& carried) {
   for (uint16_t id : carried) {
     if (!DocumentHolds(id) || std::find(m_sent.begin(), m_sent.end(), id) != m_sent.end()) continue;

@@ -87,10 +87,14 @@ class CParmDownload : public CAnyArgumentCommand, public CLeftOutValues {
   // The send step sent the request just built: the values its builder noted (Carrying) went
   // out with it.
   void NoteSent();
-  // The transmitter's settings, read during the download, do not use the values `carried`: a
-  // request it refused without ending the download, or one the download's branches pass
-  // over. Those the document holds, and no request sent, join the download's record.
+  // The transmitter's settings, read during the download, do not use the values `carried`:
+  // the download's branches pass over their request. Those the document holds, and no request
+  // sent, join the download's record.
   void NoteNotUsed(const std::vector<uint16_t>& carried);
+  // The transmitter refused the request that carried the values `carried` as one whose
+  // settings do not use them, and the download goes on: those the document holds join the
+  // download's record.
+  void NoteRefused(const std::vector<uint16_t>& carried);
   // Whether the device object holds no value for parameter id that a request could send
   // (it has the parameter, and its value cannot be read raw).
   bool HoldsNoValue(uint16_t id) const;

@@ -186,7 +186,7 @@ class CDevObj : public CObject {
       std::string with;
     };
     std::vector<Riders> riders;
-    std::string notUsed;      // values the device's settings do not use: not sent, or refused
+    std::string notUsed;      // values not sent because the device's settings do not use them
     std::string unanswered;   // the values of requests the device did not answer
     bool storeUnanswered = false;  // the store into non-volatile memory was not answered
     // Values no request carries (CLeftOutValues::CarriedValues): the device's own, uploaded
@@ -196,8 +196,9 @@ class CDevObj : public CObject {
     // (CParameter::TakeProgramDefault).
     std::string notCarried;
     std::string heldByProgram;
-    // Values the write sent that the device, with the values it keeps (those above), does
-    // not use: available here, not available there. Only after the upload.
+    // Values the write sent that the device refused, as one whose settings do not use them,
+    // and, after the upload, those that the device, with the values it keeps (those above),
+    // does not use: available here, not available there.
     std::string sentUnused;
     bool Any() const {
       return !notHeld.empty() || !notUsed.empty() || !unanswered.empty() || storeUnanswered || !notCarried.empty() ||

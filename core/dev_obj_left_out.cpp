@@ -86,10 +86,19 @@ void CDevObj::KeepUploadedValues() {
 CDevObj::Uncarried CDevObj::FindUncarried(const CLeftOutValues& write, const std::vector<uint16_t>& named) const {
   Uncarried found;
   const std::vector<uint16_t> carried = write.CarriedValues();
-  // With the transmitter's values uploaded before, those that differ from the document's as
-  // Compare would show them.
+  // With the transmitter's values uploaded before, those that differ from the document's:
+  // what Compare would show differing, but for two known values that are the same setting
+  // (a limit shown in the document's units and in the transmitter's).
   std::vector<uint16_t> differing;
-  if (m_uploadedValues) CompareDevices(*m_uploadedValues, differing);
+  if (m_uploadedValues) {
+    CompareDevices(*m_uploadedValues, differing);
+    std::erase_if(differing, [this](uint16_t id) {
+      CParameter* here = GetParameter(id);
+      CParameter* there = m_uploadedValues->GetParameter(id);
+      return here != nullptr && there != nullptr && here->GetStatusRaw() == PARM_VALID &&
+             there->GetStatusRaw() == PARM_VALID && IsSameSetting(*here, *there);
+    });
+  }
   // The values the program keeps for the transmitter that differ from those it shows for it
   // once it no longer holds them (after the program was closed, on another PC): what the
   // technician will see then, with or without an upload now.
@@ -185,7 +194,11 @@ CDevObj::LeftOutNames CDevObj::NamesLeftOut(uint16_t id) const {
   const std::vector<uint16_t> notUsed = Without(record.notUsed, done);
   named.notUsed = JoinValueNames(notUsed);
   AddNew(done, notUsed);
-  // The transmitter keeps its own values where the write did not send the document's.
+  // Those the transmitter refused were sent, and are not used there.
+  std::vector<uint16_t> sentUnused = Without(record.refused, done);
+  AddNew(done, sentUnused);
+  // The transmitter keeps its own values where the write did not send the document's, or
+  // the transmitter refused them.
   const std::vector<uint16_t> kept = done;
   const std::vector<uint16_t> unanswered = Without(record.unanswered, done);
   named.unanswered = JoinValueNames(unanswered);
@@ -197,7 +210,8 @@ CDevObj::LeftOutNames CDevObj::NamesLeftOut(uint16_t id) const {
   for (const std::vector<uint16_t>* ids : {&uncarried.differing, &uncarried.program}) {
     AddNew(done, *ids);
   }
-  named.sentUnused = JoinValueNames(FindSentUnused(*write, kept, done));
+  AddNew(sentUnused, FindSentUnused(*write, kept, done));
+  named.sentUnused = JoinValueNames(sentUnused);
   return named;
 }
 

@@ -43,11 +43,13 @@ struct LeftOutRecord {
     std::vector<uint16_t> with;
   };
   std::vector<Riders> riders;
-  // The ids of the values the document holds whose requests were left out, or refused by the
-  // device without ending the write, because the device's settings read during the write do
-  // not use them: the device keeps its own. A value another request of the write carried is
-  // none of them.
+  // The ids of the values the document holds whose requests were left out because the
+  // device's settings read during the write do not use them: the device keeps its own. A
+  // value another request of the write carried is none of them.
   std::vector<uint16_t> notUsed;
+  // The ids of the values the document holds whose requests the device refused, as one
+  // whose settings do not use them, without ending the write: it keeps its own.
+  std::vector<uint16_t> refused;
   // The ids of the values carried by requests that went out and that the device did not
   // answer, however often they were repeated: the write went on without them, and the
   // device may not hold them.

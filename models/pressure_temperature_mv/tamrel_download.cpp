@@ -262,7 +262,7 @@ DeviceResult CTamrelParmDownload::ParseReply(int k) {
       if (Tolerated(check)) {
         // A device without a scratch pad: it keeps its own, and takes none of the parts.
         m_scratchPadRefused = true;
-        NoteNotUsed({catalogue_id::kScratchPad});
+        NoteRefused({catalogue_id::kScratchPad});
         return kDone;
       }
       return check;
@@ -272,7 +272,7 @@ DeviceResult CTamrelParmDownload::ParseReply(int k) {
       const DeviceResult check = CheckReplyStatus();
       if (!Tolerated(check)) return check;
       // A device without the latching or the NAMUR setting keeps its own.
-      NoteNotUsed({k == 11 ? tamrel_parm_id::kCriticalStatusLatching : tamrel_parm_id::kNamurConfiguration});
+      NoteRefused({k == 11 ? tamrel_parm_id::kCriticalStatusLatching : tamrel_parm_id::kNamurConfiguration});
       return kDone;
     }
     case 13: return ModeByteReply();
@@ -291,7 +291,7 @@ DeviceResult CTamrelParmDownload::ModeByteReply() {
                       variant == tamrel_type::kPellix;
   if (!pellix) return check;
   // A Pellix that refuses the mode byte keeps its own modes.
-  NoteNotUsed(kModeByteValues);
+  NoteRefused(kModeByteValues);
   return kDone;
 }
 

@@ -43,7 +43,7 @@ class CTamrelParmDownload : public CModelDownload<CTemperatureModelParm<CParmDow
   // Latching and NAMUR (11, 12): a device without them (106, 107) is fine. The mode byte
   // (13): 106 and 107 are fine on a Pellix. The store (14): 2 asks for it again. The mode
   // change (15): post-download quiet time and the box mode the link expects. A refusal the
-  // download goes on after leaves the device its own values (CParmDownload::NoteNotUsed).
+  // download goes on after leaves the device its own values (CParmDownload::NoteRefused).
   DeviceResult ParseReply(int k) override;
 
   bool ScratchPadRefused() const { return m_scratchPadRefused; }
