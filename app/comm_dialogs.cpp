@@ -657,6 +657,8 @@ void CDownloadProgressDialog::OnCheckDevice() {
       Finish(dlg::kIdCancel);
       return;
     }
+    // What the transmitter holds now, for the end message's values it keeps otherwise.
+    Device()->KeepUploadedValues();
     *Device() = *source_;
     StartDownload();
     return;

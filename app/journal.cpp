@@ -10,6 +10,7 @@
 #include <ctime>
 #include <new>
 #include <string_view>
+#include <utility>
 
 
 #include "app/file_paths.h"
@@ -91,10 +92,11 @@ unsigned IdentificationResult(uint16_t typeReadStatus) {
 }
 
 // What a Download entry says of what the download went on without: for one that succeeded,
-// the values it did not send because the document holds none for them, those whose write the
-// transmitter did not answer, and the store the transmitter did not answer; for a failed one,
-// the value it stopped at, before writing anything, because the document holds none for it.
-// Empty for any other download.
+// the values it did not send (the document holds none for them, the transmitter's settings do
+// not use them, no request carries them, the program keeps them), those it sent that the
+// transmitter does not use, those whose write the transmitter did not answer, and the store
+// the transmitter did not answer; for a failed one, the value it stopped at, before writing
+// anything, because the document holds none for it. Empty for any other download.
 std::string LeftOutEntry(const CParameter* download, unsigned result) {
   const CDevObj* device = download != nullptr ? download->GetOwner() : nullptr;
   if (device == nullptr) return {};
@@ -103,6 +105,15 @@ std::string LeftOutEntry(const CParameter* download, unsigned result) {
     std::string text;
     const auto add = [&text](const std::string& part) { text += (text.empty() ? "" : "; ") + part; };
     if (!named.notHeld.empty()) add(FormatText(journal_text::kNotSent, named.notHeld, named.notSent));
+    for (const CDevObj::LeftOutNames::Riders& riders : named.riders) {
+      add(FormatText(journal_text::kRiders, riders.with, riders.riders));
+    }
+    for (const auto& [names, part] : {std::pair{&named.notUsed, journal_text::kNotUsed},
+                                      std::pair{&named.notCarried, journal_text::kNotCarried},
+                                      std::pair{&named.heldByProgram, journal_text::kHeldByProgram},
+                                      std::pair{&named.sentUnused, journal_text::kSentUnused}}) {
+      if (!names->empty()) add(FormatText(part, *names));
+    }
     if (!named.unanswered.empty()) add(FormatText(journal_text::kNotAnswered, named.unanswered));
     if (named.storeUnanswered) add(journal_text::kStoreNotAnswered);
     return text;

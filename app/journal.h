@@ -105,11 +105,21 @@ inline constexpr const char* kError = "Error";
 // where the download names them (the generic device's rows).
 inline constexpr const char* kPartWritten = "Transmitter may hold part of the new configuration";
 // The parts of the value of a Download entry whose download succeeded without some of its
-// requests, one for each reason, separated by "; ": the requests of values the document holds
-// none for (%1), which carried the values %2, the transmitter keeping its own; the writes of
-// the values %1 the transmitter did not answer, which it may not hold; the store into
-// non-volatile memory the transmitter did not answer.
+// requests, or left the transmitter values of its own, one for each reason, separated by
+// "; ": the requests of values the document holds none for (%1), which carried the values
+// %2, the transmitter keeping its own, and, where it lacks more than one, the values %2 each
+// such request carried with %1; the values the transmitter's settings do not use, which it
+// keeps as its own; the values no request carries, the transmitter's own differing from the
+// document's; the values the program keeps for the transmitter, which holds none; the values
+// sent that the transmitter's settings do not use;
+// the writes of the values %1 the transmitter did not answer, which it may not hold; the
+// store into non-volatile memory the transmitter did not answer.
 inline constexpr const char* kNotSent = "Not sent, the document holds no value for %1: %2";
+inline constexpr const char* kRiders = "Not sent with %1: %2";
+inline constexpr const char* kNotUsed = "Not sent, not used with the transmitter's settings: %1";
+inline constexpr const char* kNotCarried = "Not sent, carried by no request, the transmitter's own differ: %1";
+inline constexpr const char* kHeldByProgram = "Not sent, held by the program, not the transmitter: %1";
+inline constexpr const char* kSentUnused = "Sent, not used with the transmitter's settings: %1";
 inline constexpr const char* kNotAnswered = "Not answered, the transmitter may not hold: %1";
 inline constexpr const char* kStoreNotAnswered =
     "Not answered, the store to non-volatile memory: the configuration may not survive a power loss";

@@ -248,12 +248,14 @@ DeviceResult CParmSvUnits::DecodeFromUpload() {
       m_status = static_cast<uint16_t>(status);
     }
   }
-  if (m_status != PARM_VALID) {
-    m_choice = kDefaultUnit;
-    m_status = PARM_VALID;
-  }
+  if (m_status != PARM_VALID) TakeProgramDefault();
   NotifyChanged();
   return kDone;
+}
+
+void CParmSvUnits::TakeProgramDefault() {
+  m_choice = kDefaultUnit;
+  m_status = PARM_VALID;
 }
 
 DeviceResult CParmSvUnits::WriteTick() {

@@ -90,6 +90,9 @@ class CParmSvUnits : public CUnitsChoice {
   // The two bounds.
   int GetChoiceValues(std::vector<int16_t>& out) override;
   DeviceResult PushToLink() override;
+  ValueHolder HeldBy() const override { return ValueHolder::kProgram; }
+  // The default unit.
+  void TakeProgramDefault() override;
   // Changed flag, then the dependents (SV (43) and External Cold Junction Temperature
   // (102)) recompute.
   void NotifyChanged() override;

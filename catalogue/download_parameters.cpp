@@ -66,7 +66,15 @@ CParmDownload::CParmDownload() {
 DeviceResult CParmDownload::Commit() {
   m_leaving = {};
   m_leftOut = {};
+  m_sent.clear();
   return CAnyArgumentCommand::Commit();
+}
+
+std::vector<uint16_t> CParmDownload::CarriedValues() const {
+  return {catalogue_id::kLowerRangeValue, catalogue_id::kUpperRangeValue, catalogue_id::kSpan,
+          catalogue_id::kDamping,         catalogue_id::kConformity,      catalogue_id::kTagId,
+          catalogue_id::kScratchPad,      catalogue_id::kFailsafeLumacMode, catalogue_id::kTesselMode,
+          kPvTypeId,                      parm_id::kCommunicationMode};
 }
 
 bool CParmDownload::HoldsNoValue(uint16_t id) const {
@@ -94,10 +102,53 @@ DeviceResult CParmDownload::LeaveOut(DeviceResult answer, const std::vector<uint
   return answer;
 }
 
+bool CParmDownload::DocumentHolds(uint16_t id) const {
+  CParameter* value = FindParameter(id);
+  return value != nullptr && (value->GetStatusRaw() & PARM_UNAVAILABLE) == 0 && CDevObj::CanBeSent(*value);
+}
+
+DeviceResult CParmDownload::LeaveUnused(DeviceResult answer, const std::vector<uint16_t>& carried) {
+  m_leaving.notUsed = carried;
+  return answer;
+}
+
 void CParmDownload::NoteLeftOut() {
   AddNew(m_leftOut.notHeld, m_leaving.notHeld);
   AddNew(m_leftOut.notSent, m_leaving.carried);
+  // The values that went unsent only because they travel with one the document lacks.
+  if (!m_leaving.notHeld.empty()) {
+    LeftOutRecord::Riders riders;
+    riders.with = m_leaving.notHeld;
+    for (uint16_t id : m_leaving.carried) {
+      if (std::find(m_leaving.notHeld.begin(), m_leaving.notHeld.end(), id) == m_leaving.notHeld.end()) {
+        riders.riders.push_back(id);
+      }
+    }
+    m_leftOut.riders.push_back(std::move(riders));
+  }
+  NoteNotUsed(m_leaving.notUsed);
   m_leaving = {};
+}
+
+void CParmDownload::NoteSent() {
+  AddNew(m_sent, m_leaving.sending);
+  std::erase_if(m_leftOut.notUsed, [this](uint16_t id) {
+    return std::find(m_sent.begin(), m_sent.end(), id) != m_sent.end();
+  });
+  m_leaving = {};
+}
+
+void CParmDownload::NoteRefused(const std::vector<uint16_t>& carried) {
+  for (uint16_t id : carried) {
+    if (DocumentHolds(id)) AddNew(m_leftOut.refused, {id});
+  }
+}
+
+void CParmDownload::NoteNotUsed(const std::vector<uint16_t>& carried) {
+  for (uint16_t id : carried) {
+    if (!DocumentHolds(id) || std::find(m_sent.begin(), m_sent.end(), id) != m_sent.end()) continue;
+    AddNew(m_leftOut.notUsed, {id});
+  }
 }
 
 void CParmDownload::NoteUnanswered(const std::vector<uint16_t>& carried) { AddNew(m_leftOut.unanswered, carried); }
@@ -142,6 +193,7 @@ DeviceResult CParmDownload::WriteSend() {
     case kDone: {
       const short sent = m_link->Send(m_request.data());
       if (sent == 0) {
+        NoteSent();
         ++m_step;
         return 1;
       }

@@ -6,7 +6,8 @@
 // device object's poll how long to keep quiet afterwards.
 //
 // A request left out for a value the document holds none for is recorded with the values it
-// carries, and so is a request a model's rules give up when the transmitter did not answer it
+// carries, and so is a request the transmitter's settings, read during the download, leave
+// out or refuse, and a request a model's rules give up when the transmitter did not answer it
 // (CLeftOutValues): the download succeeds without them, and its messages and its journal
 // entry name them, each with its reason.
 
@@ -25,6 +26,8 @@ class CParmDownload : public CAnyArgumentCommand, public CLeftOutValues {
   // A download starts afresh: nothing of it left out.
   DeviceResult Commit() override;
   const LeftOutRecord& LeftOut() const override { return m_leftOut; }
+  // Range, damping, conformity, tag, scratch pad and the mode byte's four values.
+  std::vector<uint16_t> CarriedValues() const override;
 
   // 42 through a box in a Tessel mode, else 70.
   unsigned GetExpectedSeconds() override;
@@ -69,11 +72,29 @@ class CParmDownload : public CAnyArgumentCommand, public CLeftOutValues {
   // document in its configuration) notes nothing.
   DeviceResult LeaveOut(DeviceResult answer, const std::vector<uint16_t>& carried,
                         const std::vector<uint16_t>& needed = {});
+  // A builder's answer (`answer`, one that leaves its request out) for a request that the
+  // transmitter's settings, read during the download, do not use: the values it carries that
+  // the document holds are noted for the send step that leaves the request out (NoteLeftOut).
+  DeviceResult LeaveUnused(DeviceResult answer, const std::vector<uint16_t>& carried);
+  // A builder's note that the request it built carries the values `carried`: once it is sent
+  // they are no value the download went on without (NoteSent).
+  void Carrying(const std::vector<uint16_t>& carried) { m_leaving.sending = carried; }
   // The send step, before it builds a request: nothing noted.
   void ForgetLeaving() { m_leaving = {}; }
-  // The send step leaves the request just built out: what its builder noted (LeaveOut) joins
-  // the download's record.
+  // The send step leaves the request just built out: what its builder noted (LeaveOut,
+  // LeaveUnused) joins the download's record.
   void NoteLeftOut();
+  // The send step sent the request just built: the values its builder noted (Carrying) went
+  // out with it.
+  void NoteSent();
+  // The transmitter's settings, read during the download, do not use the values `carried`:
+  // the download's branches pass over their request. Those the document holds, and no request
+  // sent, join the download's record.
+  void NoteNotUsed(const std::vector<uint16_t>& carried);
+  // The transmitter refused the request that carried the values `carried` as one whose
+  // settings do not use them, and the download goes on: those the document holds join the
+  // download's record.
+  void NoteRefused(const std::vector<uint16_t>& carried);
   // Whether the device object holds no value for parameter id that a request could send
   // (it has the parameter, and its value cannot be read raw).
   bool HoldsNoValue(uint16_t id) const;
@@ -88,9 +109,17 @@ class CParmDownload : public CAnyArgumentCommand, public CLeftOutValues {
   struct Leaving {
     std::vector<uint16_t> notHeld;
     std::vector<uint16_t> carried;
+    std::vector<uint16_t> notUsed;
+    std::vector<uint16_t> sending;
   };
+  // Whether the value of parameter id is one the document holds: available in its
+  // configuration, and readable as a request would send it.
+  bool DocumentHolds(uint16_t id) const;
+
   // What the builder of the request being sent noted.
   Leaving m_leaving;
   // The download's record of what it went on without.
   LeftOutRecord m_leftOut;
+  // The values carried by the requests sent so far.
+  std::vector<uint16_t> m_sent;
 };

@@ -152,6 +152,14 @@ CGenParmDownload::CGenParmDownload(CDevObj* owner, CCommObj* link, uint16_t lang
   SetCommandAccess(link, m_access, m_status);
 }
 
+std::vector<uint16_t> CGenParmDownload::CarriedValues() const {
+  std::vector<uint16_t> carried;
+  if (m_owner != nullptr) {
+    for (CParameter* parameter : m_owner->Parameters()) carried.push_back(parameter->GetId());
+  }
+  return carried;
+}
+
 unsigned CGenParmDownload::GetExpectedSeconds() {
   return BoxInTesselMode(m_link) ? kDownloadTesselSeconds : kDownloadAnalogSeconds;
 }

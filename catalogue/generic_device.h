@@ -54,6 +54,8 @@ class CGenParmDownload : public CParmDownload, public CWrittenInParts {
   std::vector<std::string> WrittenPartNames() const override { return m_written; }
   // Ends as a failed row does, with kNoResponse.
   void EndUnanswered() override;
+  // The table is the whole document: every value of the device object.
+  std::vector<uint16_t> CarriedValues() const override;
 
   static constexpr DeviceResult kFirstRowFailure = 125;
 

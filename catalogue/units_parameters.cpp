@@ -209,12 +209,14 @@ DeviceResult CParmEngUnits::DecodeFromUpload() {
       m_status = static_cast<uint16_t>(status);
     }
   }
-  if (m_status != PARM_VALID) {
-    m_choice = 0;
-    m_status = PARM_VALID;
-  }
+  if (m_status != PARM_VALID) TakeProgramDefault();
   NotifyChanged();
   return kDone;
+}
+
+void CParmEngUnits::TakeProgramDefault() {
+  m_choice = 0;
+  m_status = PARM_VALID;
 }
 
 DeviceResult CParmEngUnits::BuildWriteRequest1() {
@@ -570,12 +572,14 @@ DeviceResult CHostText::DecodeFromUpload() {
       m_status = static_cast<uint16_t>(status);
     }
   }
-  if (m_status != PARM_VALID) {
-    m_valueText.clear();
-    m_status = PARM_VALID;
-  }
+  if (m_status != PARM_VALID) TakeProgramDefault();
   NotifyChanged();
   return kDone;
+}
+
+void CHostText::TakeProgramDefault() {
+  m_valueText.clear();
+  m_status = PARM_VALID;
 }
 
 DeviceResult CHostText::WriteTick() {

@@ -111,6 +111,12 @@ class CParmEngUnits : public CUnitsChoice {
   int GetChoiceValues(std::vector<int16_t>& out) override;
   // The choice (114 unless valid) and status under id 51 in the link's value cache.
   DeviceResult PushToLink() override;
+  // True unless the device has a units write for it (a write selector).
+  ValueHolder HeldBy() const override {
+    return m_writeSelector == 0 ? ValueHolder::kProgram : ValueHolder::kTransmitter;
+  }
+  // Unit 0.
+  void TakeProgramDefault() override;
   void NotifyChanged() override;
   // Pressure units: 0..12, 22 and 23.
   bool IsValidChoice(int16_t value) override;
@@ -225,6 +231,8 @@ class CParmEngUnitsPv4 : public CFlowUnitsBase {
 class CParmEngUnitsPv4Flow : public CFlowUnitsBase {
  public:
   CParmEngUnitsPv4Flow();
+  // Unlike the PV1 units, it does not come back with a new upload of the device.
+  ValueHolder HeldBy() const override { return ValueHolder::kDocument; }
 
   static constexpr uint16_t kNameString = 36007;
 };
@@ -237,6 +245,9 @@ class CHostText : public CBoundedText<CRelatedParameter> {
 
   // The value text (or "?????" unless valid) and status under the class's cache key.
   DeviceResult PushToLink() override;
+  ValueHolder HeldBy() const override { return ValueHolder::kProgram; }
+  // The empty text.
+  void TakeProgramDefault() override;
   DeviceResult DecodeFromUpload() override;
   DeviceResult WriteTick() override;
 

@@ -28,6 +28,7 @@ class CArchive;
 class CCommObj;
 class CCompareRow;
 class CParameter;
+class CLeftOutValues;
 class CParameterNameIndex;
 
 // Bits of the status word that a finished operation is reported with. The low byte is the
@@ -179,23 +180,51 @@ class CDevObj : public CObject {
   // The names (ValueName) of the values of the ids, joined by JoinNames; an id the device
   // has no parameter for is left out.
   std::string JoinValueNames(const std::vector<uint16_t>& ids) const;
-  // What a write of many requests went on without (LeftOutRecord), named: each list of
-  // values joined by JoinNames, empty where the record has none.
+  // What a write of many requests went on without (LeftOutRecord), and the values of this
+  // object (the document's, for a download) the device does not take from it, named: each
+  // list of values joined by JoinNames, empty where there is none. A value is named under one
+  // reason only, the first of these that holds for it.
   struct LeftOutNames {
     std::string notHeld;      // the values the document holds none for
     std::string notSent;      // every value the requests left out for them carried
+    // Where the requests left out lacked different values: for each that carried others
+    // besides them, those others and the lacking values they went with.
+    struct Riders {
+      std::string riders;
+      std::string with;
+    };
+    std::vector<Riders> riders;
+    std::string notUsed;      // values not sent because the device's settings do not use them
     std::string unanswered;   // the values of requests the device did not answer
     bool storeUnanswered = false;  // the store into non-volatile memory was not answered
-    bool Any() const { return !notHeld.empty() || !unanswered.empty() || storeUnanswered; }
+    // Values no request carries (CLeftOutValues::CarriedValues): the device's own, uploaded
+    // before the write (UploadedValues), differing from this object's (none without that
+    // upload: nothing is known of them); and the values the program keeps for the device
+    // (CParameter::HeldBy) other than those it shows for a device it keeps nothing for
+    // (CParameter::TakeProgramDefault).
+    std::string notCarried;
+    std::string heldByProgram;
+    // Values the write sent that the device refused, as one whose settings do not use them,
+    // and, after the upload, those that the device, with the values it keeps (those above),
+    // does not use: available here, not available there.
+    std::string sentUnused;
+    bool Any() const {
+      return !notHeld.empty() || !notUsed.empty() || !unanswered.empty() || storeUnanswered || !notCarried.empty() ||
+             !heldByProgram.empty() || !sentUnused.empty();
+    }
   };
   // What the write of parameter id (a write of many requests, CLeftOutValues) went on
-  // without; nothing for any other parameter.
+  // without, and the values of this object it leaves the device holding otherwise; nothing
+  // for any other parameter.
   LeftOutNames NamesLeftOut(uint16_t id) const;
-  // The message of a write of parameter id that succeeded without some of its requests, each
-  // kind with its reason: "Database Written, except ..." for values the document holds none
-  // for; the values whose write the device did not answer, which it may not hold; the store
-  // it did not answer, after which the configuration may not survive a power loss. Empty
-  // when it went on without nothing.
+  // The message of a write of parameter id that succeeded without some of its requests, or
+  // that leaves the device holding values of its own, each kind with its reason: "Database
+  // Written, except ..." for values not sent (the document holds none for them, the device's
+  // settings do not use them, no request carries them, the program keeps them); the values
+  // sent that the device does not use; the values whose write the device did not answer,
+  // which it may not hold; the store it did not answer, after which the configuration may
+  // not survive a power loss. "Database Written." opens it only when every value went out.
+  // Empty when there is nothing to say.
   std::string DescribeLeftOut(uint16_t id) const;
   // The value the write of parameter id stopped at, before its first request that changes
   // the device, because the document holds no value for it (CStoppingValue::
@@ -334,7 +363,7 @@ class CDevObj : public CObject {
   // and the download does not send as part of the value.
   static bool IsSameSetting(CParameter& here, CParameter& there);
   // The ids whose values differ, ascending; true when there are none.
-  bool CompareDevices(CDevObj& other, std::vector<uint16_t>& ids);
+  bool CompareDevices(CDevObj& other, std::vector<uint16_t>& ids) const;
   bool HasSameValues(CDevObj& other);
   // 1 no difference, 0 rows built (one per id), 51 a parameter missing on one side.
   int BuildCompareRows(CDevObj& other, std::vector<uint16_t>& ids,
@@ -413,6 +442,18 @@ class CDevObj : public CObject {
   int CheckSameDeviceAsRead(uint16_t& differing);
   CDevObj* TransmitterRead() const { return m_transmitterRead.get(); }
 
+  // ---- What the transmitter held before a download ---------------------------------------
+  // Before a download takes a document's values into this object, made for the connected
+  // transmitter after its upload and polled (its values are the transmitter's): keeps an
+  // offline copy of them (CreateOfflineCopy), against which the download's messages tell
+  // which values it leaves the transmitter holding otherwise than the document
+  // (NamesLeftOut). A value still waiting for the one it follows (the program's units for
+  // the tag) takes its value from the upload first. Copying values into this object leaves
+  // the copy as it is.
+  void KeepUploadedValues();
+  // That copy; nullptr when none was kept (a download without the device check).
+  const CDevObj* UploadedValues() const { return m_uploadedValues.get(); }
+
   // The parameters' records in list order. Loading follows the older-file rules of the
   // document being read (device_document::LoadingFormat). Any exception deletes every
   // parameter and pending record and passes on: such an object is only destroyed.
@@ -472,6 +513,21 @@ class CDevObj : public CObject {
  private:
   DatabaseImage m_heldImage;
   std::unique_ptr<CDevObj> m_transmitterRead;
+  std::unique_ptr<CDevObj> m_uploadedValues;
+
+  // The values of this object no request of `write` carries that NamesLeftOut names, by
+  // reason (LeftOutNames), leaving out those in `named`.
+  struct Uncarried {
+    std::vector<uint16_t> differing;
+    std::vector<uint16_t> program;
+  };
+  Uncarried FindUncarried(const CLeftOutValues& write, const std::vector<uint16_t>& named) const;
+  // The values the write sent that the transmitter, with its own values where the write did
+  // not send this object's (`kept`, and every value no request carries), does not use:
+  // available here, not available in a copy of this object holding the transmitter's values
+  // there. Leaves out those in `named`; none without UploadedValues.
+  std::vector<uint16_t> FindSentUnused(const CLeftOutValues& write, const std::vector<uint16_t>& kept,
+                                       const std::vector<uint16_t>& named) const;
 
   // What the link and this object's running operations showed at a poll.
   struct Activity {

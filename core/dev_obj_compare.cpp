@@ -226,7 +226,7 @@ bool CDevObj::IsSameSetting(CParameter& here, CParameter& there) {
   return RowText(here) == RowText(there);
 }
 
-bool CDevObj::CompareDevices(CDevObj& other, std::vector<uint16_t>& ids) {
+bool CDevObj::CompareDevices(CDevObj& other, std::vector<uint16_t>& ids) const {
   ids.clear();
   for (int n = 0; n < parm_id::kTableSize; ++n) {
     const auto id = static_cast<uint16_t>(n);

@@ -1,6 +1,6 @@
 // The device object's id-based services: starting reads and writes, direct queries,
 // periodic reads, synchronous access with a temporary change of units, the message text of
-// a failed operation and of a write that left requests out.
+// a failed operation.
 
 #include <algorithm>
 #include <exception>
@@ -22,11 +22,6 @@ constexpr unsigned kFailureText = 56929;         // code 51, 172 and codes treat
 constexpr unsigned kHeldValueUnreadText = 31129;  // a value kept as the device holds it, unread
 constexpr unsigned kLimitUnreadText = 31130;      // a limit the range values are kept against, unread
 constexpr unsigned kValueNotHeldText = 31201;     // a value the document holds none for, not written
-constexpr unsigned kLeftOutText = 31200;          // a write that succeeded with requests left out
-constexpr unsigned kNotHeldLeftOutText = 31203;   // the same, the requests carrying only those values
-constexpr unsigned kWrittenText = 31280;          // its opening when every request was sent
-constexpr unsigned kUnansweredText = 31281;       // values whose write the device did not answer
-constexpr unsigned kStoreUnansweredText = 31282;  // a store into non-volatile memory not answered
 constexpr unsigned kBaseOfCodes50 = 56878;       // codes 50-99
 constexpr unsigned kBaseOfCodes100 = 56796;      // codes 100-224
 constexpr unsigned kBaseOfCodes225 = 56691;      // codes 225-249
@@ -422,43 +417,7 @@ bool CDevObj::UsesDotDecimal(int languageCode) {
 }
 
 // ---------------------------------------------------------------------------------------
-// What a write of many requests left out
-
-CDevObj::LeftOutNames CDevObj::NamesLeftOut(uint16_t id) const {
-  LeftOutNames named;
-  const auto* leftOut = dynamic_cast<const CLeftOutValues*>(GetParameter(id));
-  if (leftOut == nullptr) return named;
-  const LeftOutRecord& record = leftOut->LeftOut();
-  if (!record.notHeld.empty()) {
-    named.notHeld = JoinValueNames(record.notHeld);
-    named.notSent = JoinValueNames(record.notSent);
-  }
-  named.unanswered = JoinValueNames(record.unanswered);
-  named.storeUnanswered = record.storeUnanswered;
-  return named;
-}
-
-std::string CDevObj::DescribeLeftOut(uint16_t id) const {
-  const LeftOutNames named = NamesLeftOut(id);
-  if (!named.Any()) return {};
-  // The first sentence says that the database was written; each reason follows in its own.
-  std::vector<std::string> sentences;
-  if (!named.notHeld.empty() && named.notHeld == named.notSent) {
-    // The requests left out carried nothing but the values the document lacks.
-    sentences.push_back(FormatText(Host().LoadString(kNotHeldLeftOutText), named.notHeld));
-  } else if (!named.notHeld.empty()) {
-    sentences.push_back(FormatText(Host().LoadString(kLeftOutText), named.notHeld, named.notSent));
-  } else {
-    sentences.push_back(Host().LoadString(kWrittenText));
-  }
-  if (!named.unanswered.empty()) {
-    sentences.push_back(FormatText(Host().LoadString(kUnansweredText), named.unanswered));
-  }
-  if (named.storeUnanswered) sentences.push_back(Host().LoadString(kStoreUnansweredText));
-  std::string text;
-  for (const std::string& sentence : sentences) text += (text.empty() ? "" : "\n\n") + sentence;
-  return text;
-}
+// A write stopped before its first request
 
 uint16_t CDevObj::ValueNotHeld(uint16_t id) const {
   const auto* stopping = dynamic_cast<const CStoppingValue*>(GetParameter(id));

@@ -189,6 +189,17 @@ class CParameter : public CObject {
   virtual void GetRecordedText(std::string& out);
 
   virtual DeviceResult PushToLink();
+  // Who holds the value: the transmitter (its database image and its requests); the program
+  // for the transmitter, in the link's value cache under its tag (PushToLink), so that no
+  // download request carries it and the program shows it for that tag only while it runs;
+  // or the document alone (a unit the document shows some of its values in, which neither
+  // the transmitter nor the program keeps). Root: the transmitter.
+  enum class ValueHolder : uint8_t { kTransmitter, kProgram, kDocument };
+  virtual ValueHolder HeldBy() const { return ValueHolder::kTransmitter; }
+  // A value the program keeps for the transmitter: takes the value an upload gives it for a
+  // transmitter whose tag the program keeps nothing for (another tag, or once the program
+  // was closed). Root: nothing.
+  virtual void TakeProgramDefault() {}
   virtual DeviceResult SetAuxText(const std::string& text);
   virtual DeviceResult GetAuxText(std::string& out);
   virtual double GetOffset(uint16_t word);

@@ -35,6 +35,21 @@ struct LeftOutRecord {
   // far as the document holds them or lacks them: a value not available in its configuration
   // is no part of it.
   std::vector<uint16_t> notSent;
+  // For each of those requests, in the order of the write's requests: the values it lacks
+  // (`with`) and the values the document holds besides them (`riders`, maybe none), which
+  // went unsent only because they travel with the lacking ones.
+  struct Riders {
+    std::vector<uint16_t> riders;
+    std::vector<uint16_t> with;
+  };
+  std::vector<Riders> riders;
+  // The ids of the values the document holds whose requests were left out because the
+  // device's settings read during the write do not use them: the device keeps its own. A
+  // value another request of the write carried is none of them.
+  std::vector<uint16_t> notUsed;
+  // The ids of the values the document holds whose requests the device refused, as one
+  // whose settings do not use them, without ending the write: it keeps its own.
+  std::vector<uint16_t> refused;
   // The ids of the values carried by requests that went out and that the device did not
   // answer, however often they were repeated: the write went on without them, and the
   // device may not hold them.
@@ -45,12 +60,16 @@ struct LeftOutRecord {
 };
 
 // A write of many requests that may go on without some of them (LeftOutRecord): a request
-// carrying a value the document holds none for is left out unsent, and, where the write's
-// rules say so, a request the device did not answer is given up; the rest is sent and the
-// write succeeds.
+// carrying a value the document holds none for is left out unsent, one the device's settings
+// do not use is left out or refused, and, where the write's rules say so, a request the
+// device did not answer is given up; the rest is sent and the write succeeds.
 class CLeftOutValues {
  public:
   virtual ~CLeftOutValues() = default;
   // What the last write went on without.
   virtual const LeftOutRecord& LeftOut() const = 0;
+  // The ids of every value a request of the write can carry, with the values computed from
+  // them (a span from its range values): a value of the document that is none of them stays
+  // in the device as the device holds it, whatever the write does.
+  virtual std::vector<uint16_t> CarriedValues() const = 0;
 };

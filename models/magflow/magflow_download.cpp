@@ -23,7 +23,7 @@ constexpr DeviceResult kReadBackFailed = kDataInaccessible;  // 112
 
 constexpr uint16_t kScratchPad = 34;
 constexpr uint16_t kDamping = 13;
-constexpr uint16_t kLrvPv2 = 2, kUrvPv2 = 10, kDampingPv2 = 14, kEngUnitsPv2 = 52;
+constexpr uint16_t kLrvPv2 = 2, kSpanPv2 = 6, kUrvPv2 = 10, kDampingPv2 = 14, kEngUnitsPv2 = 52;
 
 // The pairs of the Fenwa, Garrox and Holvin chains in order. The read-backs come first: which
 // pairs go out depends on them, and every pair that will go out is built before the first of
@@ -72,6 +72,50 @@ std::vector<Kept> KeptValues(Pair pair, bool withContact2) {
     }
   }
   return kept;
+}
+
+// The values a pair carries, with those computed from them (a span from its range values,
+// the upper range limit from the detector's diameter); Contact Type 2 only beside a second
+// contact.
+std::vector<uint16_t> PairValues(Pair pair, bool withContact2) {
+  switch (pair) {
+    case Pair::kTag: return {id::kTagId};
+    case Pair::kRange: return {id::kLowerRangeValue, id::kUpperRangeValue, id::kSpan};
+    case Pair::kDamping: return {kDamping};
+    case Pair::kScratch0: case Pair::kScratch1: case Pair::kScratch2: case Pair::kScratch3: return {kScratchPad};
+    case Pair::kFunctions:
+      return {id::kDopType, id::kCardType, id::kRangeFunction, id::kTotalizerFunction, id::kDigitalInputConfiguration,
+              id::kDigitalOutputConfiguration};
+    case Pair::kDetector:
+      return {id::kExcitationCurrent, id::kNumberOfDummies, id::kSensorType, id::kDetectorDiameterSize,
+              id::kUpperRangeLimit};
+    case Pair::kSpans:
+      return {id::kUnitsMode, id::kEngUnitsPv1, id::kLowerRangeValue, id::kUpperRangeValue, id::kUrv2Pv1,
+              id::kSpan2Pv1};
+    case Pair::kUnits: return {id::kEngUnitsPv1, id::kUnitsMode};
+    case Pair::kSpecificGravity: return {id::kSpecificGravity};
+    case Pair::kFailsafe: {
+      std::vector<uint16_t> values = {id::kContactType1, id::kFailsafeOutputPulse, id::kFailsafeOutputCurrent};
+      if (withContact2) values.push_back(id::kContactType2);
+      return values;
+    }
+    case Pair::kDisplay:
+      return {id::kFlowRateDisplay, id::kRangeHysteresis, id::kHighAlarm1Limit, id::kLowAlarm1Limit,
+              id::kLowFlowCutoffValue, id::kLowFlowCutoffEnable};
+    case Pair::kPulse:
+      return {id::kPulseEngineeringUnits, id::kPulseWeight, id::kPulseWidth, id::kPulseDropoutPercentage};
+    case Pair::kPreset: case Pair::kShortPreset: return {id::kPresetValue};
+    case Pair::kRestart: return {id::kRestartValue};
+    case Pair::kAlarms: return {id::kHighAlarm1Limit, id::kHighAlarm2Limit, id::kLowAlarm1Limit, id::kLowAlarm2Limit};
+    case Pair::kPulseWidth: return {id::kPulseWidthValue};
+    case Pair::kAnalogOutput: return {id::kAnalogOutputSelection528};
+    case Pair::kUserCoefficient: return {id::kUserCoefficient};
+    case Pair::kRangePv2: return {kLrvPv2, kUrvPv2, kSpanPv2};
+    case Pair::kDampingPv2: return {kDampingPv2};
+    case Pair::kUnitsPv2: return {kEngUnitsPv2};
+    case Pair::kModeBlock: return {id::kFailsafeLumacMode, id::kTesselMode, id::kPvType, id::kCommunicationMode};
+    default: return {};
+  }
 }
 
 // The first kept value the document does not set and the device object does not hold of its
@@ -395,14 +439,30 @@ DeviceResult CFenwaParmDownload::WriteReceive() {
   return kDone;
 }
 
+std::vector<uint16_t> CFenwaParmDownload::CarriedValues() const {
+  std::vector<uint16_t> carried;
+  for (int k = 1; k <= PairCount(); ++k) {
+    const std::vector<uint16_t> values = PairValues(PairAt(k), m_model != Model::kFenwa);
+    carried.insert(carried.end(), values.begin(), values.end());
+  }
+  return carried;
+}
+
 DeviceResult CFenwaParmDownload::Build(int k) {
   m_unbuiltValue = kNoValue;
   m_carried.clear();
-  const DeviceResult built = BuildPair(PairAt(k));
+  const Pair pair = PairAt(k);
+  const DeviceResult built = BuildPair(pair);
   // A pair left out for a value it could not read: what it would have carried is named. A
-  // pair left out because the meter has no such block names nothing.
+  // pair left out because the meter has no such block names nothing; one the meter's
+  // settings, read back before, do not use has noted its values (Unused).
   if (built == kSkip && m_unbuiltValue != kNoValue) return LeaveOut(built, m_carried);
+  if (built == kDone) Carrying(PairValues(pair, m_model != Model::kFenwa));
   return built;
+}
+
+DeviceResult CFenwaParmDownload::Unused(Pair pair) {
+  return LeaveUnused(kSkip, PairValues(pair, m_model != Model::kFenwa));
 }
 DeviceResult CFenwaParmDownload::Parse(int k) { return ParsePair(PairAt(k)); }
 
@@ -516,7 +576,7 @@ DeviceResult CFenwaParmDownload::BuildPair(Pair pair) {
           .Coded({id::kLowFlowCutoffValue}, {id::kLowFlowCutoffEnable})
           .Done();
     case Pair::kPulse: {
-      if (m_pulseBlockFlag == 0) return kSkip;
+      if (m_pulseBlockFlag == 0) return Unused(pair);
       const DeviceResult r = frame(kIncompleteData, {0x00, 0x09, 0x02, 0xB1, 0x24})
                                  .Codes({id::kPulseEngineeringUnits})
                                  .Number(id::kPulseWeight)
@@ -527,7 +587,7 @@ DeviceResult CFenwaParmDownload::BuildPair(Pair pair) {
       return r;
     }
     case Pair::kPreset:
-      if (m_presetFlag == 0) return kSkip;
+      if (m_presetFlag == 0) return Unused(pair);
       if (fenwa) {
         return frame(kIncompleteData, {0x00, 0x07, 0x02, 0xB1, 0x20})
             .Number(id::kPresetValue)
@@ -539,7 +599,7 @@ DeviceResult CFenwaParmDownload::BuildPair(Pair pair) {
           .Byte(0x00)
           .Done();
     case Pair::kRestart:
-      if (m_presetFlag == 0) return kSkip;
+      if (m_presetFlag == 0) return Unused(pair);
       return frame(kIncompleteData, {0x00, 0x09, 0x02, 0xB1, 0x32})
           .Number(id::kRestartValue, 5)
           .Byte(0x00)
@@ -550,7 +610,7 @@ DeviceResult CFenwaParmDownload::BuildPair(Pair pair) {
       // before) is "E: HiLo-HH\LL". The one the meter held before the download does not
       // count: the new setting would otherwise arrive with the meter's old limits, and a meter
       // about to stop using them would be sent the document's.
-      if ((m_writtenContactFunctions & 0x0F) != 0x0E) return kSkip;
+      if ((m_writtenContactFunctions & 0x0F) != 0x0E) return Unused(pair);
       return frame(kIncompleteData, {0x00, 0x07, 0x02, 0xB1, 0x3A})
           .Coded({id::kHighAlarm1Limit})
           .Coded({id::kHighAlarm2Limit})
@@ -558,7 +618,7 @@ DeviceResult CFenwaParmDownload::BuildPair(Pair pair) {
           .Coded({id::kLowAlarm2Limit})
           .Done();
     case Pair::kShortPreset: {
-      if ((m_block23Third & 0x0F) != 0x0F) return kSkip;
+      if ((m_block23Third & 0x0F) != 0x0F) return Unused(pair);
       // The first three bytes of the preset's encoding.
       ParmFrame scratch{};
       const DeviceResult r =
@@ -568,7 +628,7 @@ DeviceResult CFenwaParmDownload::BuildPair(Pair pair) {
       return kDone;
     }
     case Pair::kPulseWidth:
-      if (m_presetFlag == 0 || m_pulseWidthCode != 255) return kSkip;
+      if (m_presetFlag == 0 || m_pulseWidthCode != 255) return Unused(pair);
       return frame(kIncompleteData, {0x00, 0x07, 0x02, 0xB1, 0x34})
           .Number(id::kPulseWidthValue)
           .Byte(0x00)
@@ -591,16 +651,16 @@ DeviceResult CFenwaParmDownload::BuildPair(Pair pair) {
     case Pair::kReadContacts:
       return BuildHeldRead(Pair::kFailsafe, 0x27);
     case Pair::kRangePv2:
-      if (!Pv2Present()) return kSkip;
+      if (!Pv2Present()) return Unused(pair);
       return frame(kSkip, {0x00, 0x09, 0x02, 0xF1, 0x05})
           .Number(kLrvPv2)
           .Span(kLrvPv2, kUrvPv2)
           .Done();
     case Pair::kDampingPv2:
-      if (!Pv2Present()) return kSkip;
+      if (!Pv2Present()) return Unused(pair);
       return frame(kSkip, {0x00, 0x04, 0x02, 0xF1, 0x0D}).Coded({kDampingPv2}).Done();
     case Pair::kUnitsPv2:
-      if (!Pv2Present()) return kSkip;
+      if (!Pv2Present()) return Unused(pair);
       return frame(kSkip, {0x00, 0x04, 0x02, 0xF1, 0x4D}).Codes({kEngUnitsPv2}).Done();
     case Pair::kModeBlock:
       return frame(kSkip, {0x00, 0x08, 0x02, 0xB1, 0x04})

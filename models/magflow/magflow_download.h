@@ -16,7 +16,8 @@
 // are read first; then every pair that will go out is built before the first write, and a
 // value that cannot be sent stops the download there, with nothing of the document written
 // (its result code is the pair's own, and the device object's message for it names the
-// value).
+// value). The values of a pair left out because the meter's settings do not use it are
+// recorded (CParmDownload::LeaveUnused), as far as no pair that went out carried them.
 //
 // The detector and the contact blocks carry values the document may not set (the dummies
 // under another sensor than "QCX", a contact type that is not shown); they go out as the
@@ -71,6 +72,9 @@ class CFenwaParmDownload : public TMagflowParm<CParmDownload>, public CStoppingV
   };
   enum class Model : uint8_t { kFenwa, kGarrox, kHolvin };
 
+  // Every value a pair of this meter's chain carries.
+  std::vector<uint16_t> CarriedValues() const override;
+
   // The pair sent at pair number k (1-based) on this meter.
   Pair PairAt(int k) const;
   int PairCount() const;
@@ -101,6 +105,9 @@ class CFenwaParmDownload : public TMagflowParm<CParmDownload>, public CStoppingV
   DeviceResult Build(int k);
   DeviceResult Parse(int k);
   DeviceResult BuildPair(Pair pair);
+  // A builder's answer for a pair the meter's settings, read back before, do not use: it is
+  // left out, and the values it carries are noted as not used.
+  DeviceResult Unused(Pair pair);
   DeviceResult ParsePair(Pair pair);
   DeviceResult ParseEnd();
   // The read of the block (sub-address) of a pair that keeps values as the meter holds them,

@@ -44,6 +44,7 @@ class CHolvinPvEngUnits : public CParmEngUnits {
   DeviceResult WriteTick() override;
   // The PV's units are the device's: nothing is left in the link's cache of the PV1 units.
   DeviceResult PushToLink() override;
+  ValueHolder HeldBy() const override { return ValueHolder::kTransmitter; }
 
   struct Unit {
     int16_t code;     // unit code (text 32656 + code)

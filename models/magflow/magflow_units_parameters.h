@@ -96,6 +96,8 @@ class CParmMagflowEngUnits : public CParmEngUnits {
   DeviceResult DecodeFromUpload() override;
   // The full write: step 0 commits, odd steps send, even steps receive.
   DeviceResult WriteTick() override;
+  // The meter's units.
+  ValueHolder HeldBy() const override { return ValueHolder::kTransmitter; }
 
  protected:
   CParmMagflowEngUnits();

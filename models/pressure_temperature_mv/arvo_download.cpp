@@ -110,6 +110,11 @@ DeviceResult CArvoParmDownload::WriteReceive() {
     m_repeating = false;
     if (step == kMeterBlockReply) {
       m_step = MeterElectronics() && m_meterBlock ? kMeterUnitsRequest : kModesRequest;
+      // A transmitter without the meter block has no use for the document's meter values.
+      if (!m_meterBlock) {
+        NoteNotUsed(kMeterUnitsValues);
+        NoteNotUsed(kFlowRangeValues);
+      }
     } else if (step == kMeterUnitsReply) {
       m_step = FlowMeterUnits() ? kFlowRangeRequest : kModesRequest;
     } else {
@@ -136,6 +141,14 @@ DeviceResult CArvoParmDownload::WriteReceive() {
     return End(result);
   }
   return End(result);
+}
+
+std::vector<uint16_t> CArvoParmDownload::CarriedValues() const {
+  std::vector<uint16_t> carried = CParmDownload::CarriedValues();
+  for (const std::vector<uint16_t>* values : {&kMeterUnitsValues, &kFlowRangeValues}) {
+    carried.insert(carried.end(), values->begin(), values->end());
+  }
+  return carried;
 }
 
 bool CArvoParmDownload::GoesOnWithout(uint16_t step) {

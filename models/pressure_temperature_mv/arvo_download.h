@@ -8,7 +8,7 @@
 // A write the transmitter did not answer, which the sequence goes on without (the damping
 // and conformity, the meter units, the flow range, the store), is recorded with its values
 // (CLeftOutValues): the download succeeds, and its messages say what the transmitter may
-// not hold.
+// not hold. So are the meter values a transmitter without the meter block is not sent.
 //
 // Every request the sequence may send is built before the first goes out: one that would
 // end it (a parameter the device object lacks) ends it there, with nothing written.
@@ -21,6 +21,7 @@
 //  12 store 03 91                      13 final block 00 B1 0B
 
 #include <cstdint>
+#include <vector>
 
 #include "catalogue/download_parameters.h"
 #include "models/pressure_temperature_mv/model_download.h"
@@ -44,6 +45,8 @@ class CArvoParmDownload : public CModelDownload<CModelParmRules<CParmDownload>> 
   // Requests 1-13 and their replies, as listed above.
   DeviceResult BuildRequest(int k) override;
   DeviceResult ParseReply(int k) override;
+  // The catalogue's values, the meter units and the flow range.
+  std::vector<uint16_t> CarriedValues() const override;
 
   // Whether the device reported a meter block (set by request 8, cleared by its reply).
   bool MeterBlock() const { return m_meterBlock; }

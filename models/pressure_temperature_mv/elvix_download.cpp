@@ -256,6 +256,7 @@ DeviceResult CElvixParmDownload::WriteSend() {
     case kDone: {
       const short sent = m_link->Send(m_request.data());
       if (sent != 0) return End(static_cast<DeviceResult>(sent));
+      NoteSent();
       ++m_step;
       return 1;
     }
@@ -293,6 +294,24 @@ DeviceResult CElvixParmDownload::WriteReceive() {
     return 1;
   }
   return End(parsed);
+}
+
+std::vector<uint16_t> CElvixParmDownload::CarriedValues() const {
+  // Requests 1-29, 57 and 58 in order, each PV's span with its range values, then the flow
+  // coefficients of requests 30-56.
+  std::vector<uint16_t> carried = {kAlgorithmType, kSubtype, kCompensationMode, kDpFailsafe, kApFailsafe,
+                                   kTempFailsafe, kReynoldsFailsafe, kLineFilter, kColdJunction, kTcFault,
+                                   kOutput, kSensorType, kUrlPv4, kTag};
+  for (uint16_t pv = 0; pv < 4; ++pv) {
+    carried.insert(carried.end(), {static_cast<uint16_t>(1 + pv), static_cast<uint16_t>(9 + pv),
+                                   static_cast<uint16_t>(5 + pv), static_cast<uint16_t>(13 + pv),
+                                   static_cast<uint16_t>(kEngUnitsPv1 + pv)});
+  }
+  carried.insert(carried.end(), {kConformity, kScratchPad, kExternalCjt, kUnitsMode, kAnalogOutput, kUnitsTag,
+                                 kCutoffLow, kCutoffHigh, kDesignPressure, kDesignTemperature, kDesignDensity,
+                                 kKuserFactor, kCdExponent, kCommunicationMode, kPvType});
+  for (const Coefficient& c : kCoefficients) carried.push_back(c.id);
+  return carried;
 }
 
 // ---- Requests ------------------------------------------------------------------------------

@@ -59,6 +59,9 @@ class CElvixParmDownload : public CModelDownload<CModelParmRules<CParmDownload>>
   // quiet time after the download and the box mode to follow).
   DeviceResult ParseReply(int k) override;
 
+  // The values of requests 1-58, each PV's span with its range values.
+  std::vector<uint16_t> CarriedValues() const override;
+
   // The value the read of the held block was for, when that read stopped the download.
   uint16_t StoppingValueId() const override;
   bool StoppedReadingHeldValue() const override { return m_heldReadFailed; }

@@ -83,6 +83,8 @@ class CParmUnitChoice : public CUnitsChoice {
   void Serialize(CArchive& archive) override;
 
   const std::vector<int16_t>& OfferedCodes() const { return m_codes; }
+  // The units the document shows its design values in.
+  ValueHolder HeldBy() const override { return ValueHolder::kDocument; }
 
   static constexpr int16_t kNoFallback = -1;
 

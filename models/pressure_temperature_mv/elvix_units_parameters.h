@@ -29,6 +29,7 @@ class CElvixParmEngUnits : public CElvixModelParm<CParmEngUnits> {
   DeviceResult DecodeFromUpload() override;
   // Written to the device, unlike the catalogue's host-side units.
   DeviceResult WriteTick() override;
+  ValueHolder HeldBy() const override { return ValueHolder::kTransmitter; }
   static constexpr unsigned kImageByte = 49;
 };
 

@@ -515,7 +515,7 @@ DeviceResult CParmUnitsTag140::DecodeFromUpload() {
   short cachedTagStatus = 0;
   m_link->GetCachedText(&cachedTag, &cachedTagStatus, catalogue_id::kTagId);
   if (cachedTag != deviceTag) {
-    m_status = PARM_UNAVAILABLE;
+    TakeProgramDefault();
   } else {
     short status = 0;
     m_link->GetCachedText(&m_valueText, &status, pressure_id::kUnitsTag140);

@@ -167,6 +167,9 @@ class CParmUnitsTag140 : public CUnitsTagText {
 
   // Text and status under id 140 in the link's value cache.
   DeviceResult PushToLink() override;
+  ValueHolder HeldBy() const override { return ValueHolder::kProgram; }
+  // Not available.
+  void TakeProgramDefault() override { m_status = PARM_UNAVAILABLE; }
   void NotifyChanged() override;
   // The cached text when the cached tag is the device's, else unavailable.
   DeviceResult DecodeFromUpload() override;

@@ -34,6 +34,10 @@ bool Tolerated(DeviceResult result) {
   return result == kInvalidResponse || result == kInvalidOperation;
 }
 
+// The values of the mode byte (request 13).
+const std::vector<uint16_t> kModeByteValues = {catalogue_id::kFailsafeLumacMode, catalogue_id::kTesselMode,
+                                               group_id::kPvType, group_id::kCommunicationMode};
+
 }  // namespace
 
 CTamrelParmDownload::CTamrelParmDownload(CDevObj* owner, CCommObj* link, uint16_t languageCode)
@@ -114,6 +118,14 @@ DeviceResult CTamrelParmDownload::WriteReceive() {
   if (result != kDone) return End(result);
   ++m_step;
   return 1;
+}
+
+std::vector<uint16_t> CTamrelParmDownload::CarriedValues() const {
+  std::vector<uint16_t> carried = CParmDownload::CarriedValues();
+  carried.insert(carried.end(), {group_id::kLineFilter, group_id::kColdJunctionSelection, group_id::kTcFaultDetect,
+                                 group_id::kOutput, catalogue_id::kSensorType, group_id::kExternalColdJunction,
+                                 tamrel_parm_id::kCriticalStatusLatching, tamrel_parm_id::kNamurConfiguration});
+  return carried;
 }
 
 // ---- Requests ------------------------------------------------------------------------------
@@ -248,7 +260,9 @@ DeviceResult CTamrelParmDownload::ParseReply(int k) {
     case 5: {
       const DeviceResult check = CheckReplyStatus();
       if (Tolerated(check)) {
+        // A device without a scratch pad: it keeps its own, and takes none of the parts.
         m_scratchPadRefused = true;
+        NoteRefused({catalogue_id::kScratchPad});
         return kDone;
       }
       return check;
@@ -256,7 +270,10 @@ DeviceResult CTamrelParmDownload::ParseReply(int k) {
     case 10: return kDone;
     case 11: case 12: {
       const DeviceResult check = CheckReplyStatus();
-      return Tolerated(check) ? kDone : check;
+      if (!Tolerated(check)) return check;
+      // A device without the latching or the NAMUR setting keeps its own.
+      NoteRefused({k == 11 ? tamrel_parm_id::kCriticalStatusLatching : tamrel_parm_id::kNamurConfiguration});
+      return kDone;
     }
     case 13: return ModeByteReply();
     case 14: return CParmDownload::ParseWriteReply7();
@@ -272,7 +289,10 @@ DeviceResult CTamrelParmDownload::ModeByteReply() {
   int16_t variant = 0;
   const bool pellix = type != nullptr && type->GetChoiceEx(variant, 1) == kDone &&
                       variant == tamrel_type::kPellix;
-  return pellix ? kDone : check;
+  if (!pellix) return check;
+  // A Pellix that refuses the mode byte keeps its own modes.
+  NoteRefused(kModeByteValues);
+  return kDone;
 }
 
 // ---- Upload ----------------------------------------------------------------------------------

@@ -16,6 +16,7 @@
 //  14 store 91                          15 mode change B1 0B
 
 #include <cstdint>
+#include <vector>
 
 #include "catalogue/command_parameters.h"
 #include "catalogue/download_parameters.h"
@@ -41,10 +42,14 @@ class CTamrelParmDownload : public CModelDownload<CTemperatureModelParm<CParmDow
   // The scratch pad's first part: a refusal (106, 107) leaves the other parts out.
   // Latching and NAMUR (11, 12): a device without them (106, 107) is fine. The mode byte
   // (13): 106 and 107 are fine on a Pellix. The store (14): 2 asks for it again. The mode
-  // change (15): post-download quiet time and the box mode the link expects.
+  // change (15): post-download quiet time and the box mode the link expects. A refusal the
+  // download goes on after leaves the device its own values (CParmDownload::NoteRefused).
   DeviceResult ParseReply(int k) override;
 
   bool ScratchPadRefused() const { return m_scratchPadRefused; }
+  // The catalogue's values, the configuration byte's, the cold junction, the latching and
+  // the NAMUR configuration.
+  std::vector<uint16_t> CarriedValues() const override;
 
   static constexpr uint16_t kWriteSteps = 31;
   // The answer of reply 14 that sends the store again.

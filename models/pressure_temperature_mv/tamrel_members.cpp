@@ -321,7 +321,7 @@ DeviceResult CTamrelParmPassword::DecodeFromUpload() {
   short status = 0;
   const bool same = m_link->GetCachedText(&cachedTag, &status, catalogue_id::kTagId) == 0 &&
                     cachedTag == tagText;
-  m_valueText.clear();
+  TakeProgramDefault();
   if (same && m_link->GetCachedText(&cached, &status, m_id) == 0 && status == PARM_VALID) {
     m_valueText = cached;
   }
@@ -696,10 +696,7 @@ bool CTamrelParmEngUnits::IsValidChoice(int16_t value) {
 
 DeviceResult CTamrelParmEngUnits::DecodeFromUpload() {
   if (!TakeCachedUnits()) return kDone;
-  if (m_status != PARM_VALID) {
-    m_choice = unit_index::kDegC;
-    m_status = PARM_VALID;
-  }
+  if (m_status != PARM_VALID) TakeProgramDefault();
   NotifyChanged();
   return kDone;
 }

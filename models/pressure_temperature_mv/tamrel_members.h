@@ -135,6 +135,9 @@ class CTamrelPasswordParm : public CTemperatureModelParm<Base> {
   ~CTamrelPasswordParm() override;
   // A valid text under the parameter's id.
   DeviceResult PushToLink() override;
+  CParameter::ValueHolder HeldBy() const override { return CParameter::ValueHolder::kProgram; }
+  // The empty text.
+  void TakeProgramDefault() override { this->m_valueText.clear(); }
 };
 
 class CTamrelParmPassword : public CTamrelPasswordParm<CParmPassword> {

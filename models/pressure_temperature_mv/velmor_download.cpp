@@ -79,6 +79,15 @@ bool CVelmorParmDownload::CustomSensor() const {
   return code == velmor_sensor::kCustomCode;
 }
 
+std::vector<uint16_t> CVelmorParmDownload::CarriedValues() const {
+  std::vector<uint16_t> carried = {catalogue_id::kTagId, 635, 634, 637, 636, 1, 9, 5, 30, 26};
+  carried.insert(carried.end(), kVelmorOptionFrameValues.begin(), kVelmorOptionFrameValues.end());
+  carried.insert(carried.end(), kVelmorSensorFrameValues.begin(), kVelmorSensorFrameValues.end());
+  // The reverse polynomial, the segment limits and the segments' coefficients.
+  for (uint16_t id = 645; id <= 679; ++id) carried.push_back(id);
+  return carried;
+}
+
 DeviceResult CVelmorParmDownload::BuildRequest(int k) {
   switch (k) {
     case 1: {

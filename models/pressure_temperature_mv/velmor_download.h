@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <initializer_list>
+#include <vector>
 
 #include "catalogue/command_parameters.h"
 #include "catalogue/download_parameters.h"
@@ -28,6 +29,8 @@ class CVelmorParmDownload : public CModelDownload<CVelmorParm<CParmDownload>> {
   // Request k (1-21); 231 a carried parameter missing, 120 a value that cannot be read
   // (the request is skipped), 111 the Tag ID text cannot be read.
   DeviceResult BuildRequest(int k) override;
+  // The values of the 21 requests, the span with the range values.
+  std::vector<uint16_t> CarriedValues() const override;
 
  private:
   // The write state, the link let go; no change is reported.

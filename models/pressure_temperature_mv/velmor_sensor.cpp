@@ -389,10 +389,7 @@ bool CVelmorParmEngUnits::IsValidText(std::string& text) {
 
 DeviceResult CVelmorParmEngUnits::DecodeFromUpload() {
   if (!TakeCachedUnits()) return kDone;
-  if (!(m_status & PARM_VALID)) {
-    m_choice = unit_index::kDegC;
-    m_status = PARM_VALID;
-  }
+  if (!(m_status & PARM_VALID)) TakeProgramDefault();
   NotifyChanged();
   return kDone;
 }

@@ -65,6 +65,11 @@ class CTemperatureEngUnits : public Base {
   static constexpr int kResistanceClass = 2;
 
   int GetLimits(std::vector<double>& out) override { return ChoiceLimits(*this, out); }
+  // °C.
+  void TakeProgramDefault() override {
+    this->m_choice = unit_index::kDegC;
+    this->m_status = PARM_VALID;
+  }
   int ClassifyValue(int16_t value) override {
     if (value == unit_index::kMillivolt || value == unit_index::kVolt) return kVoltageClass;
     if (value == unit_index::kOhm) return kResistanceClass;

@@ -4,7 +4,9 @@
 // a range inside them, damping, failsafe; the tag blank). A technician starts from one with
 // File > New, changes the range and downloads it to the transmitter: the range edit is
 // taken and the download runs to its end without a refusal (against the simulator), saying
-// which values it did not send because the template holds none for them.
+// which values it did not send: those the template holds none for, those the transmitter's
+// settings do not use, and units other than their defaults that the program, not the
+// transmitter, keeps.
 
 #include <gtest/gtest.h>
 
@@ -131,6 +133,31 @@ TEST_F(MakerTemplatesTest, EveryKnownValueIsOneItsModelAccepts) {
 // no template holds.
 constexpr const char* kNoScratchPad =
     "Database Written, except Scratch Pad, for which the document holds no value: the transmitter keeps its own.";
+const std::string kScratchPadLeftOut = kNoScratchPad;
+// Units the program keeps for the transmitter, other than those it shows for a transmitter it
+// keeps nothing for: the Brevalt template's psi, the flow meters' SV units.
+constexpr const char* kProgramsUnits =
+    " not sent: the transmitter holds no such values; this program shows the document's for the transmitter's tag only "
+    "until it is closed.";
+const std::string kBrevaltLeftOut = std::string(kNoScratchPad) + "\n\nEngineering Units PV1" + kProgramsUnits;
+// A flow meter without pulse output and totaliser has no use for the template's pulse and
+// preset values, nor for the FENWA Plus's restart value and second alarm limits (its
+// template's digital output does not use them).
+constexpr const char* kPulseValues = "Pulse Engineering Units, Pulse Weight, Pulse Width, Pulse Dropout Percentage, Preset Value";
+constexpr const char* kNotUsed = " not sent: not used with the transmitter's settings; it keeps its own.";
+const std::string kFenwaLeftOut =
+    std::string(kNoScratchPad) + "\n\n" + kPulseValues + kNotUsed + "\n\nSV Units" + kProgramsUnits;
+const std::string kFenwaPlusLeftOut = std::string(kNoScratchPad) + "\n\n" + kPulseValues +
+                                      ", Restart Value, High Alarm 2 Limit, Low Alarm 2 Limit" + kNotUsed +
+                                      "\n\nSV Units" + kProgramsUnits;
+const std::string kElvixLeftOut =
+    "Database Written, except Algorithm Type, Subtype, Abs. Pressure Failsafe, Process Temp. Failsafe, Low Flow "
+    "Cutoff Low, Low Flow Cutoff High: the document holds no value for Algorithm Type, Low Flow Cutoff Low, Low Flow "
+    "Cutoff High, so these were not sent and the transmitter keeps its own.\n\nSubtype, Abs. Pressure Failsafe, "
+    "Process Temp. Failsafe go to the transmitter in one request with Algorithm Type, so they were not sent either.";
+const std::string kVelmorLeftOut =
+    "Database Written, except Under Range, Over Range, for which the document holds no value: the transmitter keeps "
+    "its own.";
 
 // A template, the transmitter of its type and the new upper range value a technician types.
 struct TemplateCase {
@@ -140,9 +167,8 @@ struct TemplateCase {
   uint8_t extendedType;
   const char* urv;
   const char* urvShown;
-  // The values the template holds none for and its download therefore does not send, as the
-  // download's end message names them (the transmitter keeps its own).
-  const char* leftOut;
+  // The values the download does not send, as its end message names them.
+  const std::string* leftOut;
 };
 
 class TemplateDownloadTest : public SimProgramTest, public ::testing::WithParamInterface<TemplateCase> {
@@ -266,7 +292,7 @@ TEST_P(TemplateDownloadTest, NewFromTemplateTakesARangeEditAndDownloads) {
     const bool question = (message.style & mb::kYesNo) == mb::kYesNo || message.helpId == 31066u;
     if (!question) told.push_back(message.text.toStdString());
   }
-  EXPECT_EQ(told, std::vector<std::string>{c.leftOut});
+  EXPECT_EQ(told, std::vector<std::string>{*c.leftOut});
   if (elvix) {
     // The multivariable transmitter gets the edited PV1 range (0 to 150 of 400 inH2O: LRV
     // 0, span 0.375 of the limit) and the template's flow range (limit 500 m3/h, 0 to 400:
@@ -284,19 +310,13 @@ TEST_P(TemplateDownloadTest, NewFromTemplateTakesARangeEditAndDownloads) {
 
 INSTANTIATE_TEST_SUITE_P(
     Templates, TemplateDownloadTest,
-    ::testing::Values(TemplateCase{"Arvo", 32004, 1, 0x07, "150", "150.0", kNoScratchPad},
-                      TemplateCase{"Brevalt Pressure Transmitter", 32011, 1, 16, "150", "150.0", kNoScratchPad},
-                      TemplateCase{"Tamrel", 32005, 2, 0, "300", "300.0", kNoScratchPad},
-                      TemplateCase{"Elvix", 32006, 3, 0, "150", "150.0",
-                                   "Database Written, except Algorithm Type, Subtype, Abs. Pressure Failsafe, Process "
-                                   "Temp. Failsafe, Low Flow Cutoff Low, Low Flow Cutoff High: the document holds no "
-                                   "value for Algorithm Type, Low Flow Cutoff Low, Low Flow Cutoff High, so these were "
-                                   "not sent and the transmitter keeps its own."},
-                      TemplateCase{"Velmor", 32010, 7, 0, "300", "300.0",
-                                   "Database Written, except Under Range, Over Range, for which the document holds no "
-                                   "value: the transmitter keeps its own."},
-                      TemplateCase{"FENWA 3000", 32008, 4, 0, "6", "6.0", kNoScratchPad},
-                      TemplateCase{"FENWA Plus", 32009, 5, 0, "6", "6.0", kNoScratchPad}),
+    ::testing::Values(TemplateCase{"Arvo", 32004, 1, 0x07, "150", "150.0", &kScratchPadLeftOut},
+                      TemplateCase{"Brevalt Pressure Transmitter", 32011, 1, 16, "150", "150.0", &kBrevaltLeftOut},
+                      TemplateCase{"Tamrel", 32005, 2, 0, "300", "300.0", &kScratchPadLeftOut},
+                      TemplateCase{"Elvix", 32006, 3, 0, "150", "150.0", &kElvixLeftOut},
+                      TemplateCase{"Velmor", 32010, 7, 0, "300", "300.0", &kVelmorLeftOut},
+                      TemplateCase{"FENWA 3000", 32008, 4, 0, "6", "6.0", &kFenwaLeftOut},
+                      TemplateCase{"FENWA Plus", 32009, 5, 0, "6", "6.0", &kFenwaPlusLeftOut}),
     [](const ::testing::TestParamInfo<TemplateCase>& info) {
       std::string name;
       for (const char* p = info.param.file; *p != '\0'; ++p) {

@@ -29,6 +29,9 @@ class BoxTransmitter {
   // The pressure transmitter, for its scripts (a request it does not answer, ...); nullptr
   // for another kind.
   ArvoDevice* Arvo() { return arvo_.get(); }
+  // The temperature transmitter, for its scripts (a request it refuses, ...); nullptr for
+  // another kind.
+  TamrelDevice* Tamrel() { return tamrel_.get(); }
 
  private:
   std::unique_ptr<ArvoDevice> arvo_;

@@ -61,6 +61,19 @@ constexpr const char* kScratchPadNotSent =
 const std::string kAlreadyDoneButScratchPad =
     std::string("The download had already completed when it was cancelled.\n\n") + kScratchPadNotSent;
 const std::string kDownloadOk = "Download OK | Not sent, the document holds no value for Scratch Pad: Scratch Pad";
+// The FENWA 3000's template holds a lower range limit and SV units other than the simulated
+// meter's, which no request of the download carries: the meter keeps its limit, and the SV
+// units are the program's.
+const std::string kFenwaLeftOut =
+    std::string(kScratchPadNotSent) +
+    "\n\nLower Range Limit not sent: no request of the download carries them; the transmitter keeps its own, which "
+    "differ from the document's.\n\nSV Units not sent: the transmitter holds no such values; this program shows the "
+    "document's for the transmitter's tag only until it is closed.";
+const std::string kFenwaAlreadyDone = "The download had already completed when it was cancelled.\n\n" + kFenwaLeftOut;
+const std::string kFenwaDownloadOk =
+    kDownloadOk +
+    "; Not sent, carried by no request, the transmitter's own differ: Lower Range Limit; Not sent, held by the program, "
+    "not the transmitter: SV Units";
 
 // Ticks of the dialog's 50 ms timer the question stays open: 25 s, several of the gaps the
 // download keeps between its requests behind the analog box (and longer than the quiet time
@@ -159,16 +172,16 @@ class DownloadCancelSimTest : public SimAppTest {
     return document;
   }
 
-  // The Brevalt document to download: the connected transmitter's sensor, units and limits
-  // (it takes no download for others), a new tag and upper range value. The ONLINE window
-  // that gave them is closed again.
+  // The Brevalt document to download: the connected transmitter's sensor, units, limits and
+  // meter hardware (it takes no download for other sensors, and keeps its own hardware), a
+  // new tag and upper range value. The ONLINE window that gave them is closed again.
   CKivDoc* BrevaltDocument() {
     CKivDoc* online = Upload();
     if (online == nullptr) return nullptr;
     Run(20);  // the ONLINE window's device takes its values from the upload
     CKivDoc* document = OpenTemplate("Brevalt Pressure Transmitter");
     if (document == nullptr) return nullptr;
-    for (uint16_t id : {21, 51, 26, 30}) {
+    for (uint16_t id : {21, 51, 26, 30, 136}) {
       std::string value;
       EXPECT_EQ(online->Device()->ReadParameterText(id, value, 0, CTabCard::kCallerTag), 0);
       EXPECT_EQ(document->Device()->WriteParameterText(id, value, 0, CTabCard::kCallerTag), 0) << id;
@@ -442,14 +455,14 @@ const std::vector<CancelCase> kCases = {
     {"FenwaCancelYesAfterTheFirstWrite", Meter::kFenwa, Moment::kFirstWrite, Action::kCancelYes, dlg::kIdCancel,
      kPartWritten, {"Upload OK", "Download Error (100)" + kMayHoldPart}, true, false},
     {"FenwaCancelNoDownloadsOn", Meter::kFenwa, Moment::kFirstWrite, Action::kCancelNo, dlg::kIdOk,
-     kScratchPadNotSent, {"Upload OK", kDownloadOk}, true, true},
+     kFenwaLeftOut.c_str(), {"Upload OK", kFenwaDownloadOk}, true, true},
     // Yes while the last request's reply is still on its way: the dialog waits for it (and
     // for what the download makes of it, sending nothing), and the download completed.
     {"BrevaltCancelYesWhileTheLastReplyIsAwaited", Meter::kBrevalt, Moment::kLastRequest, Action::kCancelYes,
      dlg::kIdOk, kAlreadyDoneButScratchPad.c_str(), {"Upload OK", kDownloadOk}, true, true, 0,
      CCommProgressDialog::kAbortWaitMs},
     {"FenwaCancelYesWhileTheLastReplyIsAwaited", Meter::kFenwa, Moment::kLastRequest, Action::kCancelYes,
-     dlg::kIdOk, kAlreadyDoneButScratchPad.c_str(), {"Upload OK", kDownloadOk}, true, true, 0,
+     dlg::kIdOk, kFenwaAlreadyDone.c_str(), {"Upload OK", kFenwaDownloadOk}, true, true, 0,
      CCommProgressDialog::kAbortWaitMs},
     // Yes while a reply that never comes is awaited: the wait ends with the link's time-out,
     // and the download is in the journal as it failed.

@@ -40,6 +40,11 @@ TEST_F(ArvoDownloadTest, NoMeterBlockOrNoFlowUnitSkipsTheMeterRequests) {
   std::vector<Bytes> expected = FullSequence();
   expected.erase(expected.begin() + 8, expected.begin() + 10);
   EXPECT_EQ(arvo->Requests(), expected);
+  // The document's meter values were not sent to a transmitter without the meter block, and
+  // the download says so.
+  EXPECT_EQ(online->DescribeLeftOut(93),
+            "Database Written, except Meter Engineering Units, Flow E.U. Upper Value, Flow E.U. Lower Value: not used "
+            "with the transmitter's settings; it keeps its own.");
 
   sink.notices.clear();
   arvo->SetMeterBlock(0);

@@ -5,11 +5,13 @@
 // into a fresh device object of that type and runs its download sequence (Download, 93).
 // The model's own sequence writes to non-volatile memory where it does so; the command adds
 // no write of its own. Prints each step's result code and the final one, the download's with
-// the program's message: its failure's, or, for a download that went on without some of its
-// requests, which values it did not send because the document holds none for them and which
-// writes the transmitter did not answer (the transmitter may not hold those values; without
-// an answer to the store, the configuration may not survive a power loss). Progress of the
-// long steps goes to standard error. Exits 0 only on success.
+// the program's message: its failure's, or, for a download that did not get every value of
+// the document into the transmitter, which values and why (the document holds none for them,
+// the transmitter's settings do not use them, no request carries them and the transmitter's
+// own differ, the program keeps them; sent but not used there; writes the transmitter did not
+// answer, so that it may not hold those values or, without an answer to the store, the
+// configuration may not survive a power loss). Progress of the long steps goes to standard
+// error. Exits 0 only on success.
 //
 // Where the document would set the device to other hardware than it reports (its sensor, a
 // magnetic flow meter's detector tube, the communication mode or message length of its

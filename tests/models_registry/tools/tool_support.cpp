@@ -232,7 +232,14 @@ unsigned DownloadDevice(CCommObj& link, const CDevObj& source, uint16_t deviceTy
     Print("No device class of this program is of the type %u\n", static_cast<unsigned>(deviceType));
     return kResultNoSuchParameter;
   }
-  if (!uploaded) device->ForgetHeldImage();
+  if (uploaded) {
+    // Made after the upload, the object takes the transmitter's values as the program's does
+    // before its check; they are kept for the message's values the transmitter keeps.
+    for (int i = 0; i < kDecodePolls; ++i) device->Poll();
+    device->KeepUploadedValues();
+  } else {
+    device->ForgetHeldImage();
+  }
   *device = source;
   link.downloadActive = true;
   link.emptyReadCount = 0;

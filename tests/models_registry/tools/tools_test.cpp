@@ -422,6 +422,49 @@ TEST_F(ToolsTest, DownloadNamesTheValuesItDidNotSend) {
   EXPECT_EQ(UploadedTag(sim.Port()), "DL-44");
 }
 
+// The FENWA Plus maker template downloaded into a meter whose settings do not use some of its
+// values, as the seeded simulator's meter 4 is (no preset among its functions, digital
+// inputs only, preset and restart values of its own): the tool prints the program's message,
+// which names every value the meter does not take with its reason, and the meter holds its
+// own values there.
+TEST_F(ToolsTest, DownloadNamesTheMetersOwnValuesItLeaves) {
+  SimDevice sim(5, InterfaceBox::Mode::Tessel6, ConfiguredImage{});
+  DeviceImage& image = sim.Image();
+  image.SetByte(59, 0x20);  // the template's tube: QAX, 50 mm
+  image.SetByte(60, 0x06);
+  image.SetByte(153, static_cast<uint8_t>(image.Byte(153) & 0xF0));                 // no preset
+  image.SetByte(115, static_cast<uint8_t>((image.Byte(115) & ~0x0C) | 0x08));       // DIDI
+  for (const auto& [at, digits] : {std::pair{125u, 0x00}, {126u, 0x00}, {155u, 0x01}, {156u, 0x23}, {157u, 0x45},
+                                   {128u, 0x00}, {129u, 0x00}, {130u, 0x06}, {131u, 0x78}, {132u, 0x90}}) {
+    image.SetByte(at, static_cast<uint8_t>(digits));
+  }
+  const std::string path = std::string(KIV_PROGRAM_DIR) + "data/Templates/FENWA Plus.MDT";
+  // The preset and restart values (BCD), the digital I/O hardware.
+  const auto kept = [&image] {
+    std::vector<uint8_t> bytes;
+    for (unsigned at : {125u, 126u, 155u, 156u, 157u, 128u, 129u, 130u, 131u, 132u, 115u}) bytes.push_back(image.Byte(at));
+    return bytes;
+  };
+  const std::vector<uint8_t> before = kept();
+
+  // Yes to the question about the loop's mode, which the template sets to analog.
+  const ToolRun run = RunTool(std::string(KIV_DOWNLOAD_TOOL) + " --yes " + sim.Port() + " " + Quoted(path));
+  ASSERT_EQ(run.exitCode, 0) << run;
+  EXPECT_NE(run.out.find(
+                "Download: result 0 Database Written, except Scratch Pad, for which the document holds no value: the "
+                "transmitter keeps its own. Preset Value, Restart Value, High Alarm 2 Limit, Low Alarm 2 Limit not "
+                "sent: not used with the transmitter's settings; it keeps its own. Lower Range Limit, Hardware DIDO "
+                "Config not sent: no request of the download carries them; the transmitter keeps its own, which "
+                "differ from the document's. SV Units not sent: the transmitter holds no such values; this program "
+                "shows the document's for the transmitter's tag only until it is closed. Contact Type 1, Contact Type "
+                "2 sent, but not used with the transmitter's settings, which the download leaves as they are.\n"),
+            std::string::npos)
+      << run;
+  EXPECT_EQ(kept(), before);
+  // The rest went out: the template's blank tag among it.
+  for (unsigned at = 1; at <= 8; ++at) EXPECT_EQ(image.Byte(at), ' ') << at;
+}
+
 // A pressure transmitter that never answers the write of the damping (and conformity): the
 // download (without the device check's upload) goes on without it after the repeats, and the
 // tool prints the program's message, which names the values the transmitter may not hold; it
