@@ -37,7 +37,9 @@ constexpr unsigned kStrMultipleStep4 = 31090;     // "Multiple Step @ 4 mA"
 constexpr unsigned kStrMultipleStep20 = 31091;    // "Multiple Step @ 20 mA"
 constexpr unsigned kStrSingleStep = 31092;        // "Single Step"
 constexpr unsigned kStrMultipleStep = 31093;      // "Multiple Step"
-constexpr unsigned kStrClearOnCancel = 31240;     // "The transmitter is still in output mode.  Do you ..."
+constexpr unsigned kStrClearOutputOnCancel = 31240;   // "The transmitter is still in output mode.  Do ..."
+constexpr unsigned kStrClearInputOnCancel = 31241;    // "The transmitter is still in input mode.  Do ..."
+constexpr unsigned kStrClearDigitalOnCancel = 31242;  // "... still in digital output mode.  Do ..."
 constexpr unsigned kStrTesselRange = 36457;       // "Please enter a number between -200.0 and 200.0."
 constexpr unsigned kStrAnalogRange = 36458;       // "Please enter a number between -1.25 and 105.9."
 constexpr unsigned kStrEnterInteger = 61712;      // "Please enter an integer."
@@ -157,15 +159,18 @@ CCommObj* CalibrationLink(const CTabCard& card) {
   return card.Device() != nullptr ? card.Device()->GetLink() : nullptr;
 }
 
-// A loop left at a fixed current must never go unsaid, and it is never released behind the
-// technician's back either: a held output may be wanted (the loop checked against a meter
-// while another card is looked at), and clearing it moves the loop's current at once. So
-// every way off a card in output mode says so: another card and closing the ONLINE window
-// ask whether to go on with the output held (No stays), and Cancel, which backs out of
-// what the card started, offers to release it (Yes writes Clear Output, as the card's
-// Clear Output Mode button does; No leaves the loop as it is).
-bool AskClearOutputModeOnCancel() {
-  return Ask(kStrClearOnCancel, mb::kYesNo | mb::kIconQuestion) == mb::kIdYes;
+// A loop left at a fixed current, a PV fed a simulated input or a contact forced open or
+// closed must never go unsaid, and none is released behind the technician's back either: it
+// may be wanted (the loop checked against a meter while another card is looked at), and
+// releasing it moves the loop at once. So every way off such a card says so: another card
+// and closing the ONLINE window ask whether to go on with it held (No stays), and Cancel,
+// which backs out of what the card started, offers to release it (Yes writes the clear
+// command the card's own Clear button writes; No leaves the transmitter as it is).
+bool AskClearOnCancel(HeldMode mode) {
+  unsigned question = kStrClearOutputOnCancel;
+  if (mode == HeldMode::kInput) question = kStrClearInputOnCancel;
+  if (mode == HeldMode::kDigitalOutput) question = kStrClearDigitalOnCancel;
+  return Ask(question, mb::kYesNo | mb::kIconQuestion) == mb::kIdYes;
 }
 
 }  // namespace cards
@@ -204,7 +209,9 @@ bool CBaseCalibrationPage::OnInitDialog() {
   WatchClick(kReadInputButton, [this] { OnReadInput(); });
   WatchClick(kWriteInputButton, [this] { OnWriteInput(); });
   WatchClick(kClearInputButton, [this] { OnClearInput(); });
-  OnCancel();
+  // What Cancel does, but its question: a card made while its PV is in input mode asks
+  // nothing until the technician backs out of it.
+  Revert();
   // A click on the card's tab shows it before the sheet hears of the change and makes it:
   // that first show found the card unmade, so it is shown now.
   if (isVisible()) OnShowWindow(true);
@@ -217,6 +224,11 @@ void CBaseCalibrationPage::OnOK() {
 }
 
 void CBaseCalibrationPage::OnCancel() {
+  Revert();
+  if (InInputMode() && cards::AskClearOnCancel(cards::HeldMode::kInput)) OnClearInput();
+}
+
+void CBaseCalibrationPage::Revert() {
   CTabCard::OnCancel();
   ApplySetRule(selectedPoint_);
 }
@@ -506,7 +518,7 @@ bool COutputCardBase::OnKillActive() {
 
 void COutputCardBase::OnCancel() {
   CTabCard::OnCancel();
-  if (InOutputMode() && cards::AskClearOutputModeOnCancel()) OnClearOutput();
+  if (InOutputMode() && cards::AskClearOnCancel(cards::HeldMode::kOutput)) OnClearOutput();
 }
 
 void COutputCardBase::showEvent(QShowEvent* event) {

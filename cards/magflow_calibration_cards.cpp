@@ -6,8 +6,10 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "cards/calibration_pages.h"
 #include "cards/magflow_card_support.h"
 #include "cards/tab_sheet.h"
+#include "core/comm_obj.h"
 #include "core/host.h"
 
 using namespace magflow_cards;
@@ -435,6 +437,14 @@ void CBaseDigCheckPage::OnSet() {
 }
 
 void CBaseDigCheckPage::OnClear() { WriteCommand(clearOutputModeId_, commandArgument_, 0); }
+
+void CBaseDigCheckPage::OnCancel() {
+  CTabCard::OnCancel();
+  CCommObj* link = cards::CalibrationLink(*this);
+  if (link != nullptr && link->IsDigitalOutputMode() && cards::AskClearOnCancel(cards::HeldMode::kDigitalOutput)) {
+    OnClear();
+  }
+}
 
 CFenwaDigCheckPage::CFenwaDigCheckPage(CKivView* view, uint32_t helpId, uint32_t captionId)
     : CBaseDigCheckPage(view, helpId, captionId) {
