@@ -352,6 +352,12 @@ bool DownloadOffline(CKivApp& app, CDevObj& source, bool generic) {
 }
 
 bool DownloadOnline(CKivApp& app, CDevObj& source, bool generic) {
+  // The ONLINE window's loop held in output mode, or a PV fed a simulated input, is said
+  // as every other way off its card says it: the download goes on with it held only on
+  // Yes; No keeps the window as it is and downloads nothing.
+  if (!CKivDoc::ConfirmModesHeld(app.Link(), doc_res::kStrDownloadOutputMode, doc_res::kStrDownloadInputMode)) {
+    return false;
+  }
   const Documents& documents = GetDocuments();
   const uint16_t onlineType = documents.releaseOnline ? documents.releaseOnline(&source) : 0;
   if (onlineType == 0) return false;

@@ -326,13 +326,19 @@ bool CKivDoc::DoSave(const std::string& path, bool replace) {
 }
 
 bool CKivDoc::ConfirmEndOfConnection() {
-  CCommObj* link = Link();
-  if (!device_ || !online_ || link == nullptr) return true;
-  for (const auto& [inMode, question] : {std::pair{link->IsOutputMode(0), doc_res::kStrOutputMode},
-                                         std::pair{link->IsInputMode(0), doc_res::kStrInputMode}}) {
+  if (!device_ || !online_) return true;
+  return ConfirmModesHeld(Link(), doc_res::kStrOutputMode, doc_res::kStrInputMode);
+}
+
+bool CKivDoc::ConfirmModesHeld(CCommObj* link, unsigned outputQuestion, unsigned inputQuestion) {
+  if (link == nullptr) return true;
+  for (const auto& [inMode, question] :
+       {std::pair{link->IsOutputMode(0), outputQuestion}, std::pair{link->IsInputMode(0), inputQuestion}}) {
     if (!inMode) continue;
     Host().Beep();
-    if (Host().MessageBox(String(question), mb::kYesNo | mb::kIconQuestion, question) != mb::kIdYes) return false;
+    if (Host().MessageBox(Host().LoadString(question), mb::kYesNo | mb::kIconQuestion, question) != mb::kIdYes) {
+      return false;
+    }
   }
   return true;
 }
