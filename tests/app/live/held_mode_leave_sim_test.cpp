@@ -81,7 +81,11 @@ struct InputCase {
 
 std::ostream& operator<<(std::ostream& out, const InputCase& c) { return out << c.name; }
 
-class CancelInInputModeTest : public HeldModeTest, public ::testing::WithParamInterface<InputCase> {};
+class CancelInInputModeTest : public HeldModeTest, public ::testing::WithParamInterface<InputCase> {
+ protected:
+  // What the transmitter's own status says (its detail status flags 36-39, image byte 39).
+  bool TransmitterInInputMode(int pv) const { return (image->Byte(39) & (0x10 << (pv - 1))) != 0; }
+};
 
 TEST_P(CancelInInputModeTest, CancelSaysSoAndYesClearsTheInput) {
   const InputCase& c = GetParam();
@@ -98,10 +102,9 @@ TEST_P(CancelInInputModeTest, CancelSaysSoAndYesClearsTheInput) {
     Click(card, CBaseCalibrationPage::kWriteInputButton);
     Run(40);
     ASSERT_EQ(script->MessageTexts(), (std::vector<QString>{kEnterInputMode})) << Shown();
-    // The status reads of the window go on meanwhile: the transmitter's own status keeps
-    // saying that the PV is in input mode.
     Run(200);
     ASSERT_TRUE(app->Link()->IsInputMode(c.pv)) << Shown();
+    ASSERT_TRUE(TransmitterInInputMode(c.pv));
   }
   if (c.uploadAgain) {
     script->messages.clear();
@@ -133,12 +136,11 @@ TEST_P(CancelInInputModeTest, CancelSaysSoAndYesClearsTheInput) {
     EXPECT_EQ(Sent(c.clearInput), 1u);
     EXPECT_FALSE(app->Link()->IsInputMode(c.pv));
     EXPECT_EQ(ControlText(card, CBaseCalibrationPage::kModeText), "Normal Mode");
-    // The transmitter's status no longer reports it either.
-    Run(200);
-    EXPECT_FALSE(app->Link()->IsInputMode(c.pv));
+    EXPECT_FALSE(TransmitterInInputMode(c.pv));
   } else {
     EXPECT_EQ(Sent(c.clearInput), 0u);
     EXPECT_TRUE(app->Link()->IsInputMode(c.pv));
+    EXPECT_TRUE(TransmitterInInputMode(c.pv));
     EXPECT_EQ(ControlText(card, CBaseCalibrationPage::kModeText), "Input Mode");
   }
   // The window stays the transmitter's, on its card.
@@ -173,7 +175,11 @@ struct DigitalCase {
 
 std::ostream& operator<<(std::ostream& out, const DigitalCase& c) { return out << c.name; }
 
-class CancelInDigitalOutputModeTest : public HeldModeTest, public ::testing::WithParamInterface<DigitalCase> {};
+class CancelInDigitalOutputModeTest : public HeldModeTest, public ::testing::WithParamInterface<DigitalCase> {
+ protected:
+  // What the meter's own status says (its detail status flag 10, image byte 23).
+  bool MeterForcesItsOutput() const { return (image->Byte(23) & 0x04) != 0; }
+};
 
 const Bytes kSetDigitalOutput = {0xB6, 0x21};
 const Bytes kClearDigitalOutput = {0xB7, 0x21};
@@ -194,6 +200,7 @@ TEST_P(CancelInDigitalOutputModeTest, CancelSaysSoAndYesReleasesTheContact) {
     ASSERT_EQ(Sent(kSetDigitalOutput), 1u) << Shown();
     if (c.statusReads) Run(200);
     ASSERT_TRUE(app->Link()->IsDigitalOutputMode()) << Shown();
+    ASSERT_TRUE(MeterForcesItsOutput());
   }
   if (c.uploadAgain) {
     UploadAgain();
@@ -221,13 +228,13 @@ TEST_P(CancelInDigitalOutputModeTest, CancelSaysSoAndYesReleasesTheContact) {
   if (c.answer == mb::kIdYes) {
     EXPECT_EQ(Sent(kClearDigitalOutput), 1u);
     EXPECT_FALSE(app->Link()->IsDigitalOutputMode());
-    // The meter's status no longer reports it either.
-    Run(200);
-    EXPECT_FALSE(app->Link()->IsDigitalOutputMode());
+    EXPECT_FALSE(MeterForcesItsOutput());
   } else {
     EXPECT_EQ(Sent(kClearDigitalOutput), 0u);
+    // The window's status reads go on saying it.
     Run(200);
     EXPECT_TRUE(app->Link()->IsDigitalOutputMode());
+    EXPECT_TRUE(MeterForcesItsOutput());
   }
   EXPECT_EQ(OnlineDocument(), online);
   EXPECT_EQ(dynamic_cast<CTabSheet*>(SheetOf(online))->GetActivePage(), card);
