@@ -162,10 +162,11 @@ CCommObj* CalibrationLink(const CTabCard& card) {
 // A loop left at a fixed current, a PV fed a simulated input or a contact forced open or
 // closed must never go unsaid, and none is released behind the technician's back either: it
 // may be wanted (the loop checked against a meter while another card is looked at), and
-// releasing it moves the loop at once. So every way off such a card says so: another card
-// and closing the ONLINE window ask whether to go on with it held (No stays), and Cancel,
-// which backs out of what the card started, offers to release it (Yes writes the clear
-// command the card's own Clear button writes; No leaves the transmitter as it is).
+// releasing it changes at once what the control system sees. So Cancel, which backs out of
+// what the card started, says what is still held and offers to release it (Yes writes the
+// clear command the card's own Clear button writes; No leaves the transmitter as it is).
+// For output and input mode, another card and closing the ONLINE window ask as well whether
+// to go on with it held (No stays).
 bool AskClearOnCancel(HeldMode mode) {
   unsigned question = kStrClearOutputOnCancel;
   if (mode == HeldMode::kInput) question = kStrClearInputOnCancel;
