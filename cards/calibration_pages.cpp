@@ -181,7 +181,7 @@ bool AskClearOnCancel(HeldMode mode) {
 
 CBaseCalibrationPage::Ids CBaseCalibrationPage::IdsOfPv(int pv) {
   const auto k = static_cast<uint16_t>(pv - 1);
-  return Ids{static_cast<uint16_t>(122 + k), static_cast<uint16_t>(118 + k), static_cast<uint16_t>(89 + k),
+  return Ids{static_cast<uint16_t>(parm_id::kClearInput + k), static_cast<uint16_t>(118 + k), static_cast<uint16_t>(89 + k),
              static_cast<uint16_t>(57 + k),  static_cast<uint16_t>(61 + k),  static_cast<uint16_t>(65 + k),
              static_cast<uint16_t>(69 + k),  static_cast<uint16_t>(73 + k)};
 }
@@ -226,7 +226,7 @@ void CBaseCalibrationPage::OnOK() {
 
 void CBaseCalibrationPage::OnCancel() {
   Revert();
-  if (InInputMode() && cards::AskClearOnCancel(cards::HeldMode::kInput)) OnClearInput();
+  if (InInputMode() && cards::AskClearOnCancel(HeldMode::kInput)) OnClearInput();
 }
 
 void CBaseCalibrationPage::Revert() {
@@ -446,7 +446,7 @@ COutputCardBase::COutputCardBase(uint32_t templateId, CKivView* view, uint32_t h
     : CTabCard(templateId, helpId, captionId, view),
       pv_(pv),
       languageCode_(static_cast<int16_t>(Host().LanguageCode())),
-      clearOutputId_(static_cast<uint16_t>(81 + pv - 1)),
+      clearOutputId_(static_cast<uint16_t>(parm_id::kClearOutput + pv - 1)),
       setOutputId_(static_cast<uint16_t>(77 + pv - 1)),
       outputEdit_(outputEdit),
       modeText_(modeText) {
@@ -519,7 +519,7 @@ bool COutputCardBase::OnKillActive() {
 
 void COutputCardBase::OnCancel() {
   CTabCard::OnCancel();
-  if (InOutputMode() && cards::AskClearOnCancel(cards::HeldMode::kOutput)) OnClearOutput();
+  if (InOutputMode() && cards::AskClearOnCancel(HeldMode::kOutput)) OnClearOutput();
 }
 
 void COutputCardBase::showEvent(QShowEvent* event) {

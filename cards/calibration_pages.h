@@ -24,6 +24,8 @@
 #include <string>
 
 #include "cards/tab_card.h"
+#include "core/dev_obj.h"
+#include "core/link_types.h"
 
 class CCommObj;
 class QShowEvent;
@@ -39,8 +41,6 @@ std::string NormalizeDecimalText(std::string text, bool dotDecimal);
 bool LanguageUsesDotDecimal();
 // The link whose input and output mode flags the cards consult (the application's).
 CCommObj* CalibrationLink(const CTabCard& card);
-// What a calibration card can leave the transmitter holding.
-enum class HeldMode { kOutput, kInput, kDigitalOutput };
 // Cancel on a card while the transmitter is still in the mode it holds: says which mode and
 // asks whether to clear it now; true on Yes.
 bool AskClearOnCancel(HeldMode mode);
@@ -230,7 +230,7 @@ class COutputCardBase : public CTabCard {
   int32_t commandArgument_ = 0;
   int32_t pv_ = 1;
   int16_t languageCode_ = 14;
-  uint16_t clearOutputId_ = 81;
+  uint16_t clearOutputId_ = parm_id::kClearOutput;
   uint16_t setOutputId_ = 77;
   int outputEdit_;
   int modeText_;

@@ -350,7 +350,7 @@ CBaseDigCheckPage::CBaseDigCheckPage(CKivView* view, uint32_t helpId, uint32_t c
 
 void CBaseDigCheckPage::AddStandardBindings(uint16_t pipeEmptyId) {
   setOutputModeId_ = 477;
-  clearOutputModeId_ = 478;
+  clearOutputModeId_ = parm_id::kClearDigitalOutputMode;
   AddText(&inputText_, kEditFlags, kInputEdit, 474);
   AddText(&outputText_, kEditFlags, kOutputEdit, 475);
   AddText(&pipeEmptyText_, kEditFlags, kPipeEmptyEdit, pipeEmptyId);
@@ -441,7 +441,7 @@ void CBaseDigCheckPage::OnClear() { WriteCommand(clearOutputModeId_, commandArgu
 void CBaseDigCheckPage::OnCancel() {
   CTabCard::OnCancel();
   CCommObj* link = cards::CalibrationLink(*this);
-  if (link != nullptr && link->IsDigitalOutputMode() && cards::AskClearOnCancel(cards::HeldMode::kDigitalOutput)) {
+  if (link != nullptr && link->IsDigitalOutputMode() && cards::AskClearOnCancel(HeldMode::kDigitalOutput)) {
     OnClear();
   }
 }
