@@ -326,19 +326,15 @@ bool CKivDoc::DoSave(const std::string& path, bool replace) {
 }
 
 bool CKivDoc::ConfirmEndOfConnection() {
-  if (!device_ || !online_) return true;
-  return ConfirmModesHeld(Link(), doc_res::kStrOutputMode, doc_res::kStrInputMode);
-}
-
-bool CKivDoc::ConfirmModesHeld(CCommObj* link, unsigned outputQuestion, unsigned inputQuestion) {
-  if (link == nullptr) return true;
-  for (const auto& [inMode, question] :
-       {std::pair{link->IsOutputMode(0), outputQuestion}, std::pair{link->IsInputMode(0), inputQuestion}}) {
-    if (!inMode) continue;
+  CCommObj* link = Link();
+  if (!device_ || !online_ || link == nullptr) return true;
+  for (const HeldMode mode : kHeldModes) {
+    if (!link->IsHeld(mode, 0)) continue;
+    const unsigned question = mode == HeldMode::kOutput  ? doc_res::kStrOutputMode
+                              : mode == HeldMode::kInput ? doc_res::kStrInputMode
+                                                         : doc_res::kStrDigitalOutputMode;
     Host().Beep();
-    if (Host().MessageBox(Host().LoadString(question), mb::kYesNo | mb::kIconQuestion, question) != mb::kIdYes) {
-      return false;
-    }
+    if (Host().MessageBox(String(question), mb::kYesNo | mb::kIconQuestion, question) != mb::kIdYes) return false;
   }
   return true;
 }
