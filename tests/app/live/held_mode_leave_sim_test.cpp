@@ -16,9 +16,9 @@
 #include <gtest/gtest.h>
 
 #include <QLineEdit>
-#include <QMdiSubWindow>
 #include <QPushButton>
 #include <algorithm>
+#include <deque>
 #include <string>
 #include <vector>
 
@@ -483,8 +483,6 @@ constexpr const char* kGenericWarning =
     "only be used if a dedicated page is not available, in conjunction with User Manual instructions detailing "
     "the specific  device (Arvo, Tamrel, Elvix...etc).";
 
-enum class Closer { kOptionsPort, kTagId, kGeneric, kCloseBox };
-
 struct CloseCase {
   const char* name;
   int kind;  // 4: the FENWA 3000; 5: the FENWA Plus
@@ -527,24 +525,7 @@ TEST_P(CloseWithDigitalOutputForcedTest, ClosingTheWindowSaysTheContactIsForcedA
   script.messages.clear();
   oldBox.ClearRecord();
 
-  switch (c.closer) {
-    case Closer::kOptionsPort: MoveToTheNewPortInOptions({mb::kIdYes, c.answer}); break;
-    case Closer::kTagId:
-      script.answers = {mb::kIdYes, c.answer, mb::kIdCancel};
-      app.OnCommand(device_commands::kCmdTagId);
-      break;
-    case Closer::kGeneric:
-      script.answers = {mb::kIdOk, mb::kIdYes, c.answer, mb::kIdCancel};
-      app.OnCommand(device_commands::kCmdGenericDevice);
-      break;
-    case Closer::kCloseBox:
-      // Yes goes on to the questions of a modified online document: not saved.
-      script.answers = {c.answer, mb::kIdNo, mb::kIdNo};
-      if (!c.forced) script.answers.pop_front();
-      qobject_cast<QMdiSubWindow*>(online->GetDeviceView()->parentWidget())->close();
-      break;
-  }
-  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  CloseOnline(c.closer, c.forced ? std::deque<int>{c.answer} : std::deque<int>{});
 
   std::vector<QString> shown = script.MessageTexts();
   if (!c.forced) {
