@@ -181,9 +181,14 @@ bool AskClearOnCancel(HeldMode mode) {
 
 CBaseCalibrationPage::Ids CBaseCalibrationPage::IdsOfPv(int pv) {
   const auto k = static_cast<uint16_t>(pv - 1);
-  return Ids{static_cast<uint16_t>(parm_id::kClearInput + k), static_cast<uint16_t>(118 + k), static_cast<uint16_t>(89 + k),
-             static_cast<uint16_t>(57 + k),  static_cast<uint16_t>(61 + k),  static_cast<uint16_t>(65 + k),
-             static_cast<uint16_t>(69 + k),  static_cast<uint16_t>(73 + k)};
+  return Ids{static_cast<uint16_t>(parm_id::kClearInput + k),
+             static_cast<uint16_t>(118 + k),
+             static_cast<uint16_t>(89 + k),
+             static_cast<uint16_t>(57 + k),
+             static_cast<uint16_t>(61 + k),
+             static_cast<uint16_t>(65 + k),
+             static_cast<uint16_t>(69 + k),
+             static_cast<uint16_t>(73 + k)};
 }
 
 CBaseCalibrationPage::CBaseCalibrationPage(CKivView* view, uint32_t helpId, uint32_t captionId)

@@ -334,6 +334,10 @@ class DownloadWhileHeldTest : public HeldModeTest, public ::testing::WithParamIn
     if (mode == HeldMode::kDigitalOutput) return kClearDigitalOutput;
     return mode == HeldMode::kInput ? Bytes{0x77} : Bytes{0x87};
   }
+  static unsigned HelpId(HeldMode mode) {
+    if (mode == HeldMode::kDigitalOutput) return 31247;
+    return mode == HeldMode::kInput ? 31246 : 31245;
+  }
   static const char* Question(HeldMode mode) {
     if (mode == HeldMode::kDigitalOutput) return kClearDigitalFirst;
     return mode == HeldMode::kInput ? kClearInputFirst : kClearOutputFirst;
@@ -370,7 +374,9 @@ TEST_P(DownloadWhileHeldTest, DownloadOffersToClearAndCancelDownloadsNothing) {
   for (int i = 0; i < 4; ++i) document->PollDevice();
   const std::string tagBefore = TransmitterTag();
   ASSERT_NE(tagBefore, tag);
-  if (c.fault == Fault::kRefused && c.kind == 1) transmitter.Arvo()->AnswerTimes({0x87}, {ArvoDevice::kStatusNotValid}, 1);
+  if (c.fault == Fault::kRefused && c.kind == 1) {
+    transmitter.Arvo()->AnswerTimes({0x87}, {ArvoDevice::kStatusNotValid}, 1);
+  }
   if (c.fault == Fault::kRefused && c.kind == 4) transmitter.Meter()->RefuseWith(0xB7, 0x21, 0x20);
   if (c.fault == Fault::kUnanswered) transmitter.Arvo()->SilentTimes({0x87}, 1000);
   script->messages.clear();
@@ -399,10 +405,7 @@ TEST_P(DownloadWhileHeldTest, DownloadOffersToClearAndCancelDownloadsNothing) {
       << Shown();
   for (size_t i = 1; i < expected.size(); ++i) {
     EXPECT_EQ(script->messages[i].style, mb::kYesNoCancel | mb::kIconQuestion);
-  }
-  if (!c.held.empty()) {
-    const unsigned firstHelp = c.held[0] == HeldMode::kOutput ? 31245u : c.held[0] == HeldMode::kInput ? 31246u : 31247u;
-    EXPECT_EQ(script->messages[1].helpId, firstHelp);
+    EXPECT_EQ(script->messages[i].helpId, HelpId(c.held[i - 1]));
   }
   ASSERT_EQ(OnlineDocument(), online) << Shown();
 
