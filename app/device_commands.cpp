@@ -1,6 +1,8 @@
 #include "app/device_commands.h"
 
 #include <new>
+#include <string>
+#include <vector>
 
 #include <QMdiArea>
 
@@ -20,6 +22,8 @@
 #include "core/comm_obj.h"
 #include "core/dev_obj.h"
 #include "core/host.h"
+#include "core/stringx.h"
+#include "platform/clock.h"
 
 namespace {
 
@@ -27,6 +31,15 @@ constexpr unsigned kStrOnlineClose = 31069;
 constexpr unsigned kStrLoopManual = 31066;
 constexpr unsigned kStrNoMemoryAbort = 31059;
 constexpr unsigned kStrGenericWarning = 31095;
+constexpr unsigned kStrClearOutputFirst = 31245;   // "...still in output mode.  ...clear ... before the download?"
+constexpr unsigned kStrClearInputFirst = 31246;    // "...still in input mode.  ...clear ... before the download?"
+constexpr unsigned kStrClearDigitalFirst = 31247;  // "...digital output mode.  ...clear ... before the download?"
+constexpr unsigned kStrClearFailed = 31249;        // "%1\n\nNothing was downloaded."
+constexpr unsigned kStrClearUnanswered = 31250;    // "The transmitter has not answered %1.  Nothing ..."
+// The longest a release before a download is waited for: far beyond the link's own time-outs,
+// which end an unanswered write long before.
+constexpr uint32_t kReleaseWaitMs = 60000;
+constexpr uint32_t kReleaseRoundMs = 50;
 constexpr uint16_t kGenericType = 32007;
 constexpr uint16_t kIdDetailStatus = 45;
 constexpr short kLineClean = 5;
@@ -59,6 +72,104 @@ int RunDownloadDialog(CKivApp& app, CDevObj& source, bool generic) {
   }
   CDownloadProgressDialog dialog(&source, app.MainFrame());
   return RunWithSink(app, dialog);
+}
+
+// Before a download into the transmitter of the ONLINE window: for each mode the link reports
+// it holding, a beep and the question whether to clear it first (Yes/No/Cancel, its id as
+// help id). False on Cancel (or the box closed); else the modes answered Yes are in clear.
+bool AskClearBeforeDownload(CKivApp& app, std::vector<HeldMode>& clear) {
+  const CCommObj* link = app.Link();
+  if (link == nullptr) return true;
+  for (const HeldMode mode : kHeldModes) {
+    if (!link->IsHeld(mode, 0)) continue;
+    const unsigned question = mode == HeldMode::kOutput  ? kStrClearOutputFirst
+                              : mode == HeldMode::kInput ? kStrClearInputFirst
+                                                         : kStrClearDigitalFirst;
+    app.Beep();
+    const int answer = Ask(app, question, mb::kYesNoCancel | mb::kIconQuestion);
+    if (answer == mb::kIdYes) {
+      clear.push_back(mode);
+    } else if (answer != mb::kIdNo) {
+      return false;
+    }
+  }
+  return true;
+}
+
+// Stands between a device object and its sink while one write is awaited, and keeps that
+// write's notice: the download says a failed clear itself, with what it means for the
+// download, in one message (the ONLINE window's sheet would say it again), and after a good
+// one the window lets go of its device object for the download at once. Every other notice
+// goes on to the sink.
+class CAwaitedWrite : public CStatusSink {
+ public:
+  CAwaitedWrite(CDevObj& device, uint16_t id) : device_(device), sink_(device.GetStatusSink()), id_(id) {
+    device_.SetStatusSink(this);
+  }
+  ~CAwaitedWrite() override { device_.SetStatusSink(sink_); }
+  CAwaitedWrite(const CAwaitedWrite&) = delete;
+  CAwaitedWrite& operator=(const CAwaitedWrite&) = delete;
+
+  void Notify(uint16_t parameterId, uint16_t status, uint16_t callerTag) override {
+    if (!reported_ && parameterId == id_ && callerTag == kCallerTag && (status & op_status::kWrite) != 0) {
+      reported_ = true;
+      status_ = status;
+      return;
+    }
+    if (sink_ != nullptr) sink_->Notify(parameterId, status, callerTag);
+  }
+  bool Reported() const { return reported_; }
+  uint16_t Status() const { return status_; }
+
+  static constexpr uint16_t kCallerTag = CKivView::kTagView;
+
+ private:
+  CDevObj& device_;
+  CStatusSink* sink_;
+  uint16_t id_;
+  bool reported_ = false;
+  uint16_t status_ = 0;
+};
+
+// Writes the commands that clear the modes (CDevObj::ReleasesOfHeld: what the calibration
+// cards' Clear buttons write) through the ONLINE window's device object, one after the
+// other, each awaited: the link serviced and the object polled until the transmitter's
+// answer is reported, for at most kReleaseWaitMs. False, after the message that names the
+// failure and says nothing was downloaded, at the first that fails or goes unanswered.
+bool ClearBeforeDownload(CKivApp& app, CDevObj& device, const std::vector<HeldMode>& modes) {
+  CCommObj* link = device.GetLink();
+  for (const HeldMode mode : modes) {
+    for (const uint16_t id : device.ReleasesOfHeld(mode)) {
+      CAwaitedWrite write(device, id);
+      uint16_t status = device.WriteParameterCommand(id, 0, 0, CAwaitedWrite::kCallerTag);
+      if (status == 0) {
+        app.BeginWaitCursor();
+        const uint32_t start = TickCount();
+        while (!write.Reported() && TicksSince(start, TickCount()) < kReleaseWaitMs) {
+          if (link != nullptr) link->ServiceLink();
+          device.Poll();
+          if (!write.Reported()) SleepMs(kReleaseRoundMs);
+        }
+        app.EndWaitCursor();
+        if (!write.Reported()) {
+          app.Beep();
+          app.MessageBox(FormatText(app.LoadString(kStrClearUnanswered), device.ValueName(id)),
+                         mb::kOk | mb::kIconExclamation, kStrClearUnanswered);
+          return false;
+        }
+        status = write.Status();
+      }
+      if ((status & op_status::kResultMask) != 0) {
+        std::string failure;
+        device.FormatDeviceError(id, status, failure);
+        app.Beep();
+        app.MessageBox(FormatText(app.LoadString(kStrClearFailed), failure), mb::kOk | mb::kIconExclamation,
+                       kStrClearFailed);
+        return false;
+      }
+    }
+  }
+  return true;
 }
 
 // The link paces its reads for a download while one runs.
@@ -353,6 +464,18 @@ bool DownloadOffline(CKivApp& app, CDevObj& source, bool generic) {
 
 bool DownloadOnline(CKivApp& app, CDevObj& source, bool generic) {
   const Documents& documents = GetDocuments();
+  // What a card left the ONLINE window's transmitter holding (the loop at a fixed current,
+  // a PV fed a simulated input, a forced contact) is said as Cancel on that card says it,
+  // with the offer to clear it: Yes clears it first and downloads only once the transmitter
+  // has taken the clear; No downloads with it held; Cancel downloads nothing and keeps the
+  // window as it is. (The window's own object is never downloaded here: nothing to ask.)
+  bool hasDocument = false;
+  CDevObj* online = documents.onlineDevice ? documents.onlineDevice(hasDocument) : nullptr;
+  if (online != nullptr && online != &source) {
+    std::vector<HeldMode> clear;
+    if (!AskClearBeforeDownload(app, clear)) return false;
+    if (!ClearBeforeDownload(app, *online, clear)) return false;
+  }
   const uint16_t onlineType = documents.releaseOnline ? documents.releaseOnline(&source) : 0;
   if (onlineType == 0) return false;
   CCommObj* link = app.Link();

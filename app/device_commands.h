@@ -159,9 +159,12 @@ bool Download(CKivApp& app, CDevObj& source, bool generic);
 // download dialog), after the line check; the identification device object is deleted
 // first. Answers true on OK.
 bool DownloadOffline(CKivApp& app, CDevObj& source, bool generic);
-// The same while the online document is open: the online document lets go of its device
-// object for the download (releaseOnline; false when it cannot) and is brought back
-// afterwards (restoreOnline). True on OK.
+// The same while the online document is open: while its transmitter is in output or input
+// mode or its digital output is forced, the technician is asked first whether to clear each
+// (Yes: cleared through the online document's device object before the download, which a
+// failed clear stops; No: downloaded with it held; Cancel: false, nothing downloaded); the
+// online document lets go of its device object for the download (releaseOnline; false when
+// it cannot) and is brought back afterwards (restoreOnline). True on OK.
 bool DownloadOnline(CKivApp& app, CDevObj& source, bool generic);
 
 // Enters the device classes of the device documents (CKivDoc::NewDevice) as the download

@@ -328,9 +328,11 @@ bool CKivDoc::DoSave(const std::string& path, bool replace) {
 bool CKivDoc::ConfirmEndOfConnection() {
   CCommObj* link = Link();
   if (!device_ || !online_ || link == nullptr) return true;
-  for (const auto& [inMode, question] : {std::pair{link->IsOutputMode(0), doc_res::kStrOutputMode},
-                                         std::pair{link->IsInputMode(0), doc_res::kStrInputMode}}) {
-    if (!inMode) continue;
+  for (const HeldMode mode : kHeldModes) {
+    if (!link->IsHeld(mode, 0)) continue;
+    const unsigned question = mode == HeldMode::kOutput  ? doc_res::kStrOutputMode
+                              : mode == HeldMode::kInput ? doc_res::kStrInputMode
+                                                         : doc_res::kStrDigitalOutputMode;
     Host().Beep();
     if (Host().MessageBox(String(question), mb::kYesNo | mb::kIconQuestion, question) != mb::kIdYes) return false;
   }

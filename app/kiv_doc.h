@@ -61,6 +61,7 @@ inline constexpr unsigned kStrSaveToNvm = 31076;
 inline constexpr unsigned kStrAcceptBeforeCompare = 31079;
 inline constexpr unsigned kStrOutputMode = 31083;
 inline constexpr unsigned kStrInputMode = 31086;
+inline constexpr unsigned kStrDigitalOutputMode = 31248;  // "...still in digital output mode.  ...terminate..."
 inline constexpr unsigned kStrReplace = 32054;       // "%s already exists, replace?"
 inline constexpr unsigned kStrOnline = 59142;        // "ONLINE"
 inline constexpr unsigned kStrUntitled = 61443;
@@ -156,8 +157,9 @@ class CKivDoc : public QObject {
   // Asked before the document closes; true when it may close.
   bool SaveModified();
   // The online document's connection is about to end (its window closes, by itself or by a
-  // command that closes it): while the link reports a PV in output or input mode, says so
-  // and asks whether to go on; false when the technician keeps the connection.
+  // command that closes it): while the link reports a PV in output or input mode, or the
+  // meter's digital output forced, says so (one question a mode) and asks whether to go on;
+  // false when the technician keeps the connection.
   bool ConfirmEndOfConnection();
   // Deletes the device object; for the online document also the application's note.
   void DeleteContents();

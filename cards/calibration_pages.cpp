@@ -37,7 +37,9 @@ constexpr unsigned kStrMultipleStep4 = 31090;     // "Multiple Step @ 4 mA"
 constexpr unsigned kStrMultipleStep20 = 31091;    // "Multiple Step @ 20 mA"
 constexpr unsigned kStrSingleStep = 31092;        // "Single Step"
 constexpr unsigned kStrMultipleStep = 31093;      // "Multiple Step"
-constexpr unsigned kStrClearOnCancel = 31240;     // "The transmitter is still in output mode.  Do you ..."
+constexpr unsigned kStrClearOutputOnCancel = 31240;   // "The transmitter is still in output mode.  Do ..."
+constexpr unsigned kStrClearInputOnCancel = 31241;    // "The transmitter is still in input mode.  Do ..."
+constexpr unsigned kStrClearDigitalOnCancel = 31242;  // "... still in digital output mode.  Do ..."
 constexpr unsigned kStrTesselRange = 36457;       // "Please enter a number between -200.0 and 200.0."
 constexpr unsigned kStrAnalogRange = 36458;       // "Please enter a number between -1.25 and 105.9."
 constexpr unsigned kStrEnterInteger = 61712;      // "Please enter an integer."
@@ -157,15 +159,19 @@ CCommObj* CalibrationLink(const CTabCard& card) {
   return card.Device() != nullptr ? card.Device()->GetLink() : nullptr;
 }
 
-// A loop left at a fixed current must never go unsaid, and it is never released behind the
-// technician's back either: a held output may be wanted (the loop checked against a meter
-// while another card is looked at), and clearing it moves the loop's current at once. So
-// every way off a card in output mode says so: another card and closing the ONLINE window
-// ask whether to go on with the output held (No stays), and Cancel, which backs out of
-// what the card started, offers to release it (Yes writes Clear Output, as the card's
-// Clear Output Mode button does; No leaves the loop as it is).
-bool AskClearOutputModeOnCancel() {
-  return Ask(kStrClearOnCancel, mb::kYesNo | mb::kIconQuestion) == mb::kIdYes;
+// A loop left at a fixed current, a PV fed a simulated input or a contact forced open or
+// closed must never go unsaid, and none is released behind the technician's back either: it
+// may be wanted (the loop checked against a meter while another card is looked at), and
+// releasing it changes at once what the control system sees. So Cancel, which backs out of
+// what the card started, says what is still held and offers to release it (Yes writes the
+// clear command the card's own Clear button writes; No leaves the transmitter as it is).
+// For output and input mode, another card and closing the ONLINE window ask as well whether
+// to go on with it held (No stays).
+bool AskClearOnCancel(HeldMode mode) {
+  unsigned question = kStrClearOutputOnCancel;
+  if (mode == HeldMode::kInput) question = kStrClearInputOnCancel;
+  if (mode == HeldMode::kDigitalOutput) question = kStrClearDigitalOnCancel;
+  return Ask(question, mb::kYesNo | mb::kIconQuestion) == mb::kIdYes;
 }
 
 }  // namespace cards
@@ -175,9 +181,14 @@ bool AskClearOutputModeOnCancel() {
 
 CBaseCalibrationPage::Ids CBaseCalibrationPage::IdsOfPv(int pv) {
   const auto k = static_cast<uint16_t>(pv - 1);
-  return Ids{static_cast<uint16_t>(122 + k), static_cast<uint16_t>(118 + k), static_cast<uint16_t>(89 + k),
-             static_cast<uint16_t>(57 + k),  static_cast<uint16_t>(61 + k),  static_cast<uint16_t>(65 + k),
-             static_cast<uint16_t>(69 + k),  static_cast<uint16_t>(73 + k)};
+  return Ids{static_cast<uint16_t>(parm_id::kClearInput + k),
+             static_cast<uint16_t>(118 + k),
+             static_cast<uint16_t>(89 + k),
+             static_cast<uint16_t>(57 + k),
+             static_cast<uint16_t>(61 + k),
+             static_cast<uint16_t>(65 + k),
+             static_cast<uint16_t>(69 + k),
+             static_cast<uint16_t>(73 + k)};
 }
 
 CBaseCalibrationPage::CBaseCalibrationPage(CKivView* view, uint32_t helpId, uint32_t captionId)
@@ -204,7 +215,9 @@ bool CBaseCalibrationPage::OnInitDialog() {
   WatchClick(kReadInputButton, [this] { OnReadInput(); });
   WatchClick(kWriteInputButton, [this] { OnWriteInput(); });
   WatchClick(kClearInputButton, [this] { OnClearInput(); });
-  OnCancel();
+  // What Cancel does, but its question: a card made while its PV is in input mode asks
+  // nothing until the technician backs out of it.
+  Revert();
   // A click on the card's tab shows it before the sheet hears of the change and makes it:
   // that first show found the card unmade, so it is shown now.
   if (isVisible()) OnShowWindow(true);
@@ -217,6 +230,11 @@ void CBaseCalibrationPage::OnOK() {
 }
 
 void CBaseCalibrationPage::OnCancel() {
+  Revert();
+  if (InInputMode() && cards::AskClearOnCancel(HeldMode::kInput)) OnClearInput();
+}
+
+void CBaseCalibrationPage::Revert() {
   CTabCard::OnCancel();
   ApplySetRule(selectedPoint_);
 }
@@ -433,7 +451,7 @@ COutputCardBase::COutputCardBase(uint32_t templateId, CKivView* view, uint32_t h
     : CTabCard(templateId, helpId, captionId, view),
       pv_(pv),
       languageCode_(static_cast<int16_t>(Host().LanguageCode())),
-      clearOutputId_(static_cast<uint16_t>(81 + pv - 1)),
+      clearOutputId_(static_cast<uint16_t>(parm_id::kClearOutput + pv - 1)),
       setOutputId_(static_cast<uint16_t>(77 + pv - 1)),
       outputEdit_(outputEdit),
       modeText_(modeText) {
@@ -506,7 +524,7 @@ bool COutputCardBase::OnKillActive() {
 
 void COutputCardBase::OnCancel() {
   CTabCard::OnCancel();
-  if (InOutputMode() && cards::AskClearOutputModeOnCancel()) OnClearOutput();
+  if (InOutputMode() && cards::AskClearOnCancel(HeldMode::kOutput)) OnClearOutput();
 }
 
 void COutputCardBase::showEvent(QShowEvent* event) {

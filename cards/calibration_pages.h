@@ -18,12 +18,14 @@
 //
 // Input and output mode are state of the link (set and cleared by the Set Input/Output and
 // Clear Input/Output parameters); the cards only read it, ask before leaving while a PV is
-// still in that mode, and show it as the mode text.
+// still in that mode, offer to clear it on Cancel, and show it as the mode text.
 
 #include <cstdint>
 #include <string>
 
 #include "cards/tab_card.h"
+#include "core/dev_obj.h"
+#include "core/link_types.h"
 
 class CCommObj;
 class QShowEvent;
@@ -39,9 +41,9 @@ std::string NormalizeDecimalText(std::string text, bool dotDecimal);
 bool LanguageUsesDotDecimal();
 // The link whose input and output mode flags the cards consult (the application's).
 CCommObj* CalibrationLink(const CTabCard& card);
-// Cancel on an output calibration card whose PV is still in output mode: says so and asks
-// whether to clear it now; true on Yes.
-bool AskClearOutputModeOnCancel();
+// Cancel on a card while the transmitter is still in the mode it holds: says which mode and
+// asks whether to clear it now; true on Yes.
+bool AskClearOnCancel(HeldMode mode);
 
 }  // namespace cards
 
@@ -122,6 +124,9 @@ class CBaseCalibrationPage : public CTabCard {
 
  private:
   void ApplySetRule(int point);
+  // Controls reloaded from the members, the card no longer modified, the Set rule: what
+  // Cancel does, and what the card does when it is made.
+  void Revert();
   // Asks before a Correct; false on Cancel.
   bool ConfirmCorrect(int binding, const std::string& value);
   void NormalizeInputEdit();
@@ -225,7 +230,7 @@ class COutputCardBase : public CTabCard {
   int32_t commandArgument_ = 0;
   int32_t pv_ = 1;
   int16_t languageCode_ = 14;
-  uint16_t clearOutputId_ = 81;
+  uint16_t clearOutputId_ = parm_id::kClearOutput;
   uint16_t setOutputId_ = 77;
   int outputEdit_;
   int modeText_;

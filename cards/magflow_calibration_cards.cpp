@@ -6,8 +6,10 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "cards/calibration_pages.h"
 #include "cards/magflow_card_support.h"
 #include "cards/tab_sheet.h"
+#include "core/comm_obj.h"
 #include "core/host.h"
 
 using namespace magflow_cards;
@@ -348,7 +350,7 @@ CBaseDigCheckPage::CBaseDigCheckPage(CKivView* view, uint32_t helpId, uint32_t c
 
 void CBaseDigCheckPage::AddStandardBindings(uint16_t pipeEmptyId) {
   setOutputModeId_ = 477;
-  clearOutputModeId_ = 478;
+  clearOutputModeId_ = parm_id::kClearDigitalOutputMode;
   AddText(&inputText_, kEditFlags, kInputEdit, 474);
   AddText(&outputText_, kEditFlags, kOutputEdit, 475);
   AddText(&pipeEmptyText_, kEditFlags, kPipeEmptyEdit, pipeEmptyId);
@@ -435,6 +437,14 @@ void CBaseDigCheckPage::OnSet() {
 }
 
 void CBaseDigCheckPage::OnClear() { WriteCommand(clearOutputModeId_, commandArgument_, 0); }
+
+void CBaseDigCheckPage::OnCancel() {
+  CTabCard::OnCancel();
+  CCommObj* link = cards::CalibrationLink(*this);
+  if (link != nullptr && link->IsDigitalOutputMode() && cards::AskClearOnCancel(HeldMode::kDigitalOutput)) {
+    OnClear();
+  }
+}
 
 CFenwaDigCheckPage::CFenwaDigCheckPage(CKivView* view, uint32_t helpId, uint32_t captionId)
     : CBaseDigCheckPage(view, helpId, captionId) {

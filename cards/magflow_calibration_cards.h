@@ -5,7 +5,8 @@
 //   - InputCal (template 255): range values and the measured input, Read Input, the zero
 //     calibration of the input and, on the Holvin meter, the RTD calibration;
 //   - DIDO Check (template 253): reads the digital input and output states, forces the
-//     digital output and releases it, shows the digital hardware configuration.
+//     digital output and releases it (Cancel while it is forced offers to release it),
+//     shows the digital hardware configuration.
 // Each base class holds the template, members, exchange and handlers; the Fenwa, Garrox and
 // Holvin classes create the bindings with their parameter ids and hide what they lack.
 
@@ -220,6 +221,9 @@ class CBaseDigCheckPage : public CTabCard {
   enum ReadState : int32_t { kReadIdle = 0, kInputRead = 1, kOutputRead = 2 };
 
   bool OnInitDialog() override;
+  // The controls reloaded; then, while the link says the meter's digital output is forced,
+  // the question whether to release it (Yes writes Clear Digital Output Mode, as Clear does).
+  void OnCancel() override;
   void OnParamNotify(uint16_t parameterId, uint16_t status) override;
   void ExchangeControl(CCardExchange& dx, int controlId) override;
 

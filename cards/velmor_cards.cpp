@@ -368,7 +368,7 @@ bool CVelmorOutCal::OnKillActive() {
 
 void CVelmorOutCal::OnCancel() {
   CTabCard::OnCancel();
-  if (LinkInOutputMode() && cards::AskClearOutputModeOnCancel()) OnClearOutputMode();
+  if (LinkInOutputMode() && cards::AskClearOnCancel(HeldMode::kOutput)) OnClearOutputMode();
 }
 
 void CVelmorOutCal::NormalizeOutputEdit() {

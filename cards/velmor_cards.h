@@ -9,6 +9,7 @@
 #include <string>
 
 #include "cards/tab_card.h"
+#include "core/dev_obj.h"
 
 // The General card of the Velmor sheet: line filter, failsafe direction, extended and
 // failsafe ranges and the transmitter type.
@@ -189,7 +190,7 @@ class CVelmorOutCal : public CTabCard {
   std::string readingText_;
   std::string outputValueText_;
   uint16_t pvNumber_ = 1;
-  uint16_t clearOutputId_ = 81;
+  uint16_t clearOutputId_ = parm_id::kClearOutput;
   uint16_t setOutputId_ = 77;
   int32_t calibrationPoint_ = 0;
   bool readPercentPending_ = false;

@@ -221,6 +221,16 @@ class CCommObj {
   bool IsPvAlert(int p) const { return pv_.IsPvAlert(p); }
   void SetPvAlert(int p) { pv_.SetPvAlert(p); }
   void ClearPvAlert(int p) { pv_.ClearPvAlert(p); }
+  // A magnetic flow meter's digital output forced by Set Digital Output Mode.
+  bool IsDigitalOutputMode() const { return pv_.IsDigitalOutputMode(); }
+  void SetDigitalOutputMode(bool forced) { pv_.SetDigitalOutputMode(forced); }
+  // Whether the transmitter holds PV p (0: any PV) in that mode; the digital output is
+  // the meter's, whatever p.
+  bool IsHeld(HeldMode mode, int p) const {
+    if (mode == HeldMode::kOutput) return IsOutputMode(p);
+    if (mode == HeldMode::kInput) return IsInputMode(p);
+    return IsDigitalOutputMode();
+  }
   // Unsolicited values: each answers its new-value flag as it was and clears it.
   short TakePvOutputValue(uint8_t out[4], unsigned short p) { return pv_.TakePv(out, p); }
   short TakeDirectPvValue(uint8_t out[5], unsigned short p) { return pv_.TakeDirectPv(out, p); }

@@ -474,6 +474,25 @@ void CDevObj::WaitForParameter(uint16_t id) {
   if ((m_lastStatus & op_status::kResultMask) != 0) throw CParmException(this, this, id);
 }
 
+// ---- What the transmitter is left holding -----------------------------------------------
+
+std::vector<uint16_t> CDevObj::ReleasesOfHeld(HeldMode mode) const {
+  std::vector<uint16_t> ids;
+  if (m_link == nullptr) return ids;
+  auto add = [&](uint16_t id) {
+    if (GetParameter(id) != nullptr) ids.push_back(id);
+  };
+  if (mode == HeldMode::kDigitalOutput) {
+    if (m_link->IsDigitalOutputMode()) add(parm_id::kClearDigitalOutputMode);
+    return ids;
+  }
+  const uint16_t first = mode == HeldMode::kOutput ? parm_id::kClearOutput : parm_id::kClearInput;
+  for (int pv = 1; pv <= 4; ++pv) {
+    if (m_link->IsHeld(mode, pv)) add(static_cast<uint16_t>(first + pv - 1));
+  }
+  return ids;
+}
+
 // ---- Process variables and model services ----------------------------------------------
 
 short CDevObj::GetPvCount() { return 0; }

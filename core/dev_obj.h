@@ -20,6 +20,7 @@
 
 #include "core/database_image.h"
 #include "core/dev_obj_operation.h"
+#include "core/link_types.h"
 #include "core/parameter_types.h"
 #include "core/status_sink.h"
 #include "framework/archive/runtime_class.h"
@@ -52,6 +53,11 @@ constexpr uint16_t kGrossStatus = 46;
 constexpr uint16_t kWriteNonVolatile = 47;
 constexpr uint16_t kUpload = 94;
 constexpr uint16_t kCommunicationMode = 101;
+// The commands that release what a calibration card left held (HeldMode): Clear Output and
+// Clear Input of PV 1 (PV n: the id + n - 1), Clear Digital Output Mode.
+constexpr uint16_t kClearOutput = 81;
+constexpr uint16_t kClearInput = 122;
+constexpr uint16_t kClearDigitalOutputMode = 478;
 constexpr uint16_t kPvRange = 625;
 constexpr uint16_t kNone = 705;
 constexpr int kTableSize = 706;
@@ -242,6 +248,12 @@ class CDevObj : public CObject {
   // operation failed and when the wait runs out of passes. Pumps the host's messages and
   // sleeps between passes.
   void WaitForParameter(uint16_t id);
+
+  // The commands that release what the link reports this object's transmitter holding in
+  // that mode, as the calibration cards' Clear buttons write them: Clear Output of each PV
+  // in output mode, Clear Input of each PV in input mode, Clear Digital Output Mode while
+  // the digital output is forced; only those this object has. None without a link.
+  std::vector<uint16_t> ReleasesOfHeld(HeldMode mode) const;
 
   // ---- Id-based reads and writes ------------------------------------------------------
   // Each starts the parameter's get or set with the low byte of the mode word as its mode

@@ -29,6 +29,14 @@ enum ModemMode : short {
   MODEM_MODE_TESSEL6 = 3,  // digital mode with 6-byte unsolicited messages
 };
 
+// What a calibration card can leave the transmitter holding until its Clear button (or the
+// question on the way off it) releases it: the loop at a fixed current (a PV in output mode),
+// a PV fed a simulated input (input mode), a magnetic flow meter's contact forced open or
+// closed (digital output mode). The link keeps each as the transmitter last reported it.
+enum class HeldMode { kOutput, kInput, kDigitalOutput };
+// Every held mode, in the order the questions about them come.
+inline constexpr HeldMode kHeldModes[] = {HeldMode::kOutput, HeldMode::kInput, HeldMode::kDigitalOutput};
+
 // Result codes the link answers (a DeviceResult is a 16-bit code, 0 = done).
 namespace link_code {
 constexpr short kDone = 0;

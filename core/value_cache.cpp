@@ -126,4 +126,5 @@ void PvStore::ClearFlags() {
     alert_[i] = 0;
   }
   svNew_ = 0;
+  digitalOutput_ = false;
 }

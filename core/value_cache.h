@@ -1,7 +1,8 @@
 #pragma once
 // ValueCache: the link's per-parameter store of values the device does not keep (706
 // entries by parameter id), and PvStore: the process values that arrive unasked with their
-// new-value flags, and the PV output-mode, input-mode and alert flags.
+// new-value flags, the PV output-mode, input-mode and alert flags, and whether a magnetic
+// flow meter's digital output is forced.
 
 #include <array>
 #include <cstdint>
@@ -63,8 +64,14 @@ class PvStore {
   bool IsPvAlert(int p) const;
   void SetPvAlert(int p);
   void ClearPvAlert(int p);
+  // The meter's digital output forced open or closed (Set Digital Output Mode) until it is
+  // released (Clear Digital Output Mode): set and cleared by those commands' replies and by
+  // the meter's detail status, which reports it.
+  bool IsDigitalOutputMode() const { return digitalOutput_; }
+  void SetDigitalOutputMode(bool forced) { digitalOutput_ = forced; }
 
-  // What a newly attached device object starts with: no new values, no mode or alert flag.
+  // What a newly attached device object starts with: no new values, no mode or alert flag
+  // (the digital output's included).
   // The values themselves are kept.
   void ClearFlags();
 
@@ -80,4 +87,5 @@ class PvStore {
   int32_t output_[kPvCount] = {};
   int32_t input_[kPvCount] = {};
   int32_t alert_[kPvCount] = {};
+  bool digitalOutput_ = false;
 };

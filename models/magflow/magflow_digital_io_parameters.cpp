@@ -1,5 +1,7 @@
 #include "models/magflow/magflow_digital_io_parameters.h"
 
+#include "core/comm_obj.h"
+
 using namespace parm_result;
 
 namespace {
@@ -76,4 +78,10 @@ DeviceResult CParmDigitalOutputStatus::DecodeChoice(uint8_t byte, int16_t& out) 
 
 CParmClearDigitalOutputMode::CParmClearDigitalOutputMode() : CMagflowCommand(magflow_id::kClearDigitalOutputMode) {
   m_access = PARM_WRITABLE;
+}
+
+DeviceResult CParmClearDigitalOutputMode::ParseWriteReply1() {
+  const DeviceResult r = CMagflowCommand::ParseWriteReply1();
+  if (r == kDone && m_link != nullptr) m_link->SetDigitalOutputMode(false);
+  return r;
 }

@@ -43,10 +43,12 @@ class CParmDigitalOutputStatus : public CParmDigitalStatus {
   DeviceResult DecodeChoice(uint8_t byte, int16_t& out) override;
 };
 
-// Clear Digital Output Mode (478): the command of its row (00 03 02 B7 21), writable.
+// Clear Digital Output Mode (478): the command of its row (00 03 02 B7 21), writable; the
+// meter's reply releases the link's digital output mode.
 class CParmClearDigitalOutputMode : public CMagflowCommand {
  public:
   CParmClearDigitalOutputMode();
+  DeviceResult ParseWriteReply1() override;
 };
 
 KIV_MAGFLOW_LIVE_MODEL(CFenwaParmDigitalInputStatus, CParmDigitalInputStatus, PARM_READABLE)

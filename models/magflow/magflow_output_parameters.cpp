@@ -264,6 +264,7 @@ DeviceResult CFenwaSetDigitalOutputModeBase::ParseWriteReply1() {
   m_choice = static_cast<int16_t>(m_commandArgument);
   SetDeviceStatusBits(m_reply[2]);
   m_status = PARM_VALID;
+  if (m_link != nullptr) m_link->SetDigitalOutputMode(true);
   return kDone;
 }
 
@@ -311,6 +312,7 @@ DeviceResult CGarroxSetDigitalOutputModeBase::ParseWriteReply1() {
   m_choice = m_pendingChoice;
   SetDeviceStatusBits(m_reply[2]);
   m_status = PARM_VALID;
+  if (m_link != nullptr) m_link->SetDigitalOutputMode(true);
   return kDone;
 }
 

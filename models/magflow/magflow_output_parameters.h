@@ -144,7 +144,8 @@ class CParmContactType1 : public CMagflowChoice {
   void UseDualContactCodes();
 };
 
-// Set Digital Output Mode (477): forces the contact output.
+// Set Digital Output Mode (477): forces the contact output; the meter's good reply puts the
+// link in digital output mode.
 class CParmSetDigitalOutputMode : public TMagflowNotFromDocument<CParameter> {
  public:
   CParmSetDigitalOutputMode();

@@ -211,6 +211,7 @@ void CFenwaParmDetailStatus::OnFlagsDecoded(const ParmFlags& flags) {
   } else {
     m_link->ClearOutputMode(1);
   }
+  m_link->SetDigitalOutputMode(flags[kDigitalOutputModeFlag] != 0);
 }
 
 CHolvinParmDetailStatus::CHolvinParmDetailStatus(CDevObj* owner, CCommObj* link, uint16_t languageCode)

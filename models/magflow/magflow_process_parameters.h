@@ -108,12 +108,14 @@ KIV_MAGFLOW_SAME_MODEL(CHolvinParmGrossStatus, CGarroxParmGrossStatus)
 
 // ---- Detail Status ---------------------------------------------------------------------------------------
 
-// Flag 12 ("I(out)1 Output Mode") holds PV 1 of the link in output mode.
+// Flag 12 ("I(out)1 Output Mode") holds PV 1 of the link in output mode, flag 10 ("Digital
+// Output Mode") the link's digital output mode.
 class CFenwaParmDetailStatus : public TMagflowParm<CParmDetailStatus> {
  public:
   CFenwaParmDetailStatus(CDevObj* owner, CCommObj* link, uint16_t languageCode);
   void OnFlagsDecoded(const ParmFlags& flags) override;
 
+  static constexpr int kDigitalOutputModeFlag = 10;
   static constexpr int kOutputModeFlag = 12;
 };
 KIV_MAGFLOW_SAME_MODEL(CGarroxParmDetailStatus, CFenwaParmDetailStatus)

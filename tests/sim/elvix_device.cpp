@@ -2,6 +2,36 @@
 
 #include "tests/sim/sensor_limits.h"
 
+namespace {
+
+// The detail status bytes of the second group (read by F0 19, uploaded at 38-40) whose high
+// nibbles say which PVs are in input mode (flags 36-39) and in output mode (flags 44-47).
+constexpr unsigned kImageInputModes = 39;
+constexpr unsigned kImageOutputModes = 40;
+// Sub-addresses of PV2-PV4's Set and Clear Input (F6, F7 1D-1F) and Output (F6, F7 21-23).
+constexpr uint8_t kFirstInputSub = 0x1D;
+constexpr uint8_t kFirstOutputSub = 0x21;
+
+// The PV (1-4) whose mode a request sets (set) or clears, with input telling which mode;
+// 0 for any other request.
+int ModeRequestPv(const std::vector<uint8_t>& request, bool& input, bool& set) {
+  if (request.empty()) return 0;
+  const uint8_t command = request[0];
+  set = command == 0x76 || command == 0x86 || command == 0xF6;
+  input = command == 0x76 || command == 0x77;
+  if (command == 0x76 || command == 0x77 || command == 0x86 || command == 0x87) return 1;
+  if ((command != 0xF6 && command != 0xF7) || request.size() < 2) return 0;
+  const uint8_t sub = request[1];
+  if (sub >= kFirstInputSub && sub < kFirstInputSub + 3) {
+    input = true;
+    return 2 + (sub - kFirstInputSub);
+  }
+  if (sub >= kFirstOutputSub && sub < kFirstOutputSub + 3) return 2 + (sub - kFirstOutputSub);
+  return 0;
+}
+
+}  // namespace
+
 void ElvixDevice::Attach(InterfaceBox& box, Clock* clock) {
   identity_.Attach(box, clock);
   box.SetTransmitter([this](const Bytes& request) { return BoxReply(request); });
@@ -64,6 +94,22 @@ void ElvixDevice::Store(const Bytes& request) {
 }
 
 std::optional<ElvixDevice::Bytes> ElvixDevice::BoxReply(const Bytes& request) {
+  std::optional<Bytes> reply = Answer(request);
+  // Its detail status says which PVs it holds in input or output mode, in the status read
+  // as in the database an upload reads, from the Set it took until its Clear.
+  bool input = false;
+  bool set = false;
+  if (const int pv = ModeRequestPv(request, input, set); pv != 0 && reply && reply->front() == 0x00) {
+    const unsigned at = input ? kImageInputModes : kImageOutputModes;
+    const auto bit = static_cast<uint8_t>(0x10 << (pv - 1));
+    const bool held = input ? set : live_.HeldOutput(static_cast<unsigned>(pv)).has_value();
+    const uint8_t status = image_.Byte(at);
+    image_.SetByte(at, static_cast<uint8_t>(held ? status | bit : status & ~bit));
+  }
+  return reply;
+}
+
+std::optional<ElvixDevice::Bytes> ElvixDevice::Answer(const Bytes& request) {
   std::unique_lock<std::mutex> lock(mutex_);
   requests_.push_back(request);
   if (request.empty()) return std::nullopt;

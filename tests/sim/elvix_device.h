@@ -16,6 +16,10 @@
 // units code and span) at 49 and 12-14; every other block and the flow coefficients (A1) where the read
 // of the same block or coefficient fills the image. A coefficient or block written twice
 // holds the later value.
+//
+// Its detail status (F0 19, image 39-40) says which PVs it holds in input mode (from Set
+// Input, 76 or F6 1D-1F, to Clear Input, 77 or F7 1D-1F) and in output mode (from Set
+// Output to Clear Output), as the transmitter's does.
 
 #include <cstdint>
 #include <mutex>
@@ -51,6 +55,8 @@ class ElvixDevice {
 
  private:
   static Bytes Reply(Bytes reply);
+  // The reply to a request, before the input and output modes are kept in the image.
+  std::optional<Bytes> Answer(const Bytes& request);
   // Keeps an accepted configuration write in the image.
   void Store(const Bytes& request);
 

@@ -1,5 +1,16 @@
 #include "tests/sim/magflow_device.h"
 
+namespace {
+
+// The detail status byte (read by 60, uploaded at 22-24) of flag 10 ("Digital Output
+// Mode") and flag 12 ("I(out)1 Output Mode"), and their bits.
+constexpr unsigned kImageModesByte = 23;
+constexpr uint8_t kDigitalOutputModeBit = 0x04;
+constexpr uint8_t kOutputModeBit = 0x10;
+constexpr uint8_t kDigitalOutputSub = 0x21;
+
+}  // namespace
+
 void MagflowDevice::Attach(InterfaceBox& box, Clock* clock) {
   identity_.Attach(box, clock);
   box.SetTransmitter([this](const Bytes& request) { return BoxReply(request); });
@@ -11,6 +22,31 @@ MagflowDevice::Bytes MagflowDevice::Reply(Bytes reply) {
 }
 
 std::optional<MagflowDevice::Bytes> MagflowDevice::BoxReply(const Bytes& request) {
+  std::optional<Bytes> reply = Answer(request);
+  if (!reply || reply->front() != 0x00 || request.empty()) return reply;
+  // Its detail status says whether it holds its current output (from Set Output, 86, until
+  // Clear Output, 87) and whether its digital output is forced (from Set Digital Output
+  // Mode, B6 21, until Clear Digital Output Mode, B7 21), in the status read as in the
+  // database an upload reads, as the meter's does.
+  const uint8_t command = request[0];
+  const uint8_t sub = request.size() >= 2 ? request[1] : 0;
+  uint8_t bit = 0;
+  bool held = false;
+  if (command == 0x86 || command == 0x87) {
+    bit = kOutputModeBit;
+    held = live_.HeldOutput(1).has_value();
+  } else if ((command == 0xB6 || command == 0xB7) && sub == kDigitalOutputSub) {
+    bit = kDigitalOutputModeBit;
+    held = command == 0xB6;
+  }
+  if (bit != 0) {
+    const uint8_t status = image_.Byte(kImageModesByte);
+    image_.SetByte(kImageModesByte, static_cast<uint8_t>(held ? status | bit : status & ~bit));
+  }
+  return reply;
+}
+
+std::optional<MagflowDevice::Bytes> MagflowDevice::Answer(const Bytes& request) {
   std::unique_lock<std::mutex> lock(mutex_);
   requests_.push_back(request);
   if (request.empty()) return std::nullopt;

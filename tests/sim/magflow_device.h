@@ -6,7 +6,9 @@
 // The live values (totalizer, PV, the Holvin's second temperature), the output a loop test
 // holds (Set and Clear Output) and its trims (steps and jumps at 0 % and 100 %) and the
 // generic rows are answered by LiveValues, identification items and identity requests by
-// the image and IdentityWrites.
+// the image and IdentityWrites. Its detail status (60, image 22-24) says whether it holds
+// its output (flag 12) and whether its digital output is forced (flag 10), from the Set it
+// took until its Clear.
 
 #include <cstdint>
 #include <mutex>
@@ -22,7 +24,7 @@ class MagflowDevice {
  public:
   using Bytes = std::vector<uint8_t>;
 
-  explicit MagflowDevice(DeviceImage& image) : identity_(image), live_(image) {}
+  explicit MagflowDevice(DeviceImage& image) : image_(image), identity_(image), live_(image) {}
 
   void Attach(InterfaceBox& box, Clock* clock);
   std::optional<Bytes> BoxReply(const Bytes& request);
@@ -46,7 +48,10 @@ class MagflowDevice {
 
  private:
   static Bytes Reply(Bytes reply);
+  // The reply to a request, before the held modes are kept in the image.
+  std::optional<Bytes> Answer(const Bytes& request);
 
+  DeviceImage& image_;
   IdentityWrites identity_;
   LiveValues live_;
   mutable std::mutex mutex_;

@@ -10,7 +10,6 @@
 #include <gtest/gtest.h>
 
 #include <QLabel>
-#include <QMdiSubWindow>
 #include <QPushButton>
 #include <deque>
 #include <optional>
@@ -157,8 +156,6 @@ INSTANTIATE_TEST_SUITE_P(Cards, CancelInOutputModeTest, ::testing::ValuesIn(kCan
 // ---------------------------------------------------------------------------------------
 // Commands that close the ONLINE window
 
-enum class Closer { kOptionsPort, kTagId, kGeneric, kCloseBox };
-
 struct CloseCase {
   const char* name;
   Closer closer;
@@ -200,25 +197,7 @@ TEST_P(CloseInOutputModeTest, ClosingTheWindowSaysTheOutputIsHeldAndNoKeepsIt) {
   }
   script.messages.clear();
 
-  KeptOptions kept;
-  switch (c.closer) {
-    case Closer::kOptionsPort: kept = MoveToTheNewPortInOptions({mb::kIdYes, c.answer}); break;
-    case Closer::kTagId:
-      script.answers = {mb::kIdYes, c.answer, mb::kIdCancel};
-      app.OnCommand(device_commands::kCmdTagId);
-      break;
-    case Closer::kGeneric:
-      script.answers = {mb::kIdOk, mb::kIdYes, c.answer, mb::kIdCancel};
-      app.OnCommand(device_commands::kCmdGenericDevice);
-      break;
-    case Closer::kCloseBox:
-      // Yes goes on to the questions of a modified online document: not saved.
-      script.answers = {c.answer, mb::kIdNo, mb::kIdNo};
-      qobject_cast<QMdiSubWindow*>(online->GetDeviceView()->parentWidget())->close();
-      break;
-  }
-  // A window closed by its close box goes with the event loop.
-  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  const KeptOptions kept = CloseOnline(c.closer, {c.answer});
 
   std::vector<QString> shown = script.MessageTexts();
   ASSERT_GE(shown.size(), c.messages.size()) << Shown();

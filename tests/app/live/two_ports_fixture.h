@@ -10,6 +10,7 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QMdiArea>
+#include <QMdiSubWindow>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -30,6 +31,10 @@
 #include "tests/support/sim_port_set.h"
 
 namespace kivtest {
+
+// The ways the technician closes the ONLINE window besides its own close: a new serial port
+// in the Options, Tag ID, Generic Device; and its close box.
+enum class Closer { kOptionsPort, kTagId, kGeneric, kCloseBox };
 
 class TwoPortsTest : public CommandsTest {
  protected:
@@ -128,6 +133,38 @@ class TwoPortsTest : public CommandsTest {
     return kept;
   }
   KeptOptions MoveToTheNewPortInOptions(int answer) { return MoveToTheNewPortInOptions(std::deque<int>{answer}); }
+
+  // Closes the ONLINE window by the closer, `held` the answers to the questions about what
+  // its transmitter still holds (none when it holds nothing): Yes to the question that the
+  // window will close, Cancel to what the command shows once it has closed (Tag ID's and
+  // Generic Device's), No to the questions of a modified window closed by its close box (not
+  // saved). What the Options showed when the answers kept them open.
+  KeptOptions CloseOnline(Closer closer, const std::deque<int>& held) {
+    auto around = [&held](std::deque<int> before, const std::deque<int>& after) {
+      before.insert(before.end(), held.begin(), held.end());
+      before.insert(before.end(), after.begin(), after.end());
+      return before;
+    };
+    KeptOptions kept;
+    switch (closer) {
+      case Closer::kOptionsPort: kept = MoveToTheNewPortInOptions(around({mb::kIdYes}, {})); break;
+      case Closer::kTagId:
+        script.answers = around({mb::kIdYes}, {mb::kIdCancel});
+        app.OnCommand(device_commands::kCmdTagId);
+        break;
+      case Closer::kGeneric:
+        script.answers = around({mb::kIdOk, mb::kIdYes}, {mb::kIdCancel});
+        app.OnCommand(device_commands::kCmdGenericDevice);
+        break;
+      case Closer::kCloseBox:
+        script.answers = around({}, {mb::kIdNo, mb::kIdNo});
+        qobject_cast<QMdiSubWindow*>(Online()->GetDeviceView()->parentWidget())->close();
+        break;
+    }
+    // A window closed by its close box goes with the event loop.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    return kept;
+  }
 
   // The windows poll their documents and the link works for a while.
   void Run(int ticks) {
