@@ -137,8 +137,8 @@ const std::string kScratchPadLeftOut = kNoScratchPad;
 // Units the program keeps for the transmitter, other than those it shows for a transmitter it
 // keeps nothing for: the Brevalt template's psi, the flow meters' SV units.
 constexpr const char* kProgramsUnits =
-    " not sent: the transmitter holds no such values; this program shows the document's for the transmitter's tag only "
-    "until it is closed.";
+    " not sent: the transmitter does not store these. This program shows the document's for the transmitter until "
+    "the program is closed; an upload after that shows the program's defaults.";
 const std::string kBrevaltLeftOut = std::string(kNoScratchPad) + "\n\nEngineering Units PV1" + kProgramsUnits;
 // A flow meter without pulse output and totaliser has no use for the template's pulse and
 // preset values, nor for the FENWA Plus's restart value and second alarm limits (its
@@ -154,7 +154,7 @@ const std::string kElvixLeftOut =
     "Database Written, except Algorithm Type, Subtype, Abs. Pressure Failsafe, Process Temp. Failsafe, Low Flow "
     "Cutoff Low, Low Flow Cutoff High: the document holds no value for Algorithm Type, Low Flow Cutoff Low, Low Flow "
     "Cutoff High, so these were not sent and the transmitter keeps its own.\n\nSubtype, Abs. Pressure Failsafe, "
-    "Process Temp. Failsafe go to the transmitter in one request with Algorithm Type, so they were not sent either.";
+    "Process Temp. Failsafe: not sent either, as the download sends them in one request with Algorithm Type.";
 const std::string kVelmorLeftOut =
     "Database Written, except Under Range, Over Range, for which the document holds no value: the transmitter keeps "
     "its own.";

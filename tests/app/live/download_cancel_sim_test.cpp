@@ -67,8 +67,9 @@ const std::string kDownloadOk = "Download OK | Not sent, the document holds no v
 const std::string kFenwaLeftOut =
     std::string(kScratchPadNotSent) +
     "\n\nLower Range Limit not sent: no request of the download carries them; the transmitter keeps its own, which "
-    "differ from the document's.\n\nSV Units not sent: the transmitter holds no such values; this program shows the "
-    "document's for the transmitter's tag only until it is closed.";
+    "differ from the document's.\n\nSV Units not sent: the transmitter does not store these. This program shows "
+    "the document's for the transmitter until the program is closed; an upload after that shows the program's "
+    "defaults.";
 const std::string kFenwaAlreadyDone = "The download had already completed when it was cancelled.\n\n" + kFenwaLeftOut;
 const std::string kFenwaDownloadOk =
     kDownloadOk +

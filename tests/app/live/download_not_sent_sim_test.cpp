@@ -232,8 +232,9 @@ const std::vector<NotSentCase> kCases = {
      "own.\n\nPreset Value, Restart Value, High Alarm 2 Limit, Low Alarm 2 Limit not sent: not used with the "
      "transmitter's settings; it keeps its own.\n\nLower Range Limit, Hardware DIDO Config not sent: no request of "
      "the download carries them; the transmitter keeps its own, which differ from the document's.\n\nSV Units "
-     "not sent: the transmitter holds no such values; this program shows the document's for the transmitter's tag "
-     "only until it is closed.\n\nContact Type 1, Contact Type 2 sent, but not used with the transmitter's "
+     "not sent: the transmitter does not store these. This program shows the document's for the transmitter until "
+     "the program is closed; an upload after that shows the program's defaults.\n\nContact Type 1, Contact Type 2 "
+     "sent, but not used with the transmitter's "
      "settings, which the download leaves as they are.",
      "Not sent, the document holds no value for Scratch Pad: Scratch Pad; Not sent, not used with the transmitter's "
      "settings: Preset Value, Restart Value, High Alarm 2 Limit, Low Alarm 2 Limit; Not sent, carried by no request, "
@@ -248,8 +249,8 @@ const std::vector<NotSentCase> kCases = {
     {"TamrelWithoutLineFilter", Transmitter::kTamrelWithoutLineFilter,
      "Database Written, except Line Filter, Cold Junction Compensation Selection, T/C Fault Detect, Output, Sensor "
      "Type, Damping: the document holds no value for Line Filter, Damping, so these were not sent and the "
-     "transmitter keeps its own.\n\nCold Junction Compensation Selection, T/C Fault Detect, Output, Sensor Type go "
-     "to the transmitter in one request with Line Filter, so they were not sent either.",
+     "transmitter keeps its own.\n\nCold Junction Compensation Selection, T/C Fault Detect, Output, Sensor Type: not "
+     "sent either, as the download sends them in one request with Line Filter.",
      "Not sent, the document holds no value for Line Filter, Damping: Line Filter, Cold Junction Compensation "
      "Selection, T/C Fault Detect, Output, Sensor Type, Damping; Not sent with Line Filter: Cold Junction "
      "Compensation Selection, T/C Fault Detect, Output, Sensor Type",
@@ -269,8 +270,9 @@ const std::vector<NotSentCase> kCases = {
     // it is started afresh, and then its own units.
     {"BrevaltInPsi", Transmitter::kBrevaltInPsi,
      "Database Written, except Scratch Pad, for which the document holds no value: the transmitter keeps its "
-     "own.\n\nEngineering Units PV1 not sent: the transmitter holds no such values; this program shows the "
-     "document's for the transmitter's tag only until it is closed.",
+     "own.\n\nEngineering Units PV1 not sent: the transmitter does not store these. This program shows the "
+     "document's for the transmitter until the program is closed; an upload after that shows the program's "
+     "defaults.",
      "Not sent, the document holds no value for Scratch Pad: Scratch Pad; Not sent, held by the program, not the "
      "transmitter: Engineering Units PV1",
      {},

@@ -42,8 +42,12 @@ constexpr const char* kPartFailure =
     "The transmitter does not answer.\n\n"
     "The download was stopped after some of its requests had reached the transmitter. The transmitter may hold "
     "part of the new configuration: Upload it to see what it holds.";
+// The Arvo template's hardware configuration is not the simulated transmitter's, and no request
+// of the download carries it.
 constexpr const char* kScratchPadNotSent =
-    "Database Written, except Scratch Pad, for which the document holds no value: the transmitter keeps its own.";
+    "Database Written, except Scratch Pad, for which the document holds no value: the transmitter keeps its own."
+    "\n\nHardware Configuration not sent: no request of the download carries them; the transmitter keeps its own, "
+    "which differ from the document's.";
 
 class NoAnswerSimTest : public SimAppTest {
  protected:

@@ -455,8 +455,9 @@ TEST_F(ToolsTest, DownloadNamesTheMetersOwnValuesItLeaves) {
                 "transmitter keeps its own. Preset Value, Restart Value, High Alarm 2 Limit, Low Alarm 2 Limit not "
                 "sent: not used with the transmitter's settings; it keeps its own. Lower Range Limit, Hardware DIDO "
                 "Config not sent: no request of the download carries them; the transmitter keeps its own, which "
-                "differ from the document's. SV Units not sent: the transmitter holds no such values; this program "
-                "shows the document's for the transmitter's tag only until it is closed. Contact Type 1, Contact Type "
+                "differ from the document's. SV Units not sent: the transmitter does not store these. This program "
+                "shows the document's for the transmitter until the program is closed; an upload after that shows "
+                "the program's defaults. Contact Type 1, Contact Type "
                 "2 sent, but not used with the transmitter's settings, which the download leaves as they are.\n"),
             std::string::npos)
       << run;
