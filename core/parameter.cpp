@@ -305,6 +305,7 @@ DeviceResult CParameter::FinishSet(uint16_t mode) {
   m_writeState = PARM_OP_RUNNING;
   m_readyWaitStarted = false;
   m_boxNotFollowed = false;
+  m_askedAgain = false;
   return kStarted;
 }
 
@@ -357,6 +358,7 @@ DeviceResult CParameter::StartDeviceWrite() {
   m_writeState = PARM_OP_RUNNING;
   m_readyWaitStarted = false;
   m_boxNotFollowed = false;
+  m_askedAgain = false;
   return kStarted;
 }
 

@@ -308,7 +308,7 @@ DeviceResult CParameter::WaitReady() {
     // the write does not wait for it without end, as the bare rule would. Every request went
     // out and was answered, so the write has succeeded all the same; BoxDidNotFollow tells
     // that the box may not talk with the transmitter.
-    if (!followed && TicksSince(m_readyWaitStart, now) < kBoxFollowLimitMs) {
+    if (!followed && TicksSince(m_readyWaitStart, now) < kStateWaitLimitMs) {
       m_readyWaitStep = m_step;
       return 1;
     }
@@ -327,6 +327,15 @@ DeviceResult CParameter::WaitReady() {
   m_writeState = PARM_OP_DONE;
   if (m_link != nullptr) m_link->SetBusy(0);
   return kDone;
+}
+
+bool CParameter::MayAskAgain() {
+  const uint32_t now = NowTick();
+  if (!m_askedAgain) {
+    m_askedAgain = true;
+    m_askedAgainSince = now;
+  }
+  return TicksSince(m_askedAgainSince, now) < kStateWaitLimitMs;
 }
 
 // ---- Reply status ------------------------------------------------------------------------

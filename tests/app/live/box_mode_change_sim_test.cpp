@@ -175,8 +175,8 @@ TEST_P(BoxModeChangeSimTest, DownloadOfTheTesselMode) {
             (std::vector<std::string>{std::string("Download OK | ") + c.downloadJournal}));
   if (c.followsAfterMs == kNever) {
     // The quiet time the final reply asks for, then the minute.
-    EXPECT_GE(endTick - modeChangeTick, CParameter::kBoxFollowLimitMs + 15000 - 2200);
-    EXPECT_LE(endTick - modeChangeTick, CParameter::kBoxFollowLimitMs + 15000 + 3000);
+    EXPECT_GE(endTick - modeChangeTick, CParameter::kStateWaitLimitMs + 15000 - 2200);
+    EXPECT_LE(endTick - modeChangeTick, CParameter::kStateWaitLimitMs + 15000 + 3000);
   } else {
     // A second at most to ask the box again, and the second it is given to settle.
     ASSERT_NE(followTick, 0u);
@@ -230,8 +230,8 @@ TEST_P(BoxModeChangeSimTest, CommunicationModeFromTheGeneralCard) {
   EXPECT_EQ(MessagesFrom(0), expected);
   EXPECT_EQ(ModeWrites(*journal, entriesBefore), std::vector<std::string>{c.writeJournal});
   if (c.followsAfterMs == kNever) {
-    EXPECT_GE(endTick - modeChangeTick, CParameter::kBoxFollowLimitMs + 15000 - 2200);
-    EXPECT_LE(endTick - modeChangeTick, CParameter::kBoxFollowLimitMs + 15000 + 3000);
+    EXPECT_GE(endTick - modeChangeTick, CParameter::kStateWaitLimitMs + 15000 - 2200);
+    EXPECT_LE(endTick - modeChangeTick, CParameter::kStateWaitLimitMs + 15000 + 3000);
   } else {
     ASSERT_NE(followTick, 0u);
     EXPECT_LE(endTick - followTick, 3000u);

@@ -341,8 +341,8 @@ TEST_F(TamrelWireTest, ABoxThatNeverFollowsEndsTheWaitAfterAMinute) {
   for (int i = 0; i < 20000 && link->longPostDownloadWait; ++i) PollTick();
   const uint32_t waitBegan = clock.Tick();
   EXPECT_EQ(UntilNotice(93), 0);
-  EXPECT_GE(clock.Tick() - waitBegan, CParameter::kBoxFollowLimitMs);
-  EXPECT_LE(clock.Tick() - waitBegan, CParameter::kBoxFollowLimitMs + 3 * 165u);
+  EXPECT_GE(clock.Tick() - waitBegan, CParameter::kStateWaitLimitMs);
+  EXPECT_LE(clock.Tick() - waitBegan, CParameter::kStateWaitLimitMs + 3 * 165u);
   EXPECT_TRUE(P(93)->BoxDidNotFollow());
   EXPECT_EQ(link->GetModemMode(), MODEM_MODE_ANALOG);
   EXPECT_EQ(device->Byte(32) & 0x04, 0x04);  // the device talks Tessel now

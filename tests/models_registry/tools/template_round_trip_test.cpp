@@ -569,7 +569,7 @@ TEST_P(BoxKeepsModeTest, TheDownloadLineSaysTheBoxDidNotFollow) {
   std::string out;
   const uint32_t started = clock.Tick();
   ASSERT_EQ(Download(values, true, out), 0) << out;
-  EXPECT_GE(clock.Tick() - started, CParameter::kBoxFollowLimitMs + 15000 - 2200);
+  EXPECT_GE(clock.Tick() - started, CParameter::kStateWaitLimitMs + 15000 - 2200);
   const size_t at = out.find("Download: result 0 ");
   ASSERT_NE(at, std::string::npos) << out;
   const std::string line = out.substr(at, out.find('\n', at) - at);
