@@ -135,6 +135,19 @@ class BoxModeChangeSimTest : public DownloadLeftOutTest, public ::testing::WithP
     return entries;
   }
 
+  // The write ended (endTick) a minute after the quiet time its final reply asks for when the
+  // box never followed; else soon after the box followed: a second at most to ask the box
+  // again, and the second it is given to settle.
+  void ExpectEndedInTime(uint32_t followsAfterMs) const {
+    if (followsAfterMs == kNever) {
+      EXPECT_GE(endTick - modeChangeTick, CParameter::kStateWaitLimitMs + 15000 - 2200);
+      EXPECT_LE(endTick - modeChangeTick, CParameter::kStateWaitLimitMs + 15000 + 3000);
+      return;
+    }
+    ASSERT_NE(followTick, 0u);
+    EXPECT_LE(endTick - followTick, 3000u);
+  }
+
   // The box is set to the transmitter's mode (as the technician does after the message), and
   // the transmitter uploaded again; nullptr on failure.
   CKivDoc* UploadInTheTransmittersMode() {
@@ -173,15 +186,7 @@ TEST_P(BoxModeChangeSimTest, DownloadOfTheTesselMode) {
   }
   EXPECT_EQ(DownloadEntries(*journal, entriesBefore),
             (std::vector<std::string>{std::string("Download OK | ") + c.downloadJournal}));
-  if (c.followsAfterMs == kNever) {
-    // The quiet time the final reply asks for, then the minute.
-    EXPECT_GE(endTick - modeChangeTick, CParameter::kStateWaitLimitMs + 15000 - 2200);
-    EXPECT_LE(endTick - modeChangeTick, CParameter::kStateWaitLimitMs + 15000 + 3000);
-  } else {
-    // A second at most to ask the box again, and the second it is given to settle.
-    ASSERT_NE(followTick, 0u);
-    EXPECT_LE(endTick - followTick, 3000u);
-  }
+  ExpectEndedInTime(c.followsAfterMs);
 
   // The transmitter holds the document, the new mode with it.
   EXPECT_EQ(TransmitterTag(), kTag);
@@ -229,13 +234,7 @@ TEST_P(BoxModeChangeSimTest, CommunicationModeFromTheGeneralCard) {
   if (!c.cardMessage.empty()) expected.push_back(c.cardMessage);
   EXPECT_EQ(MessagesFrom(0), expected);
   EXPECT_EQ(ModeWrites(*journal, entriesBefore), std::vector<std::string>{c.writeJournal});
-  if (c.followsAfterMs == kNever) {
-    EXPECT_GE(endTick - modeChangeTick, CParameter::kStateWaitLimitMs + 15000 - 2200);
-    EXPECT_LE(endTick - modeChangeTick, CParameter::kStateWaitLimitMs + 15000 + 3000);
-  } else {
-    ASSERT_NE(followTick, 0u);
-    EXPECT_LE(endTick - followTick, 3000u);
-  }
+  ExpectEndedInTime(c.followsAfterMs);
   // The transmitter took the mode, and the window shows it.
   EXPECT_EQ(image->Byte(kImageModes) & kTesselCommunication, kTesselCommunication);
   EXPECT_EQ(ValueText(online, kCommunicationMode), "Tessel");

@@ -408,6 +408,23 @@ class RewireQuestionTest : public TransmitterTest {
     std::remove(path.c_str());
     return other;
   }
+  // The values the case's transmitter keeps as its own, whatever the document holds.
+  std::set<uint16_t> KeptByTheTransmitter(const RewireCase& c, CDevObj& values) const {
+    std::set<uint16_t> leftOut = SettingsTheMeterLeftOut(c.transmitter.kind, *image, values);
+    leftOut.merge(SettingsTheElvixLeftOut(c.transmitter.kind, values));
+    return leftOut;
+  }
+  // The transmitter uploaded again, which must show the document's values but those it kept
+  // (leftOut); nullptr when the upload failed.
+  std::unique_ptr<CDevObj> UploadAndCompare(CDevObj& values, const std::set<uint16_t>& leftOut) {
+    std::unique_ptr<CDevObj> device;
+    uint16_t deviceType = 0;
+    EXPECT_EQ(kivtool::UploadDevice(*link, &sink, device, deviceType), 0u);
+    if (device == nullptr) return nullptr;
+    const std::vector<uint16_t> ids = EngineeringDifferences(values, *device, leftOut);
+    EXPECT_TRUE(ids.empty()) << Differences(values, *device, ids);
+    return device;
+  }
   // The question's text as the tool prints it, from its lines.
   static std::string Question(const std::vector<std::string>& lines) {
     std::string listed;
@@ -452,19 +469,14 @@ TEST_P(RewireTest, WithYesTheDeviceReadsBackAsTheDocument) {
   ASSERT_NE(document, nullptr);
   CDevObj& values = *document->Device();
   StartTransmitter(c.transmitter);
-  std::set<uint16_t> leftOut = SettingsTheMeterLeftOut(c.transmitter.kind, *image, values);
-  leftOut.merge(SettingsTheElvixLeftOut(c.transmitter.kind, values));
+  const std::set<uint16_t> leftOut = KeptByTheTransmitter(c, values);
 
   std::string out;
   ASSERT_EQ(Download(values, true, out), 0) << out;
   EXPECT_EQ(out.find("The transmitter reports other hardware") != std::string::npos, !c.asked.empty()) << out;
 
-  std::unique_ptr<CDevObj> device;
-  uint16_t deviceType = 0;
-  ASSERT_EQ(kivtool::UploadDevice(*link, &sink, device, deviceType), 0u);
+  std::unique_ptr<CDevObj> device = UploadAndCompare(values, leftOut);
   ASSERT_NE(device, nullptr);
-  const std::vector<uint16_t> ids = EngineeringDifferences(values, *device, leftOut);
-  EXPECT_TRUE(ids.empty()) << Differences(values, *device, ids);
   // What was asked about is what changed: the device now holds the document's side.
   ASSERT_EQ(values.CheckSameDevice(*device), 0);
   EXPECT_EQ(values.DescribeHardwareChanges(*device), "");
@@ -563,8 +575,7 @@ TEST_P(BoxKeepsModeTest, TheDownloadLineSaysTheBoxDidNotFollow) {
   CDevObj& values = *document->Device();
   StartTransmitter(c.transmitter);
   box.FollowDeviceMode(nullptr);
-  std::set<uint16_t> leftOut = SettingsTheMeterLeftOut(c.transmitter.kind, *image, values);
-  leftOut.merge(SettingsTheElvixLeftOut(c.transmitter.kind, values));
+  const std::set<uint16_t> leftOut = KeptByTheTransmitter(c, values);
 
   std::string out;
   const uint32_t started = clock.Tick();
@@ -582,12 +593,7 @@ TEST_P(BoxKeepsModeTest, TheDownloadLineSaysTheBoxDidNotFollow) {
   EXPECT_EQ(image->BoxMode(), Mode::Analog);
 
   box.SetMode(Mode::Analog);
-  std::unique_ptr<CDevObj> device;
-  uint16_t deviceType = 0;
-  ASSERT_EQ(kivtool::UploadDevice(*link, &sink, device, deviceType), 0u);
-  ASSERT_NE(device, nullptr);
-  const std::vector<uint16_t> ids = EngineeringDifferences(values, *device, leftOut);
-  EXPECT_TRUE(ids.empty()) << Differences(values, *device, ids);
+  EXPECT_NE(UploadAndCompare(values, leftOut), nullptr);
 }
 
 // The rewiring cases of an analog template on a Tessel loop, the Brevalt's (the Arvo's
