@@ -297,7 +297,7 @@ DeviceResult CParameter::WaitReady() {
       if (!m_readyWaitStarted || (!followed && TicksSince(m_readyAskTick, now) >= kBoxAskPeriodMs)) {
         m_link->QueryModemMode();
         m_readyAskTick = now;
-        followed = m_link->IsModemConnected() && boxFollowed();
+        followed = !m_link->IsModemConnected() || boxFollowed();
       }
     }
     if (!m_readyWaitStarted) {
