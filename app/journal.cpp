@@ -116,6 +116,7 @@ std::string LeftOutEntry(const CParameter* download, unsigned result) {
     }
     if (!named.unanswered.empty()) add(FormatText(journal_text::kNotAnswered, named.unanswered));
     if (named.storeUnanswered) add(journal_text::kStoreNotAnswered);
+    if (!named.boxNotFollowing.empty()) add(FormatText(journal_text::kBoxNotFollowing, named.boxNotFollowing));
     return text;
   }
   const uint16_t value = device->ValueNotHeld(kDownload);
@@ -420,6 +421,11 @@ uint16_t CChangeJournal::AddEntry(const JournalOperation& operation, uint16_t st
     } else {
       entry->m_strAction = journal_text::kWrite;
       if (parameter != nullptr) parameter->GetRecordedText(entry->m_strValue);
+      // A write that changed the transmitter's communication mode while the interface box
+      // did not follow: the transmitter took it, and the entry says what it left.
+      const CDevObj* device = parameter != nullptr ? parameter->GetOwner() : nullptr;
+      const std::string mode = device != nullptr ? device->BoxNotFollowingMode(operation.parameterId) : std::string();
+      if (!mode.empty()) entry->m_strValue += "; " + FormatText(journal_text::kBoxNotFollowing, mode);
     }
     if (parameter != nullptr) entry->m_strParameter = parameter->GetName();
   }

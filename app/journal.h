@@ -113,7 +113,9 @@ inline constexpr const char* kPartWritten = "Transmitter may hold part of the ne
 // document's; the values the program keeps for the transmitter, which holds none; the values
 // sent that the transmitter's settings do not use;
 // the writes of the values %1 the transmitter did not answer, which it may not hold; the
-// store into non-volatile memory the transmitter did not answer.
+// store into non-volatile memory the transmitter did not answer; the interface box that did
+// not follow the transmitter's new communication mode %1 (kBoxNotFollowing, which also
+// follows the value of a Write entry whose write ended so).
 inline constexpr const char* kNotSent = "Not sent, the document holds no value for %1: %2";
 inline constexpr const char* kRiders = "Not sent with %1: %2";
 inline constexpr const char* kNotUsed = "Not sent, not used with the transmitter's settings: %1";
@@ -123,6 +125,9 @@ inline constexpr const char* kSentUnused = "Sent, not used with the transmitter'
 inline constexpr const char* kNotAnswered = "Not answered, the transmitter may not hold: %1";
 inline constexpr const char* kStoreNotAnswered =
     "Not answered, the store to non-volatile memory: the configuration may not survive a power loss";
+inline constexpr const char* kBoxNotFollowing =
+    "Interface box did not follow the new communication mode (%1) within a minute: it may not talk with the "
+    "transmitter";
 // The value of a Download entry whose download stopped before writing anything because the
 // document holds no value for %1, which it must send.
 inline constexpr const char* kNothingWritten = "Nothing written: the document holds no value for %1";

@@ -37,6 +37,10 @@ constexpr unsigned kStrWizardRefused = 164;
 // What the other writes of an OK with a failed one left written.
 constexpr unsigned kStrWrittenByOk = 31220;   // "Written to the transmitter by the same OK: %1"
 constexpr unsigned kStrAcceptedByOk = 31222;  // "Accepted into the document by the same OK: %1"
+// A write the transmitter took whose interface box did not follow the new communication
+// mode: "%1 written to the transmitter.", then what the box not following means.
+constexpr unsigned kStrWrittenToTransmitter = 31303;
+constexpr unsigned kHelpBoxNotFollowing = 31302;
 constexpr uint16_t kOutput = 97;
 constexpr uint16_t kNoticeWrite = 0x1000;
 // Button geometry at the sheet's right edge.
@@ -454,12 +458,15 @@ void CTabSheet::BaseDeviceNotify(uint16_t parameterId, uint16_t status, uint16_t
   }
   if (status & kNoticeWrite) {
     SetWaitState(false);
-    if (!FollowOkWrite(parameterId, status, callerTag) && (status & 0x00FF) != 0) {
+    const bool okWrite = FollowOkWrite(parameterId, status, callerTag);
+    if (!okWrite && (status & 0x00FF) != 0) {
       CDevObj* device = GetDeviceObject();
       if (device == nullptr) return;
       std::string text;
       device->FormatDeviceError(parameterId, status, text);
       ShowWriteFailure(text);
+    } else if (!okWrite) {
+      ShowBoxNotFollowing({parameterId});
     }
     RefreshCards();
   } else if (online_) {
@@ -474,6 +481,25 @@ void CTabSheet::OnDeviceNotify(uint16_t parameterId, uint16_t status, uint16_t c
 void CTabSheet::ShowWriteFailure(const std::string& text) {
   Host().Beep();
   Host().MessageBox(text, mb::kOk | mb::kIconExclamation, kHelpDeviceFailure);
+}
+
+std::string CTabSheet::BoxNotFollowingText(const std::vector<uint16_t>& written) const {
+  CDevObj* device = GetDeviceObject();
+  if (device == nullptr) return {};
+  for (uint16_t id : written) {
+    const std::string box = device->DescribeBoxNotFollowing(id);
+    if (!box.empty()) return box;
+  }
+  return {};
+}
+
+void CTabSheet::ShowBoxNotFollowing(const std::vector<uint16_t>& written) {
+  const std::string box = BoxNotFollowingText(written);
+  if (box.empty()) return;
+  CDevObj* device = GetDeviceObject();
+  const std::string text = FormatText(String(kStrWrittenToTransmitter), device->JoinValueNames(written)) + "\n\n" + box;
+  Host().Beep();
+  Host().MessageBox(text, mb::kOk | mb::kIconExclamation, kHelpBoxNotFollowing);
 }
 
 void CTabSheet::BeginOkWrites() {
@@ -537,9 +563,14 @@ void CTabSheet::ReportOkWrites() {
       written.push_back(write.parameterId);
     }
   }
-  if (failures.empty()) return;
+  if (failures.empty()) {
+    ShowBoxNotFollowing(written);
+    return;
+  }
   const std::string names = device->JoinValueNames(written);
   if (!names.empty()) failures += "\n\n" + FormatText(String(online_ ? kStrWrittenByOk : kStrAcceptedByOk), names);
+  const std::string box = BoxNotFollowingText(written);
+  if (!box.empty()) failures += "\n\n" + box;
   ShowWriteFailure(failures);
 }
 

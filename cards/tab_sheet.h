@@ -198,6 +198,13 @@ class CTabSheet : public QWidget, public CDeviceSheet {
   // The device object's text for a failed write (or the failures of one OK), in a message
   // box.
   void ShowWriteFailure(const std::string& text);
+  // What a write among `written` that the transmitter took left of the interface box, when
+  // the box did not follow the new communication mode (CDevObj::DescribeBoxNotFollowing);
+  // empty when none did so.
+  std::string BoxNotFollowingText(const std::vector<uint16_t>& written) const;
+  // For writes that all succeeded: when the box did not follow one of them, a message that
+  // names the values written and says what that means.
+  void ShowBoxNotFollowing(const std::vector<uint16_t>& written);
   void PlaceButtons();
 
   CKivView* view_;

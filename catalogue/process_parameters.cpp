@@ -547,8 +547,13 @@ DeviceResult CParmWriteToNonVolatileMemory::WriteReceive() {
     return kDone;
   }
   if (parsed == kAskAgain) {
-    m_step = 1;
-    return 1;
+    if (MayAskAgain()) {
+      m_step = 1;
+      return 1;
+    }
+    // Still storing, or busy, after a minute of asking: the device is busy.
+    m_writeState = kDeviceBusy;
+    return kDone;
   }
   m_writeState = parsed;
   return kDone;

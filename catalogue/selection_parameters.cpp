@@ -306,8 +306,12 @@ DeviceResult CParmCommunicationMode::WriteReceive() {
   DeviceResult parsed = received;
   if (received == 0) parsed = BuildWriteStep();
   if (received == 0 && m_step == 4 && parsed == kRepeatRequest) {
-    m_step = 3;  // the link stays reserved for the repeat
-    return 1;
+    if (MayAskAgain()) {
+      m_step = 3;  // the link stays reserved for the repeat
+      return 1;
+    }
+    // Still storing, or busy, after a minute of asking: the device is busy.
+    parsed = kDeviceBusy;
   }
   if (parsed != kDone) {
     m_writeState = parsed;

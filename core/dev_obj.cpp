@@ -6,6 +6,7 @@
 #include "core/exceptions.h"
 #include "core/host.h"
 #include "core/parameter.h"
+#include "core/stringx.h"
 #include "platform/clock.h"
 
 using namespace parm_result;
@@ -395,6 +396,20 @@ int CDevObj::GetActivity() const {
 bool CDevObj::SentWriteRequest(uint16_t id) const {
   const CParameter* parameter = GetParameter(id);
   return parameter != nullptr && parameter->SentWriteRequest();
+}
+
+std::string CDevObj::BoxNotFollowingMode(uint16_t id) const {
+  CParameter* write = GetParameter(id);
+  if (write == nullptr || !write->BoxDidNotFollow()) return {};
+  std::string mode;
+  if (CParameter* communication = GetParameter(parm_id::kCommunicationMode)) communication->GetValueText(mode, 0);
+  return mode;
+}
+
+std::string CDevObj::DescribeBoxNotFollowing(uint16_t id) const {
+  constexpr unsigned kBoxNotFollowingText = 31302;
+  const std::string mode = BoxNotFollowingMode(id);
+  return mode.empty() ? std::string() : FormatText(Host().LoadString(kBoxNotFollowingText), mode);
 }
 
 bool CDevObj::OnlyReadBackSent(uint16_t id) const {

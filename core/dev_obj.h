@@ -172,6 +172,14 @@ class CDevObj : public CObject {
   // Whether the last write of parameter id started here sent a request to the transmitter
   // (CParameter::SentWriteRequest); false without such a parameter.
   bool SentWriteRequest(uint16_t id) const;
+  // The new communication mode (this object's Communication Mode as its text) that the
+  // interface box had not followed when the last write of parameter id gave up waiting for
+  // it (CParameter::BoxDidNotFollow); empty when the box followed, or no wait was needed.
+  std::string BoxNotFollowingMode(uint16_t id) const;
+  // What that means for the technician: the box did not follow the transmitter's new mode
+  // within the wait, may not talk with it until it is in that mode, and what to do. Empty
+  // when the box followed.
+  std::string DescribeBoxNotFollowing(uint16_t id) const;
   // What a write of many requests (CWrittenInParts) left written in the device: the display
   // names of its parts the device took, separated by ", "; empty for none, and for any
   // other parameter (nullptr included).
@@ -214,9 +222,12 @@ class CDevObj : public CObject {
     // and, after the upload, those that the device, with the values it keeps (those above),
     // does not use: available here, not available there.
     std::string sentUnused;
+    // The new communication mode the interface box did not follow (BoxNotFollowingMode):
+    // everything was written, but the box may not talk with the device.
+    std::string boxNotFollowing;
     bool Any() const {
       return !notHeld.empty() || !notUsed.empty() || !unanswered.empty() || storeUnanswered || !notCarried.empty() ||
-             !heldByProgram.empty() || !sentUnused.empty();
+             !heldByProgram.empty() || !sentUnused.empty() || !boxNotFollowing.empty();
     }
   };
   // What the write of parameter id (a write of many requests, CLeftOutValues) went on
@@ -229,8 +240,9 @@ class CDevObj : public CObject {
   // settings do not use them, no request carries them, the program keeps them); the values
   // sent that the device does not use; the values whose write the device did not answer,
   // which it may not hold; the store it did not answer, after which the configuration may
-  // not survive a power loss. "Database Written." opens it only when every value went out.
-  // Empty when there is nothing to say.
+  // not survive a power loss; an interface box that did not follow the device's new
+  // communication mode (DescribeBoxNotFollowing). "Database Written." opens it only when
+  // every value went out. Empty when there is nothing to say.
   std::string DescribeLeftOut(uint16_t id) const;
   // The value the write of parameter id stopped at, before its first request that changes
   // the device, because the document holds no value for it (CStoppingValue::

@@ -212,6 +212,7 @@ CDevObj::LeftOutNames CDevObj::NamesLeftOut(uint16_t id) const {
   }
   AddNew(sentUnused, FindSentUnused(*write, kept, done));
   named.sentUnused = JoinValueNames(sentUnused);
+  named.boxNotFollowing = BoxNotFollowingMode(id);
   return named;
 }
 
@@ -241,6 +242,7 @@ std::string CDevObj::DescribeLeftOut(uint16_t id) const {
     sentences.push_back(FormatText(Host().LoadString(kUnansweredText), named.unanswered));
   }
   if (named.storeUnanswered) sentences.push_back(Host().LoadString(kStoreUnansweredText));
+  if (!named.boxNotFollowing.empty()) sentences.push_back(DescribeBoxNotFollowing(id));
   std::string text;
   for (const std::string& sentence : sentences) text += (text.empty() ? "" : "\n\n") + sentence;
   return text;

@@ -303,6 +303,9 @@ DeviceResult CParameter::FinishSet(uint16_t mode) {
   }
   m_step = m_link != nullptr ? 1 : 0;
   m_writeState = PARM_OP_RUNNING;
+  m_readyWaitStarted = false;
+  m_boxNotFollowed = false;
+  m_askedAgain = false;
   return kStarted;
 }
 
@@ -353,6 +356,9 @@ DeviceResult CParameter::CheckExtendedSet() {
 DeviceResult CParameter::StartDeviceWrite() {
   m_step = 1;
   m_writeState = PARM_OP_RUNNING;
+  m_readyWaitStarted = false;
+  m_boxNotFollowed = false;
+  m_askedAgain = false;
   return kStarted;
 }
 

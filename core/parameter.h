@@ -215,7 +215,19 @@ class CParameter : public CObject {
   virtual bool IsValidNumberText(const std::string& text) const;
 
   // ---- Request/reply steps ----------------------------------------------------------
+  // The last step of a write that gives the transmitter a new communication mode: waits while
+  // the interface box reports another mode (asked when the wait starts and every second while
+  // it does), then a second more, and ends the write with success. A box that has not
+  // followed after kStateWaitLimitMs is waited for no longer: the transmitter took the whole
+  // write all the same, so the write still ends with success, and BoxDidNotFollow says that
+  // the box may not talk with it until it is in the new mode.
   virtual DeviceResult WaitReady();
+  // The device asked for the request just answered again (a store into non-volatile memory
+  // it has not finished): true while the write may send it again, false once the device has
+  // asked for it for longer than kStateWaitLimitMs since it first asked in this write. A
+  // request the device asks for without end would otherwise be sent without end, each answer
+  // keeping the write from the no-answer bound.
+  bool MayAskAgain();
   virtual DeviceResult ReadSend();
   virtual DeviceResult ReadReceive();
   virtual DeviceResult WriteSend();
@@ -286,6 +298,16 @@ class CParameter : public CObject {
   // none. Cleared when the device object starts a write.
   bool SentWriteRequest() const { return m_writeSent; }
   void ClearSentWriteRequest() { m_writeSent = false; }
+  // Whether the last write ended its wait for the interface box (WaitReady) with the box
+  // still in another mode than the transmitter's new communication mode. Cleared when a
+  // write starts.
+  bool BoxDidNotFollow() const { return m_boxNotFollowed; }
+
+  // How long a write waits for a state the interface box or the device must bring about,
+  // with the device answering all the while (the box taking a new communication mode,
+  // WaitReady; a store into non-volatile memory the device has not finished, MayAskAgain),
+  // before it gives up.
+  static constexpr uint32_t kStateWaitLimitMs = 60000;
 
   // Number texts in the parameter's language.
   std::string NormalizeNumberText(const std::string& text) const;
@@ -409,6 +431,12 @@ class CParameter : public CObject {
   bool m_doubleRecord = false;  // the document record keeps the number as an 8-byte double
   bool m_writeSent = false;     // SentWriteRequest
   uint16_t m_readyWaitStep = 0;  // the step WaitReady waits at, 0 when it does not
+  bool m_readyWaitStarted = false;  // WaitReady has begun waiting in the running write
+  uint32_t m_readyWaitStart = 0;    // since when, while it has
+  uint32_t m_readyAskTick = 0;      // when it last asked the box for its mode
+  bool m_boxNotFollowed = false;    // BoxDidNotFollow
+  bool m_askedAgain = false;        // MayAskAgain: the device has asked again in the running write
+  uint32_t m_askedAgainSince = 0;   // since when, while it has
 
  private:
   // Shared checks of the get families: 101, 118, 232 or 0.

@@ -19,8 +19,11 @@ namespace {
 constexpr uint32_t kBusyRetryWaitMs = 4000;
 constexpr int kBusyRetryLimit = 4;
 constexpr short kBusyRetryDeviceType = 16;
-// WaitReady's settling time once the box's mode agrees with the communication mode.
+// WaitReady's settling time once the box's mode agrees with the communication mode, and how
+// often it asks the box for its mode while it does not (the link's periodic box check asks
+// as often, unless set otherwise).
 constexpr uint32_t kModeSettleMs = 1000;
+constexpr uint32_t kBoxAskPeriodMs = 1000;
 
 // Flag numbers of Gross Status.
 constexpr int kFlagNonCritical = 0;
@@ -274,28 +277,65 @@ DeviceResult CParameter::AbortRead() {
 // ---- Waiting for the interface box's mode ---------------------------------------------
 
 DeviceResult CParameter::WaitReady() {
+  bool followed = true;
   int16_t choice = 0;
   CParameter* mode = FindParameter(parm_id::kCommunicationMode);
   if (mode != nullptr && mode->GetChoiceEx(choice, 1) == kDone) {
-    if (m_link != nullptr && m_link->IsModemConnected()) {
+    const uint32_t now = NowTick();
+    const bool boxConnected = m_link != nullptr && m_link->IsModemConnected();
+    const auto boxFollowed = [this, choice] {
       const short boxMode = m_link->GetModemMode();
       const bool digital = boxMode == MODEM_MODE_TESSEL4 || boxMode == MODEM_MODE_TESSEL6;
-      if ((digital && choice == 0) || (boxMode == MODEM_MODE_ANALOG && choice == 1)) {
+      return !((digital && choice == 0) || (boxMode == MODEM_MODE_ANALOG && choice == 1));
+    };
+    if (boxConnected) {
+      followed = boxFollowed();
+      // While the write holds the link, the link's periodic box check, which would learn the
+      // box's mode, does not run: the write asks the box itself when it starts waiting (the
+      // link only assumed the new mode), and again every second while the box reports
+      // another, so that a box that follows late is seen.
+      if (!m_readyWaitStarted || (!followed && TicksSince(m_readyAskTick, now) >= kBoxAskPeriodMs)) {
+        m_link->QueryModemMode();
+        m_readyAskTick = now;
+        followed = !m_link->IsModemConnected() || boxFollowed();
+      }
+    }
+    if (!m_readyWaitStarted) {
+      m_readyWaitStarted = true;
+      m_readyWaitStart = now;
+    }
+    // The box may never follow (the transmitter did not switch, the box is stuck or gone):
+    // the write does not wait for it without end, as the bare rule would. Every request went
+    // out and was answered, so the write has succeeded all the same; BoxDidNotFollow tells
+    // that the box may not talk with the transmitter.
+    if (!followed && TicksSince(m_readyWaitStart, now) < kStateWaitLimitMs) {
+      m_readyWaitStep = m_step;
+      return 1;
+    }
+    if (followed) {
+      if (m_waitTick == 0) m_waitTick = now;
+      if (TicksSince(m_waitTick, now) < kModeSettleMs) {
         m_readyWaitStep = m_step;
         return 1;
       }
     }
-    if (m_waitTick == 0) m_waitTick = NowTick();
-    if (TicksSince(m_waitTick, NowTick()) < kModeSettleMs) {
-      m_readyWaitStep = m_step;
-      return 1;
-    }
   }
+  m_boxNotFollowed = !followed;
   m_readyWaitStep = 0;
+  m_readyWaitStarted = false;
   m_waitTick = 0;
   m_writeState = PARM_OP_DONE;
   if (m_link != nullptr) m_link->SetBusy(0);
   return kDone;
+}
+
+bool CParameter::MayAskAgain() {
+  const uint32_t now = NowTick();
+  if (!m_askedAgain) {
+    m_askedAgain = true;
+    m_askedAgainSince = now;
+  }
+  return TicksSince(m_askedAgainSince, now) < kStateWaitLimitMs;
 }
 
 // ---- Reply status ------------------------------------------------------------------------

@@ -422,8 +422,12 @@ DeviceResult CFenwaParmDownload::WriteReceive() {
     return 1;
   }
   if (parsed == kSendAgain && PairAt(m_step / 2) == Pair::kStore) {
-    --m_step;
-    return 1;
+    if (MayAskAgain()) {
+      --m_step;
+      return 1;
+    }
+    // Still storing, or busy, after a minute of asking: the meter is busy.
+    parsed = kDeviceBusy;
   }
   // A read of values the download keeps as the meter holds them that failed (no reply, or
   // one that refuses) stops it under the value it could not learn.

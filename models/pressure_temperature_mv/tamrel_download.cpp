@@ -9,7 +9,6 @@
 #include "catalogue/tamrel_parameters.h"
 #include "core/comm_obj.h"
 #include "core/dev_obj.h"
-#include "platform/clock.h"
 
 using namespace parm_result;
 
@@ -59,21 +58,7 @@ DeviceResult CTamrelParmDownload::WriteTick() {
   }
   if (m_writeState != PARM_OP_RUNNING) return kDone;
   if (m_step == 0) return Commit();
-  if (m_step == kWriteSteps) {
-    // The box may never report the new mode; the download does not wait for ever.
-    const uint32_t now = NowTick();
-    if (!m_boxWaitStarted) {
-      m_boxWaitStarted = true;
-      m_boxWaitStart = now;
-    }
-    if (TicksSince(m_boxWaitStart, now) >= kBoxFollowLimitMs) {
-      m_waitTick = 0;
-      return End(kAborted);
-    }
-    const DeviceResult waited = WaitReady();
-    if (m_writeState != PARM_OP_RUNNING) m_boxWaitStarted = false;
-    return waited;
-  }
+  if (m_step == kWriteSteps) return WaitReady();
   DeviceResult answer = kDone;
   if (ReadsLimitsFirst(answer)) return answer;
   if (StopsBeforeFirstRequest({kValueMissing, kSkipRequest})) return kDone;
@@ -82,7 +67,6 @@ DeviceResult CTamrelParmDownload::WriteTick() {
 
 DeviceResult CTamrelParmDownload::End(DeviceResult result) {
   m_storeRepeats = 0;
-  m_boxWaitStarted = false;
   return Finish(result);
 }
 

@@ -3,9 +3,10 @@
 // command: up to fifteen Tessel requests in steps 1-30 with the link held throughout, the
 // write to non-volatile memory as request 14, and, only when the device's new communication
 // mode differs from the interface box's, the final mode request 15 and the wait (step 31)
-// until the box follows. Every request is built before the first goes out: one that would
-// end the download (a tag that cannot be read, a parameter the device object lacks) ends it
-// there, with nothing written. Upload is the catalogue's command unchanged.
+// until the box follows, a minute at most (CParameter::WaitReady). Every request is built
+// before the first goes out: one that would end the download (a tag that cannot be read, a
+// parameter the device object lacks) ends it there, with nothing written. Upload is the
+// catalogue's command unchanged.
 //
 // Requests (transmitter bytes after 00, the count and the reply length):
 //   1 tag 41 text(8)                     9 cold junction B1 00 number(3)
@@ -56,8 +57,6 @@ class CTamrelParmDownload : public CModelDownload<CTemperatureModelParm<CParmDow
   static constexpr DeviceResult kRepeatStore = 2;
   // How often the store is sent again before the download ends with "device busy".
   static constexpr int kStoreRepeatLimit = 20;
-  // How long step 31 waits for the box to follow before the download is given up.
-  static constexpr uint32_t kBoxFollowLimitMs = 60000;
 
  private:
   // Ends the download with result: change reported, link freed.
@@ -75,8 +74,6 @@ class CTamrelParmDownload : public CModelDownload<CTemperatureModelParm<CParmDow
 
   bool m_scratchPadRefused = false;
   int m_storeRepeats = 0;
-  uint32_t m_boxWaitStart = 0;
-  bool m_boxWaitStarted = false;
 };
 
 KIV_CONSTRUCTOR_ONLY_PARM(CTamrelParmUpload, CTemperatureModelParm<CParmUpload>)

@@ -5,7 +5,8 @@
 //
 // A box in a digital mode forwards the database as a box on its loop does, one message at a
 // time with gaps and now and then a process value between them; the image's communication
-// bytes name the box's mode, and the box takes the mode a download gives the device.
+// bytes name the box's mode, and the box takes the mode a download gives the device (unless
+// told to keep its own).
 //
 // The device answers the identification sequence from the database image of a configured
 // transmitter of its kind (a random image when a seed is given), and the writes its model
@@ -61,7 +62,7 @@ int main(int argc, char** argv) {
       image = MakeSimImage(options);
       image->MatchBoxMode(options.mode);
       box.SetMode(options.mode);
-      box.FollowDeviceMode([&image] { return image->BoxMode(); });
+      if (!options.boxKeepsMode) box.FollowDeviceMode([&image] { return image->BoxMode(); });
       // A box in a digital mode sends a process value now and then while it forwards the
       // database.
       if (options.mode != InterfaceBox::Mode::Analog) box.ValuesBetweenStreamMessages(kStreamMessagesPerValue);

@@ -63,6 +63,8 @@ bool ParseSimOptions(int argc, const char* const* argv, SimOptions* options) {
       const std::optional<std::vector<uint8_t>> bytes = BytesIn(argv[++i]);
       if (!bytes) return false;
       options->silent = *bytes;
+    } else if (arg == "--box-keeps-mode") {
+      options->boxKeepsMode = true;
     } else {
       return false;
     }
@@ -72,11 +74,13 @@ bool ParseSimOptions(int argc, const char* const* argv, SimOptions* options) {
   if (!options->box && options->kind != 0) return false;
   if (options->extendedType && options->kind != 1) return false;
   if (!options->silent.empty() && options->kind != 1) return false;
+  if (options->boxKeepsMode && !options->box) return false;
   return true;
 }
 
 const char* SimUsage() {
-  return "usage: kiv-sim [--box analog|tessel4|tessel6 --kind 1-6 [--ext T] [--silent HEX] | --direct] [--seed N]\n"
+  return "usage: kiv-sim [--box analog|tessel4|tessel6 --kind 1-6 [--ext T] [--silent HEX] [--box-keeps-mode] | "
+         "--direct] [--seed N]\n"
          "  --kind 1  pressure transmitter: the Arvo, or with --ext 16 the Brevalt\n"
          "  --kind 2  Tamrel temperature transmitter\n"
          "  --kind 3  Elvix multivariable transmitter\n"
@@ -86,6 +90,7 @@ const char* SimUsage() {
          "  --direct  the direct interface with the Velmor temperature transmitter\n"
          "  --ext T   kind 1: the extended device type it reports (7 the Arvo, 16 the Brevalt)\n"
          "  --silent HEX  kind 1: it never answers requests starting with these bytes (31 the damping)\n"
+         "  --box-keeps-mode  the box stays in its mode when the device is given another communication mode\n"
          "  --seed N  a random configuration from the seed instead of the maker template's\n";
 }
 

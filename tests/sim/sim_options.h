@@ -10,6 +10,10 @@
 //                                            requests that start with these bytes (31: the
 //                                            damping; 91: the store), as a loop that drops
 //                                            them does
+//   ... --box MODE --box-keeps-mode          the box stays in MODE when a download or a
+//                                            write gives the device another communication
+//                                            mode, as a box that does not follow the
+//                                            transmitter's new mode does
 //
 // Kinds: 1 the pressure transmitter (the Arvo; with --ext 16 the Brevalt), 2 the Tamrel,
 // 3 the Elvix, 4 the FENWA 3000, 5 the FENWA Plus, 6 the Holvin meter. --ext sets the kind-1
@@ -36,12 +40,15 @@ struct SimOptions {
   // The first bytes of the transmitter requests the kind-1 device never answers (none: it
   // answers every one).
   std::vector<uint8_t> silent;
+  // The box keeps its mode whatever communication mode the device is given (false: it
+  // follows the device's new mode).
+  bool boxKeepsMode = false;
 };
 
 // The arguments after the program name; false when they are not understood (an unknown
 // argument, a missing value, --box without a kind of 1 to 6, a kind without --box, --ext
 // other than with kind 1 or outside 0-255, --silent other than with kind 1 or not whole
-// hexadecimal bytes).
+// hexadecimal bytes, --box-keeps-mode without a box).
 bool ParseSimOptions(int argc, const char* const* argv, SimOptions* options);
 
 // The usage text, naming the kinds.

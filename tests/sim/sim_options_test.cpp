@@ -1,6 +1,7 @@
 // kiv-sim's command line: the kinds it plays, the extended device type of the pressure
 // transmitter (--ext 16 plays the Brevalt with its gauge-pressure sensor), the requests the
-// pressure transmitter does not answer (--silent), the seeded devices, and the arguments it
+// pressure transmitter does not answer (--silent), the box that does not follow the device's
+// new communication mode (--box-keeps-mode), the seeded devices, and the arguments it
 // refuses.
 
 #include <gtest/gtest.h>
@@ -70,6 +71,15 @@ TEST(SimOptionsTest, SilentTakesTheFirstBytesOfTheRequestsThePressureTransmitter
   EXPECT_EQ(options.silent, (std::vector<uint8_t>{0xB1, 0x18}));
 }
 
+TEST(SimOptionsTest, BoxKeepsModePlaysABoxThatDoesNotFollowTheDevice) {
+  SimOptions follows;
+  ASSERT_TRUE(Parse({"--box", "analog", "--kind", "2"}, &follows));
+  EXPECT_FALSE(follows.boxKeepsMode);
+  SimOptions keeps;
+  ASSERT_TRUE(Parse({"--box", "analog", "--kind", "2", "--box-keeps-mode"}, &keeps));
+  EXPECT_TRUE(keeps.boxKeepsMode);
+}
+
 TEST(SimOptionsTest, RefusedArguments) {
   const std::vector<std::vector<const char*>> refused = {
       {"--ext", "16"},                                         // no box
@@ -86,6 +96,7 @@ TEST(SimOptionsTest, RefusedArguments) {
       {"--box", "analog", "--kind", "1", "--silent", "3"},     // half a byte
       {"--box", "analog", "--kind", "1", "--silent", "3g"},    // not hexadecimal
       {"--box", "analog", "--kind", "1", "--silent", ""},
+      {"--direct", "--box-keeps-mode"},                        // no box
   };
   for (const auto& args : refused) {
     SimOptions options;
@@ -101,7 +112,7 @@ TEST(SimOptionsTest, RefusedArguments) {
 TEST(SimOptionsTest, TheUsageNamesEveryKind) {
   const std::string usage = SimUsage();
   for (const char* name : {"Arvo", "Brevalt", "Tamrel", "Elvix", "FENWA 3000", "FENWA Plus", "not identified", "Velmor",
-                           "--ext", "--seed", "--direct", "--silent"}) {
+                           "--ext", "--seed", "--direct", "--silent", "--box-keeps-mode"}) {
     EXPECT_NE(usage.find(name), std::string::npos) << name;
   }
 }

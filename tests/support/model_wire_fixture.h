@@ -48,6 +48,13 @@ class ModelWireTest : public SequenceTest {
     MakeBoxLink();
   }
 
+  // The box takes `mode` once the device has answered the request that ends a change of its
+  // communication mode (B1 0B), as a box that follows its transmitter does; without this the
+  // box keeps its mode.
+  void BoxFollowsTo(InterfaceBox::Mode mode) {
+    box.FollowDeviceMode([mode] { return mode; });
+  }
+
   // A fresh object of the model as the online object. The one before goes first, so that
   // the new one attaches to the link.
   CDevObj& GoOnline();

@@ -106,6 +106,8 @@ class MagflowLinkModeTest : public MagflowDownloadEndTest, public ::testing::Wit
 TEST_P(MagflowLinkModeTest, TheLinkExpectsTheDevicesMode) {
   const ModeCase& c = GetParam();
   MakeBoxIn(c.kind, c.box);
+  // The box follows the meter's new mode.
+  BoxFollowsTo(static_cast<InterfaceBox::Mode>(c.expected));
   std::unique_ptr<CDevObj> doc;
   if (c.kind == 4) {
     doc = std::make_unique<CDevObjFenwa>();

@@ -50,6 +50,23 @@ TEST_F(MagflowDownloadTest, StoreIsSentAgainWhileStoring) {
   EXPECT_EQ(std::count(heads.begin(), heads.end(), Bytes{0x91}), 3);
 }
 
+// A meter that is still storing a minute after it first said so ends the download with 109
+// (device busy): the store is its last request, the final block never goes out.
+TEST_F(MagflowDownloadTest, StoreIsSentAgainForAMinuteAtMost) {
+  MakeBox(4);
+  meter->StoringTimes(1000000);
+  CDevObjFenwa doc;
+  Fill(doc);
+  const uint32_t start = clock.Tick();
+  EXPECT_EQ(Download(doc), 109);
+  EXPECT_GE(clock.Tick() - start, CParameter::kStateWaitLimitMs);
+  EXPECT_LE(clock.Tick() - start, CParameter::kStateWaitLimitMs + 60000);
+  const std::vector<Bytes> heads = Heads();
+  EXPECT_GT(std::count(heads.begin(), heads.end(), Bytes{0x91}), 10);
+  EXPECT_EQ(heads.back(), Bytes{0x91});
+  EXPECT_EQ(link->GetState(), 0);
+}
+
 // The detector block cannot be built: the download ends with 111 before its first write,
 // only the read-backs went out.
 TEST_F(MagflowDownloadTest, UnreadableExcitationCurrentEndsWith111) {

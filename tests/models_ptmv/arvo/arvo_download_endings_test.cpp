@@ -131,7 +131,8 @@ class ArvoFinalReplyTest : public ArvoDownloadEndTest, public ::testing::WithPar
 
 // The final reply decides the quiet time after the download: 15000 ms, 5000 ms or none;
 // then the ready wait adds its 1000 ms. A reply whose status is neither ends the download
-// with 107 without either. Nothing goes out on the line after the final block.
+// with 107 without either. No request goes to the transmitter after the final block; the
+// ready wait asks the box once for its mode.
 TEST_P(ArvoFinalReplyTest, QuietTimeOrEnd) {
   const FinalCase& c = GetParam();
   MakeBox(InterfaceBox::Mode::Analog);
@@ -144,8 +145,11 @@ TEST_P(ArvoFinalReplyTest, QuietTimeOrEnd) {
   if (c.answer.empty()) box.StatusFault(5, 0x02, 1);
   const size_t framesBefore = box.Frames().size();
   EXPECT_EQ(UntilDownloadEnds(), c.result);
-  // The final block was the last request, and its reply the last thing received.
-  EXPECT_EQ(box.Frames().size(), framesBefore + 1);
+  // The final block was the last request, and its reply the last thing received but for
+  // the box's mode, which the ready wait after a success asks for (box command 5).
+  const std::vector<Bytes> frames = box.Frames();
+  EXPECT_EQ(frames.size(), framesBefore + (c.result == 0 ? 2 : 1));
+  if (c.result == 0) EXPECT_EQ(frames.back()[0], 0x05);
   EXPECT_EQ(LineRequests().back(), kFinalBlock);
   // The analog box's own 2200 ms gap after every reply holds the reply's parsing back; the
   // quiet time counts from the reply, and the ready wait follows a success.
@@ -231,11 +235,12 @@ struct ModeCase {
 class ArvoBoxModeTest : public ArvoDownloadEndTest, public ::testing::WithParamInterface<ModeCase> {};
 
 // After the final reply the link expects the mode the device now talks in: analog, or the
-// digital mode with 6 or 4 bytes by the Tessel Mode; the ready wait then ends once the box
-// agrees.
+// digital mode with 6 or 4 bytes by the Tessel Mode; the ready wait then ends once the box,
+// which follows the device, agrees.
 TEST_P(ArvoBoxModeTest, TheLinkFollowsTheDevicesCommunicationMode) {
   const ModeCase& c = GetParam();
   MakeBox(c.box);
+  BoxFollowsTo(static_cast<InterfaceBox::Mode>(c.expected));
   CDevObjArvo doc;
   FillDocument(doc);
   ASSERT_EQ(doc.GetParameter(101)->SetChoiceEx(c.communication, 3), 0);

@@ -167,6 +167,7 @@ TEST_F(ArvoDownloadTest, StoreBusySixTimesEndsWithTwo) {
 
 TEST_F(ArvoDownloadTest, TesselBoxFollowsAnAnalogDevice) {
   MakeBox(InterfaceBox::Mode::Tessel4);
+  BoxFollowsTo(InterfaceBox::Mode::Analog);
   CDevObjArvo doc;
   FillDocument(doc);
   ASSERT_EQ(Download(doc), 0);

@@ -1,9 +1,10 @@
 // The Arvo's live values and its Communication Mode against the simulated transmitter behind
 // the interface box (fake clock): PV Output, PV Input and SV read at the monitor's period
 // with their frames, values and units, a read the device leaves unanswered, the values the
-// box sends by itself in its digital modes, and a change of the Communication Mode with the
+// box sends by itself in its digital modes, a change of the Communication Mode with the
 // store, the final block, the box mode the link expects afterwards and the quiet time the
-// device asks for.
+// device asks for, and a store the device does not finish (in the mode change and in Write to
+// Non-Volatile Memory).
 
 #include <gtest/gtest.h>
 
@@ -367,6 +368,63 @@ INSTANTIATE_TEST_SUITE_P(
         ModeCase{"RefusedFinalReplyFails", Mode::Analog, kModeByte, 1, 0, 0x20,
                  {ModeWrite(0x25), kStore, kFinal}, 107, 1, 0}),
     [](const ::testing::TestParamInfo<ModeCase>& info) { return std::string(info.param.name); });
+
+// ---- A store the transmitter does not finish --------------------------------------------------
+
+constexpr uint16_t kWriteToNonVolatileMemory = 47;
+
+struct StoreCase {
+  const char* name;
+  uint16_t id;       // the write: Communication Mode to Tessel, or Write to Non-Volatile Memory
+  int storingTimes;  // the store is answered "still storing" this often
+  int result;
+};
+
+void PrintTo(const StoreCase& c, std::ostream* out) { *out << c.name; }
+
+class ArvoStoreTest : public ArvoLiveWireTest, public ::testing::WithParamInterface<StoreCase> {};
+
+// The store goes out again while the transmitter answers that it is still storing, for a
+// minute at most: one still storing after that ends the write with 109 (device busy), the
+// store its last request; one that finishes within the minute ends it as before.
+TEST_P(ArvoStoreTest, TheStoreIsSentAgainForAMinuteAtMost) {
+  const StoreCase& c = GetParam();
+  MakeBox(Mode::Analog);
+  arvo->StoringTimes(c.storingTimes);
+  // The box takes the new communication mode once the final block went out.
+  afterTick = [this] {
+    const std::vector<Bytes> requests = arvo->Requests();
+    if (std::find(requests.begin(), requests.end(), kFinal) != requests.end()) box.SetMode(Mode::Tessel4);
+  };
+  const uint32_t start = clock.Tick();
+  if (c.id == kCommunicationMode) {
+    ASSERT_EQ(online->WriteParameterChoice(kCommunicationMode, 1, 0, kCommunicationMode), 0);
+  } else {
+    ASSERT_EQ(online->WriteParameterCommand(kWriteToNonVolatileMemory, 0, 0, kWriteToNonVolatileMemory), 0);
+  }
+  ASSERT_EQ(UntilNotice(c.id, 3 * CParameter::kStateWaitLimitMs), c.result);
+  const uint32_t ended = clock.Tick();
+  afterTick = nullptr;
+  const std::vector<Bytes> requests = arvo->Requests();
+  const auto stores = std::count(requests.begin(), requests.end(), kStore);
+  if (c.result == 0) {
+    EXPECT_EQ(stores, c.storingTimes + 1);
+  } else {
+    EXPECT_GE(ended - start, CParameter::kStateWaitLimitMs);
+    EXPECT_LE(ended - start, CParameter::kStateWaitLimitMs + 10000);
+    EXPECT_GT(stores, 10);
+    EXPECT_EQ(requests.back(), kStore);
+  }
+  EXPECT_EQ(link->GetState(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ArvoStoreTest,
+    ::testing::Values(StoreCase{"ModeChangeStoredAtTheFifthAsking", kCommunicationMode, 4, 0},
+                      StoreCase{"ModeChangeNeverStored", kCommunicationMode, 1000000, 109},
+                      StoreCase{"NonVolatileWriteStoredAtTheFifthAsking", kWriteToNonVolatileMemory, 4, 0},
+                      StoreCase{"NonVolatileWriteNeverStored", kWriteToNonVolatileMemory, 1000000, 109}),
+    [](const ::testing::TestParamInfo<StoreCase>& info) { return std::string(info.param.name); });
 
 // The transmitter answers the store "busy" (the box passes its status on): the store is sent
 // again, with the link kept, until it is taken; then the final block.

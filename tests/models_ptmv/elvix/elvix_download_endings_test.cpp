@@ -33,10 +33,11 @@ struct SwitchCase {
 class ElvixBoxSwitchTest : public ElvixDownloadEndTest, public ::testing::WithParamInterface<SwitchCase> {};
 
 // The final reply sets the link's mode to the device's: analog, or the digital 6-byte mode
-// (the Elvix has no Tessel Mode to say 4 bytes).
+// (the Elvix has no Tessel Mode to say 4 bytes); the box follows the device.
 TEST_P(ElvixBoxSwitchTest, TheLinkFollowsTheDevice) {
   const SwitchCase& c = GetParam();
   MakeBox(c.box);
+  BoxFollowsTo(static_cast<InterfaceBox::Mode>(c.expected));
   CDevObjElvix doc;
   FillDocument(doc);
   ASSERT_EQ(doc.GetParameter(101)->SetChoiceEx(c.communication, 3), 0);

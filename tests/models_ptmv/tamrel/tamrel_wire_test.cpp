@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "catalogue/range_parameters.h"
 #include "models/pressure_temperature_mv/tamrel_download.h"
 #include "tests/models_ptmv/refused_download.h"
@@ -271,6 +273,7 @@ TEST_F(TamrelWireTest, AStoreThatNeverEndsEndsTheDownloadBusy) {
 
 TEST_F(TamrelWireTest, AnAnalogBoxFollowsADeviceSwitchedToTessel) {
   MakeBox(InterfaceBox::Mode::Analog);
+  BoxFollowsTo(InterfaceBox::Mode::Tessel4);
   CDevObjTamrel doc;
   FillTamrelDocument(doc);
   doc.GetParameter(101)->SetChoiceEx(1, 3);  // Tessel
@@ -290,6 +293,8 @@ TEST_F(TamrelWireTest, AnAnalogBoxFollowsADeviceSwitchedToTessel) {
   // The 15000 ms quiet time after the last send (the reply came at most the analog box's
   // 2200 ms gap after it), then the second of settling once the box's mode agrees.
   EXPECT_GE(clock.Tick() - finalReply, 15000u - 2200u + 1000u);
+  EXPECT_LE(clock.Tick() - finalReply, 15000u + 1000u + 3 * 165u);
+  EXPECT_FALSE(P(93)->BoxDidNotFollow());
   EXPECT_FALSE(link->longPostDownloadWait);
   EXPECT_EQ(link->GetState(), 0);
 }
@@ -305,13 +310,26 @@ TEST_F(TamrelWireTest, AnyOtherReplyToTheModeChangeEndsTheDownloadWithSuccess) {
   doc.GetParameter(25)->SetChoiceEx(0, 3);   // 4 Byte
   box.SetTransmitterReply({0xB1, 0x0B}, {0x20, 0x00, 0x20});
   StartTamrelDownload(doc);
+  // The box takes the device's new mode once the mode change has gone out.
+  const auto modeChangeSent = [this] {
+    const std::vector<Bytes> requests = box.TransmitterRequests();
+    return std::find(requests.begin(), requests.end(), Bytes{0xB1, 0x0B}) != requests.end();
+  };
+  for (int i = 0; i < 20000 && !modeChangeSent(); ++i) PollTick();
+  ASSERT_TRUE(modeChangeSent());
+  box.SetMode(InterfaceBox::Mode::Tessel4);
   EXPECT_EQ(UntilNotice(93), 0);
+  EXPECT_FALSE(P(93)->BoxDidNotFollow());
   EXPECT_FALSE(link->longPostDownloadWait);
   EXPECT_FALSE(link->shortPostDownloadWait);
   EXPECT_EQ(link->GetModemMode(), 2);
   EXPECT_EQ(link->GetState(), 0);
 }
 
+// A box that never takes the device's new mode (asked, it keeps answering analog) holds the
+// download for a minute after the quiet time, no longer. The device took the whole
+// configuration, so the download ends with success; that the box did not follow is the
+// download's to say.
 TEST_F(TamrelWireTest, ABoxThatNeverFollowsEndsTheWaitAfterAMinute) {
   MakeBox(InterfaceBox::Mode::Analog);
   CDevObjTamrel doc;
@@ -320,16 +338,14 @@ TEST_F(TamrelWireTest, ABoxThatNeverFollowsEndsTheWaitAfterAMinute) {
   StartTamrelDownload(doc);
   for (int i = 0; i < 20000 && !link->longPostDownloadWait; ++i) PollTick();
   ASSERT_TRUE(link->longPostDownloadWait);
-  // The box keeps reporting the analog mode.
-  int result = -1;
-  for (int i = 0; i < 2000 && result < 0; ++i) {
-    link->SetModemMode(1);
-    PollTick();
-    for (const Notice& notice : sink.notices) {
-      if (notice.id == 93) result = notice.status & op_status::kResultMask;
-    }
-  }
-  EXPECT_EQ(result, 100);
+  for (int i = 0; i < 20000 && link->longPostDownloadWait; ++i) PollTick();
+  const uint32_t waitBegan = clock.Tick();
+  EXPECT_EQ(UntilNotice(93), 0);
+  EXPECT_GE(clock.Tick() - waitBegan, CParameter::kStateWaitLimitMs);
+  EXPECT_LE(clock.Tick() - waitBegan, CParameter::kStateWaitLimitMs + 3 * 165u);
+  EXPECT_TRUE(P(93)->BoxDidNotFollow());
+  EXPECT_EQ(link->GetModemMode(), MODEM_MODE_ANALOG);
+  EXPECT_EQ(device->Byte(32) & 0x04, 0x04);  // the device talks Tessel now
   EXPECT_EQ(link->GetState(), 0);
 }
 

@@ -709,4 +709,29 @@ std::vector<SimModel> SweptModels() {
 INSTANTIATE_TEST_SUITE_P(Models, OneWriteSweepTest, ::testing::ValuesIn(SweptModels()),
                          [](const ::testing::TestParamInfo<SimModel>& info) { return info.param.name; });
 
+// ---- A box that keeps its mode -----------------------------------------------------------
+
+// kiv-write of the Arvo's Communication Mode on a Tessel loop whose box keeps its digital mode
+// after the transmitter took the analog one: the write waits for the box a minute, then ends
+// with success, the transmitter holding the new mode, and the tool's Write line says that the
+// box did not follow, as the card's message does.
+TEST(BoxKeepsModeWriteTest, TheWriteLineSaysTheBoxDidNotFollow) {
+  constexpr uint16_t kCommunicationMode = 101;
+  ModelBench bench;
+  bench.Start({.name = "ArvoTessel4", .kind = 1, .mode = Mode::Tessel4},
+              [](DeviceImage& image) { image.MatchBoxMode(Mode::Tessel4); });
+  bench.box.FollowDeviceMode(nullptr);
+  ::testing::internal::CaptureStdout();
+  const int exitCode = kivtool::WriteParameter(bench.Link(), kCommunicationMode, "Analog");
+  const std::string out = ::testing::internal::GetCapturedStdout();
+  EXPECT_EQ(exitCode, 0) << out;
+  EXPECT_NE(out.find("Write 101: result 0 The interface box (Modem) did not follow the transmitter's new "
+                     "communication mode (Analog) within a minute: the box and the transmitter may not talk to each "
+                     "other until the box is in that mode. Check the box (Device > Modem Diagnostics), then upload "
+                     "the transmitter again to see that they talk.\n"),
+            std::string::npos)
+      << out;
+  EXPECT_EQ(bench.Image().BoxMode(), Mode::Analog);
+}
+
 }  // namespace

@@ -408,6 +408,23 @@ class RewireQuestionTest : public TransmitterTest {
     std::remove(path.c_str());
     return other;
   }
+  // The values the case's transmitter keeps as its own, whatever the document holds.
+  std::set<uint16_t> KeptByTheTransmitter(const RewireCase& c, CDevObj& values) const {
+    std::set<uint16_t> leftOut = SettingsTheMeterLeftOut(c.transmitter.kind, *image, values);
+    leftOut.merge(SettingsTheElvixLeftOut(c.transmitter.kind, values));
+    return leftOut;
+  }
+  // The transmitter uploaded again, which must show the document's values but those it kept
+  // (leftOut); nullptr when the upload failed.
+  std::unique_ptr<CDevObj> UploadAndCompare(CDevObj& values, const std::set<uint16_t>& leftOut) {
+    std::unique_ptr<CDevObj> device;
+    uint16_t deviceType = 0;
+    EXPECT_EQ(kivtool::UploadDevice(*link, &sink, device, deviceType), 0u);
+    if (device == nullptr) return nullptr;
+    const std::vector<uint16_t> ids = EngineeringDifferences(values, *device, leftOut);
+    EXPECT_TRUE(ids.empty()) << Differences(values, *device, ids);
+    return device;
+  }
   // The question's text as the tool prints it, from its lines.
   static std::string Question(const std::vector<std::string>& lines) {
     std::string listed;
@@ -452,19 +469,14 @@ TEST_P(RewireTest, WithYesTheDeviceReadsBackAsTheDocument) {
   ASSERT_NE(document, nullptr);
   CDevObj& values = *document->Device();
   StartTransmitter(c.transmitter);
-  std::set<uint16_t> leftOut = SettingsTheMeterLeftOut(c.transmitter.kind, *image, values);
-  leftOut.merge(SettingsTheElvixLeftOut(c.transmitter.kind, values));
+  const std::set<uint16_t> leftOut = KeptByTheTransmitter(c, values);
 
   std::string out;
   ASSERT_EQ(Download(values, true, out), 0) << out;
   EXPECT_EQ(out.find("The transmitter reports other hardware") != std::string::npos, !c.asked.empty()) << out;
 
-  std::unique_ptr<CDevObj> device;
-  uint16_t deviceType = 0;
-  ASSERT_EQ(kivtool::UploadDevice(*link, &sink, device, deviceType), 0u);
+  std::unique_ptr<CDevObj> device = UploadAndCompare(values, leftOut);
   ASSERT_NE(device, nullptr);
-  const std::vector<uint16_t> ids = EngineeringDifferences(values, *device, leftOut);
-  EXPECT_TRUE(ids.empty()) << Differences(values, *device, ids);
   // What was asked about is what changed: the device now holds the document's side.
   ASSERT_EQ(values.CheckSameDevice(*device), 0);
   EXPECT_EQ(values.DescribeHardwareChanges(*device), "");
@@ -546,6 +558,56 @@ const RewireCase kRewireCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Transmitters, RewireTest, ::testing::ValuesIn(kRewireCases),
+                         [](const ::testing::TestParamInfo<RewireCase>& info) { return info.param.transmitter.name; });
+
+// kiv-download --yes of an analog template into a transmitter on a Tessel loop whose box
+// keeps its digital mode after the transmitter took the analog one: the download waits for
+// the box a minute after the quiet time its final reply asks for, then ends with success. The
+// tool's Download line says so, and that the box did not follow, as the program's message
+// does; the transmitter holds the document, read back once the box is set to its mode. One
+// transmitter of each download sequence.
+class BoxKeepsModeTest : public RewireQuestionTest, public ::testing::WithParamInterface<RewireCase> {};
+
+TEST_P(BoxKeepsModeTest, TheDownloadLineSaysTheBoxDidNotFollow) {
+  const RewireCase& c = GetParam();
+  std::unique_ptr<CKivDoc> document = OpenDocument(c);
+  ASSERT_NE(document, nullptr);
+  CDevObj& values = *document->Device();
+  StartTransmitter(c.transmitter);
+  box.FollowDeviceMode(nullptr);
+  const std::set<uint16_t> leftOut = KeptByTheTransmitter(c, values);
+
+  std::string out;
+  const uint32_t started = clock.Tick();
+  ASSERT_EQ(Download(values, true, out), 0) << out;
+  EXPECT_GE(clock.Tick() - started, CParameter::kStateWaitLimitMs + 15000 - 2200);
+  const size_t at = out.find("Download: result 0 ");
+  ASSERT_NE(at, std::string::npos) << out;
+  const std::string line = out.substr(at, out.find('\n', at) - at);
+  // Its last sentence, after what the download went on without.
+  EXPECT_TRUE(line.ends_with(
+      ". The interface box (Modem) did not follow the transmitter's new communication mode (Analog) within a "
+      "minute: the box and the transmitter may not talk to each other until the box is in that mode. Check the box "
+      "(Device > Modem Diagnostics), then upload the transmitter again to see that they talk."))
+      << "[" << line << "]";
+  EXPECT_EQ(image->BoxMode(), Mode::Analog);
+
+  box.SetMode(Mode::Analog);
+  EXPECT_NE(UploadAndCompare(values, leftOut), nullptr);
+}
+
+// The rewiring cases of an analog template on a Tessel loop, the Brevalt's (the Arvo's
+// sequence) aside.
+std::vector<RewireCase> AnalogTemplatesOnTesselLoops() {
+  std::vector<RewireCase> cases;
+  for (const RewireCase& c : kRewireCases) {
+    const std::string& name = c.transmitter.name;
+    if (name.ends_with("OnTesselLoop") && name != "BrevaltOnTesselLoop") cases.push_back(c);
+  }
+  return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(Transmitters, BoxKeepsModeTest, ::testing::ValuesIn(AnalogTemplatesOnTesselLoops()),
                          [](const ::testing::TestParamInfo<RewireCase>& info) { return info.param.transmitter.name; });
 
 // A document refused for another range limit (54) or pressure sensor (55): the tool names the

@@ -331,8 +331,14 @@ int WriteParameter(CCommObj& link, uint16_t id, const std::string& valueText) {
   }
   const unsigned status = WaitForNotice(*device, link, sink, id, kWriteMs);
   const unsigned result = ResultCode(status);
+  // The failure's text; for a write that succeeded, what the interface box left, when it did
+  // not follow a new communication mode.
   std::string text;
-  if (result != 0) device->FormatDeviceError(id, static_cast<uint16_t>(status), text);
+  if (result != 0) {
+    device->FormatDeviceError(id, static_cast<uint16_t>(status), text);
+  } else {
+    text = device->DescribeBoxNotFollowing(id);
+  }
   Print("Write %u: result %u %s\n", static_cast<unsigned>(id), result, text.c_str());
   return result == 0 ? 0 : kExitFailed;
 }
