@@ -430,6 +430,8 @@ TEST_F(ToolsTest, DownloadNamesTheValuesItDidNotSend) {
 TEST_F(ToolsTest, DownloadNamesTheMetersOwnValuesItLeaves) {
   SimDevice sim(5, InterfaceBox::Mode::Tessel6, ConfiguredImage{});
   DeviceImage& image = sim.Image();
+  // The box follows the analog mode the template gives the meter, as a box on a loop does.
+  sim.Box().FollowDeviceMode([&image] { return image.BoxMode(); });
   image.SetByte(59, 0x20);  // the template's tube: QAX, 50 mm
   image.SetByte(60, 0x06);
   image.SetByte(153, static_cast<uint8_t>(image.Byte(153) & 0xF0));                 // no preset
