@@ -3,7 +3,6 @@
 
 #include "catalogue/download_parameters.h"
 
-#include <algorithm>
 #include <cstring>
 
 #include "catalogue/damping_parameters.h"
@@ -15,6 +14,7 @@
 #include "core/host.h"
 
 using namespace parm_result;
+using id_list::AddNew;
 
 namespace {
 
@@ -43,13 +43,6 @@ constexpr uint8_t kDirectStatusMask = 0x0E;
 constexpr uint8_t kDirectStatusStored = 0x02;
 constexpr uint8_t kBoxStatusMask = 0x70;
 constexpr uint8_t kBoxStatusBusy = 0x50;
-
-// Adds the ids not yet in `to`, in their order.
-void AddNew(std::vector<uint16_t>& to, const std::vector<uint16_t>& ids) {
-  for (uint16_t id : ids) {
-    if (std::find(to.begin(), to.end(), id) == to.end()) to.push_back(id);
-  }
-}
 
 }  // namespace
 
@@ -117,14 +110,7 @@ void CParmDownload::NoteLeftOut() {
   AddNew(m_leftOut.notSent, m_leaving.carried);
   // The values that went unsent only because they travel with one the document lacks.
   if (!m_leaving.notHeld.empty()) {
-    LeftOutRecord::Riders riders;
-    riders.with = m_leaving.notHeld;
-    for (uint16_t id : m_leaving.carried) {
-      if (std::find(m_leaving.notHeld.begin(), m_leaving.notHeld.end(), id) == m_leaving.notHeld.end()) {
-        riders.riders.push_back(id);
-      }
-    }
-    m_leftOut.riders.push_back(std::move(riders));
+    m_leftOut.riders.push_back({id_list::Without(m_leaving.carried, m_leaving.notHeld), m_leaving.notHeld});
   }
   NoteNotUsed(m_leaving.notUsed);
   m_leaving = {};
@@ -132,9 +118,7 @@ void CParmDownload::NoteLeftOut() {
 
 void CParmDownload::NoteSent() {
   AddNew(m_sent, m_leaving.sending);
-  std::erase_if(m_leftOut.notUsed, [this](uint16_t id) {
-    return std::find(m_sent.begin(), m_sent.end(), id) != m_sent.end();
-  });
+  std::erase_if(m_leftOut.notUsed, [this](uint16_t id) { return id_list::Has(m_sent, id); });
   m_leaving = {};
 }
 
@@ -146,7 +130,7 @@ void CParmDownload::NoteRefused(const std::vector<uint16_t>& carried) {
 
 void CParmDownload::NoteNotUsed(const std::vector<uint16_t>& carried) {
   for (uint16_t id : carried) {
-    if (!DocumentHolds(id) || std::find(m_sent.begin(), m_sent.end(), id) != m_sent.end()) continue;
+    if (!DocumentHolds(id) || id_list::Has(m_sent, id)) continue;
     AddNew(m_leftOut.notUsed, {id});
   }
 }

@@ -24,6 +24,8 @@ constexpr unsigned kUnansweredText = 31281;       // values whose write the devi
 constexpr unsigned kStoreUnansweredText = 31282;  // a store into non-volatile memory not answered
 
 using LeftOutNames = CDevObj::LeftOutNames;
+using id_list::AddNew;
+using id_list::Without;
 
 // A reason values were not sent, after those the document holds none for: the sentence that
 // opens the message when it is the first, and the one that follows another.
@@ -37,23 +39,6 @@ constexpr NotSentReason kNotSentReasons[] = {
     {&LeftOutNames::notCarried, 31206, 31207},     // no request carries them; the device's differ
     {&LeftOutNames::heldByProgram, 31208, 31209},  // the program's, not the device's
 };
-
-bool Among(const std::vector<uint16_t>& ids, uint16_t id) { return std::find(ids.begin(), ids.end(), id) != ids.end(); }
-
-// The ids not yet in `to`, appended in their order.
-void AddNew(std::vector<uint16_t>& to, const std::vector<uint16_t>& ids) {
-  for (uint16_t id : ids) {
-    if (!Among(to, id)) to.push_back(id);
-  }
-}
-
-std::vector<uint16_t> Without(const std::vector<uint16_t>& ids, const std::vector<uint16_t>& named) {
-  std::vector<uint16_t> rest;
-  for (uint16_t id : ids) {
-    if (!Among(named, id)) rest.push_back(id);
-  }
-  return rest;
-}
 
 // A value the document holds and shows: listed, known, and a value of the transmitter or of
 // the program's for it (not one of the flow wizard's inputs, which only the document keeps).
@@ -112,16 +97,16 @@ CDevObj::Uncarried CDevObj::FindUncarried(const CLeftOutValues& write, const std
   }
   for (CParameter* here : m_parameters) {
     const uint16_t id = here->GetId();
-    if (GetParameter(id) != here || !Shown(*here) || Among(carried, id) || Among(named, id)) continue;
+    if (GetParameter(id) != here || !Shown(*here) || id_list::Has(carried, id) || id_list::Has(named, id)) continue;
     switch (here->HeldBy()) {
       case CParameter::ValueHolder::kProgram:
-        if (Among(notDefault, id)) found.program.push_back(id);
+        if (id_list::Has(notDefault, id)) found.program.push_back(id);
         break;
       case CParameter::ValueHolder::kTransmitter:
         // Unread, the transmitter's own values are not known, and none of them is one a
         // technician sets (its hardware and identity, which the download's own reads check
         // where its values depend on them): nothing is said of them.
-        if (m_uploadedValues && Among(differing, id)) found.differing.push_back(id);
+        if (m_uploadedValues && id_list::Has(differing, id)) found.differing.push_back(id);
         break;
       case CParameter::ValueHolder::kDocument:
         // A unit only the document shows its values in is nobody's to keep.
@@ -143,7 +128,7 @@ std::vector<uint16_t> CDevObj::FindSentUnused(const CLeftOutValues& write, const
   auto own = m_uploadedValues->m_parameters.begin();
   for (CParameter* there : predicted->m_parameters) {
     const uint16_t id = there->GetId();
-    if (Among(kept, id) || !Among(carried, id)) there->CopyValue(**own);
+    if (id_list::Has(kept, id) || !id_list::Has(carried, id)) there->CopyValue(**own);
     ++own;
   }
   ApplyRules(*document);
@@ -151,7 +136,7 @@ std::vector<uint16_t> CDevObj::FindSentUnused(const CLeftOutValues& write, const
   std::vector<uint16_t> unused;
   for (CParameter* here : m_parameters) {
     const uint16_t id = here->GetId();
-    if (GetParameter(id) != here || !Shown(*here) || !Among(carried, id) || Among(kept, id) || Among(named, id)) continue;
+    if (GetParameter(id) != here || !Shown(*here) || !id_list::Has(carried, id) || id_list::Has(kept, id) || id_list::Has(named, id)) continue;
     CParameter* before = document->GetParameter(id);
     CParameter* after = predicted->GetParameter(id);
     if (before != nullptr && after != nullptr && (before->GetStatusRaw() & PARM_UNAVAILABLE) == 0 &&

@@ -4,6 +4,7 @@
 // of the document cannot be sent is reported under the Download command; the device
 // object's message for that failure names the value instead (CDevObj::FormatDeviceError).
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -25,6 +26,27 @@ class CStoppingValue {
   // one the write must send.
   virtual bool StoppedWithoutValue() const { return false; }
 };
+
+// The lists of value ids a left-out record keeps, kept in the order the ids came.
+namespace id_list {
+inline bool Has(const std::vector<uint16_t>& ids, uint16_t id) {
+  return std::find(ids.begin(), ids.end(), id) != ids.end();
+}
+// Appends the ids not yet in `to`, in their order.
+inline void AddNew(std::vector<uint16_t>& to, const std::vector<uint16_t>& ids) {
+  for (uint16_t id : ids) {
+    if (!Has(to, id)) to.push_back(id);
+  }
+}
+// The ids that are not in `named`, in their order.
+inline std::vector<uint16_t> Without(const std::vector<uint16_t>& ids, const std::vector<uint16_t>& named) {
+  std::vector<uint16_t> rest;
+  for (uint16_t id : ids) {
+    if (!Has(named, id)) rest.push_back(id);
+  }
+  return rest;
+}
+}  // namespace id_list
 
 // What a write of many requests went on without, and why; the write succeeded without it.
 struct LeftOutRecord {
