@@ -82,9 +82,7 @@ bool AskClearBeforeDownload(CKivApp& app, std::vector<HeldMode>& clear) {
   if (link == nullptr) return true;
   for (const HeldMode mode : kHeldModes) {
     if (!link->IsHeld(mode, 0)) continue;
-    const unsigned question = mode == HeldMode::kOutput  ? kStrClearOutputFirst
-                              : mode == HeldMode::kInput ? kStrClearInputFirst
-                                                         : kStrClearDigitalFirst;
+    const unsigned question = ForHeldMode(mode, kStrClearOutputFirst, kStrClearInputFirst, kStrClearDigitalFirst);
     app.Beep();
     const int answer = Ask(app, question, mb::kYesNoCancel | mb::kIconQuestion);
     if (answer == mb::kIdYes) {

@@ -330,9 +330,8 @@ bool CKivDoc::ConfirmEndOfConnection() {
   if (!device_ || !online_ || link == nullptr) return true;
   for (const HeldMode mode : kHeldModes) {
     if (!link->IsHeld(mode, 0)) continue;
-    const unsigned question = mode == HeldMode::kOutput  ? doc_res::kStrOutputMode
-                              : mode == HeldMode::kInput ? doc_res::kStrInputMode
-                                                         : doc_res::kStrDigitalOutputMode;
+    const unsigned question =
+        ForHeldMode(mode, doc_res::kStrOutputMode, doc_res::kStrInputMode, doc_res::kStrDigitalOutputMode);
     Host().Beep();
     if (Host().MessageBox(String(question), mb::kYesNo | mb::kIconQuestion, question) != mb::kIdYes) return false;
   }

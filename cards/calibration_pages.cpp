@@ -168,9 +168,8 @@ CCommObj* CalibrationLink(const CTabCard& card) {
 // For output and input mode, another card and closing the ONLINE window ask as well whether
 // to go on with it held (No stays).
 bool AskClearOnCancel(HeldMode mode) {
-  unsigned question = kStrClearOutputOnCancel;
-  if (mode == HeldMode::kInput) question = kStrClearInputOnCancel;
-  if (mode == HeldMode::kDigitalOutput) question = kStrClearDigitalOnCancel;
+  const unsigned question =
+      ForHeldMode(mode, kStrClearOutputOnCancel, kStrClearInputOnCancel, kStrClearDigitalOnCancel);
   return Ask(question, mb::kYesNo | mb::kIconQuestion) == mb::kIdYes;
 }
 

@@ -36,6 +36,12 @@ enum ModemMode : short {
 enum class HeldMode { kOutput, kInput, kDigitalOutput };
 // Every held mode, in the order the questions about them come.
 inline constexpr HeldMode kHeldModes[] = {HeldMode::kOutput, HeldMode::kInput, HeldMode::kDigitalOutput};
+// Of three things, one for each held mode (a question's text, say), the one for `mode`.
+template <typename T>
+constexpr T ForHeldMode(HeldMode mode, T output, T input, T digitalOutput) {
+  if (mode == HeldMode::kOutput) return output;
+  return mode == HeldMode::kInput ? input : digitalOutput;
+}
 
 // Result codes the link answers (a DeviceResult is a 16-bit code, 0 = done).
 namespace link_code {
