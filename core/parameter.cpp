@@ -303,9 +303,7 @@ DeviceResult CParameter::FinishSet(uint16_t mode) {
   }
   m_step = m_link != nullptr ? 1 : 0;
   m_writeState = PARM_OP_RUNNING;
-  m_readyWaitStarted = false;
-  m_boxNotFollowed = false;
-  m_askedAgain = false;
+  ForgetWriteWaits();
   return kStarted;
 }
 
@@ -356,9 +354,7 @@ DeviceResult CParameter::CheckExtendedSet() {
 DeviceResult CParameter::StartDeviceWrite() {
   m_step = 1;
   m_writeState = PARM_OP_RUNNING;
-  m_readyWaitStarted = false;
-  m_boxNotFollowed = false;
-  m_askedAgain = false;
+  ForgetWriteWaits();
   return kStarted;
 }
 
@@ -491,6 +487,12 @@ void CParameter::FinishWrite(DeviceResult code) {
   } else {
     Commit();
   }
+}
+
+void CParameter::ForgetWriteWaits() {
+  m_readyWaitStarted = false;
+  m_boxNotFollowed = false;
+  m_askedAgain = false;
 }
 
 bool CParameter::WaitsDeliberately() {

@@ -437,6 +437,8 @@ class CParameter : public CObject {
   bool m_boxNotFollowed = false;    // BoxDidNotFollow
   bool m_askedAgain = false;        // MayAskAgain: the device has asked again in the running write
   uint32_t m_askedAgainSince = 0;   // since when, while it has
+  // A write starts: nothing of its waits (WaitReady, MayAskAgain) begun, the box followed.
+  void ForgetWriteWaits();
 
  private:
   // Shared checks of the get families: 101, 118, 232 or 0.
