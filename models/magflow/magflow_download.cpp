@@ -370,7 +370,7 @@ int CFenwaParmDownload::UploadKind() const {
 }
 
 DeviceResult CFenwaParmDownload::BuildHeldRead(Pair writer, uint8_t subAddress) {
-  if (FirstUnknownKept(*this, KeptValues(writer, m_model != Model::kFenwa)) == parm_id::kNone) return kSkip;
+  if (FirstUnknownKept(*this, KeptValues(writer, WithContact2())) == parm_id::kNone) return kSkip;
   // The block is read as the upload reads it.
   return FillUploadRead(m_request, UploadKind(), 0xB0, subAddress);
 }
@@ -435,7 +435,7 @@ DeviceResult CFenwaParmDownload::WriteReceive() {
   if (pair == Pair::kReadDetector || pair == Pair::kReadContacts) {
     m_heldReadFailed = true;
     m_stoppingValue = FirstUnknownKept(
-        *this, KeptValues(pair == Pair::kReadDetector ? Pair::kDetector : Pair::kFailsafe, m_model != Model::kFenwa));
+        *this, KeptValues(pair == Pair::kReadDetector ? Pair::kDetector : Pair::kFailsafe, WithContact2()));
   }
   m_writeState = parsed;
   NotifyChanged();
@@ -446,7 +446,7 @@ DeviceResult CFenwaParmDownload::WriteReceive() {
 std::vector<uint16_t> CFenwaParmDownload::CarriedValues() const {
   std::vector<uint16_t> carried;
   for (int k = 1; k <= PairCount(); ++k) {
-    const std::vector<uint16_t> values = PairValues(PairAt(k), m_model != Model::kFenwa);
+    const std::vector<uint16_t> values = PairValues(PairAt(k), WithContact2());
     carried.insert(carried.end(), values.begin(), values.end());
   }
   return carried;
@@ -461,12 +461,12 @@ DeviceResult CFenwaParmDownload::Build(int k) {
   // pair left out because the meter has no such block names nothing; one the meter's
   // settings, read back before, do not use has noted its values (Unused).
   if (built == kSkip && m_unbuiltValue != kNoValue) return LeaveOut(built, m_carried);
-  if (built == kDone) Carrying(PairValues(pair, m_model != Model::kFenwa));
+  if (built == kDone) Carrying(PairValues(pair, WithContact2()));
   return built;
 }
 
 DeviceResult CFenwaParmDownload::Unused(Pair pair) {
-  return LeaveUnused(kSkip, PairValues(pair, m_model != Model::kFenwa));
+  return LeaveUnused(kSkip, PairValues(pair, WithContact2()));
 }
 DeviceResult CFenwaParmDownload::Parse(int k) { return ParsePair(PairAt(k)); }
 
@@ -519,7 +519,7 @@ DeviceResult CFenwaParmDownload::BuildPair(Pair pair) {
           // Dummies the document does not set (it shows them only with the "QCX" sensor) go
           // out as the meter holds them, not as 0: a document for another sensor would
           // otherwise clear them.
-          .CodesKeeping({id::kSensorType}, KeptValues(pair, !fenwa))
+          .CodesKeeping({id::kSensorType}, KeptValues(pair, WithContact2()))
           .Codes({id::kDetectorDiameterSize})
           .Done();
     case Pair::kSpans: {
@@ -563,7 +563,7 @@ DeviceResult CFenwaParmDownload::BuildPair(Pair pair) {
       // would turn a normally-closed contact normally open.
       return frame(kIncompleteData, {0x00, 0x05, 0x02, 0xB1, 0x27})
           .ZeroWithout(id::kCardType, {id::kFailsafeOutputPulse})
-          .CodesKeeping({id::kFailsafeOutputPulse, id::kFailsafeOutputCurrent}, KeptValues(pair, !fenwa))
+          .CodesKeeping({id::kFailsafeOutputPulse, id::kFailsafeOutputCurrent}, KeptValues(pair, WithContact2()))
           .Byte(0x00)
           .Done();
     }

@@ -105,6 +105,9 @@ class CFenwaParmDownload : public TMagflowParm<CParmDownload>, public CStoppingV
   DeviceResult Build(int k);
   DeviceResult Parse(int k);
   DeviceResult BuildPair(Pair pair);
+  // The meter has a second contact (every model but the Fenwa): Contact Type 2 travels with
+  // the failsafe pair.
+  bool WithContact2() const { return m_model != Model::kFenwa; }
   // A builder's answer for a pair the meter's settings, read back before, do not use: it is
   // left out, and the values it carries are noted as not used.
   DeviceResult Unused(Pair pair);
