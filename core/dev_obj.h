@@ -212,7 +212,7 @@ class CDevObj : public CObject {
     std::string unanswered;   // the values of requests the device did not answer
     bool storeUnanswered = false;  // the store into non-volatile memory was not answered
     // Values no request carries (CLeftOutValues::CarriedValues): the device's own, uploaded
-    // before the write (UploadedValues), differing from this object's (none without that
+    // before the write (KeepUploadedValues), differing from this object's (none without that
     // upload: nothing is known of them); and the values the program keeps for the device
     // (CParameter::HeldBy) other than those it shows for a device it keeps nothing for
     // (CParameter::TakeProgramDefault).
@@ -475,8 +475,6 @@ class CDevObj : public CObject {
   // the tag) takes its value from the upload first. Copying values into this object leaves
   // the copy as it is.
   void KeepUploadedValues();
-  // That copy; nullptr when none was kept (a download without the device check).
-  const CDevObj* UploadedValues() const { return m_uploadedValues.get(); }
 
   // The parameters' records in list order. Loading follows the older-file rules of the
   // document being read (device_document::LoadingFormat). Any exception deletes every
@@ -549,7 +547,7 @@ class CDevObj : public CObject {
   // The values the write sent that the transmitter, with its own values where the write did
   // not send this object's (`kept`, and every value no request carries), does not use:
   // available here, not available in a copy of this object holding the transmitter's values
-  // there. Leaves out those in `named`; none without UploadedValues.
+  // there. Leaves out those in `named`; none without KeepUploadedValues' copy.
   std::vector<uint16_t> FindSentUnused(const CLeftOutValues& write, const std::vector<uint16_t>& kept,
                                        const std::vector<uint16_t>& named) const;
 
