@@ -42,6 +42,7 @@ constexpr unsigned kStrImportedWithRows = 31163;
 constexpr unsigned kStrOtherType = 31166;
 constexpr unsigned kStrNotExportedLabel = 31178;
 constexpr unsigned kStrEndsItsRow = 31182;
+constexpr unsigned kStrCutByReader = 31304;
 constexpr unsigned kStrNoText = 31183;
 constexpr unsigned kStrImportedWithRowsNotInFile = 31184;
 constexpr unsigned kStrImportedNotInFile = 31185;
@@ -148,9 +149,18 @@ std::string BuildExportText(CDevObj& device, const std::string& typeName, std::v
       continue;
     }
     // A TAB, CR or LF would end the value in the file, and the rest would be read as
-    // further names and values: such a value is left out whole.
+    // further names and values; a reader of the file also ends the file at a NUL or 0xFF
+    // byte and splits its tokens at every other control byte: such a value is left out
+    // whole. Windows-1252 letters and signs (0x80-0xFE) go out as they are.
     if (value.find_first_of("\t\r\n") != std::string::npos) {
       leaveOut(name, value, kStrEndsItsRow);
+      continue;
+    }
+    if (std::any_of(value.begin(), value.end(), [](char c) {
+          const auto byte = static_cast<unsigned char>(c);
+          return byte < 0x20 || byte == 0xFF;
+        })) {
+      leaveOut(name, value, kStrCutByReader);
       continue;
     }
     text += name + "\t" + value + "\r\n";

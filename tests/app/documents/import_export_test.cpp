@@ -2,6 +2,8 @@
 // Export and Import commands with their review dialogs, the import passes and the rows
 // they refuse.
 
+#include <algorithm>
+
 #include <QFileDialog>
 #include <QLabel>
 #include <QPushButton>
@@ -531,13 +533,17 @@ TEST_F(ImportExportTest, WizardValueImportedShowsTheWizardMessage) {
   EXPECT_EQ(texts[1], "Import Completed.....");
 }
 
-// Every byte value in a tag and in a units text, exported and imported back: every byte but
-// TAB, CR and LF comes back unchanged (a transmitter's tag may hold control bytes). Those
-// three end a row in the file, so the export leaves such a value out and names it, and the
-// document imported into keeps its own; nothing after such a byte is read as a row of its
-// own. In every case the other values are not touched.
+// Every byte value in a tag and in a units text, exported and imported back: every printable
+// byte and every Windows-1252 letter or sign (0x20-0xFE) comes back unchanged. TAB, CR and
+// LF end a row in the file; a reader of the file ends it at NUL or 0xFF and splits its row
+// at any other control byte: the export leaves such a value out and names it with the
+// reason, and the document imported into keeps its own; nothing after such a byte is read
+// as a row of its own. In every case the other values are not touched, and the file holds
+// no byte a reader of it would not take as part of a value.
 TEST_F(ImportExportTest, EveryByteOfATagAndAUnitsTextSurvivesExportAndImport) {
   const std::string endsItsRow = "a tab or a line break in it would end its row in the file";
+  const std::string cutByReader =
+      "a control character or \"\xFF\" in it would cut its row short or end the file for a reader of the file";
   for (int byte = 0x00; byte <= 0xFF; ++byte) {
     SCOPED_TRACE(testing::Message() << "byte 0x" << std::hex << byte);
     const char c = static_cast<char>(byte);
@@ -551,22 +557,32 @@ TEST_F(ImportExportTest, EveryByteOfATagAndAUnitsTextSurvivesExportAndImport) {
     // As the export writes the file: without its last character.
     const auto notImported = import_export::ImportValues(*target, text.substr(0, text.size() - 1)).notImported;
     const bool separator = byte == '\t' || byte == '\n' || byte == '\r';
+    const bool leftOut = byte < 0x20 || byte == 0xFF;
+    const std::string& reason = separator ? endsItsRow : cutByReader;
     EXPECT_TRUE(notImported.empty()) << import_export::ListText(notImported.front());
-    if (separator) {
+    if (leftOut) {
       EXPECT_EQ(notExported, (std::vector<import_export::NotImportedRow>{
-                                 {"Not Exported ->Tag ID", std::string("T") + c + "G", endsItsRow},
-                                 {"Not Exported ->Temp Units", std::string("m") + c + "3", endsItsRow}}));
+                                 {"Not Exported ->Tag ID", std::string("T") + c + "G", reason},
+                                 {"Not Exported ->Temp Units", std::string("m") + c + "3", reason}}));
     } else {
       EXPECT_TRUE(notExported.empty());
     }
-    EXPECT_EQ(target->Get(0)->Value(), separator ? "OLD" : std::string("T") + c + "G");
-    EXPECT_EQ(target->Get(70)->Value(), separator ? "K" : std::string("m") + c + "3");
+    // Past its first line, the file holds TAB, CR and LF as separators and nothing else below
+    // a blank, and no 0xFF.
+    EXPECT_EQ(std::count_if(text.begin(), text.end(),
+                            [](char b) {
+                              const auto u = static_cast<unsigned char>(b);
+                              return (u < 0x20 && u != '\t' && u != '\r' && u != '\n') || u == 0xFF;
+                            }),
+              0);
+    EXPECT_EQ(target->Get(0)->Value(), leftOut ? "OLD" : std::string("T") + c + "G");
+    EXPECT_EQ(target->Get(70)->Value(), leftOut ? "K" : std::string("m") + c + "3");
     EXPECT_EQ(target->Get(60)->Value(), "100.0");
   }
 }
 
 TEST_F(ImportExportTest, ATagOfAccentedLettersAndSignsComesBackWhole) {
-  const std::string tag = "\xEB\x8CH\xFF\x89\xCB\x85O";  // "ëŒHÿ‰Ë…O"
+  const std::string tag = "\xEB\x8CH\xFE\x89\xCB\x85O";  // "ëŒHþ‰Ë…O"
   auto source = ExportDevice(tag);
   const std::string text = import_export::BuildExportText(*source, "Arvo");
   auto target = ExportDevice("OLD");

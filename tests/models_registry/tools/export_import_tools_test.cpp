@@ -321,28 +321,50 @@ TEST_F(ExportImportTools, ValuesWithoutATextAreNamedByTheExportAndListedByTheImp
       << importRun;
 }
 
-// Control bytes in a value. A TAB, CR or LF would end the value's row in the file: kiv-export
-// leaves that value out and names it (the control byte shown by name), and nothing of it
-// comes back as a row of its own. Any other control byte travels in the value; where the
-// review lists a row that holds one (a byte 0 among them), kiv-import prints the byte by
-// name and the whole row with its reason.
+// Control bytes in a value. A TAB, CR or LF would end the value's row in the file; a reader
+// of the file ends the file at a byte 0 or 0xFF and splits its row at any other control
+// byte: kiv-export leaves such a value out and names it (the control byte shown by name),
+// the file holds no byte below a blank but TAB, CR and LF and no 0xFF, and nothing of the
+// value comes back as a row of its own. Where the review of an import lists a row that holds
+// a control byte (a byte 0 among them), kiv-import prints the byte by name and the whole row
+// with its reason.
 TEST_F(ExportImportTools, ControlBytesInAValueAreShownAndNeverSplitARow) {
-  std::unique_ptr<CKivDoc> velmor = kivtool::OpenDocument(TemplatePath("Velmor"));
-  ASSERT_NE(velmor, nullptr);
-  ASSERT_EQ(velmor->Device()->WriteParameterText(0, "TT\t701", 1, 3), 0);
-  for (int i = 0; i < 3; ++i) velmor->Device()->Poll();
-  const std::string document = Path("tabbed.kiv");
-  ASSERT_TRUE(velmor->OnSaveDocument(document));
-  const std::string exported = Path("tabbed.txt");
-  const ToolRun exportRun = Export(document, exported);
-  ASSERT_EQ(exportRun.exitCode, 0) << exportRun;
-  EXPECT_EQ(exportRun.out,
-            "Not Exported ->Tag ID\tTT<TAB>701   (a tab or a line break in it would end its row in the file)\n"
-            "Export Completed.....\n");
-  EXPECT_EQ(FileBytes(exported).find("701"), std::string::npos);
-  const ToolRun importRun = Import(exported, Path("tabbed-imported.kiv"));
-  ASSERT_EQ(importRun.exitCode, 0) << importRun;
-  EXPECT_EQ(importRun.out, "Import Completed.....\n");
+  const std::string endsItsRow = "a tab or a line break in it would end its row in the file";
+  // The tools print UTF-8: "\xC3\xBF" is the letter 0xFF of Windows-1252.
+  const std::string cutByReader =
+      "a control character or \"\xC3\xBF\" in it would cut its row short or end the file for a reader of the file";
+  const struct {
+    std::string tag;
+    std::string shown;
+    const std::string& reason;
+  } cases[] = {{"TT\t701", "TT<TAB>701", endsItsRow},
+               {std::string("T\x01") + "G701", "T<SOH>G701", cutByReader},
+               {std::string("T\x1B") + "G701", "T<ESC>G701", cutByReader},
+               {std::string("T\xFF") + "G701", "T\xC3\xBFG701", cutByReader}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.shown);
+    std::unique_ptr<CKivDoc> velmor = kivtool::OpenDocument(TemplatePath("Velmor"));
+    ASSERT_NE(velmor, nullptr);
+    ASSERT_EQ(velmor->Device()->WriteParameterText(0, c.tag, 1, 3), 0);
+    for (int i = 0; i < 3; ++i) velmor->Device()->Poll();
+    const std::string document = Path("tabbed.kiv");
+    ASSERT_TRUE(velmor->OnSaveDocument(document));
+    const std::string exported = Path("tabbed.txt");
+    const ToolRun exportRun = Export(document, exported);
+    ASSERT_EQ(exportRun.exitCode, 0) << exportRun;
+    EXPECT_EQ(exportRun.out, "Not Exported ->Tag ID\t" + c.shown + "   (" + c.reason + ")\nExport Completed.....\n");
+    const std::string bytes = FileBytes(exported);
+    EXPECT_EQ(bytes.find("701"), std::string::npos);
+    EXPECT_EQ(std::count_if(bytes.begin(), bytes.end(),
+                            [](char b) {
+                              const auto u = static_cast<unsigned char>(b);
+                              return (u < 0x20 && u != '\t' && u != '\r' && u != '\n') || u == 0xFF;
+                            }),
+              0);
+    const ToolRun importRun = Import(exported, Path("tabbed-imported.kiv"));
+    ASSERT_EQ(importRun.exitCode, 0) << importRun;
+    EXPECT_EQ(importRun.out, "Import Completed.....\n");
+  }
 
   // The meter's tag takes letters and digits: the byte 0 and the byte 1 become blanks.
   const std::string file = Path("nul.txt");
