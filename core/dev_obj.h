@@ -536,6 +536,9 @@ class CDevObj : public CObject {
   DatabaseImage m_heldImage;
   std::unique_ptr<CDevObj> m_transmitterRead;
   std::unique_ptr<CDevObj> m_uploadedValues;
+  // Lives as long as this object: CDevObjHandle holds it weakly.
+  std::shared_ptr<const char> m_lifetime = std::make_shared<const char>('\0');
+  friend class CDevObjHandle;
 
   // The values of this object no request of `write` carries that NamesLeftOut names, by
   // reason (LeftOutNames), leaving out those in `named`.
@@ -575,6 +578,24 @@ class CDevObj : public CObject {
   DeviceResult PollPastGate();
   // Four polls and one service of the link.
   void PollRound();
+};
+
+// Names one device object for as long as it lives. A device object made after another's end
+// may take the address the other had, so an address kept from before says nothing of which
+// object is at it now; a handle never names another object, and tells whether its own lives.
+class CDevObjHandle {
+ public:
+  CDevObjHandle() = default;
+  explicit CDevObjHandle(const CDevObj* device)
+      : m_device(device), m_lifetime(device != nullptr ? device->m_lifetime : nullptr) {}
+  // Whether the object named still lives (false for a handle of none).
+  bool Alive() const { return !m_lifetime.expired(); }
+  // Whether `device` is the object named, and that object still lives.
+  bool Names(const CDevObj* device) const { return device != nullptr && device == m_device && Alive(); }
+
+ private:
+  const CDevObj* m_device = nullptr;
+  std::weak_ptr<const char> m_lifetime;
 };
 
 // The display names of one device object's parameters, for a caller that looks up many

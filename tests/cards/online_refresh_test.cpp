@@ -83,7 +83,8 @@ const QString kAskRefresh = QStringLiteral("Refresh was unsuccessful, Retry?");
 TEST_F(OnlineRefreshTest, FailedRefreshAsksRetryWhichUploadsTheWindowAgain) {
   CKivDoc* online = UploadNewWindow();
   ASSERT_NE(online, nullptr);
-  const CDevObj* before = online->Device();
+  // A handle: the new device object may be made at the old one's address.
+  const CDevObjHandle before(online->Device());
   // Upload with the online window open: Yes to its question; the transmitter is silent, so
   // the upload fails; Retry, and the transmitter answers again.
   Silence();
@@ -103,7 +104,7 @@ TEST_F(OnlineRefreshTest, FailedRefreshAsksRetryWhichUploadsTheWindowAgain) {
   // The same window, with a new device object of the type and its sheet on the same card.
   ASSERT_EQ(device_window::FindOnlineDoc(frame->MdiArea()), online);
   ASSERT_NE(online->Device(), nullptr);
-  EXPECT_NE(online->Device(), before);
+  EXPECT_FALSE(before.Alive()) << "the window kept its old device object";
   EXPECT_EQ(online->DeviceType(), 32006);
   ASSERT_NE(SheetOf(online), nullptr);
   EXPECT_EQ(SheetOf(online)->ActiveCardIndex(), 1);
@@ -131,7 +132,7 @@ TEST_F(OnlineRefreshTest, FailedRefreshCancelledClosesTheWindow) {
 TEST_F(OnlineRefreshTest, AutomaticUploadAfterAWriteRefreshesTheWindowOnceOnItsCard) {
   CKivDoc* online = UploadNewWindow();
   ASSERT_NE(online, nullptr);
-  const CDevObj* before = online->Device();
+  const CDevObjHandle before(online->Device());
   auto* sheet = dynamic_cast<CTabSheet*>(SheetOf(online));
   ASSERT_NE(sheet, nullptr);
   script->steps.push_back(DriveStep());
@@ -139,14 +140,14 @@ TEST_F(OnlineRefreshTest, AutomaticUploadAfterAWriteRefreshesTheWindowOnceOnItsC
   const auto accepted = online->Device()->WriteParameterText(0, tag, 0, CTabCard::kCallerTag);
   ASSERT_TRUE(accepted == 0 || accepted == 3) << accepted;
   sheet->SetAutoUpload(true);
-  for (int i = 0; i < 400 && online->Device() == before; ++i) {
+  for (int i = 0; i < 400 && before.Alive(); ++i) {
     MainTick();
     QCoreApplication::processEvents();
   }
   EXPECT_EQ(script->dialogs.size(), 1u);
   EXPECT_TRUE(script->messages.empty()) << script->messages.front().text.toStdString();
   ASSERT_NE(online->Device(), nullptr);
-  EXPECT_NE(online->Device(), before);
+  EXPECT_FALSE(before.Alive()) << "the window kept its old device object";
   ASSERT_NE(SheetOf(online), nullptr);
   EXPECT_EQ(SheetOf(online)->ActiveCardIndex(), 1);
   EXPECT_FALSE(SheetOf(online)->AutoUploadRequested());

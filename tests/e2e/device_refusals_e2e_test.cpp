@@ -9,6 +9,7 @@
 
 #include <QAbstractButton>
 #include <QMessageBox>
+#include <QPointer>
 #include <memory>
 #include <string>
 
@@ -55,7 +56,8 @@ TEST_F(GenericDirectE2eTest, GenericDeviceIsRefusedFromTheMenuAndFromViewTag) {
   ASSERT_TRUE(ProcessUntil([&] { return app_.Link() && app_.Link()->IsDirectConnected(); }, 15s));
   ASSERT_TRUE(Choose(device_commands::kCmdUpload));
   ASSERT_TRUE(ProcessUntil([&] { return OnlineSheet() != nullptr; }, 15s));
-  CKivDoc* online = Online();
+  // Guarded: a window made anew at the old one's address is not taken for it.
+  const QPointer<CKivDoc> online = Online();
 
   watch.messages.clear();
   ASSERT_TRUE(Choose(device_commands::kCmdGenericDevice));

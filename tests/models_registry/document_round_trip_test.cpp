@@ -145,11 +145,12 @@ TEST_F(DocumentRoundTripTest, DamagedFileIsRefusedAndChangesNothing) {
 
     CKivDoc holder(false);
     ASSERT_EQ(holder.CreateDevice(nullptr, "Arvo"), 32004);
-    CDevObj* held = holder.Device();
+    // A handle: a device object made anew at the old one's address is not taken for it.
+    const CDevObjHandle held(holder.Device());
     std::string error;
     EXPECT_FALSE(holder.LoadFile(path, &error));
     EXPECT_FALSE(error.empty());
-    EXPECT_EQ(holder.Device(), held);
+    EXPECT_TRUE(held.Names(holder.Device()));
     EXPECT_EQ(holder.DeviceType(), 32004);
     EXPECT_EQ(ReadFile(path), onDisk);
   }

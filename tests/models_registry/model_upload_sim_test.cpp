@@ -8,6 +8,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QEventLoop>
 #include <QTest>
@@ -243,7 +244,8 @@ INSTANTIATE_TEST_SUITE_P(Kinds, BoxKindTest,
 TEST_F(ModelUploadTest, RefreshRebuildsTheSameModelInPlace) {
   StartWithBox(1);
   Upload(true);
-  CKivDoc* document = Online();
+  // Guarded: a document made anew at the old one's address is not taken for it.
+  const QPointer<CKivDoc> document = Online();
   ASSERT_TRUE(HoldsA<CDevObjArvo>(document));
   script.messages.clear();
   script.answers = {mb::kIdYes};
@@ -305,7 +307,9 @@ TEST_F(OnlineReplacedTest, GenericDeviceAfterAnUploadGetsTheLinkAndParameterUplo
 // window, whose device object has the link and shows the tag.
 TEST_F(OnlineReplacedTest, TagIdAfterAnUploadReadsTheTagAndUploadsAgain) {
   UploadAndMonitor();
-  const CKivDoc* before = Online();
+  // Guarded: the new ONLINE window's document may be made at the old one's address.
+  const QPointer<CKivDoc> before = Online();
+  ASSERT_FALSE(before.isNull());
   script.answers = {mb::kIdYes, mb::kIdOk};  // close the online window; the loop reminder
   QString shown;
   script.steps.push_back([&](QDialog& d) {
@@ -319,7 +323,7 @@ TEST_F(OnlineReplacedTest, TagIdAfterAnUploadReadsTheTagAndUploadsAgain) {
   EXPECT_EQ(shown, QStringLiteral("FT-204"));
   CKivDoc* document = Online();
   ASSERT_NE(document, nullptr);
-  EXPECT_NE(document, before);
+  EXPECT_TRUE(before.isNull()) << "the old ONLINE window's document was not closed";
   EXPECT_EQ(DocumentCount(), 1);
   EXPECT_EQ(TagAfterPolls(*document), "FT-204");
 }

@@ -175,12 +175,13 @@ class OnlineGenericDownloadTest : public DownloadEntryTest {
 
 TEST_F(OnlineGenericDownloadTest, SuccessfulDownloadGivesTheOnlineDocumentTheValues) {
   StartWithWindows();
-  const CDevObj* before = online->Device();
+  // A handle: the new device object may be made at the old one's address.
+  const CDevObjHandle before(online->Device());
   script.steps.push_back(EndWith(dlg::kIdOk, true));
   offline->Download();
   EXPECT_EQ(script.dialogs, (std::vector<QString>{"Communication"}));
   ASSERT_NE(online->Device(), nullptr);
-  EXPECT_NE(online->Device(), before);
+  EXPECT_FALSE(before.Alive()) << "the ONLINE window kept its old device object";
   EXPECT_EQ(online->DeviceType(), doc_res::kGenericType);
   EXPECT_NE(dynamic_cast<CGenDevObj*>(online->Device()), nullptr);
   EXPECT_TRUE(online->Device()->HasSameValues(*offline->Device()));

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <deque>
 #include <optional>
@@ -176,7 +177,8 @@ TEST_P(CloseInOutputModeTest, ClosingTheWindowSaysTheOutputIsHeldAndNoKeepsIt) {
   // The Arvo behind the analog box on the first port, a Tamrel on the second.
   ASSERT_NO_FATAL_FAILURE(Start(1, 2));
   ASSERT_EQ(Upload(), "Arvo") << Shown();
-  CKivDoc* online = Online();
+  // Guarded: a window made anew at the old one's address is not taken for it.
+  const QPointer<CKivDoc> online = Online();
   CTabCard* card = TurnToOutputCard(online, "COutputCalibrationPage");
   ASSERT_NE(card, nullptr);
   Run(5);

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
+#include <QPointer>
 
 #include <string>
 #include <vector>
@@ -45,7 +46,8 @@ TEST_P(PortChangeOnlineTest, ThePortChangeClosesTheOnlineWindowOrKeepsTheOldPort
   const MoveCase& c = GetParam();
   ASSERT_NO_FATAL_FAILURE(Start(c));
   ASSERT_EQ(Upload(), c.oldType) << Shown();
-  CKivDoc* uploaded = Online();
+  // Guarded: a window made anew at the old one's address is not taken for it.
+  const QPointer<CKivDoc> uploaded = Online();
   Run(30);
   script.messages.clear();
 
