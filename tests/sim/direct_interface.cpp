@@ -73,6 +73,12 @@ std::vector<uint8_t> DirectInterface::BytesArrived(const std::vector<uint8_t>& b
     }
     if (!present_ || silent_) continue;
     std::vector<uint8_t> reply = AnswerFrame(frame);
+    if (silentAfter_ && silentAfter_(frame)) {
+      // Gone with the frame the transmitter just took.
+      silentAfter_ = nullptr;
+      silent_ = true;
+      continue;
+    }
     if (split_ && split_->first < reply.size()) {
       line.SendSplit(reply, split_->first, split_->second);
     } else if (lateMs_ > 0) {
@@ -123,6 +129,11 @@ void DirectInterface::Silent(bool silent) {
   silent_ = silent;
 }
 
+void DirectInterface::GoesSilentAfter(std::function<bool(const std::vector<uint8_t>&)> taken) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  silentAfter_ = std::move(taken);
+}
+
 void DirectInterface::SplitReply(size_t firstLength, uint32_t gapMs) {
   std::lock_guard<std::mutex> lock(mutex_);
   split_ = std::make_pair(firstLength, gapMs);
@@ -136,6 +147,7 @@ void DirectInterface::LateReply(uint32_t delayMs) {
 void DirectInterface::ClearFaults() {
   std::lock_guard<std::mutex> lock(mutex_);
   silent_ = false;
+  silentAfter_ = nullptr;
   split_.reset();
   lateMs_ = 0;
 }

@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -48,6 +49,12 @@ class DirectInterface : public SimResponder {
   // --- Named faults (they apply to transmitter frames, never to the probe) --------------
   // Silent: frames are recorded but never answered.
   void Silent(bool silent);
+  // The first transmitter frame (checksum included) for which `taken` answers true reaches
+  // the transmitter, which acts on it (a write changes its memory), but its reply never
+  // comes, and from then on the interface is silent (Silent(true)): a simulator stopped the
+  // moment the transmitter took the frame. Silent(false) or ClearFaults ends the silence;
+  // `taken` is asked on the simulator thread.
+  void GoesSilentAfter(std::function<bool(const std::vector<uint8_t>&)> taken);
   // SplitReply: each reply goes out as its first firstLength bytes, then the rest gapMs later.
   void SplitReply(size_t firstLength, uint32_t gapMs);
   // LateReply: each reply goes out delayMs after the request.
@@ -79,6 +86,7 @@ class DirectInterface : public SimResponder {
   std::array<uint8_t, 256> memory_{};
   std::map<std::vector<uint8_t>, std::vector<uint8_t>> replies_;
   bool silent_ = false;
+  std::function<bool(const std::vector<uint8_t>&)> silentAfter_;
   std::optional<std::pair<size_t, uint32_t>> split_;
   uint32_t lateMs_ = 0;
 

@@ -99,6 +99,8 @@ InterfaceBox::Bytes InterfaceBox::BytesArrived(const Bytes& bytes, SimOutput& li
       continue;
     }
     Bytes answer = Answer(frame);
+    // Gone with the request the transmitter just took.
+    if (silent_) continue;
     if (unsolicited_.Take()) {
       for (int i = 0; i < unsolicitedCount_; ++i) {
         Bytes message = ValueMessage(kPv1Selector, {});
@@ -229,6 +231,10 @@ InterfaceBox::Bytes InterfaceBox::Answer(const Bytes& frame) {
         }
         answer = reply ? MakeResponse(command, kStatusOk, *reply)
                        : MakeResponse(command, kStatusTransmitter, {2});
+        if (silentAfter_ && silentAfter_(request)) {
+          silentAfter_ = nullptr;
+          silent_ = true;
+        }
         // The device took its new communication mode: the box follows it.
         if (reply && !reply->empty() && ((*reply)[0] & 0x70) == 0 && deviceMode_ &&
             request == Bytes{0xB1, 0x0B}) {
@@ -338,6 +344,11 @@ void InterfaceBox::Silent(bool silent) {
   silent_ = silent;
 }
 
+void InterfaceBox::GoesSilentAfter(std::function<bool(const Bytes&)> taken) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  silentAfter_ = std::move(taken);
+}
+
 void InterfaceBox::WrongXor(int times) {
   std::lock_guard<std::mutex> lock(mutex_);
   wrongXor_.times = times;
@@ -403,6 +414,7 @@ void InterfaceBox::LateAnswers(uint32_t delayMs, int times) {
 void InterfaceBox::ClearFaults() {
   std::lock_guard<std::mutex> lock(mutex_);
   silent_ = false;
+  silentAfter_ = nullptr;
   transmitterDelayMs_ = 0;
   loseIndex_.reset();
   repeatIndex_.reset();

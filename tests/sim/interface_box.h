@@ -87,6 +87,12 @@ class InterfaceBox : public SimResponder {
 
   // --- Named faults (each applies to the next `times` answers; kAlways: until cleared) ----
   void Silent(bool silent);                       // frames recorded, never answered
+  // The first transmitter request (command-1 payload, XOR stripped) for which `taken`
+  // answers true reaches the transmitter, which acts on it (a write changes its image), but
+  // its answer never comes, and from then on the box is silent (Silent(true)): a simulator
+  // stopped the moment the transmitter took the request. Silent(false) or ClearFaults ends
+  // the silence; `taken` is asked on the simulator thread.
+  void GoesSilentAfter(std::function<bool(const Bytes&)> taken);
   void WrongXor(int times = 1);                   // the answer's XOR byte is off
   void WrongEcho(int times = 1);                  // the answer echoes another command
   void BusyTimes(int times);                      // status 7
@@ -154,6 +160,7 @@ class InterfaceBox : public SimResponder {
   std::shared_ptr<std::atomic<uint64_t>> framesTaken_ = std::make_shared<std::atomic<uint64_t>>(0);
 
   bool silent_ = false;
+  std::function<bool(const Bytes&)> silentAfter_;
   Fault wrongXor_, wrongEcho_, busy_, statusFault_, unknownCommand_, garbage_, unsolicited_,
       insteadOf_, truncated_, late_;
   uint8_t faultStatus_ = 0;
