@@ -13,6 +13,7 @@
 
 #include "app/app_messages.h"
 #include "app/device_commands.h"
+#include "app/download_messages.h"
 #include "app/journal.h"
 #include "app/kiv_app.h"
 #include "framework/message_service.h"
@@ -43,11 +44,9 @@ constexpr unsigned kStrNoMemory = 31059;
 constexpr unsigned kStrUploadDuring = 31062;
 constexpr unsigned kStrUploadRequestFailed = 31063;
 constexpr unsigned kStrDownloadRequestFailed = 31067;
-constexpr unsigned kStrDownloadDuring = 31068;
 constexpr unsigned kStrNotSupported = 31070;
 constexpr unsigned kStrTypeReadFailed = 31096;
 constexpr unsigned kStrTheDatabase = 36154;
-constexpr unsigned kStrDownloadFailureParameter = 56935;
 constexpr unsigned kHelpDeviceMismatch = 30932;
 // What a confirmed abort of a download left on the transmitter.
 constexpr unsigned kStrAbortNothingWritten = 31120;
@@ -55,8 +54,6 @@ constexpr unsigned kStrAbortPartWritten = 31121;
 constexpr unsigned kStrAbortAlreadyDone = 31122;
 // The status line while a confirmed abort waits for the reply to a request already sent.
 constexpr unsigned kStrAwaitingReply = 31124;
-// What of the new configuration a failed download left written: "... before the failure: %1".
-constexpr unsigned kStrWrittenBeforeFailure = 31125;
 // A download that succeeded without the values the document holds none for (the message's
 // help, whatever else it went on without); one that stopped before writing anything for such
 // a value (the device object's failure text).
@@ -430,24 +427,12 @@ void CUploadProgressDialog::HandleNotice(uint16_t parameterId, uint16_t status) 
 // ---------------------------------------------------------------------------------------
 // CDownloadProgressDialog
 
-namespace {
-
-// Tells the application's live journal which device object's download has written to the
-// transmitter (nullptr: none).
-void NoteWritingInJournal(const CDevObj* device) {
-  CKivApp* app = CKivApp::Instance();
-  if (CChangeJournal* journal = app ? app->GetJournal(true) : nullptr) journal->NoteDownloadWriting(device);
-}
-
-}  // namespace
-
 CDownloadProgressDialog::CDownloadProgressDialog(CDevObj* source, QWidget* parent)
     : CCommProgressDialog(nullptr, parent), source_(source) {}
 
 CDownloadProgressDialog::~CDownloadProgressDialog() {
   // The device object goes with the window; the sink no longer reaches this dialog.
   DeleteOwnedDevice();
-  if (writingNoted_) NoteWritingInJournal(nullptr);
 }
 
 void CDownloadProgressDialog::SetDeviceFactory(DeviceFactory factory) { Factory() = std::move(factory); }
@@ -529,37 +514,16 @@ void CDownloadProgressDialog::StartDownload() {
 }
 
 void CDownloadProgressDialog::PollDevice() {
-  CCommObj* link = phase_ == kPhaseDownload && Device() ? Device()->GetLink() : nullptr;
-  const bool awaiting = link != nullptr && link->GetState() == LINK_SENT;
   CCommProgressDialog::PollDevice();
-  // Every request of the download goes out in one of these polls, and the link then awaits
-  // its reply; a link that awaited one before the poll sent nothing new in it.
-  if (link != nullptr && !awaiting && link->GetState() == LINK_SENT) requestSent_ = true;
   if (phase_ == kPhaseDownload && !Ended()) SetStatusText(DownloadStatus());
-  // From the first request that changes the transmitter on, the journal records a failure of
-  // the download as one that may have left part of the document there.
-  if (!writingNoted_ && WriteWentOut()) {
-    writingNoted_ = true;
-    NoteWritingInJournal(Device());
-  }
-}
-
-QString CDownloadProgressDialog::PartWrittenText() const {
-  // After a request that changes the transmitter, the failure may have left part of the
-  // document there, as a Cancel then would.
-  if (!WriteWentOut()) return QString();
-  QString text = QStringLiteral("\n\n") + String(kStrAbortPartWritten);
-  const std::string parts = CDevObj::WrittenParts(Device()->GetParameter(kIdDownload));
-  if (!parts.empty()) {
-    text += QStringLiteral("\n\n") +
-            String(kStrWrittenBeforeFailure).replace(QStringLiteral("%1"), FromWindows1252(parts));
-  }
-  return text;
 }
 
 QString CDownloadProgressDialog::NoAnswerText() const {
-  const QString written = PartWrittenText();
-  return QStringLiteral("\n\n") + String(kStrNoAnswer) + (written.isEmpty() ? NothingWrittenText() : written);
+  // Before the download's phase the device object is the check's: nothing was written.
+  if (phase_ != kPhaseDownload || Device() == nullptr) {
+    return QStringLiteral("\n\n") + String(kStrNoAnswer) + NothingWrittenText();
+  }
+  return FromWindows1252(download_message::NoAnswer(*Device()));
 }
 
 QString CDownloadProgressDialog::NothingWrittenText() const {
@@ -573,7 +537,7 @@ QString CDownloadProgressDialog::LeftOutText() const {
 bool CDownloadProgressDialog::WriteWentOut() const {
   // Requests that only read the device back (the magnetic flow meters' first ones) change
   // nothing in it.
-  return phase_ == kPhaseDownload && requestSent_ && Device() != nullptr && !Device()->OnlyReadBackSent(kIdDownload);
+  return phase_ == kPhaseDownload && Device() != nullptr && download_message::WroteToTransmitter(*Device());
 }
 
 int CDownloadProgressDialog::OnAbort() {
@@ -613,8 +577,11 @@ int CDownloadProgressDialog::OnAbort() {
     const CDevObjOperation operation(CDevObjOperation::kWrite, kIdDownload, kCallerTag, 0, download);
     Device()->ReportOperation(operation, op_status::kWrite | op_status::kChanged | PARM_OP_ABORTED);
   }
+  // What the transmitter took, what it was sent without answering, what it was not sent.
   kiv::MessageService::Beep();
-  Message(String(kStrAbortPartWritten), mb::kIconExclamation, kStrAbortPartWritten);
+  std::string text = download_message::PartWritten(*Device());
+  text.erase(0, text.find_first_not_of('\n'));
+  Message(FromWindows1252(text), mb::kIconExclamation, kStrAbortPartWritten);
   return dlg::kIdCancel;
 }
 
@@ -706,28 +673,18 @@ void CDownloadProgressDialog::HandleNotice(uint16_t parameterId, uint16_t status
     // A download without the device check reads the transmitter's identification and range
     // limits before its first write, and refuses a transmitter the check would refuse: it
     // says so as the check does.
-    const int code = status & op_status::kResultMask;
-    CDevObj* read = Device() != nullptr ? Device()->TransmitterRead() : nullptr;
-    if (read != nullptr && !WriteWentOut() &&
-        (code == 53 || code == 54 || code == 55 || code == CDevObj::kNoSuchParameter)) {
-      FailDeviceCheck(code, *read);
+    if (Device() != nullptr && phase_ == kPhaseDownload &&
+        download_message::RefusedAsTheCheckWould(*Device(), status)) {
+      FailDeviceCheck(status & op_status::kResultMask, *Device()->TransmitterRead());
       return;
     }
-    if (Failed(status)) {
-      // The device object's message for the failure follows: it gives the code, and for a
-      // download refused before its first request the value that could not be sent.
-      std::string detail;
-      const bool described = Device() && Device()->FormatDeviceError(kIdDownload, status, detail) == 0;
-      // Stopped before writing anything for a value the document holds none for: nothing
-      // failed on the line, and the message says what did.
-      if (described && !WriteWentOut() && Device()->ValueNotHeld(kIdDownload) != parm_id::kNone) {
-        Fail(FromWindows1252(detail), kStrValueNotHeld);
-        return;
-      }
-      QString text = String(kStrDownloadDuring).replace(QStringLiteral("%1"), String(kStrTheDatabase));
-      if (described) text += QStringLiteral("\n") + FromWindows1252(detail);
-      text += NotAnswered(status) ? NoAnswerText() : PartWrittenText();
-      Fail(text, kHelpDownloadFailed);
+    if (Failed(status) && Device() != nullptr) {
+      // The device object's message for the failure, and what the download left in the
+      // transmitter. Stopped before writing anything for a value the document holds none
+      // for, nothing failed on the line: the message says what did, under its own help.
+      const bool notHeld = !WriteWentOut() && Device()->ValueNotHeld(kIdDownload) != parm_id::kNone;
+      Fail(FromWindows1252(download_message::Failure(*Device(), status)),
+           notHeld ? kStrValueNotHeld : kHelpDownloadFailed);
       return;
     }
     phase_ = kPhaseDone;
@@ -787,14 +744,7 @@ void CGenericDownloadProgressDialog::HandleNotice(uint16_t parameterId, uint16_t
     Finish(dlg::kIdOk);
     return;
   }
-  if (NotAnswered(status)) {
-    // No row failed: the transmitter stopped answering.
-    Fail(String(kStrDownloadDuring).replace(QStringLiteral("%1"), String(kStrTheDatabase)) + NoAnswerText(),
-         kHelpDownloadFailed);
-    return;
-  }
-  // The rows before the failed one went out one request each: those the transmitter took
-  // stay written there.
-  const int row = static_cast<int>(status & op_status::kResultMask) - 125;
-  Fail(String(kStrDownloadFailureParameter) + QString::number(row) + PartWrittenText(), kHelpDownloadFailed);
+  // A row that failed, or no answer; and the rows the transmitter took, was sent without
+  // answering, or was not sent.
+  Fail(FromWindows1252(download_message::Failure(*Device(), status, true)), kHelpDownloadFailed);
 }

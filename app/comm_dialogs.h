@@ -253,7 +253,7 @@ class CDownloadProgressDialog : public CCommProgressDialog {
   // the transmitter (its checks and the values it keeps as the transmitter holds them),
   // "Writing Database..." from its first write on.
   virtual unsigned DownloadStatus() const;
-  // Notes when a request of the download goes out on the link; keeps the status line.
+  // Keeps the status line.
   void PollDevice() override;
   // The refusal of the connected device by the device check (53, 54, 55 and 51 when its
   // type cannot be read), with the value that differs on both sides and the way on: after
@@ -265,14 +265,11 @@ class CDownloadProgressDialog : public CCommProgressDialog {
   int OnAbort() override;
 
   // A request of the download that changes the transmitter went out (the transmitter may
-  // hold part of the download).
+  // hold part of the download: download_message::WroteToTransmitter).
   bool WriteWentOut() const;
-  // What a failure's message adds once such a request went out: that the transmitter may
-  // hold part of the new configuration, and the parts it took where the download names them
-  // (the generic device's rows). Empty before.
-  QString PartWrittenText() const;
   // What the failure of an operation that got no answer (105) adds: that the transmitter
-  // does not answer, and what the download wrote (PartWrittenText) or that it wrote nothing.
+  // does not answer, and what the download wrote (download_message::NoAnswer) or that it
+  // wrote nothing.
   QString NoAnswerText() const;
   // That the download wrote nothing, as a failure's message adds it.
   QString NothingWrittenText() const;
@@ -283,10 +280,6 @@ class CDownloadProgressDialog : public CCommProgressDialog {
 
   CDevObj* source_;
   int phase_ = kPhaseStart;
-  // A request of the download went out on the link.
-  bool requestSent_ = false;
-  // The journal was told that this download writes to the transmitter.
-  bool writingNoted_ = false;
 };
 
 class CGenericDownloadProgressDialog : public CDownloadProgressDialog {

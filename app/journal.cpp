@@ -13,6 +13,7 @@
 #include <utility>
 
 
+#include "app/download_messages.h"
 #include "app/file_paths.h"
 #include "app/kiv_app.h"
 #include "catalogue/dev_obj_gen.h"
@@ -122,6 +123,25 @@ std::string LeftOutEntry(const CParameter* download, unsigned result) {
   const uint16_t value = device->ValueNotHeld(kDownload);
   if (value == parm_id::kNone) return {};
   return FormatText(journal_text::kNothingWritten, device->ValueName(value));
+}
+
+// What a Download entry says of a download that failed after it wrote to the transmitter:
+// that the transmitter may hold part of the new configuration, the values it took, those it
+// was sent without confirming, those refused as not used, those not sent, and a store it did
+// not confirm.
+std::string PartWrittenEntry(const CDevObj& device) {
+  const CDevObj::CutNames named = device.NamesCut(kDownload);
+  std::string text = journal_text::kPartWritten;
+  const auto add = [&text](const std::string& part) { text += "; " + part; };
+  for (const auto& [names, part] : {std::pair{&named.written, journal_text::kCutWritten},
+                                    std::pair{&named.unconfirmed, journal_text::kCutUnconfirmed},
+                                    std::pair{&named.refused, journal_text::kSentUnused},
+                                    std::pair{&named.notSent, journal_text::kCutNotSent},
+                                    std::pair{&named.notCarried, journal_text::kNotCarried}}) {
+    if (!names->empty()) add(FormatText(part, *names));
+  }
+  if (named.notStored) add(journal_text::kCutNotStored);
+  return text;
 }
 
 // The message for a failure: the resource text with %1 the path of the journal file.
@@ -371,7 +391,7 @@ uint16_t CChangeJournal::AddEntry(const JournalOperation& operation, uint16_t st
   // operation first records the waiting entry as it stands.
   if (m_pendingUpload) {
     const bool typeRead = operation.parameterId == kTransmitterType && operation.kind == kKindRead &&
-                          IdentificationDevice(parameter) == m_pendingDevice;
+                          m_pendingDevice.Names(IdentificationDevice(parameter));
     if (!typeRead || (status & op_status::kUnread) == 0) {
       if (typeRead) SetResult(*m_pendingUpload, IdentificationResult(status));
       RecordPendingUpload();
@@ -392,13 +412,10 @@ uint16_t CChangeJournal::AddEntry(const JournalOperation& operation, uint16_t st
     }
   }
   // A download that ends with an error after it wrote to the transmitter may have left part
-  // of the document there: its entry says so.
-  bool partWritten = false;
-  if (operation.parameterId == kDownload && m_writingDownload != nullptr && parameter != nullptr &&
-      parameter->GetOwner() == m_writingDownload) {
-    partWritten = (status & 0xFFu) != 0;
-    m_writingDownload = nullptr;
-  }
+  // of the document there: its entry says so, and what.
+  const CDevObj* owner = parameter != nullptr ? parameter->GetOwner() : nullptr;
+  const bool partWritten = operation.parameterId == kDownload && (status & 0xFFu) != 0 && owner != nullptr &&
+                           download_message::WroteToTransmitter(*owner);
   if (!IsJournaled(operation, m_suppress)) return 0;
   if ((status & kStatusChanged) == 0) return 0;
 
@@ -407,10 +424,7 @@ uint16_t CChangeJournal::AddEntry(const JournalOperation& operation, uint16_t st
   if (operation.parameterId == kDownload || operation.parameterId == kUpload) {
     if (parameter != nullptr) entry->m_strAction = parameter->GetName();
     if (partWritten) {
-      entry->m_strValue = journal_text::kPartWritten;
-      // A download that names what the transmitter took (the generic device's rows) says it.
-      const std::string parts = CDevObj::WrittenParts(parameter);
-      if (!parts.empty()) entry->m_strValue += ": " + parts;
+      entry->m_strValue = PartWrittenEntry(*owner);
     } else if (operation.parameterId == kDownload) {
       entry->m_strValue = LeftOutEntry(parameter, status & 0xFFu);
     }
@@ -433,7 +447,7 @@ uint16_t CChangeJournal::AddEntry(const JournalOperation& operation, uint16_t st
   entry->m_strTag = m_strTag;
   if (operation.parameterId == kUpload && (status & 0xFFu) == 0 && IdentificationDevice(parameter) != nullptr) {
     m_pendingUpload = std::move(entry);
-    m_pendingDevice = IdentificationDevice(parameter);
+    m_pendingDevice = CDevObjHandle(IdentificationDevice(parameter));
     return 0;
   }
   Record(std::move(entry));
@@ -459,7 +473,7 @@ void CChangeJournal::Record(std::unique_ptr<CCJournalEntry> entry) {
 }
 
 void CChangeJournal::RecordPendingUpload() {
-  m_pendingDevice = nullptr;
+  m_pendingDevice = {};
   if (m_pendingUpload) Record(std::move(m_pendingUpload));
 }
 

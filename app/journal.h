@@ -30,9 +30,9 @@
 #include <string>
 #include <vector>
 
+#include "core/dev_obj.h"
 #include "framework/archive/archive.h"
 
-class CDevObj;
 struct JournalOperation;
 
 namespace journal_file {
@@ -104,6 +104,11 @@ inline constexpr const char* kError = "Error";
 // changes the transmitter had gone out; followed by ": " and the parts the transmitter took
 // where the download names them (the generic device's rows).
 inline constexpr const char* kPartWritten = "Transmitter may hold part of the new configuration";
+// What such a download left there, each followed by the values' names.
+inline constexpr const char* kCutWritten = "Written: %1";
+inline constexpr const char* kCutUnconfirmed = "Sent, not confirmed, the transmitter may hold: %1";
+inline constexpr const char* kCutNotSent = "Not sent: %1";
+inline constexpr const char* kCutNotStored = "Not stored in non-volatile memory";
 // The parts of the value of a Download entry whose download succeeded without some of its
 // requests, or left the transmitter values of its own, one for each reason, separated by
 // "; ": the requests of values the document holds none for (%1), which carried the values
@@ -207,11 +212,6 @@ class CChangeJournal : public CObject {
   const std::string& GetPath() const { return m_strPath; }
   bool IsEnabled() const { return !m_strPath.empty(); }
   const std::string& GetTag() const { return m_strTag; }
-  // The download that the device object runs has sent a request that changes the
-  // transmitter (nullptr: no download has): when that download ends with an error, its entry
-  // says that the transmitter may hold part of the new configuration. The download's entry,
-  // whatever its result, ends the note. The device object is only compared, never used.
-  void NoteDownloadWriting(const CDevObj* device) { m_writingDownload = device; }
   // Empties the current tag: the program's line now leads to another port, where whatever
   // answers is not the device last seen. The entries that follow carry no tag until a tag
   // is seen again.
@@ -247,11 +247,10 @@ class CChangeJournal : public CObject {
   bool m_writeFailureShown = false;
   // The entry of an identification upload that finished, until the Transmitter Type read of
   // the same device object tells how the Upload command ends; the device object is only
-  // compared, never used.
+  // compared, never used: a handle, so that a device object made at its address after its
+  // end is not taken for it.
   std::unique_ptr<CCJournalEntry> m_pendingUpload;
-  const CDevObj* m_pendingDevice = nullptr;
-  // The device object whose running download has written to the transmitter (only compared).
-  const CDevObj* m_writingDownload = nullptr;
+  CDevObjHandle m_pendingDevice;
   // The file as the journal last read or wrote it; an append needs it known.
   struct OnDisk {
     bool known = false;        // the file holds exactly the whole archive of `count` entries

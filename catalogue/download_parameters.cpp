@@ -31,6 +31,7 @@ constexpr uint16_t kPvTypeId = 50;
 constexpr uint8_t kRangeHead[] = {0x00, 0x11, 0x02, 0x01};
 constexpr uint8_t kScratchPadHead[] = {0x00, 0x0B, 0x02, 0xB1};
 constexpr uint8_t kScratchPadFirstPart = 0x06;
+constexpr int kScratchPadParts = 4;
 constexpr uint8_t kModeByteHead[] = {0x00, 0x08, 0x02, 0xB1, 0x04};
 constexpr uint8_t kNonVolatileWrite[] = {0x00, 0x02, 0x03, 0x91};
 constexpr uint8_t kFinalStatusRead[] = {0x00, 0x03, 0x00, 0xB1, 0x0B};
@@ -59,8 +60,26 @@ CParmDownload::CParmDownload() {
 DeviceResult CParmDownload::Commit() {
   m_leaving = {};
   m_leftOut = {};
-  m_sent.clear();
+  m_awaitingLastPart = true;
   return CAnyArgumentCommand::Commit();
+}
+
+DeviceResult CParmDownload::SetValueText(const std::string& value, uint16_t mode) {
+  const DeviceResult started = CAnyArgumentCommand::SetValueText(value, mode);
+  // An online download starts at its first request, not at the commit.
+  if (started == kStarted) {
+    m_leaving = {};
+    m_leftOut = {};
+    m_awaitingLastPart = true;
+  }
+  return started;
+}
+
+DeviceResult CParmDownload::BuildWriteStep() {
+  const bool receiving = m_step > 0 && m_step % 2 == 0;
+  const DeviceResult result = CAnyArgumentCommand::BuildWriteStep();
+  if (receiving && result == kDone) NoteAnswered();
+  return result;
 }
 
 std::vector<uint16_t> CParmDownload::CarriedValues() const {
@@ -68,6 +87,14 @@ std::vector<uint16_t> CParmDownload::CarriedValues() const {
           catalogue_id::kDamping,         catalogue_id::kConformity,      catalogue_id::kTagId,
           catalogue_id::kScratchPad,      catalogue_id::kFailsafeLumacMode, catalogue_id::kTesselMode,
           kPvTypeId,                      parm_id::kCommunicationMode};
+}
+
+std::vector<uint16_t> CParmDownload::PlannedValues() const {
+  std::vector<uint16_t> held;
+  for (uint16_t id : CarriedValues()) {
+    if (DocumentHolds(id)) held.push_back(id);
+  }
+  return held;
 }
 
 bool CParmDownload::HoldsNoValue(uint16_t id) const {
@@ -117,9 +144,21 @@ void CParmDownload::NoteLeftOut() {
 }
 
 void CParmDownload::NoteSent() {
-  AddNew(m_sent, m_leaving.sending);
-  std::erase_if(m_leftOut.notUsed, [this](uint16_t id) { return id_list::Has(m_sent, id); });
+  AddNew(m_leftOut.sent, m_leaving.sending);
+  std::erase_if(m_leftOut.notUsed, [this](uint16_t id) { return id_list::Has(m_leftOut.sent, id); });
+  m_leftOut.awaiting = m_leaving.sending;
+  m_awaitingLastPart = m_leaving.lastPart;
   m_leaving = {};
+}
+
+void CParmDownload::NoteAnswered() {
+  if (m_awaitingLastPart) {
+    AddNew(m_leftOut.answered, m_leftOut.awaiting);
+    m_leftOut.partlyAnswered = id_list::Without(m_leftOut.partlyAnswered, m_leftOut.awaiting);
+  } else {
+    AddNew(m_leftOut.partlyAnswered, m_leftOut.awaiting);
+  }
+  m_leftOut.awaiting.clear();
 }
 
 void CParmDownload::NoteRefused(const std::vector<uint16_t>& carried) {
@@ -130,7 +169,7 @@ void CParmDownload::NoteRefused(const std::vector<uint16_t>& carried) {
 
 void CParmDownload::NoteNotUsed(const std::vector<uint16_t>& carried) {
   for (uint16_t id : carried) {
-    if (!DocumentHolds(id) || id_list::Has(m_sent, id)) continue;
+    if (!DocumentHolds(id) || id_list::Has(m_leftOut.sent, id)) continue;
     AddNew(m_leftOut.notUsed, {id});
   }
 }
@@ -241,6 +280,8 @@ DeviceResult CParmDownload::BuildWriteRequest1() {
   tag->EncodeText(text, at + 2 * kNumberLength + 1);
   // The tag sent is remembered for the check that the same device is still connected.
   tag->SetAuxText(text);
+  Carrying({catalogue_id::kLowerRangeValue, catalogue_id::kUpperRangeValue, catalogue_id::kSpan, catalogue_id::kDamping,
+            catalogue_id::kConformity, catalogue_id::kTagId});
   return kDone;
 }
 
@@ -252,6 +293,7 @@ DeviceResult CParmDownload::BuildScratchPadRequest(int part) {
   FillFrame(m_request, kScratchPadHead, sizeof kScratchPadHead);
   m_request[sizeof kScratchPadHead] = static_cast<uint8_t>(kScratchPadFirstPart + part);
   pad->EncodeTextPart(part, text, &m_request[sizeof kScratchPadHead + 1]);
+  Carrying({catalogue_id::kScratchPad}, part == kScratchPadParts - 1);
   return kDone;
 }
 
@@ -279,11 +321,13 @@ DeviceResult CParmDownload::BuildWriteRequest6() {
   FillFrame(m_request, kModeByteHead, sizeof kModeByteHead);
   m_request[sizeof kModeByteHead] = mode;
   std::memset(&m_request[sizeof kModeByteHead + 1], 0xFF, kModeTailLength);
+  Carrying({std::begin(ids), std::end(ids)});
   return kDone;
 }
 
 DeviceResult CParmDownload::BuildWriteRequest7() {
   FillFrame(m_request, kNonVolatileWrite, sizeof kNonVolatileWrite);
+  CarryingStore();
   return kDone;
 }
 

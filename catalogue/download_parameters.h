@@ -9,13 +9,17 @@
 // carries, and so is a request the transmitter's settings, read during the download, leave
 // out or refuse, and a request a model's rules give up when the transmitter did not answer it
 // (CLeftOutValues): the download succeeds without them, and its messages and its journal
-// entry name them, each with its reason.
+// entry name them, each with its reason. Each request that goes out is recorded with the
+// values it carries, and each answer taken: a download that ends before its end (a failure,
+// no answer, Cancel) names what the transmitter took, what it was sent without answering, and
+// what it was not sent.
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
 #include "catalogue/any_argument_command.h"
+#include "core/dev_obj.h"
 #include "core/parameter.h"
 #include "core/stopping_value.h"
 
@@ -23,11 +27,15 @@ class CParmDownload : public CAnyArgumentCommand, public CLeftOutValues {
  public:
   CParmDownload();
 
-  // A download starts afresh: nothing of it left out.
+  // A download starts afresh: nothing of it left out, nothing sent.
   DeviceResult Commit() override;
+  DeviceResult SetValueText(const std::string& value, uint16_t mode) override;
   const LeftOutRecord& LeftOut() const override { return m_leftOut; }
   // Range, damping, conformity, tag, scratch pad and the mode byte's four values.
   std::vector<uint16_t> CarriedValues() const override;
+  // Those of CarriedValues the device object holds: available in its configuration, and
+  // readable as a request sends them.
+  std::vector<uint16_t> PlannedValues() const override;
 
   // 42 through a box in a Tessel mode, else 70.
   unsigned GetExpectedSeconds() override;
@@ -77,8 +85,20 @@ class CParmDownload : public CAnyArgumentCommand, public CLeftOutValues {
   // the document holds are noted for the send step that leaves the request out (NoteLeftOut).
   DeviceResult LeaveUnused(DeviceResult answer, const std::vector<uint16_t>& carried);
   // A builder's note that the request it built carries the values `carried`: once it is sent
-  // they are no value the download went on without (NoteSent).
-  void Carrying(const std::vector<uint16_t>& carried) { m_leaving.sending = carried; }
+  // they are no value the download went on without (NoteSent), and once its answer is taken
+  // the transmitter holds them (NoteAnswered). A value sent in parts (a scratch pad) is held
+  // only once the answer to its last part is taken: the other parts are not `last`.
+  void Carrying(const std::vector<uint16_t>& carried, bool last = true) {
+    m_leaving.sending = carried;
+    m_leaving.lastPart = last;
+  }
+  // The store into non-volatile memory, as the value its request carries.
+  void CarryingStore() { Carrying({parm_id::kWriteNonVolatile}); }
+  // The answer to the request sent last was taken as done: the transmitter holds what it
+  // carried (a receive step whose reply check passed).
+  void NoteAnswered();
+  // A receive step (even, past the commit) whose answer passed its check notes the answer.
+  DeviceResult BuildWriteStep() override;
   // The send step, before it builds a request: nothing noted.
   void ForgetLeaving() { m_leaving = {}; }
   // The send step leaves the request just built out: what its builder noted (LeaveOut,
@@ -111,6 +131,7 @@ class CParmDownload : public CAnyArgumentCommand, public CLeftOutValues {
     std::vector<uint16_t> carried;
     std::vector<uint16_t> notUsed;
     std::vector<uint16_t> sending;
+    bool lastPart = true;
   };
   // Whether the value of parameter id is one the document holds: available in its
   // configuration, and readable as a request would send it.
@@ -118,8 +139,8 @@ class CParmDownload : public CAnyArgumentCommand, public CLeftOutValues {
 
   // What the builder of the request being sent noted.
   Leaving m_leaving;
-  // The download's record of what it went on without.
+  // The download's record of what it went on without, and of what its requests did.
   LeftOutRecord m_leftOut;
-  // The values carried by the requests sent so far.
-  std::vector<uint16_t> m_sent;
+  // Whether the request awaiting its answer carries the last part of its values.
+  bool m_awaitingLastPart = true;
 };

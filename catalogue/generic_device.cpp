@@ -160,6 +160,15 @@ std::vector<uint16_t> CGenParmDownload::CarriedValues() const {
   return carried;
 }
 
+std::vector<uint16_t> CGenParmDownload::PlannedValues() const { return m_planned; }
+
+void CGenParmDownload::NoteRow(CParameter& entry) {
+  if (!entry.SentWriteRequest()) return;
+  Carrying({m_cursor});
+  NoteSent();
+  if (entry.GetWriteState(0) == PARM_OP_DONE) NoteAnswered();
+}
+
 unsigned CGenParmDownload::GetExpectedSeconds() {
   return BoxInTesselMode(m_link) ? kDownloadTesselSeconds : kDownloadAnalogSeconds;
 }
@@ -183,6 +192,7 @@ bool CGenParmDownload::CheckEveryRow() {
       Fail(RowFailure());
       return false;
     }
+    m_planned.push_back(m_cursor);
   }
   return true;
 }
@@ -201,6 +211,10 @@ void CGenParmDownload::EndUnanswered() {
     CParmDownload::EndUnanswered();
     return;
   }
+  // The row whose request is out may have reached the device.
+  if (m_step == kReceiveStep) {
+    if (CParameter* entry = FindParameter(m_cursor)) NoteRow(*entry);
+  }
   Fail(kNoResponse);
   NotifyChanged();
 }
@@ -209,7 +223,7 @@ DeviceResult CGenParmDownload::WriteTick() {
   if (m_writeState != PARM_OP_RUNNING) return kDone;
   switch (m_step) {
     case kFirstStep:
-      m_written.clear();
+      m_planned.clear();
       m_cursor = catalogue_id::kFirstGenericEntry;
       if (!CheckEveryRow()) return kDone;
       m_cursor = catalogue_id::kFirstGenericEntry;
@@ -228,6 +242,8 @@ DeviceResult CGenParmDownload::WriteTick() {
           Fail(RowFailure());
           return kDone;
         }
+        // Its request goes out with the entry's own steps.
+        entry->ClearSentWriteRequest();
         m_step = kReceiveStep;
         return kDone;
       }
@@ -240,13 +256,14 @@ DeviceResult CGenParmDownload::WriteTick() {
         Fail(kMissingParameter);
         return kDone;
       }
-      const ParmOpState write = entry->GetWriteState(1);
+      const ParmOpState write = entry->GetWriteState(0);
       if (write == PARM_OP_RUNNING) return kDone;
+      NoteRow(*entry);
+      entry->GetWriteState(1);
       if (write != PARM_OP_DONE) {
         Fail(RowFailure());
         return kDone;
       }
-      m_written.push_back(entry->GetName());
       m_cursor = static_cast<uint16_t>(m_cursor + 3);
       m_step = kSendStep;
       return kDone;

@@ -42,20 +42,25 @@ class CGenParmTableUpload : public CParmUpload {
 // Download of the generic device (93): writes every row whose number is valid, one row
 // request at a time, once the request of every such row could be built. Write state: 0
 // done, 231 an entry missing, 125 + n row n failed (or could not be sent, and then nothing
-// was). Each row the device took stays written when a later one fails.
-class CGenParmDownload : public CParmDownload, public CWrittenInParts {
+// was). Each row the device took stays written when a later one fails: the download's record
+// names the rows by their index entries ("Generic Index n"), those the device took, the one
+// it was sent without answering, and those not sent.
+class CGenParmDownload : public CParmDownload {
  public:
   CGenParmDownload(CDevObj* owner, CCommObj* link, uint16_t languageCode);
 
   // 180 through a box in a Tessel mode, else 300.
   unsigned GetExpectedSeconds() override;
   DeviceResult WriteTick() override;
-  // The rows the device took, by the names of their index entries ("Generic Index n").
-  std::vector<std::string> WrittenPartNames() const override { return m_written; }
   // Ends as a failed row does, with kNoResponse.
   void EndUnanswered() override;
   // The table is the whole document: every value of the device object.
   std::vector<uint16_t> CarriedValues() const override;
+  // The index entries of the rows with a valid number as the download began (a failure
+  // marks the table unread), each standing for its row.
+  std::vector<uint16_t> PlannedValues() const override;
+  // Each row the device takes is its own at once; the download stores nothing.
+  bool StoresWhatItWrites() const override { return false; }
 
   static constexpr DeviceResult kFirstRowFailure = 125;
 
@@ -66,8 +71,12 @@ class CGenParmDownload : public CParmDownload, public CWrittenInParts {
   // 125 + the row of the cursor.
   DeviceResult RowFailure() const;
   void Fail(DeviceResult code);
+  // The row of the cursor ended its write, or the download ended while it ran: the record
+  // takes its index entry as sent when its request went out, and as answered when the
+  // device took it.
+  void NoteRow(CParameter& entry);
   uint16_t m_cursor = 0;  // id of the index entry being written
-  std::vector<std::string> m_written;
+  std::vector<uint16_t> m_planned;  // PlannedValues
 };
 
 class CGenParmWriteToNonVolatileMemory : public CParmWriteToNonVolatileMemory {

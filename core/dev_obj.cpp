@@ -417,11 +417,6 @@ bool CDevObj::OnlyReadBackSent(uint16_t id) const {
   return write != nullptr && write->OnlyReadBackSent();
 }
 
-std::string CDevObj::WrittenParts(CParameter* write) {
-  const auto* parts = dynamic_cast<const CWrittenInParts*>(write);
-  return parts == nullptr ? std::string() : JoinNames(parts->WrittenPartNames());
-}
-
 std::string CDevObj::JoinNames(const std::vector<std::string>& names) {
   std::string text;
   std::vector<std::string> given;

@@ -74,17 +74,6 @@ class CReadBackFirst {
   virtual bool OnlyReadBackSent() const = 0;
 };
 
-// A write of many requests each of which changes the device on its own (the generic device's
-// download, one table row a request): a failure halfway leaves in the device what the
-// requests before it wrote.
-class CWrittenInParts {
- public:
-  virtual ~CWrittenInParts() = default;
-  // The display names of what the last write's requests that the device took wrote, in the
-  // order written; empty when it took none.
-  virtual std::vector<std::string> WrittenPartNames() const = 0;
-};
-
 class CDevObj : public CObject {
   KIV_DECLARE_DYNAMIC(CDevObj)
 
@@ -180,10 +169,6 @@ class CDevObj : public CObject {
   // within the wait, may not talk with it until it is in that mode, and what to do. Empty
   // when the box followed.
   std::string DescribeBoxNotFollowing(uint16_t id) const;
-  // What a write of many requests (CWrittenInParts) left written in the device: the display
-  // names of its parts the device took, separated by ", "; empty for none, and for any
-  // other parameter (nullptr included).
-  static std::string WrittenParts(CParameter* write);
   // Names joined as every message and journal entry about the parts of a write names them:
   // separated by ", ", a name given twice only once.
   static std::string JoinNames(const std::vector<std::string>& names);
@@ -244,6 +229,36 @@ class CDevObj : public CObject {
   // communication mode (DescribeBoxNotFollowing). "Database Written." opens it only when
   // every value went out. Empty when there is nothing to say.
   std::string DescribeLeftOut(uint16_t id) const;
+  // What the write of parameter id (a write of many requests, CLeftOutValues) that ended
+  // before its end (a failure, no answer, Cancel) left in the device, named: the values of
+  // the requests the device answered (it took them), of a request it was sent and did not
+  // answer, or answered only in part (it may hold them), of the requests it refused as not
+  // used with its settings, and the values the write would have sent that no request sent
+  // (it keeps its own). Each list joined by JoinNames, empty where there is none; a value is
+  // named once, under the first of these that holds for it.
+  struct CutNames {
+    std::string written;
+    std::string unconfirmed;
+    std::string refused;
+    std::string notSent;
+    // As for a write that completed (LeftOutNames): values no request carries whose device's
+    // own differ. (Whether the program keeps its values for the device after a write that
+    // failed is not said: it takes them only from a write that completed.)
+    std::string notCarried;
+    // The device took values, and the store into its non-volatile memory, which the write
+    // ends with, was not answered: they may not survive a power loss.
+    bool notStored = false;
+    // Whether a request that changes the device went out: none did when nothing is named.
+    bool AnySent() const { return !written.empty() || !unconfirmed.empty() || !refused.empty(); }
+  };
+  CutNames NamesCut(uint16_t id) const;
+  // Whether a request of the write of parameter id (a write of many requests) that carried
+  // values went out: the device may hold part of what the write sends. The read-backs before
+  // a write's first request that changes the device (CReadBackFirst) do not count.
+  bool SentValues(uint16_t id) const;
+  // Those names as the end message of such a write says them, one sentence a kind, separated
+  // by blank lines; empty when no request that changes the device went out.
+  std::string DescribeCut(uint16_t id) const;
   // The value the write of parameter id stopped at, before its first request that changes
   // the device, because the document holds no value for it (CStoppingValue::
   // StoppedWithoutValue); 705 for any other ending. Its failure text

@@ -22,6 +22,12 @@ constexpr unsigned kSentUnusedText = 31210;       // values sent that the device
 constexpr unsigned kWrittenText = 31280;          // its opening when every value went out
 constexpr unsigned kUnansweredText = 31281;       // values whose write the device did not answer
 constexpr unsigned kStoreUnansweredText = 31282;  // a store into non-volatile memory not answered
+// A write that ended before its end: what the device took, what it was sent without
+// answering, what it was not sent, and a store it did not take.
+constexpr unsigned kCutWrittenText = 31125;
+constexpr unsigned kCutUnconfirmedText = 31305;
+constexpr unsigned kCutNotSentText = 31306;
+constexpr unsigned kCutNotStoredText = 31307;
 
 using LeftOutNames = CDevObj::LeftOutNames;
 using id_list::AddNew;
@@ -34,10 +40,11 @@ struct NotSentReason {
   unsigned opening;
   unsigned following;
 };
+constexpr unsigned kNotCarriedFollowing = 31207;
 constexpr NotSentReason kNotSentReasons[] = {
-    {&LeftOutNames::notUsed, 31204, 31205},        // the device's settings do not use them
-    {&LeftOutNames::notCarried, 31206, 31207},     // no request carries them; the device's differ
-    {&LeftOutNames::heldByProgram, 31208, 31209},  // the program's, not the device's
+    {&LeftOutNames::notUsed, 31204, 31205},                    // the device's settings do not use them
+    {&LeftOutNames::notCarried, 31206, kNotCarriedFollowing},  // no request carries them; the device's differ
+    {&LeftOutNames::heldByProgram, 31208, 31209},              // the program's, not the device's
 };
 
 // A value the document holds and shows: listed, known, and a value of the transmitter or of
@@ -228,6 +235,81 @@ std::string CDevObj::DescribeLeftOut(uint16_t id) const {
   }
   if (named.storeUnanswered) sentences.push_back(Host().LoadString(kStoreUnansweredText));
   if (!named.boxNotFollowing.empty()) sentences.push_back(DescribeBoxNotFollowing(id));
+  std::string text;
+  for (const std::string& sentence : sentences) text += (text.empty() ? "" : "\n\n") + sentence;
+  return text;
+}
+
+CDevObj::CutNames CDevObj::NamesCut(uint16_t id) const {
+  CutNames named;
+  const auto* write = dynamic_cast<const CLeftOutValues*>(GetParameter(id));
+  if (write == nullptr) return named;
+  const LeftOutRecord& record = write->LeftOut();
+  // A value of this object a message can name: no command (the store among them), no input
+  // of the flow wizard.
+  const auto nameable = [this](uint16_t value) {
+    CParameter* parameter = GetParameter(value);
+    return parameter != nullptr && parameter->GetKind() != PARM_COMMAND && !parameter->IsWizardValue();
+  };
+  const auto only = [&nameable](const std::vector<uint16_t>& ids) {
+    std::vector<uint16_t> kept;
+    for (uint16_t value : ids) {
+      if (nameable(value)) AddNew(kept, {value});
+    }
+    return kept;
+  };
+  // Refused as not used, the device keeps its own; sent without an answer taken (the
+  // request sent last, those the write went on without, a value of which only some parts
+  // were answered), it may hold them; answered, it took them.
+  const std::vector<uint16_t> refused = only(record.refused);
+  std::vector<uint16_t> unconfirmed = record.awaiting;
+  AddNew(unconfirmed, record.unanswered);
+  AddNew(unconfirmed, record.partlyAnswered);
+  unconfirmed = Without(only(unconfirmed), refused);
+  const std::vector<uint16_t> written = Without(Without(only(record.answered), refused), unconfirmed);
+  std::vector<uint16_t> done = refused;
+  AddNew(done, unconfirmed);
+  AddNew(done, written);
+  // What the whole write would have sent (as far as this object holds it) that no request
+  // sent: a value not listed is none the technician set.
+  std::vector<uint16_t> notSent;
+  for (uint16_t value : write->PlannedValues()) {
+    CParameter* parameter = GetParameter(value);
+    if (parameter == nullptr || !nameable(value) || !parameter->IsListed() || id_list::Has(done, value)) continue;
+    AddNew(notSent, {value});
+  }
+  named.written = JoinValueNames(written);
+  named.unconfirmed = JoinValueNames(unconfirmed);
+  named.refused = JoinValueNames(refused);
+  if (!named.AnySent()) return named;
+  named.notSent = JoinValueNames(notSent);
+  AddNew(done, notSent);
+  const Uncarried uncarried = FindUncarried(*write, done);
+  named.notCarried = JoinValueNames(uncarried.differing);
+  named.notStored = !written.empty() && write->StoresWhatItWrites() &&
+                    !id_list::Has(record.answered, parm_id::kWriteNonVolatile);
+  return named;
+}
+
+bool CDevObj::SentValues(uint16_t id) const {
+  const auto* write = dynamic_cast<const CLeftOutValues*>(GetParameter(id));
+  return write != nullptr && !write->LeftOut().sent.empty() && !OnlyReadBackSent(id);
+}
+
+std::string CDevObj::DescribeCut(uint16_t id) const {
+  const CutNames named = NamesCut(id);
+  if (!named.AnySent()) return {};
+  std::vector<std::string> sentences;
+  if (!named.written.empty()) sentences.push_back(FormatText(Host().LoadString(kCutWrittenText), named.written));
+  if (!named.unconfirmed.empty()) {
+    sentences.push_back(FormatText(Host().LoadString(kCutUnconfirmedText), named.unconfirmed));
+  }
+  if (!named.refused.empty()) sentences.push_back(FormatText(Host().LoadString(kSentUnusedText), named.refused));
+  if (!named.notSent.empty()) sentences.push_back(FormatText(Host().LoadString(kCutNotSentText), named.notSent));
+  if (!named.notCarried.empty()) {
+    sentences.push_back(FormatText(Host().LoadString(kNotCarriedFollowing), named.notCarried));
+  }
+  if (named.notStored) sentences.push_back(Host().LoadString(kCutNotStoredText));
   std::string text;
   for (const std::string& sentence : sentences) text += (text.empty() ? "" : "\n\n") + sentence;
   return text;

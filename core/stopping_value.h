@@ -79,6 +79,17 @@ struct LeftOutRecord {
   // The device did not answer the store into its non-volatile memory, and the write went on
   // without it: what the device took may not survive a loss of its power.
   bool storeUnanswered = false;
+
+  // What the requests that went out did, for a write that ends before its end (a failure,
+  // no answer, Cancel): in the order sent, the values of every request sent; those of the
+  // requests the device answered as done (it took them); those of a value sent in parts of
+  // which the device answered some but not its last (a scratch pad half written); and those
+  // of the request sent last whose answer the write had not taken (the device may hold
+  // them). The store into non-volatile memory counts as the value parm_id kWriteNonVolatile.
+  std::vector<uint16_t> sent;
+  std::vector<uint16_t> answered;
+  std::vector<uint16_t> partlyAnswered;
+  std::vector<uint16_t> awaiting;
 };
 
 // A write of many requests that may go on without some of them (LeftOutRecord): a request
@@ -94,4 +105,11 @@ class CLeftOutValues {
   // them (a span from its range values): a value of the document that is none of them stays
   // in the device as the device holds it, whatever the write does.
   virtual std::vector<uint16_t> CarriedValues() const = 0;
+  // The values a whole run of the write sends, as far as the device object holds them: what a
+  // write that ended before its end did not send is named among them.
+  virtual std::vector<uint16_t> PlannedValues() const = 0;
+  // Whether the write ends by storing what it wrote into the device's non-volatile memory:
+  // what a write that ended before that store left in the device may not survive a power
+  // loss.
+  virtual bool StoresWhatItWrites() const { return true; }
 };

@@ -461,7 +461,12 @@ DeviceResult CFenwaParmDownload::Build(int k) {
   // pair left out because the meter has no such block names nothing; one the meter's
   // settings, read back before, do not use has noted its values (Unused).
   if (built == kSkip && m_unbuiltValue != kNoValue) return LeaveOut(built, m_carried);
-  if (built == kDone) Carrying(PairValues(pair, WithContact2()));
+  if (built == kDone) {
+    // The scratch pad goes out in four pairs: the meter holds it once it took the last.
+    const bool firstParts = pair == Pair::kScratch0 || pair == Pair::kScratch1 || pair == Pair::kScratch2;
+    Carrying(PairValues(pair, WithContact2()), !firstParts);
+    if (pair == Pair::kStore) CarryingStore();
+  }
   return built;
 }
 

@@ -215,6 +215,7 @@ DeviceResult CArvoParmDownload::TagRequest() {
   tag->EncodeText(text, &m_request[sizeof kTagHead]);
   // The tag sent is remembered for the check that the same device is still connected.
   if (!CheckingRequests()) tag->SetAuxText(text);
+  Carrying({catalogue_id::kTagId});
   return kDone;
 }
 
@@ -233,6 +234,7 @@ DeviceResult CArvoParmDownload::DampingRequest() {
   damping->EncodeCodedNumber(seconds, &code);
   conformity->EncodeChoice(choice, &bit);
   m_request[sizeof kDampingHead] = static_cast<uint8_t>(code | bit);
+  Carrying(kDampingValues);
   return kDone;
 }
 
@@ -244,6 +246,7 @@ DeviceResult CArvoParmDownload::MeterUnitsRequest() {
   StartFrame(m_request, kMeterUnitsHead, sizeof kMeterUnitsHead);
   units->EncodeChoice(unit, &m_request[sizeof kMeterUnitsHead]);
   m_request[sizeof kMeterUnitsHead + 1] = 0x00;
+  Carrying(kMeterUnitsValues);
   return kDone;
 }
 
@@ -259,6 +262,7 @@ DeviceResult CArvoParmDownload::FlowRangeRequest() {
   StartFrame(m_request, kFlowRangeHead, sizeof kFlowRangeHead);
   upper->EncodeNumber(upperValue, &m_request[sizeof kFlowRangeHead]);
   lower->EncodeNumber(lowerValue, &m_request[sizeof kFlowRangeHead + kNumberBytes]);
+  Carrying(kFlowRangeValues);
   return kDone;
 }
 

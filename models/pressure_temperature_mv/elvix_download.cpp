@@ -14,6 +14,9 @@ using namespace parm_result;
 
 namespace {
 
+// The span of PV n has the id of its Lower Range Value plus this.
+constexpr uint16_t kSpanAfterLrv = 4;
+
 // One request frame under construction: the head bytes, then fields appended in order.
 // The first problem wins: a missing parameter gives 231, a value that cannot be read the
 // request's own code (120 or 101); `unbuilt` is then the id of that parameter. `carried`
@@ -35,8 +38,10 @@ class RequestFrame {
     at_ += 3;
     return *this;
   }
-  // URV minus LRV, encoded by the URV parameter.
+  // URV minus LRV, encoded by the URV parameter: the PV's span (LRV id + 4) it makes goes
+  // with it.
   RequestFrame& Span(uint16_t lrvId, uint16_t urvId) {
+    carried_.push_back(static_cast<uint16_t>(lrvId + kSpanAfterLrv));
     CParameter* lrv = Find(lrvId);
     CParameter* urv = Find(urvId);
     double lower = 0.0;
@@ -147,6 +152,10 @@ constexpr Coefficient kCoefficients[] = {
     {458, 0x74}, {459, 0x75}, {460, 0x76}, {461, 0x77}, {462, 0x78}, {463, 0x79}, {464, 0x7A},
     {465, 0x7B}, {466, 0x7C}, {467, 0x7D}, {468, 0x7E}, {605, 0x7F}, {620, 0xD0}};
 constexpr int kFirstCoefficientRequest = 30;
+// The scratch pad's four parts, and the store into non-volatile memory.
+constexpr int kFirstScratchPadRequest = 13;
+constexpr int kScratchPadParts = 4;
+constexpr int kStoreRequest = 59;
 
 
 }  // namespace
@@ -321,6 +330,12 @@ DeviceResult CElvixParmDownload::BuildRequest(int k) {
   const DeviceResult built = BuildFrame(k);
   // A request left out for a value it could not read: what it would have carried is named.
   if (built == kSkip && m_unbuiltValue != kNoValue) return LeaveOut(built, m_carried);
+  if (built == kDone) {
+    // The scratch pad goes out in four parts; the store carries the store.
+    const bool firstParts = k >= kFirstScratchPadRequest && k < kFirstScratchPadRequest + kScratchPadParts - 1;
+    Carrying(m_carried, !firstParts);
+    if (k == kStoreRequest) CarryingStore();
+  }
   return built;
 }
 
@@ -363,6 +378,8 @@ DeviceResult CElvixParmDownload::BuildFrame(int k) {
       modes |= code;
     }
     FillFrame(m_request, {0x00, 0x05, 0x02, 0xB1, 0x1A, flow, modes});
+    m_carried = {kAlgorithmType, kSubtype,      kCompensationMode, kDpFailsafe,
+                 kApFailsafe,    kTempFailsafe, kReynoldsFailsafe};
     return kDone;
   }
   if (k >= 6 && k <= 8) {
@@ -378,8 +395,8 @@ DeviceResult CElvixParmDownload::BuildFrame(int k) {
         .Damping(static_cast<uint16_t>(12 + pv))
         .Result();
   }
-  if (k >= 13 && k <= 16) {
-    const int part = k - 13;
+  if (k >= kFirstScratchPadRequest && k < kFirstScratchPadRequest + kScratchPadParts) {
+    const int part = k - kFirstScratchPadRequest;
     return frame(kFail, {0x00, 0x0B, 0x02, 0xB1, static_cast<uint8_t>(0x06 + part)})
         .TextPart(kScratchPad, part)
         .Result();
@@ -463,7 +480,7 @@ DeviceResult CElvixParmDownload::BuildFrame(int k) {
           .Codes({kPvType})
           .Filler(3)
           .Result();
-    case 59:
+    case kStoreRequest:
       FillFrame(m_request, {0x00, 0x02, 0x03, 0x91});
       return kDone;
     case 60:

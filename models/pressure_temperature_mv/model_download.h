@@ -43,7 +43,11 @@ class CModelDownload : public Base, public CStoppingValue, public CReadBackFirst
   DeviceResult BuildWriteStep() override {
     const uint16_t step = this->m_step;
     if (step >= 1 && step < this->m_writeStepCount) {
-      if (step % 2 == 0) return ParseReply(step / 2);
+      if (step % 2 == 0) {
+        const DeviceResult parsed = ParseReply(step / 2);
+        if (parsed == parm_result::kDone) this->NoteAnswered();
+        return parsed;
+      }
       m_unbuiltValue = kNoValue;
       const DeviceResult built = BuildRequest((step + 1) / 2);
       // A request built to be sent goes out at once.
@@ -232,6 +236,7 @@ class CModelDownload : public Base, public CStoppingValue, public CReadBackFirst
     FillFrame(this->m_request, {0x00, 0x08, 0x02, 0x11});
     lrv->EncodeNumber(lower, &this->m_request[4]);
     urv->EncodeNumber(upper - lower, &this->m_request[4 + kRangeNumberBytes]);
+    this->Carrying({catalogue_id::kLowerRangeValue, catalogue_id::kUpperRangeValue, catalogue_id::kSpan});
     return parm_result::kDone;
   }
 

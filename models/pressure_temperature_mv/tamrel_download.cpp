@@ -145,6 +145,7 @@ DeviceResult CTamrelParmDownload::TagRequest() {
   if (tag->GetValueTextEx(text, 3) != kDone) return Unbuilt(kIncompleteData, catalogue_id::kTagId);
   FillFrame(m_request, {0x00, 0x0A, kReplyLength, 0x41});
   tag->EncodeText(text, &m_request[4]);
+  Carrying({catalogue_id::kTagId});
   return kDone;
 }
 
@@ -172,6 +173,7 @@ DeviceResult CTamrelParmDownload::ConfigurationRequest() {
   }
   FillFrame(m_request,
             {0x00, 0x08, kReplyLength, kConfigWrite, 0x05, lineFilter, configuration, 0xFF, 0xFF, 0xFF});
+  Carrying({std::begin(ids), std::end(ids)});
   return kDone;
 }
 
@@ -183,6 +185,7 @@ DeviceResult CTamrelParmDownload::DampingRequest() {
   uint8_t code = 0;
   damping->EncodeCodedNumber(seconds, &code);
   FillFrame(m_request, {0x00, 0x03, kReplyLength, 0x31, code});
+  Carrying({catalogue_id::kDamping});
   return kDone;
 }
 
@@ -195,6 +198,7 @@ DeviceResult CTamrelParmDownload::ColdJunctionRequest() {
   }
   FillFrame(m_request, {0x00, 0x06, kReplyLength, kConfigWrite, 0x00});
   junction->EncodeNumber(temperature, &m_request[5]);
+  Carrying({group_id::kExternalColdJunction});
   return kDone;
 }
 
@@ -214,6 +218,7 @@ DeviceResult CTamrelParmDownload::LatchingRequest() {
   }
   uint8_t code = 0;
   latching->EncodeChoice(choice, &code);
+  Carrying({tamrel_parm_id::kCriticalStatusLatching});
   if (variant == tamrel_type::kPellix) {
     FillFrame(m_request, {0x00, 0x05, kReplyLength, kDeviceWrite, kTableSelector, kLatchingItem, code});
     return kDone;
@@ -234,6 +239,7 @@ DeviceResult CTamrelParmDownload::NamurRequest() {
   uint8_t code = 0;
   namur->EncodeChoice(choice, &code);
   FillFrame(m_request, {0x00, 0x05, kReplyLength, kDeviceWrite, kTableSelector, kNamurItem, code});
+  Carrying({tamrel_parm_id::kNamurConfiguration});
   return kDone;
 }
 

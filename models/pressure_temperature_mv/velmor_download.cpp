@@ -61,7 +61,14 @@ DeviceResult CVelmorParmDownload::NumberFrame(uint8_t function, uint8_t address,
     carriers[i]->EncodeNumber(values[i], &m_request[static_cast<size_t>(3 + 4 * i)]);
   }
   SealChecksumFrame(m_request);
+  Carrying(ids);
   return kDone;
+}
+
+DeviceResult CVelmorParmDownload::SharedFrame(DeviceResult built, const std::vector<uint16_t>& carried) {
+  if (built == kIncompleteData) return LeaveOut(kSkip, carried);
+  if (built == kDone) Carrying(carried);
+  return built;
 }
 
 DeviceResult CVelmorParmDownload::TableFrame(uint8_t function, uint8_t address, std::initializer_list<uint16_t> ids) {
@@ -98,21 +105,27 @@ DeviceResult CVelmorParmDownload::BuildRequest(int k) {
       BuildChecksumFrame(m_request, velmor_frame::kWriteIdentity, 12, 6);
       tag->EncodeText(text, &m_request[3]);
       SealChecksumFrame(m_request);
+      Carrying({catalogue_id::kTagId});
       return kDone;
     }
-    case 2: return NumberFrame(velmor_frame::kWriteConfiguration, 8, {635, 634});
-    case 3: return NumberFrame(velmor_frame::kWriteConfiguration, 16, {637, 636});
-    case 4: {
-      const DeviceResult built = BuildVelmorOptionFrame(m_request, m_owner, VelmorOwnValue(0xFFFF));
-      return built == kIncompleteData ? LeaveOut(kSkip, kVelmorOptionFrameValues) : built;
+    case 2:
+      return NumberFrame(velmor_frame::kWriteConfiguration, 8, {635, 634});
+    case 3:
+      return NumberFrame(velmor_frame::kWriteConfiguration, 16, {637, 636});
+    case 4:
+      return SharedFrame(BuildVelmorOptionFrame(m_request, m_owner, VelmorOwnValue(0xFFFF)), kVelmorOptionFrameValues);
+    case 5: {
+      // The range values, and the span they make.
+      const DeviceResult built = NumberFrame(velmor_frame::kWriteConfiguration, 0, {1, 9});
+      if (built == kDone) Carrying({1, 9, 5});
+      return built;
     }
-    case 5: return NumberFrame(velmor_frame::kWriteConfiguration, 0, {1, 9});
-    case 6: {
-      const DeviceResult built = BuildVelmorSensorFrame(m_request, m_owner, VelmorOwnValue(0xFFFF));
-      return built == kIncompleteData ? LeaveOut(kSkip, kVelmorSensorFrameValues) : built;
-    }
-    case 7: return TableFrame(velmor_frame::kWritePolynomial, 0, {676, 677, 678, 679});
-    case 20: return NumberFrame(velmor_frame::kWriteIdentity, 14, {30, 26});
+    case 6:
+      return SharedFrame(BuildVelmorSensorFrame(m_request, m_owner, VelmorOwnValue(0xFFFF)), kVelmorSensorFrameValues);
+    case 7:
+      return TableFrame(velmor_frame::kWritePolynomial, 0, {676, 677, 678, 679});
+    case 20:
+      return NumberFrame(velmor_frame::kWriteIdentity, 14, {30, 26});
     default: break;
   }
   if (k >= 8 && k <= 14) {

@@ -31,6 +31,8 @@ class CVelmorParmDownload : public CModelDownload<CVelmorParm<CParmDownload>> {
   DeviceResult BuildRequest(int k) override;
   // The values of the 21 requests, the span with the range values.
   std::vector<uint16_t> CarriedValues() const override;
+  // The Velmor takes each request's values as its own at once: the sequence has no store.
+  bool StoresWhatItWrites() const override { return false; }
 
  private:
   // The write state, the link let go; no change is reported.
@@ -44,6 +46,10 @@ class CVelmorParmDownload : public CModelDownload<CVelmorParm<CParmDownload>> {
   // them leaves the transmitter's as they are, changing nothing it measures: that request is
   // left out without naming them.
   DeviceResult TableFrame(uint8_t function, uint8_t address, std::initializer_list<uint16_t> ids);
+  // The answer of a builder of the frames the Velmor shares with its card writes (the option
+  // and the sensor frames) carrying `carried`: a value missing leaves the request out naming
+  // them (LeaveOut); a frame built carries them.
+  DeviceResult SharedFrame(DeviceResult built, const std::vector<uint16_t>& carried);
   // Whether the document's sensor (Sensor Type 638) is a custom one.
   bool CustomSensor() const;
 };

@@ -26,9 +26,14 @@ namespace {
 using namespace e2e;
 
 constexpr const char* kAbortQuestion = "Are you sure you want to abort this operation?";
+// The Velmor took its tag, the first write; nothing after it was sent.
 constexpr const char* kPartWritten =
     "The download was stopped after some of its requests had reached the transmitter. The transmitter may hold "
-    "part of the new configuration: Upload it to see what it holds.";
+    "part of the new configuration: Upload it to see what it holds.\n\n"
+    "Written to the transmitter, which took them: Tag ID.\n\n"
+    "Not sent, so the transmitter keeps its own: Under Range, Over Range, Failsafe Range Low, Failsafe Range High, "
+    "Lower Range Value, Upper Range Value, Span, Lower Range Limit, Upper Range Limit, Damping, Failsafe  Analog "
+    "Direction, Sensor Break Det., Sensor Type (sensor name), Line Filter.";
 
 // How long the transmitter takes to answer from the first write on, and how long the question
 // stays open: the reply awaited when Cancel was pressed comes while the question is open.
@@ -98,7 +103,7 @@ TEST_F(DownloadCancelE2eTest, CancelAfterTheFirstWriteSendsNothingMoreAndSaysSo)
   EXPECT_EQ(writesAtAnswer, writesAtQuestion);
   const auto question = std::find(watch.messages.begin(), watch.messages.end(), kAbortQuestion);
   ASSERT_NE(question, watch.messages.end());
-  // One message after the question, and it says what the transmitter may hold.
+  // One message after the question, and it says what the transmitter took and was not sent.
   EXPECT_EQ(std::vector<std::string>(question + 1, watch.messages.end()), std::vector<std::string>{kPartWritten});
 
   std::vector<std::string> downloads;

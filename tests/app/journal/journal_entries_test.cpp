@@ -1,6 +1,9 @@
 // Entries from finished operations: their texts, the filter and suppress flags, the
 // current tag, and the application's hook, options and live journal.
+#include <functional>
+
 #include "app/kiv_app.h"
+#include "catalogue/download_parameters.h"
 #include "catalogue/dev_obj_gen.h"
 #include "core/comm_obj.h"
 #include "core/dev_obj.h"
@@ -157,58 +160,104 @@ TEST_F(JournalEntriesTest, IdentificationUploadIsJournaledWithTheOutcomeOfItsTyp
 
 // A download that wrote to the transmitter and then ended with an error (failed, or stopped
 // with the code of an aborted operation) says in its entry that the transmitter may hold part
-// of the new configuration. The note is for the device object named, and ends with that
-// download's entry; a download that ended well, another device object's download, or one of
-// which nothing was noted, has none.
-TEST_F(JournalEntriesTest, DownloadThatWroteAndFailedSaysTheTransmitterMayHoldPartOfIt) {
-  // A Download parameter of a device object.
-  class Download : public NamedParameter {
+// of the new configuration, and what: the values of the requests it answered, of the request
+// sent last that it did not, those not sent, and whether the store was confirmed. A download
+// that ended well, or one that wrote nothing, says none of it.
+TEST_F(JournalEntriesTest, DownloadThatWroteAndFailedSaysWhatTheTransmitterTookAndWasNotSent) {
+  // A value of the document.
+  class Value : public NamedParameter {
    public:
-    explicit Download(CDevObj* owner) : NamedParameter(93, "Download", "") { m_owner = owner; }
+    Value(uint16_t id, std::string name) : NamedParameter(id, std::move(name), "x") {
+      m_kind = PARM_TEXT;
+      m_status = PARM_VALID;
+    }
+    // Held, as a request would send it.
+    DeviceResult GetValueTextEx(std::string& out, uint16_t) override {
+      out = "x";
+      return parm_result::kDone;
+    }
   };
-  struct Step {
-    int device;  // 0 or 1: whose download ends
-    uint16_t status;
+  // A download whose requests the test sends and answers.
+  class Download : public CParmDownload {
+   public:
+    explicit Download(CDevObj* owner) { m_owner = owner; }
+    void Request(const std::vector<uint16_t>& values, bool answered) {
+      Carrying(values);
+      NoteSent();
+      if (answered) NoteAnswered();
+    }
+    void Store(bool answered) {
+      CarryingStore();
+      NoteSent();
+      if (answered) NoteAnswered();
+    }
+  };
+  class Device : public CDevObj {
+   public:
+    Device() : CDevObj(nullptr, nullptr) {
+      AddParameter(new Value(0, "Tag ID"), false);
+      AddParameter(new Value(13, "Damping"), false);
+      AddParameter(new Value(34, "Scratch Pad"), false);
+      download = new Download(this);
+      AddParameter(download, false);
+    }
+    Download* download;
   };
   struct Case {
     const char* name;
-    int noted;  // the device object noted as writing; -1: none
-    std::vector<Step> steps;
-    std::vector<std::string> values;  // the Download entries' values
+    std::function<void(Download&)> requests;
+    uint16_t status;
+    std::string value;  // the Download entry's
   };
   const std::string part = journal_text::kPartWritten;
   const std::vector<Case> cases = {
-      {"failed after a write", 0, {{0, 0x186A}}, {part}},
-      {"stopped after a write", 0, {{0, 0x1864}}, {part}},
-      {"completed", 0, {{0, 0x1800}, {0, 0x186A}}, {"", ""}},
-      {"nothing written", -1, {{0, 0x186A}}, {""}},
-      {"another device object's download", 1, {{0, 0x186A}, {1, 0x186A}}, {"", part}},
-      {"the next download of the same object", 0, {{0, 0x186A}, {0, 0x186A}}, {part, ""}},
+      {"failed at the second request",
+       [](Download& d) {
+         d.Request({0}, true);
+         d.Request({13}, false);
+       },
+       0x186A,
+       part + "; Written: Tag ID; Sent, not confirmed, the transmitter may hold: Damping; Not sent: Scratch Pad; "
+              "Not stored in non-volatile memory"},
+      {"stopped at the second request",
+       [](Download& d) {
+         d.Request({0}, true);
+         d.Request({13}, false);
+       },
+       0x1864,
+       part + "; Written: Tag ID; Sent, not confirmed, the transmitter may hold: Damping; Not sent: Scratch Pad; "
+              "Not stored in non-volatile memory"},
+      {"failed at the first request", [](Download& d) { d.Request({0}, false); }, 0x186A,
+       part + "; Sent, not confirmed, the transmitter may hold: Tag ID; Not sent: Damping, Scratch Pad"},
+      {"failed after the store",
+       [](Download& d) {
+         d.Request({0, 13}, true);
+         d.Request({34}, true);
+         d.Store(true);
+       },
+       0x186A, part + "; Written: Tag ID, Damping, Scratch Pad"},
+      {"completed",
+       [](Download& d) {
+         d.Request({0, 13, 34}, true);
+         d.Store(true);
+       },
+       0x1800, ""},
+      {"nothing written", [](Download&) {}, 0x186A, ""},
   };
-  CDevObjGen devices[2];
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    journal->NoteDownloadWriting(c.noted >= 0 ? &devices[c.noted] : nullptr);
-    const uint32_t before = journal->GetCount();
-    for (const Step& step : c.steps) {
-      Download download(&devices[step.device]);
-      journal->AddEntry(Operation(kWrite, download, step.status), step.status);
-    }
-    std::vector<std::string> values;
-    for (uint32_t i = before; i < journal->GetCount(); ++i) {
-      EXPECT_EQ(journal->GetEntry(i)->m_strAction, "Download");
-      values.push_back(journal->GetEntry(i)->m_strValue);
-    }
-    EXPECT_EQ(values, c.values);
+    Device device;
+    c.requests(*device.download);
+    JournalOperation operation;
+    operation.kind = kWrite;
+    operation.parameterId = 93;
+    operation.parameter = device.download;
+    operation.status = c.status;
+    operation.callerTag = 3;
+    journal->AddEntry(operation, c.status);
+    EXPECT_EQ(Last().m_strAction, "Download");
+    EXPECT_EQ(Last().m_strValue, c.value);
   }
-  // Journaled or not, the download's end ends the note.
-  journal->SetSuppressFlags(CChangeJournal::kSuppressDownloads);
-  journal->NoteDownloadWriting(&devices[0]);
-  Download download(&devices[0]);
-  journal->AddEntry(Operation(kWrite, download, 0x186A), 0x186A);
-  journal->SetSuppressFlags(0);
-  journal->AddEntry(Operation(kWrite, download, 0x186A), 0x186A);
-  EXPECT_EQ(Last().m_strValue, "");
 }
 
 TEST(JournalFilter, IsJournaled) {

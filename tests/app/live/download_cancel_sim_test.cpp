@@ -51,7 +51,80 @@ constexpr const char* kFailed =
     "Download Failed.  Error Code (106).";
 // The value of the journal's Download entry when the transmitter may hold part of it.
 const std::string kMayHoldPart = " | Transmitter may hold part of the new configuration";
-const std::string kFailedAfterWrite = std::string(kFailed) + "\n\n" + kPartWritten;
+// What a download stopped after a write names, in its message and in its journal entry: the
+// values the transmitter took, those it was sent without confirming, those not sent, and that
+// it did not confirm storing what it took.
+// The FENWA 3000's template also holds a lower range limit other than the simulated meter's,
+// which no request carries.
+struct PartWritten {
+  const char* written;
+  const char* unconfirmed;
+  const char* notSent;
+  const char* notCarried = "";
+  std::string Message() const {
+    std::string text = kPartWritten;
+    if (*written != '\0') text += std::string("\n\nWritten to the transmitter, which took them: ") + written + ".";
+    if (*unconfirmed != '\0') {
+      text += std::string("\n\nSent, but the transmitter did not confirm them, so it may or may not hold them: ") +
+              unconfirmed + ".";
+    }
+    text += std::string("\n\nNot sent, so the transmitter keeps its own: ") + notSent + ".";
+    if (*notCarried != '\0') {
+      text += std::string("\n\n") + notCarried +
+              " not sent: no request of the download carries them; the transmitter keeps its own, which differ from "
+              "the document's.";
+    }
+    if (*written != '\0') {
+      text += "\n\nThe transmitter did not confirm storing what it took in its non-volatile memory: those values may "
+              "not survive a power loss.";
+    }
+    return text;
+  }
+  std::string Entry(const char* result) const {
+    std::string text = std::string("Download Error (") + result + ")" + kMayHoldPart;
+    if (*written != '\0') text += std::string("; Written: ") + written;
+    if (*unconfirmed != '\0') text += std::string("; Sent, not confirmed, the transmitter may hold: ") + unconfirmed;
+    text += std::string("; Not sent: ") + notSent;
+    if (*notCarried != '\0')
+      text += std::string("; Not sent, carried by no request, the transmitter's own differ: ") + notCarried;
+    if (*written != '\0') text += "; Not stored in non-volatile memory";
+    return text;
+  }
+};
+constexpr const char* kBrevaltRange = "Lower Range Value, Upper Range Value, Span";
+constexpr const char* kBrevaltAfterRange =
+    "Damping, Conformity, Tag ID, Failsafe Lumac Mode, Tessel Mode, PV Type, Communication Mode, Meter Engineering "
+    "Units";
+// The range taken; the tag, which comes next, not sent or not confirmed.
+const PartWritten kBrevaltRangeTaken{kBrevaltRange, "", kBrevaltAfterRange};
+const PartWritten kBrevaltTagUnconfirmed{
+    kBrevaltRange, "Tag ID",
+    "Damping, Conformity, Failsafe Lumac Mode, Tessel Mode, PV Type, Communication Mode, Meter Engineering Units"};
+const PartWritten kBrevaltRangeUnconfirmed{"", kBrevaltRange, kBrevaltAfterRange};
+constexpr const char* kFenwaAfterDetector =
+    "Units Mode, Specific Gravity, Failsafe Mode Selection: Output Pulse, Failsafe Mode Selection: Output Current, "
+    "Flow Rate Display, Range Hysteresis, High Alarm 1 Limit, Low Alarm 1 Limit, Low Flow Cutoff Value, Low Flow "
+    "Cutoff Enable, Pulse Engineering Units, Pulse Weight, Pulse Width, Pulse Dropout Percentage, Preset Value, "
+    "Failsafe Lumac Mode, Tessel Mode, PV Type, Communication Mode";
+// The meter took its tag, range, damping and function block; the detector block after them
+// went unconfirmed.
+const PartWritten kFenwaDetectorUnconfirmed{
+    "Tag ID, Lower Range Value, Upper Range Value, Span, Damping, DOP Type, Card Type, Range Function, Totalizer "
+    "Function, Digital Input Configuration, Digital Output Configuration",
+    "Excitation Current, Number of Dummies, Sensor Type, Detector Diameter Size, Upper Range Limit",
+    kFenwaAfterDetector, "Lower Range Limit"};
+const std::string kFenwaAfterTag =
+    std::string(
+        "Lower Range Value, Upper Range Value, Span, Damping, DOP Type, Card Type, Range Function, Totalizer "
+        "Function, Digital Input Configuration, Digital Output Configuration, Excitation Current, Sensor Type, "
+        "Detector Diameter Size, Upper Range Limit, ") +
+    kFenwaAfterDetector;
+const PartWritten kFenwaTagTaken{"Tag ID", "", kFenwaAfterTag.c_str(), "Lower Range Limit"};
+const std::string kFailedAfterRange = std::string(kFailed) + "\n\n" + kBrevaltTagUnconfirmed.Message();
+const std::string kFailedAfterDetector = std::string(kFailed) + "\n\n" + kFenwaDetectorUnconfirmed.Message();
+const std::string kBrevaltRangeTakenMessage = kBrevaltRangeTaken.Message();
+const std::string kBrevaltRangeUnconfirmedMessage = kBrevaltRangeUnconfirmed.Message();
+const std::string kFenwaTagTakenMessage = kFenwaTagTaken.Message();
 constexpr const char* kAlreadyDone =
     "The download had already completed when it was cancelled. The transmitter holds the new configuration.";
 // The maker templates of the Brevalt and the FENWA 3000 hold no scratch pad: a download that
@@ -417,7 +490,7 @@ const std::vector<CancelCase> kCases = {
     // The range reached the transmitter, the tag that comes next did not: the journal says
     // the download failed, with the code of an aborted operation, and what it may have left.
     {"BrevaltCancelYesAfterTheFirstWrite", Meter::kBrevalt, Moment::kFirstWrite, Action::kCancelYes,
-     dlg::kIdCancel, kPartWritten, {"Upload OK", "Download Error (100)" + kMayHoldPart}, false, true},
+     dlg::kIdCancel, kBrevaltRangeTakenMessage.c_str(), {"Upload OK", kBrevaltRangeTaken.Entry("100")}, false, true},
     // The last reply came while the question was open: the download is complete.
     {"BrevaltCancelYesAfterTheLastRequest", Meter::kBrevalt, Moment::kLastRequest, Action::kCancelYes, dlg::kIdOk,
      kAlreadyDone, {"Upload OK", "Download OK"}, true, true, kQuestionTicks, 0, true},
@@ -433,10 +506,10 @@ const std::vector<CancelCase> kCases = {
     // the link's code (20 empty reads of the box during a download), and says, as its journal
     // entry does, that the transmitter may hold part of the document.
     {"BrevaltGoneWhileWriting", Meter::kBrevalt, Moment::kFirstWrite, Action::kTransmitterGone, dlg::kIdCancel,
-     kFailedAfterWrite.c_str(), {"Upload OK", "Download Error (106)" + kMayHoldPart}, false, true},
+     kFailedAfterRange.c_str(), {"Upload OK", kBrevaltTagUnconfirmed.Entry("106")}, false, true},
     // The meter stops answering once it has taken the tag, the range and the damping.
     {"FenwaGoneAfterTheDamping", Meter::kFenwa, Moment::kAfterDamping, Action::kTransmitterGone, dlg::kIdCancel,
-     kFailedAfterWrite.c_str(), {"Upload OK", "Download Error (106)" + kMayHoldPart}, true, true},
+     kFailedAfterDetector.c_str(), {"Upload OK", kFenwaDetectorUnconfirmed.Entry("106")}, true, true},
     // The meter stops answering as the download starts: it fails at the read-back, and wrote
     // nothing.
     {"FenwaGoneAtTheReadBack", Meter::kFenwa, Moment::kDownloadStart, Action::kTransmitterGone, dlg::kIdCancel, kFailed,
@@ -454,7 +527,7 @@ const std::vector<CancelCase> kCases = {
      kNothingWritten, {}, false, false},
     // The meter's first write is its tag; its range comes next and does not arrive.
     {"FenwaCancelYesAfterTheFirstWrite", Meter::kFenwa, Moment::kFirstWrite, Action::kCancelYes, dlg::kIdCancel,
-     kPartWritten, {"Upload OK", "Download Error (100)" + kMayHoldPart}, true, false},
+     kFenwaTagTakenMessage.c_str(), {"Upload OK", kFenwaTagTaken.Entry("100")}, true, false},
     {"FenwaCancelNoDownloadsOn", Meter::kFenwa, Moment::kFirstWrite, Action::kCancelNo, dlg::kIdOk,
      kFenwaLeftOut.c_str(), {"Upload OK", kFenwaDownloadOk}, true, true},
     // Yes while the last request's reply is still on its way: the dialog waits for it (and
@@ -468,12 +541,14 @@ const std::vector<CancelCase> kCases = {
     // Yes while a reply that never comes is awaited: the wait ends with the link's time-out,
     // and the download is in the journal as it failed.
     {"BrevaltCancelYesWhileTheTransmitterIsGone", Meter::kBrevalt, Moment::kDownloadStart, Action::kGoneThenYes,
-     dlg::kIdCancel, kPartWritten, {"Upload OK", "Download Error (106)" + kMayHoldPart}, false, false, 0, 6000},
+     dlg::kIdCancel, kBrevaltRangeUnconfirmedMessage.c_str(), {"Upload OK", kBrevaltRangeUnconfirmed.Entry("106")},
+     false, false, 0, 6000},
     // Yes while the first write's reply is on its way: the reply is waited for, then the
     // download stands at its next request, which never goes out; the wait ends there, not
     // at its bound.
     {"BrevaltCancelYesWhileTheFirstWriteReplyIsAwaited", Meter::kBrevalt, Moment::kFirstWrite, Action::kCancelYes,
-     dlg::kIdCancel, kPartWritten, {"Upload OK", "Download Error (100)" + kMayHoldPart}, false, true, 0, 4000},
+     dlg::kIdCancel, kBrevaltRangeTakenMessage.c_str(), {"Upload OK", kBrevaltRangeTaken.Entry("100")}, false, true,
+     0, 4000},
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, DownloadCancelTest, ::testing::ValuesIn(kCases),

@@ -11,6 +11,7 @@
 #include <QTemporaryDir>
 #include <algorithm>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -89,16 +90,17 @@ class DownloadLeftOutTest : public SimAppTest {
   }
 
   // Download from the document's window, answered Yes, OK to the loop questions of the
-  // analog box and to the end message; the dialog runs to its end. Its end code (-1: it
-  // never ended).
-  int DownloadFromWindow(CKivDoc* document) {
+  // analog box and to the end message; the dialog runs to its end, then `ended` runs (before
+  // the ONLINE window's upload that follows). Its end code (-1: it never ended).
+  int DownloadFromWindow(CKivDoc* document, const std::function<void()>& ended = {}) {
     script->messages.clear();
     int endCode = -1;
-    script->steps.push_back([this, &endCode](QDialog& shown) {
+    script->steps.push_back([this, &endCode, &ended](QDialog& shown) {
       auto& dialog = dynamic_cast<CDownloadProgressDialog&>(shown);
       for (int tick = 0; tick < 40000 && !dialog.Ended(); ++tick) DialogTick(dialog, tick);
       EXPECT_TRUE(dialog.Ended());
       endCode = dialog.EndCode();
+      if (ended) ended();
     });
     // The ONLINE window's upload after the download.
     script->steps.push_back(DriveStep());
@@ -117,6 +119,15 @@ class DownloadLeftOutTest : public SimAppTest {
       entries.push_back(entry->m_strAction + " " + entry->m_strResult + " | " + entry->m_strValue);
     }
     return entries;
+  }
+
+  // The values of the document's device object the document holds: listed and known.
+  static std::vector<uint16_t> HeldValues(CKivDoc* document) {
+    std::vector<uint16_t> ids;
+    for (CParameter* parameter : document->Device()->Parameters()) {
+      if (parameter->IsListed() && parameter->GetStatusRaw() == PARM_VALID) ids.push_back(parameter->GetId());
+    }
+    return ids;
   }
 
   // The transmitter uploaded again into the ONLINE window; nullptr on failure.

@@ -150,15 +150,6 @@ class DownloadNotSentSimTest : public DownloadLeftOutTest, public ::testing::Wit
     return document;
   }
 
-  // The values of the document's device object the document holds: listed and known.
-  static std::vector<uint16_t> HeldValues(CKivDoc* document) {
-    std::vector<uint16_t> ids;
-    for (CParameter* parameter : document->Device()->Parameters()) {
-      if (parameter->IsListed() && parameter->GetStatusRaw() == PARM_VALID) ids.push_back(parameter->GetId());
-    }
-    return ids;
-  }
-
   // Every window closed, the program started afresh on the same line: it keeps nothing of
   // the transmitter.
   bool StartAfresh() {

@@ -133,18 +133,27 @@ TEST_P(GenericDownloadSimTest, FailureSaysWhatTheTransmitterTook) {
   }
 }
 
-const std::string kTookFirstRow = "\n\nWritten to the transmitter before the failure: Generic Index 0";
+// The first row taken, the second sent without the transmitter's confirmation.
+const std::string kTookFirstRow =
+    "\n\nWritten to the transmitter, which took them: Generic Index 0.\n\n"
+    "Sent, but the transmitter did not confirm them, so it may or may not hold them: Generic Index 1.";
+const std::string kFirstRowUnconfirmed =
+    "\n\nSent, but the transmitter did not confirm them, so it may or may not hold them: Generic Index 0.\n\n"
+    "Not sent, so the transmitter keeps its own: Generic Index 1.";
 
 const GenericFailureCase kCases[] = {
     {"SilentAtTheSecondRow", Fault::kSilentAtSecondRow,
      std::string("Download failure - Parameter1\n\n") + kPartWritten + kTookFirstRow, "Error (126)",
-     kMayHoldPart + ": Generic Index 0", true},
+     kMayHoldPart + "; Written: Generic Index 0; Sent, not confirmed, the transmitter may hold: Generic Index 1", true},
     {"RefusesTheSecondRow", Fault::kRefusesSecondRow,
      std::string("Download failure - Parameter1\n\n") + kPartWritten + kTookFirstRow, "Error (126)",
-     kMayHoldPart + ": Generic Index 0", true},
-    // The first row's request went out and may have reached the transmitter; it took none.
-    {"SilentAtTheFirstRow", Fault::kSilentAtFirstRow, std::string("Download failure - Parameter0\n\n") + kPartWritten,
-     "Error (125)", kMayHoldPart, false},
+     kMayHoldPart + "; Written: Generic Index 0; Sent, not confirmed, the transmitter may hold: Generic Index 1", true},
+    // The first row's request went out and may have reached the transmitter; it took none,
+    // and the second was not sent.
+    {"SilentAtTheFirstRow", Fault::kSilentAtFirstRow,
+     std::string("Download failure - Parameter0\n\n") + kPartWritten + kFirstRowUnconfirmed, "Error (125)",
+     kMayHoldPart + "; Sent, not confirmed, the transmitter may hold: Generic Index 0; Not sent: Generic Index 1",
+     false},
     {"SecondRowCannotBeSent", Fault::kSecondRowUnsendable, "Download failure - Parameter1", "Error (126)", "", false},
 };
 

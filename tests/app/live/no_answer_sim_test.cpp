@@ -41,7 +41,15 @@ constexpr const char* kPartFailure =
     "Download Failed - No Response from Device.  Error Code (105).\n\n"
     "The transmitter does not answer.\n\n"
     "The download was stopped after some of its requests had reached the transmitter. The transmitter may hold "
-    "part of the new configuration: Upload it to see what it holds.";
+    "part of the new configuration: Upload it to see what it holds.\n\n"
+    "Written to the transmitter, which took them: Lower Range Value, Upper Range Value, Span.\n\n"
+    "Sent, but the transmitter did not confirm them, so it may or may not hold them: Tag ID.\n\n"
+    "Not sent, so the transmitter keeps its own: Damping, Conformity, Failsafe Lumac Mode, Tessel Mode, PV Type, "
+    "Communication Mode.\n\n"
+    "Hardware Configuration not sent: no request of the download carries them; the transmitter keeps its own, which "
+    "differ from the document's.\n\n"
+    "The transmitter did not confirm storing what it took in its non-volatile memory: those values may not survive a "
+    "power loss.";
 // The Arvo template's hardware configuration is not the simulated transmitter's, and no request
 // of the download carries it.
 constexpr const char* kScratchPadNotSent =
@@ -163,7 +171,11 @@ TEST_F(NoAnswerSimTest, ATransmitterThatStopsAnsweringAfterAWriteSaysWhatItMayHo
   EXPECT_EQ(script->MessageTexts().back().toStdString(), kPartFailure);
   const std::vector<std::string> entries = JournalSince(*journal, entriesBefore);
   ASSERT_FALSE(entries.empty());
-  EXPECT_EQ(entries.back(), "Download Error (105) | Transmitter may hold part of the new configuration");
+  EXPECT_EQ(entries.back(),
+            "Download Error (105) | Transmitter may hold part of the new configuration; Written: Lower Range Value, "
+            "Upper Range Value, Span; Sent, not confirmed, the transmitter may hold: Tag ID; Not sent: Damping, "
+            "Conformity, Failsafe Lumac Mode, Tessel Mode, PV Type, Communication Mode; Not sent, carried by no "
+            "request, the transmitter's own differ: Hardware Configuration; Not stored in non-volatile memory");
 }
 
 }  // namespace

@@ -1,8 +1,10 @@
 #include "tests/models_registry/tools/tool_support.h"
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 
+#include "app/download_messages.h"
 #include "app/kiv_doc.h"
 #include "catalogue/dev_obj_gen.h"
 #include "core/exceptions.h"
@@ -26,6 +28,14 @@ int PrintTo(FILE* stream, const char* format, va_list args) {
   if (length < 0) return length;
   const QByteArray utf8 = FromWindows1252(text).toUtf8();
   return static_cast<int>(std::fwrite(utf8.constData(), 1, static_cast<size_t>(utf8.size()), stream));
+}
+
+// A message of the program on one line: its paragraphs (blank lines) and lines separated by
+// a blank.
+std::string OneLine(std::string text) {
+  for (size_t at = text.find("\n\n"); at != std::string::npos; at = text.find("\n\n", at)) text.replace(at, 2, " ");
+  std::replace(text.begin(), text.end(), '\n', ' ');
+  return text;
 }
 
 // The longest upload (a multivariable device behind an analog box waits 2200 ms before each
@@ -255,23 +265,24 @@ unsigned DownloadDevice(CCommObj& link, const CDevObj& source, uint16_t deviceTy
   link.extra2000 = false;
   link.extra10000 = false;
   link.emptyReadCount = 0;
-  // The program's message: the failure's, or what a download that succeeded went on without
-  // (values the document holds none for, writes the transmitter did not answer), its
-  // paragraphs on the one line.
-  std::string text;
-  if (result != 0) {
-    device->FormatDeviceError(kIdDownload, static_cast<uint16_t>(result), text);
-  } else {
-    text = device->DescribeLeftOut(kIdDownload);
-  }
-  for (size_t at = text.find("\n\n"); at != std::string::npos; at = text.find("\n\n", at)) text.replace(at, 2, " ");
-  Print("Download: result %u %s\n", result, text.c_str());
-  // A transmitter refused by the download's own read before its first write: the value that
-  // differs, on both sides, as the device check prints it.
-  if (CDevObj* read = device->TransmitterRead(); read != nullptr && result != 0) {
-    const std::string mismatch = device->DescribeDeviceMismatch(*read);
+  // The program's message, its paragraphs on the one line: the failure's, with what the
+  // download left in the transmitter (the values it took, those sent without an answer,
+  // those not sent), or what a download that succeeded went on without (values the document
+  // holds none for, writes the transmitter did not answer).
+  const auto status = static_cast<uint16_t>(result);
+  if (result != 0 && download_message::RefusedAsTheCheckWould(*device, status)) {
+    // A transmitter refused by the download's own read before its first write: the value that
+    // differs, on both sides, as the device check prints it.
+    std::string text;
+    device->FormatDeviceError(kIdTransmitterType, status, text);
+    Print("Download: result %u %s\n", result, text.c_str());
+    const std::string mismatch = device->DescribeDeviceMismatch(*device->TransmitterRead());
     if (!mismatch.empty()) Print("%s\n", mismatch.c_str());
+    return result;
   }
+  const std::string text =
+      result != 0 ? download_message::Failure(*device, status) : device->DescribeLeftOut(kIdDownload);
+  Print("Download: result %u %s\n", result, OneLine(text).c_str());
   return result;
 }
 
