@@ -5,7 +5,9 @@
 // into a fresh device object of that type and runs its download sequence (Download, 93).
 // The model's own sequence writes to non-volatile memory where it does so; the command adds
 // no write of its own. Prints each step's result code and the final one, the download's with
-// the program's message: its failure's, or, for a download that did not get every value of
+// the message the program shows: its failure's, with what a download cut off left in the
+// transmitter (the values it took, those sent without an answer, those not sent), or, for a
+// download that did not get every value of
 // the document into the transmitter, which values and why (the document holds none for them,
 // the transmitter's settings do not use them, no request carries them and the transmitter's
 // own differ, the program keeps them; sent but not used there; writes the transmitter did not
