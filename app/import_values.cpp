@@ -55,6 +55,7 @@ constexpr unsigned kStrTakenAsEmpty = 31179;
 constexpr unsigned kStrNoRowHolds = 31180;
 constexpr unsigned kStrNoRowUnknown = 31181;
 constexpr unsigned kStrNoText = 31183;
+constexpr unsigned kStrNoRowEmptyText = 31190;
 
 const std::string kReadOnlyLabel = "Read Only ->";
 const std::string kNotImportedLabel = "Not Imported ->";
@@ -433,7 +434,9 @@ class Import {
   }
 
   // A listed text value the file does not give is empty in a new device: the export leaves
-  // out empty values. One the file gives as unknown stays unknown.
+  // out an empty text (and a text it cannot carry, which the review then lists as not in the
+  // file with the empty text the new device holds). One the file gives as unknown stays
+  // unknown.
   void EmptyTextsNotGiven() {
     std::set<uint16_t> given;
     for (const ImportRow& row : rows_) given.insert(row.id);
@@ -652,8 +655,9 @@ class Import {
   // In a new device: every value a download sends (an exported parameter the document
   // writes, in use) that no row of the file names, each with what the document holds (its
   // starting value, or one the values imported derived), added to `listed` in the order of
-  // the ids. An empty text is left out: the export leaves out empty texts, and the new
-  // device takes the lack of a text's row as one (EmptyTextsNotGiven). The number added.
+  // the ids. A text is among them: the export leaves out an empty text and one it cannot
+  // carry, so the lack of its row does not say which it was (the new device holds an empty
+  // text for a listed one, EmptyTextsNotGiven). The number added.
   int NotInFile(std::vector<NotImportedRow>& listed) const {
     std::set<uint16_t> named;
     for (const ImportRow& row : rows_) named.insert(row.id);
@@ -663,7 +667,7 @@ class Import {
       CParameter* parameter = device_.GetParameter(id);
       if (parameter == nullptr || named.count(id) != 0) continue;
       const uint16_t kind = parameter->GetKind();
-      const bool value = kind == PARM_NUMERIC || kind == PARM_CHOICE || (kind == PARM_TEXT && !HoldsEmptyText(id));
+      const bool value = kind == PARM_NUMERIC || kind == PARM_CHOICE || kind == PARM_TEXT;
       if (!value || !device_.IsExported(id) || !device_.IsWritable(id) || !InUse(device_, id)) continue;
       // The name messages give it: the file's row of a name it shares (the Velmor's sensor
       // class and sensor name) is another value's.
@@ -675,7 +679,7 @@ class Import {
       if (!known || now == kUnknownValueText) {
         reason = Str(kStrNoRowUnknown);
       } else if (now.empty()) {
-        reason = Str(kStrNoText);
+        reason = Str(kind == PARM_TEXT ? kStrNoRowEmptyText : kStrNoText);
       }
       listed.push_back({label + name, {}, reason});
       ++added;

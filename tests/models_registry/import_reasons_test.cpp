@@ -135,14 +135,27 @@ INSTANTIATE_TEST_SUITE_P(Edits, ImportReasonsTest, ::testing::ValuesIn(kReasonCa
                          [](const ::testing::TestParamInfo<ReasonCase>& info) { return info.param.name; });
 
 // Each maker template's own export comes back whole into a new device: no row is listed, and
-// no value is listed as not in the file (the Elvix's pipe and element expansion coefficients
-// each share their name with a value out of use, which gives no row).
-TEST_F(ImportReasonsTest, EveryTemplatesOwnExportListsNothing) {
-  for (const char* type :
-       {"Arvo", "Brevalt Pressure Transmitter", "Tamrel", "Elvix", "FENWA 3000", "FENWA Plus", "Velmor"}) {
+// of the values the file has no row for only the template's empty texts, which the export
+// leaves out (the Elvix's pipe and element expansion coefficients each share their name with
+// a value out of use, which gives no row). The Velmor's reference and notes are unknown, and
+// its file says so.
+TEST_F(ImportReasonsTest, EveryTemplatesOwnExportListsOnlyItsEmptyTexts) {
+  const std::vector<std::string> tagAndNotes = {EmptyTextNotInFile("Tag ID"), EmptyTextNotInFile("Reference"),
+                                                EmptyTextNotInFile("Notes")};
+  const std::pair<const char*, std::vector<std::string>> templates[] = {
+      {"Arvo", tagAndNotes},
+      {"Brevalt Pressure Transmitter", tagAndNotes},
+      {"Tamrel", tagAndNotes},
+      {"Elvix",
+       {EmptyTextNotInFile("Tag ID"), EmptyTextNotInFile("Scratch Pad"), EmptyTextNotInFile("Reference"),
+        EmptyTextNotInFile("Notes")}},
+      {"FENWA 3000", tagAndNotes},
+      {"FENWA Plus", tagAndNotes},
+      {"Velmor", {EmptyTextNotInFile("Tag ID")}}};
+  for (const auto& [type, listed] : templates) {
     int rows = 0;
     std::string file;
-    EXPECT_EQ(Listed(type, nullptr, rows, file), std::vector<std::string>{}) << type;
+    EXPECT_EQ(Listed(type, nullptr, rows, file), listed) << type;
   }
 }
 
