@@ -111,7 +111,9 @@ std::string ListText(const NotImportedRow& row);
 // a change is known with the row that caused it. The import's own notices of failed writes
 // and warnings are kept from the device's status sink: what went wrong is listed once, at
 // the end. The work grows with the rows of the file times the parameters they name, once per
-// row that changes a value.
+// row that changes a value. A row refused because its limits are not known names the value
+// the file leaves out that they follow (the sensor, the upper range limit): where such rows
+// are, each value the file leaves out is tried on an offline copy of the device.
 // newDevice: the device is a new one made for the file. An export leaves out an empty text,
 // so a listed text value the file does not give is made empty (a new device holds it
 // unknown); every value a download sends that no row gives, such a text too (the export

@@ -182,16 +182,17 @@ TEST_F(VelmorFileTest, AnOlderExportListsTheSensorValuesItDoesNotGive) {
 
 // A file without the sensor's own row (the sensor name, 638), its input gain, the Velmor
 // type and the sensor configuration, the sensor class kept: the new document holds no
-// sensor, so the range the file gives finds no limits. The review lists the range rows, and
-// under "Not in File" the sensor name too (the new document holds an empty text for it,
-// which the lack of its row does not say the exported one was).
+// sensor, so the range the file gives finds no limits. The review lists the range rows with
+// the value their limits follow, by the name messages give it, and under "Not in File" the
+// sensor name too (the new document holds an empty text for it, which the lack of its row
+// does not say the exported one was).
 TEST_F(VelmorFileTest, AFileWithoutTheSensorNameListsItAndTheRangeThatWaitsOnIt) {
   std::string file = TemplateExport();
   Erase(file, "Sensor Type\tRTDPT100D\r\n");
   Erase(file, "Input Gain\t16\r\n");
   Erase(file, "Velmor Type\tType R\r\n");
   Erase(file, "Velmor Sensor Configuration\tstandard\r\n");
-  const std::string waits = "   (its limits are not known: they follow a value the document does not hold)";
+  const std::string waits = "   (its limits follow Sensor Type (sensor name), which the file does not give)";
   const std::string readOnly = "   (read only: the document holds ?????" ")";
   const std::string unknown = "   (the file has no row for it, and the document does not know it)";
   EXPECT_EQ(Imported(file), (std::vector<std::string>{
