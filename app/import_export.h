@@ -111,11 +111,14 @@ std::string ListText(const NotImportedRow& row);
 // a change is known with the row that caused it. The import's own notices of failed writes
 // and warnings are kept from the device's status sink: what went wrong is listed once, at
 // the end. The work grows with the rows of the file times the parameters they name, once per
-// row that changes a value.
-// newDevice: the device is a new one made for the file. An export leaves out empty values,
+// row that changes a value. A row refused because its limits are not known names the value
+// the file leaves out that they follow (the sensor, the upper range limit): where such rows
+// are, each value the file leaves out is tried on an offline copy of the device.
+// newDevice: the device is a new one made for the file. An export leaves out an empty text,
 // so a listed text value the file does not give is made empty (a new device holds it
-// unknown); every other value a download sends that no row gives is listed after the
-// file's rows with what the new device holds (ImportResult::notInFile).
+// unknown); every value a download sends that no row gives, such a text too (the export
+// also leaves out a text it cannot carry), is listed after the file's rows with what the new
+// device holds (ImportResult::notInFile).
 ImportResult ImportValues(CDevObj& device, const std::string& bytes, bool newDevice = false);
 // The same, with the names looked up in an index of the device's names (one kept for a
 // device object that imports many files).

@@ -7,6 +7,7 @@
 #include <functional>
 #include <iterator>
 #include <map>
+#include <memory>
 #include <optional>
 #include <set>
 #include <unordered_map>
@@ -55,6 +56,10 @@ constexpr unsigned kStrTakenAsEmpty = 31179;
 constexpr unsigned kStrNoRowHolds = 31180;
 constexpr unsigned kStrNoRowUnknown = 31181;
 constexpr unsigned kStrNoText = 31183;
+constexpr unsigned kStrLimitsFollowNotGiven = 31187;
+constexpr unsigned kStrLimitsFollowUnknown = 31188;
+constexpr unsigned kStrLimitsFollowNotImported = 31189;
+constexpr unsigned kStrNoRowEmptyText = 31190;
 
 const std::string kReadOnlyLabel = "Read Only ->";
 const std::string kNotImportedLabel = "Not Imported ->";
@@ -118,6 +123,33 @@ bool SameValue(const std::string& a, const std::string& b) {
 // A value the document does not know: no text, or the unknown text.
 bool NoValue(const std::string& text) { return text.empty() || text == kUnknownValueText; }
 
+// A limit that follows a value the device does not know yet is no number.
+bool NoLimit(double limit) { return IsNoNumber(std::fabs(limit)); }
+
+// The limit of the parameter that the number lies beyond: the lower one when it is below
+// it, else the upper one when it is above it. False when the parameter has no limits or the
+// number is within them.
+bool LimitBeyond(CDevObj& device, uint16_t id, double number, double& limit) {
+  std::vector<double> limits;
+  if (device.GetParameterLimits(id, limits) != 0 || limits.size() < 2) return false;
+  if (number < limits[0]) {
+    limit = limits[0];
+    return true;
+  }
+  if (number > limits[1]) {
+    limit = limits[1];
+    return true;
+  }
+  return false;
+}
+
+// Whether both limits of the parameter are numbers.
+bool LimitsKnown(CDevObj& device, uint16_t id) {
+  std::vector<double> limits;
+  return device.GetParameterLimits(id, limits) == 0 && limits.size() >= 2 && !NoLimit(limits[0]) &&
+         !NoLimit(limits[1]);
+}
+
 // A row of the file that names a parameter of the device, and what its writes did.
 struct ImportRow {
   size_t fileRow = 0;  // its place among the file's rows
@@ -144,6 +176,15 @@ struct Seen {
   uint64_t changedAt = 0;
   // The row whose write last changed what it could take (rows of other parameters only).
   int settingBy = -1;
+};
+
+// How the file leaves out a value that the document does not hold as a row of it gives it.
+enum class Lack { kNone, kNotGiven, kGivenUnknown, kNotImported };
+
+// A value that a refused row's limits follow, and how the file left it out.
+struct LimitSource {
+  uint16_t id;
+  Lack lack;
 };
 
 // The device's status sink while an import runs: it keeps the notices of the import's own
@@ -211,6 +252,7 @@ class Import {
       if (!wrote || !endings.insert(RoundState()).second) break;
     }
     if (newDevice) EmptyTextsNotGiven();
+    FindWhatLimitsFollow();
     result.rows = static_cast<int>(fileRows_.size());
     result.notImported = NotImported(result.importedOtherwise);
     if (newDevice) result.notInFile = NotInFile(result.notImported);
@@ -433,7 +475,9 @@ class Import {
   }
 
   // A listed text value the file does not give is empty in a new device: the export leaves
-  // out empty values. One the file gives as unknown stays unknown.
+  // out an empty text (and a text it cannot carry, which the review then lists as not in the
+  // file with the empty text the new device holds). One the file gives as unknown stays
+  // unknown.
   void EmptyTextsNotGiven() {
     std::set<uint16_t> given;
     for (const ImportRow& row : rows_) given.insert(row.id);
@@ -474,6 +518,112 @@ class Import {
       if (name.find("Limit") != std::string::npos) return name;
     }
     return {};
+  }
+
+  // Whether the row's value stayed out of the document: its write was refused, and no later
+  // row of its parameter went in instead.
+  static bool Refused(const ImportRow& row) {
+    return !row.written && !row.pending && !row.unknown && !row.superseded && row.id != parm_id::kNone;
+  }
+
+  // Whether a refused row's value lies beyond a limit of its parameter that is no number:
+  // the limit follows a value the document does not hold.
+  bool WaitsOnLimits(const ImportRow& row) const {
+    if (!Refused(row)) return false;
+    CParameter* parameter = device_.GetParameter(row.id);
+    double number = 0.0;
+    double limit = 0.0;
+    return parameter != nullptr && parameter->GetKind() == PARM_NUMERIC &&
+           AsNumber(fileRows_[row.fileRow].second, number) && LimitBeyond(device_, row.id, number, limit) &&
+           NoLimit(limit);
+  }
+
+  // How the file leaves out each value it does not give as the document holds it now: a
+  // parameter no row gives a value is not given; one whose rows give it only as "?????" is
+  // given as unknown; one none of whose rows went in is not imported.
+  std::map<uint16_t, Lack> Lacks() const {
+    std::map<uint16_t, Lack> lacks;
+    for (const ImportRow& row : rows_) {
+      Lack& lack = lacks.try_emplace(row.id, Lack::kGivenUnknown).first->second;
+      if (row.written || row.pending) {
+        lack = Lack::kNone;
+      } else if (!row.unknown && lack == Lack::kGivenUnknown) {
+        lack = Lack::kNotImported;
+      }
+    }
+    return lacks;
+  }
+
+  // For the parameter of each row refused because its limits are not known, the values the
+  // file leaves out whose setting makes them known: a range's limits follow its upper range
+  // limit, a temperature transmitter's the sensor, a flow meter's the detector. Each value
+  // the file leaves out that the device takes now and that offers a value to try
+  // (CParameter::GetTrialText) is set on an offline copy of the device, one copy each; the
+  // refused rows are written there again in the order of the file, the last of each
+  // parameter (a row may have been refused only for want of the value tried: a flow range
+  // limit for want of the units mode, whose lack then leaves the range's limits unknown),
+  // and the limits are looked at. Nothing is tried when no row was refused so.
+  void FindWhatLimitsFollow() {
+    std::vector<uint16_t> waiting;
+    std::map<uint16_t, const ImportRow*> lastRefused;
+    for (const ImportRow& row : rows_) {
+      if (WaitsOnLimits(row) && std::find(waiting.begin(), waiting.end(), row.id) == waiting.end()) {
+        waiting.push_back(row.id);
+      }
+      if (!Refused(row)) continue;
+      const ImportRow*& last = lastRefused[row.id];
+      if (last == nullptr || last->fileRow < row.fileRow) last = &row;
+    }
+    if (waiting.empty()) return;
+    std::vector<const ImportRow*> refused;
+    for (const auto& [id, row] : lastRefused) refused.push_back(row);
+    std::sort(refused.begin(), refused.end(),
+              [](const ImportRow* a, const ImportRow* b) { return a->fileRow < b->fileRow; });
+    const std::map<uint16_t, Lack> lacks = Lacks();
+    for (CParameter* parameter : device_.Parameters()) {
+      const uint16_t id = parameter->GetId();
+      const auto given = lacks.find(id);
+      const Lack lack = given == lacks.end() ? Lack::kNotGiven : given->second;
+      std::string trial;
+      if (lack == Lack::kNone || device_.GetParameter(id) != parameter || !device_.IsExported(id) ||
+          !device_.IsWritable(id) || std::find(waiting.begin(), waiting.end(), id) != waiting.end() ||
+          !parameter->GetTrialText(trial)) {
+        continue;
+      }
+      const std::unique_ptr<CDevObj> copy = device_.CreateOfflineCopy();
+      if (!copy) return;
+      if (copy->WriteParameterText(id, trial, 0, kCallerTag) != 0) continue;
+      copy->CompleteOfflineOperations();
+      for (const ImportRow* row : refused) {
+        if (row->id != id && copy->WriteParameterText(row->id, fileRows_[row->fileRow].second, 0, kCallerTag) == 0) {
+          copy->CompleteOfflineOperations();
+        }
+      }
+      for (uint16_t waits : waiting) {
+        if (LimitsKnown(*copy, waits)) limitsFollow_[waits].push_back({id, lack});
+      }
+    }
+  }
+
+  // Why a row's limits are not known: the values they follow that the file leaves out, by
+  // name and how the file leaves them out; where none was found, that they follow a value
+  // the document does not hold.
+  std::string LimitsWaitOn(uint16_t id) const {
+    const auto found = limitsFollow_.find(id);
+    if (found == limitsFollow_.end()) return Str(kStrLimitUnknown);
+    const std::pair<Lack, unsigned> kinds[] = {{Lack::kNotGiven, kStrLimitsFollowNotGiven},
+                                              {Lack::kGivenUnknown, kStrLimitsFollowUnknown},
+                                              {Lack::kNotImported, kStrLimitsFollowNotImported}};
+    std::string reason;
+    for (const auto& [lack, text] : kinds) {
+      std::vector<uint16_t> ids;
+      for (const LimitSource& source : found->second) {
+        if (source.lack == lack) ids.push_back(source.id);
+      }
+      if (ids.empty()) continue;
+      reason += (reason.empty() ? "" : "; ") + FormatText(Str(text), device_.JoinValueNames(ids));
+    }
+    return reason;
   }
 
   // Why the device refused a row's value; readOnly tells whether the reason is that the
@@ -518,18 +668,15 @@ class Import {
     CParameter* parameter = device_.GetParameter(id);
     const bool numeric = parameter != nullptr && parameter->GetKind() == PARM_NUMERIC;
     if (numeric && !AsNumber(value, number)) return Str(kStrNotANumber);
-    std::vector<double> limits;
-    if (numeric && device_.GetParameterLimits(id, limits) == 0 && limits.size() >= 2 &&
-        (number < limits[0] || number > limits[1])) {
-      const double limit = number < limits[0] ? limits[0] : limits[1];
-      // A limit that follows a value the device does not know yet is no number.
-      if (limit >= kNoNumberThreshold || limit <= -kNoNumberThreshold) return Str(kStrLimitUnknown);
+    double limit = 0.0;
+    if (numeric && LimitBeyond(device_, id, number, limit)) {
+      if (NoLimit(limit)) return LimitsWaitOn(id);
       std::string units;
       device_.GetParameterUnitsText(id, units);
       const std::string name = LimitName(id, limit);
       std::string text =
           (name.empty() ? "" : name + " ") + FormatDouble(limit, 4) + (units.empty() ? "" : " " + units);
-      return FormatText(Str(number < limits[0] ? kStrBelow : kStrAbove), text);
+      return FormatText(Str(number < limit ? kStrBelow : kStrAbove), text);
     }
     uint16_t length = 0;
     if (device_.GetParameterMaxTextLength(id, length) == 0 && length > 0 && value.size() > length) {
@@ -652,8 +799,9 @@ class Import {
   // In a new device: every value a download sends (an exported parameter the document
   // writes, in use) that no row of the file names, each with what the document holds (its
   // starting value, or one the values imported derived), added to `listed` in the order of
-  // the ids. An empty text is left out: the export leaves out empty texts, and the new
-  // device takes the lack of a text's row as one (EmptyTextsNotGiven). The number added.
+  // the ids. A text is among them: the export leaves out an empty text and one it cannot
+  // carry, so the lack of its row does not say which it was (the new device holds an empty
+  // text for a listed one, EmptyTextsNotGiven). The number added.
   int NotInFile(std::vector<NotImportedRow>& listed) const {
     std::set<uint16_t> named;
     for (const ImportRow& row : rows_) named.insert(row.id);
@@ -663,7 +811,7 @@ class Import {
       CParameter* parameter = device_.GetParameter(id);
       if (parameter == nullptr || named.count(id) != 0) continue;
       const uint16_t kind = parameter->GetKind();
-      const bool value = kind == PARM_NUMERIC || kind == PARM_CHOICE || (kind == PARM_TEXT && !HoldsEmptyText(id));
+      const bool value = kind == PARM_NUMERIC || kind == PARM_CHOICE || kind == PARM_TEXT;
       if (!value || !device_.IsExported(id) || !device_.IsWritable(id) || !InUse(device_, id)) continue;
       // The name messages give it: the file's row of a name it shares (the Velmor's sensor
       // class and sensor name) is another value's.
@@ -675,7 +823,7 @@ class Import {
       if (!known || now == kUnknownValueText) {
         reason = Str(kStrNoRowUnknown);
       } else if (now.empty()) {
-        reason = Str(kStrNoText);
+        reason = Str(kind == PARM_TEXT ? kStrNoRowEmptyText : kStrNoText);
       }
       listed.push_back({label + name, {}, reason});
       ++added;
@@ -693,6 +841,8 @@ class Import {
   std::unordered_map<size_t, size_t> rowOf_;
   std::unordered_map<size_t, int> occurrences_;
   std::map<uint16_t, Seen> seen_;
+  // For each parameter whose limits are not known, the values they follow (FindWhatLimitsFollow).
+  std::map<uint16_t, std::vector<LimitSource>> limitsFollow_;
   // Per parameter, its writes that had the watched parameters looked at.
   std::unordered_map<uint16_t, int> observedWrites_;
   uint64_t writes_ = 0;

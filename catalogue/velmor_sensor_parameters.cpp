@@ -97,6 +97,11 @@ int CParmSensorType638::GetLimits(std::vector<double>& out) {
   return 2;
 }
 
+bool CParmSensorType638::GetTrialText(std::string& out) {
+  out = Host().LoadString(velmor_sensor::kFirstNameString);
+  return true;
+}
+
 DeviceResult CParmSensorType638::DecodeRevisionText(uint8_t byte, std::string& out) {
   const int code = byte & 0x1F;
   out.clear();

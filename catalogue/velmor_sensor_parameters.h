@@ -41,6 +41,9 @@ class CParmSensorType638 : public CReplyCommit<CParameter> {
   // The names of the custom sensor definitions (the sensor folder's ".txt" files).
   int GetChoiceTexts(std::vector<std::string>& out) override;
   int GetLimits(std::vector<double>& out) override;
+  // The first sensor of the table: its choices are only the custom sensors, which may be
+  // none, and a custom sensor's limits come from its file.
+  bool GetTrialText(std::string& out) override;
   // The sensor text of code (byte & 0x1F); empty for codes without a row.
   DeviceResult DecodeRevisionText(uint8_t byte, std::string& out) override;
   // Upper-cased text to the code 1-13, any other text 31.

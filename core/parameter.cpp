@@ -105,6 +105,21 @@ int CParameter::GetLimits(std::vector<double>& out) {
   return 0;
 }
 
+bool CParameter::GetTrialText(std::string& out) {
+  std::vector<std::string> choices;
+  if (GetChoiceTexts(choices) > 0 && !choices.front().empty()) {
+    out = choices.front();
+    return true;
+  }
+  std::vector<double> limits;
+  if (GetKind() != PARM_NUMERIC || GetLimits(limits) < 2 || IsNoNumber(std::fabs(limits[0])) ||
+      IsNoNumber(std::fabs(limits[1]))) {
+    return false;
+  }
+  FormatNumber((limits[0] + limits[1]) / 2.0, out);
+  return true;
+}
+
 // ---- Value copy and small defaults ---------------------------------------------------------
 
 void CParameter::CopyValue(const CParameter& other) {

@@ -128,6 +128,11 @@ class CParameter : public CObject {
   // Replaces out with the class's valid choice values (at most 74); answers the count.
   virtual int GetChoiceValues(std::vector<int16_t>& out);
   virtual int GetLimits(std::vector<double>& out);
+  // A value text the parameter takes, for a caller that tries on an offline copy of the
+  // device what setting the parameter does to other values (an import naming the value
+  // whose lack leaves a range's limits unknown). The root: its first choice text, or for a
+  // number with known limits the middle of them; false when it has neither (a free text).
+  virtual bool GetTrialText(std::string& out);
 
   // ---- Step machine ------------------------------------------------------------------
   virtual DeviceResult Step();

@@ -38,6 +38,8 @@ constexpr uint16_t kLowAlarm2 = 529;
 constexpr uint16_t kHighAlarm2 = 530;
 
 const char* const kHiLoAlarm = "E: HiLo-HH\\LL";
+// The texts the prepared meter holds empty, which its export leaves out.
+const std::vector<std::string> kEmptyTexts = {EmptyTextNotInFile("Reference"), EmptyTextNotInFile("Notes")};
 
 class FlowImportTest : public ModelsAppTest {
  protected:
@@ -129,10 +131,14 @@ TEST_F(FlowImportTest, AnExportImportedIntoANewDeviceIsTheSameMeterWithoutAMessa
   const std::string exported = FileText("fenwa.txt");
 
   script->messages.clear();
+  // The meter's empty texts have no row in the file: the review lists them with the empty
+  // text the new document holds.
   const std::vector<std::string> listed = Import("fenwa.txt", true);
-  EXPECT_TRUE(listed.empty()) << listed.front();
+  EXPECT_EQ(listed, kEmptyTexts);
   // No box for the values the hardware setting derived on the way, only the end.
-  EXPECT_EQ(script->MessageTexts(), std::vector<QString>{QStringLiteral("Import Completed.....")});
+  EXPECT_EQ(script->MessageTexts(),
+            std::vector<QString>{QStringLiteral("Import Completed. The file has no row for 2 of the document's values: "
+                                                "the review listed each with what the document holds.")});
   CKivDoc* imported = Newest();
   ASSERT_NE(imported, source);
   ASSERT_EQ(imported->DeviceType(), kFenwaPlus);
@@ -170,13 +176,15 @@ TEST_F(FlowImportTest, AnEditedFileArrivesOrSaysWhatRefusedEachValue) {
   // The span the file gives is read only: the document derives it from the new range.
   EXPECT_EQ(listed, (std::vector<std::string>{
                         "Read Only ->Span\t63617.0   (read only: the document holds 50000.0)",
-                        "Not Imported ->High Alarm 2 Limit\t120   (out of range: above 115 % of Span)"}));
+                        "Not Imported ->High Alarm 2 Limit\t120   (out of range: above 115 % of Span)", kEmptyTexts[0],
+                        kEmptyTexts[1]}));
   // Every row of the file is counted, those of a value the template does not know
-  // ("?????") too.
+  // ("?????") too, and apart from them the values the file has no row for.
   const size_t rows = static_cast<size_t>(std::count(file.begin(), file.end(), '\n')) - 1;
   EXPECT_EQ(script->MessageTexts().back().toStdString(),
             "Import Completed. 2 of the file's " + std::to_string(rows) +
-                " values were not imported as the file gives them: the review listed each with its reason.");
+                " values were not imported as the file gives them, and the file has no row for 2 of the document's "
+                "values: the review listed each with its reason.");
 }
 
 // Into an existing document: the meter's own window takes the edited values, the hardware
@@ -236,6 +244,8 @@ TEST_F(FlowImportTest, EachValueThatDoesNotFitIsListedWithWhatRefusedIt) {
                         std::string("Not Imported ->Digital Output Configuration\t") + kHiLoAlarm +
                             "   (not offered with Hardware DIDO Config DIDI)",
                         "Not Imported ->Contact Type 2\tNormally Open" + notUnderDidi,
+                        kEmptyTexts[0],
+                        kEmptyTexts[1],
                     }));
 }
 

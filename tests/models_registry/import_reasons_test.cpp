@@ -36,6 +36,13 @@ void Remove(std::string& file, const std::string& name) {
 // The export with a row added after its last.
 void Append(std::string& file, const std::string& row) { file += row + "\r\n"; }
 
+// The export with a whole row replaced (of a name two values share).
+void ReplaceRow(std::string& file, const std::string& row, const std::string& by) {
+  const size_t at = file.find("\n" + row + "\r\n");
+  ASSERT_NE(at, std::string::npos) << row;
+  file.replace(at + 1, row.size(), by);
+}
+
 struct ReasonCase {
   const char* name;
   const char* type;
@@ -85,6 +92,7 @@ TEST_P(ImportReasonsTest, EveryRowNotTakenAsTheFileGivesItIsListedWithWhy) {
 
 const std::string kNoUnits =
     "(its units are not in the file, and the document does not know them (Engineering Units PV1))";
+const std::string kNoRowUnknown = "   (the file has no row for it, and the document does not know it)";
 
 const ReasonCase kReasonCases[] = {
     {"LettersInANumber", "FENWA Plus", [](std::string& f) { Replace(f, "Pulse Weight", "abc"); },
@@ -129,20 +137,82 @@ const ReasonCase kReasonCases[] = {
       // rows.
       "Not in File ->Engineering Units PV1\t   (its value has no text)",
       "Not in File ->Units Mode\t   (the file has no row for it: the document holds Volume Flow)"}},
+    // A range refused because its limits are not known names the value they follow, and how
+    // the file left it out: the upper range limit the range is a part of; the sensor a
+    // Velmor's limits come from (by the name messages give it: the sensor class shares its
+    // display name) and a flow meter's detector; the units mode without which the flow
+    // range limit the file gives cannot be taken either.
+    {"ARangeWithoutItsUpperLimit", "Arvo", [](std::string& f) { Remove(f, "Upper Range Limit"); },
+     {"Not Imported ->Lower Range Value\t0.0   (its limits follow Upper Range Limit, which the file does not give)",
+      "Read Only ->Span\t100.0   (read only: the document holds ?????" ")",
+      "Not Imported ->Upper Range Value\t100.0   (its limits follow Upper Range Limit, which the file does not give)",
+      "Not Imported ->Lower Range Limit\t-400.0   (its limits follow Upper Range Limit, which the file does not give)",
+      "Not in File ->Upper Range Limit\t" + kNoRowUnknown}},
+    {"ASensorGivenAsUnknown", "Velmor",
+     [](std::string& f) { ReplaceRow(f, "Sensor Type\tRTDPT100D", "Sensor Type\t?????"); },
+     {"Not Imported ->Lower Range Value\t0.0   (its limits follow Sensor Type (sensor name), which the file gives as "
+      "unknown)",
+      "Read Only ->Span\t200.0   (read only: the document holds ?????" ")",
+      "Not Imported ->Upper Range Value\t200.0   (its limits follow Sensor Type (sensor name), which the file gives "
+      "as unknown)",
+      "Read Only ->Upper Range Limit\t850.0   (read only: the document holds ?????" ")",
+      "Read Only ->Lower Range Limit\t-200.0   (read only: the document holds ?????" ")",
+      "Not Imported ->Sensor Type\t?????   (the file gives no value: the document holds an empty text)"}},
+    {"ADetectorTheMeterDoesNotOffer", "FENWA Plus", [](std::string& f) { Replace(f, "Sensor Type", "QZZ"); },
+     {"Not Imported ->Lower Range Value\t0.0   (refused: Lower Range Value Failed.  Error Code (112).)",
+      "Read Only ->Span\t5.0   (read only: the document holds ?????" ")",
+      "Not Imported ->Upper Range Value\t5.0   (its limits follow Sensor Type, whose row was not imported)",
+      "Not Imported ->Sensor Type\tQZZ   (not offered: the choices are QAX, QBX, QCX, QDX)",
+      "Read Only ->Upper Range Limit\t7.0686   (read only: the document holds ?????" ")",
+      "Read Only ->Lower Range Limit\t0.0   (read only: the document holds ?????" ")"}},
+    {"AFlowRangeWithoutTheUnitsMode", "Elvix", [](std::string& f) { Remove(f, "Units Mode"); },
+     {"Not Imported ->Lower Range Value PV4 (Flow)\t0.0   (its limits follow Units Mode, which the file does not give)",
+      "Read Only ->Span PV4 (Flow)\t400.0   (read only: the document holds ?????" ")",
+      "Not Imported ->Upper Range Value PV4 (Flow)\t400.0   (its limits follow Units Mode, which the file does not "
+      "give)",
+      "Not Imported ->Upper Range Limit PV4 (Flow)\t500.0   (refused: Upper Range Limit PV4 (Flow) Failed.  Error Code "
+      "(112).)",
+      "Not Imported ->Lower Range Limit PV4 (Flow)\t0.0   (its limits follow Units Mode, which the file does not give)",
+      "Not Imported ->Engineering Units PV4\tm\xB3/h   (not offered: the choices are Custom)",
+      "Not in File ->Units Mode\t" + kNoRowUnknown}},
+    // Where no value the file leaves out would make the limits known (a Velmor's sensor
+    // given as "Custom", which names no definition), the reason names none.
+    {"ASensorThatGivesNoLimits", "Velmor",
+     [](std::string& f) { ReplaceRow(f, "Sensor Type\tRTDPT100D", "Sensor Type\tCustom"); },
+     {"Not Imported ->Lower Range Value\t0.0   (its limits are not known: they follow a value the document does not "
+      "hold)",
+      "Read Only ->Span\t200.0   (read only: the document holds ?????" ")",
+      "Not Imported ->Upper Range Value\t200.0   (its limits are not known: they follow a value the document does not "
+      "hold)",
+      "Read Only ->Upper Range Limit\t850.0   (read only: the document holds ?????" ")",
+      "Read Only ->Lower Range Limit\t-200.0   (read only: the document holds ?????" ")"}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Edits, ImportReasonsTest, ::testing::ValuesIn(kReasonCases),
                          [](const ::testing::TestParamInfo<ReasonCase>& info) { return info.param.name; });
 
 // Each maker template's own export comes back whole into a new device: no row is listed, and
-// no value is listed as not in the file (the Elvix's pipe and element expansion coefficients
-// each share their name with a value out of use, which gives no row).
-TEST_F(ImportReasonsTest, EveryTemplatesOwnExportListsNothing) {
-  for (const char* type :
-       {"Arvo", "Brevalt Pressure Transmitter", "Tamrel", "Elvix", "FENWA 3000", "FENWA Plus", "Velmor"}) {
+// of the values the file has no row for only the template's empty texts, which the export
+// leaves out (the Elvix's pipe and element expansion coefficients each share their name with
+// a value out of use, which gives no row). The Velmor's reference and notes are unknown, and
+// its file says so.
+TEST_F(ImportReasonsTest, EveryTemplatesOwnExportListsOnlyItsEmptyTexts) {
+  const std::vector<std::string> tagAndNotes = {EmptyTextNotInFile("Tag ID"), EmptyTextNotInFile("Reference"),
+                                                EmptyTextNotInFile("Notes")};
+  const std::pair<const char*, std::vector<std::string>> templates[] = {
+      {"Arvo", tagAndNotes},
+      {"Brevalt Pressure Transmitter", tagAndNotes},
+      {"Tamrel", tagAndNotes},
+      {"Elvix",
+       {EmptyTextNotInFile("Tag ID"), EmptyTextNotInFile("Scratch Pad"), EmptyTextNotInFile("Reference"),
+        EmptyTextNotInFile("Notes")}},
+      {"FENWA 3000", tagAndNotes},
+      {"FENWA Plus", tagAndNotes},
+      {"Velmor", {EmptyTextNotInFile("Tag ID")}}};
+  for (const auto& [type, listed] : templates) {
     int rows = 0;
     std::string file;
-    EXPECT_EQ(Listed(type, nullptr, rows, file), std::vector<std::string>{}) << type;
+    EXPECT_EQ(Listed(type, nullptr, rows, file), listed) << type;
   }
 }
 

@@ -20,6 +20,15 @@
 
 namespace kivtest {
 
+// The review's row for a text of a new device that no row of the file gives (the export
+// leaves out an empty text, and one the file cannot carry): the new document holds an
+// empty text.
+inline std::string EmptyTextNotInFile(const std::string& name) {
+  return "Not in File ->" + name +
+         "\t   (the file has no row for it: the document holds an empty text; an export leaves out an empty text and "
+         "one the file cannot carry)";
+}
+
 class ModelsAppTest : public AppTest {
  protected:
   void SetUp() override {

@@ -144,6 +144,11 @@ std::vector<Difference> Differences(CDevObj& source, CDevObj& imported) {
   return differences;
 }
 
+// The reason kiv-import gives a text of a new device that the file has no row for.
+const std::string kHoldsEmptyText =
+    "   (the file has no row for it: the document holds an empty text; an export leaves out an empty text and one "
+    "the file cannot carry)";
+
 // Values a document's object takes a write of, which no export and no download carries:
 // the magnetic-flow meters' fixed pulse output and its active range, which a service card
 // sets in the connected meter (a document commits no write of them).
@@ -310,12 +315,14 @@ TEST_F(ExportImportTools, ValuesWithoutATextAreNamedByTheExportAndListedByTheImp
             "Export Completed.....\n");
   const ToolRun importRun = Import(exported, Path("imported.kiv"));
   ASSERT_EQ(importRun.exitCode, 0) << importRun;
+  // After the meter's empty texts, which the export leaves out too.
   const std::string notInFile =
+      "Not in File ->Reference\t" + kHoldsEmptyText + "\n" + "Not in File ->Notes\t" + kHoldsEmptyText + "\n" +
       "Not in File ->Totalizer Function\t   (the file has no row for it: the document holds A: Normal Add)\n"
       "Not in File ->Digital Input Configuration\t   (the file has no row for it: the document holds X: Not Used)\n"
       "Not in File ->Digital Output Configuration\t   (the file has no row for it: the document holds X: Not Used)\n";
   EXPECT_NE(importRun.out.find(notInFile + "Import Completed. "), std::string::npos) << importRun;
-  EXPECT_NE(importRun.out.find(", and the file has no row for 3 of the document's values: the review listed each "
+  EXPECT_NE(importRun.out.find(", and the file has no row for 5 of the document's values: the review listed each "
                                "with its reason.\n"),
             std::string::npos)
       << importRun;
@@ -325,9 +332,10 @@ TEST_F(ExportImportTools, ValuesWithoutATextAreNamedByTheExportAndListedByTheImp
 // of the file ends the file at a byte 0 or 0xFF and splits its row at any other control
 // byte: kiv-export leaves such a value out and names it (the control byte shown by name),
 // the file holds no byte below a blank but TAB, CR and LF and no 0xFF, and nothing of the
-// value comes back as a row of its own. Where the review of an import lists a row that holds
-// a control byte (a byte 0 among them), kiv-import prints the byte by name and the whole row
-// with its reason.
+// value comes back as a row of its own; kiv-import lists the tag as not in the file, with the
+// empty text the new document holds for it. Where the review of an import lists a row that
+// holds a control byte (a byte 0 among them), kiv-import prints the byte by name and the
+// whole row with its reason.
 TEST_F(ExportImportTools, ControlBytesInAValueAreShownAndNeverSplitARow) {
   const std::string endsItsRow = "a tab or a line break in it would end its row in the file";
   // The tools print UTF-8: "\xC3\xBF" is the letter 0xFF of Windows-1252.
@@ -363,7 +371,9 @@ TEST_F(ExportImportTools, ControlBytesInAValueAreShownAndNeverSplitARow) {
               0);
     const ToolRun importRun = Import(exported, Path("tabbed-imported.kiv"));
     ASSERT_EQ(importRun.exitCode, 0) << importRun;
-    EXPECT_EQ(importRun.out, "Import Completed.....\n");
+    EXPECT_EQ(importRun.out, "Not in File ->Tag ID\t" + kHoldsEmptyText +
+                                 "\nImport Completed. The file has no row for 1 of the document's values: the review "
+                                 "listed each with what the document holds.\n");
   }
 
   // The meter's tag takes letters and digits: the byte 0 and the byte 1 become blanks.
@@ -372,7 +382,9 @@ TEST_F(ExportImportTools, ControlBytesInAValueAreShownAndNeverSplitARow) {
   std::ofstream(file, std::ios::binary | std::ios::app) << "\nTag ID\tA" + std::string(1, '\0') + "B\x01" "C\r";
   const ToolRun nul = Import(file, Path("nul.kiv"));
   ASSERT_EQ(nul.exitCode, 0) << nul;
-  EXPECT_TRUE(nul.out.starts_with("Imported ->Tag ID\tA<NUL>B<SOH>C   (taken as A B C)\nImport Completed. 1 of "))
+  EXPECT_TRUE(nul.out.starts_with("Imported ->Tag ID\tA<NUL>B<SOH>C   (taken as A B C)\nNot in File ->Reference\t" +
+                                  kHoldsEmptyText + "\nNot in File ->Notes\t" + kHoldsEmptyText +
+                                  "\nImport Completed. 1 of "))
       << nul;
 }
 

@@ -4,7 +4,8 @@
 // its type, as File > Import to > New Device does. The new document exported gives back
 // every row of the file, except the values the transmitter itself reports (its serial
 // number, firmware, status, readings), which an import cannot set: the import lists each of
-// those as read only, and nothing else.
+// those as read only, and besides them only the texts the source holds empty, which the
+// export leaves out, as not in the file with the empty text the new document holds.
 //
 // The tools' own code runs the link, on the fake clock.
 
@@ -38,6 +39,10 @@ constexpr uint16_t kDigitalOutputConfiguration = 485;
 constexpr uint16_t kLowAlarm2 = 529;
 constexpr uint16_t kHighAlarm2 = 530;
 const std::string kReadOnly = "read only";
+const std::string kNotInFile = "Not in File ->";
+const std::string kHoldsEmptyText =
+    "the file has no row for it: the document holds an empty text; an export leaves out an empty text and one the "
+    "file cannot carry";
 
 struct ImportCase {
   const char* name;
@@ -151,16 +156,30 @@ TEST_P(ImportRoundTripTest, AnExportImportedIntoANewDeviceGivesBackEveryRow) {
   for (const std::string& line : Lines(exported)) {
     if (line.ends_with("\t?????")) listedNames.insert(NameOf(line));
   }
+  int emptyTexts = 0;
   for (const auto& row : result.notImported) {
     SCOPED_TRACE(import_export::ListText(row));
     const std::string name = row.label.substr(row.label.find("->") + 2);
+    uint16_t id = 0;
+    ASSERT_EQ(imported.FindParameterId(name, id), 0);
+    if (row.label.starts_with(kNotInFile)) {
+      // A text the source holds empty, and the new document too.
+      ++emptyTexts;
+      EXPECT_EQ(row.reason, kHoldsEmptyText);
+      std::string sourceText = "-";
+      std::string importedText = "-";
+      EXPECT_EQ(source->Device()->ReadParameterText(id, sourceText, 0, kCallerTag), 0);
+      EXPECT_EQ(imported.ReadParameterText(id, importedText, 0, kCallerTag), 0);
+      EXPECT_EQ(sourceText, "");
+      EXPECT_EQ(importedText, "");
+      continue;
+    }
     listedNames.insert(name);
     EXPECT_NE(row.value, "?????");
     EXPECT_EQ(row.reason.substr(0, kReadOnly.size()), kReadOnly);
-    uint16_t id = 0;
-    ASSERT_EQ(imported.FindParameterId(name, id), 0);
     EXPECT_FALSE(imported.IsWritable(id));
   }
+  EXPECT_EQ(result.notInFile, emptyTexts);
   // Every other row of the file is in the new document as the file gives it.
   const std::string again = import_export::BuildExportText(imported, typeName);
   EXPECT_EQ(Without(Lines(again), listedNames), Without(Lines(exported), listedNames)) << Listed(result.notImported);
