@@ -37,9 +37,6 @@ constexpr unsigned kStrMultipleStep4 = 31090;     // "Multiple Step @ 4 mA"
 constexpr unsigned kStrMultipleStep20 = 31091;    // "Multiple Step @ 20 mA"
 constexpr unsigned kStrSingleStep = 31092;        // "Single Step"
 constexpr unsigned kStrMultipleStep = 31093;      // "Multiple Step"
-constexpr unsigned kStrClearOutputOnCancel = 31240;   // "The transmitter is still in output mode.  Do ..."
-constexpr unsigned kStrClearInputOnCancel = 31241;    // "The transmitter is still in input mode.  Do ..."
-constexpr unsigned kStrClearDigitalOnCancel = 31242;  // "... still in digital output mode.  Do ..."
 constexpr unsigned kStrTesselRange = 36457;       // "Please enter a number between -200.0 and 200.0."
 constexpr unsigned kStrAnalogRange = 36458;       // "Please enter a number between -1.25 and 105.9."
 constexpr unsigned kStrEnterInteger = 61712;      // "Please enter an integer."
@@ -168,9 +165,7 @@ CCommObj* CalibrationLink(const CTabCard& card) {
 // For output and input mode, another card and closing the ONLINE window ask as well whether
 // to go on with it held (No stays).
 bool AskClearOnCancel(HeldMode mode) {
-  const unsigned question =
-      ForHeldMode(mode, kStrClearOutputOnCancel, kStrClearInputOnCancel, kStrClearDigitalOnCancel);
-  return Ask(question, mb::kYesNo | mb::kIconQuestion) == mb::kIdYes;
+  return Ask(QuestionsOf(mode).onCancel, mb::kYesNo | mb::kIconQuestion) == mb::kIdYes;
 }
 
 }  // namespace cards

@@ -34,13 +34,26 @@ enum ModemMode : short {
 // a PV fed a simulated input (input mode), a magnetic flow meter's contact forced open or
 // closed (digital output mode). The link keeps each as the transmitter last reported it.
 enum class HeldMode { kOutput, kInput, kDigitalOutput };
+// The questions about one held mode, by the way off the transmitter that asks them (each id
+// is the question's text and its help id).
+struct HeldModeQuestions {
+  HeldMode mode;
+  unsigned onCancel;         // Cancel on the card: clear it now? (Yes/No)
+  unsigned beforeDownload;   // a download into the ONLINE window: clear it first? (Yes/No/Cancel)
+  unsigned endOfConnection;  // the ONLINE window closing: terminate the connection? (Yes/No)
+};
 // Every held mode, in the order the questions about them come.
-inline constexpr HeldMode kHeldModes[] = {HeldMode::kOutput, HeldMode::kInput, HeldMode::kDigitalOutput};
-// Of three things, one for each held mode (a question's text, say), the one for `mode`.
-template <typename T>
-constexpr T ForHeldMode(HeldMode mode, T output, T input, T digitalOutput) {
-  if (mode == HeldMode::kOutput) return output;
-  return mode == HeldMode::kInput ? input : digitalOutput;
+inline constexpr HeldModeQuestions kHeldModes[] = {
+    {HeldMode::kOutput, 31240, 31245, 31083},         // "...still in output mode. ..."
+    {HeldMode::kInput, 31241, 31246, 31086},          // "...still in input mode. ..."
+    {HeldMode::kDigitalOutput, 31242, 31247, 31248},  // "...still in digital output mode. ..."
+};
+// The questions about `mode`.
+constexpr const HeldModeQuestions& QuestionsOf(HeldMode mode) {
+  for (const HeldModeQuestions& row : kHeldModes) {
+    if (row.mode == mode) return row;
+  }
+  return kHeldModes[0];
 }
 
 // Result codes the link answers (a DeviceResult is a 16-bit code, 0 = done).

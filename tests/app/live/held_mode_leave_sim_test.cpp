@@ -362,8 +362,10 @@ TEST_P(DownloadWhileHeldTest, DownloadOffersToClearAndCancelDownloadsNothing) {
     ASSERT_TRUE(app->Link()->IsHeld(mode, 1)) << Shown();
     ASSERT_TRUE(TransmitterHolds(c.kind, mode));
   }
-  for (const HeldMode mode : kHeldModes) {
-    if (std::find(c.held.begin(), c.held.end(), mode) == c.held.end()) ASSERT_FALSE(app->Link()->IsHeld(mode, 0));
+  for (const HeldModeQuestions& other : kHeldModes) {
+    if (std::find(c.held.begin(), c.held.end(), other.mode) == c.held.end()) {
+      ASSERT_FALSE(app->Link()->IsHeld(other.mode, 0));
+    }
   }
 
   CKivDoc* document = OpenTemplate(c.typeName);
