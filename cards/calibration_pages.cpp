@@ -156,14 +156,14 @@ CCommObj* CalibrationLink(const CTabCard& card) {
   return card.Device() != nullptr ? card.Device()->GetLink() : nullptr;
 }
 
-// A loop left at a fixed current, a PV fed a simulated input or a contact forced open or
-// closed must never go unsaid, and none is released behind the technician's back either: it
-// may be wanted (the loop checked against a meter while another card is looked at), and
-// releasing it changes at once what the control system sees. So Cancel, which backs out of
-// what the card started, says what is still held and offers to release it (Yes writes the
-// clear command the card's own Clear button writes; No leaves the transmitter as it is).
-// For output and input mode, another card and closing the ONLINE window ask as well whether
-// to go on with it held (No stays).
+// A loop left at a fixed current, a PV fed a simulated input, a contact forced open or closed
+// or a meter left in an excitation check or correct mode must never go unsaid, and none is
+// released behind the technician's back either: it may be wanted (the loop checked against a
+// meter while another card is looked at), and releasing it changes at once what the control
+// system sees. So Cancel, which backs out of what the card started, says what is still held
+// and offers to release it (Yes writes the clear command the card's own Clear button writes;
+// No leaves the transmitter as it is). Closing the ONLINE window asks as well whether to go
+// on with it held (No stays); for output and input mode, so does another card.
 bool AskClearOnCancel(HeldMode mode) {
   return Ask(QuestionsOf(mode).onCancel, mb::kYesNo | mb::kIconQuestion) == mb::kIdYes;
 }

@@ -292,55 +292,57 @@ INSTANTIATE_TEST_SUITE_P(Cards, CancelInInputModeTest, ::testing::ValuesIn(kInpu
                          [](const auto& info) { return std::string(info.param.name); });
 
 // ---------------------------------------------------------------------------------------
-// The magnetic flow meters' DIDO Check cards
+// The magnetic flow meters' DIDO Check and Current Cal cards
 
-struct DigitalCase {
+struct MeterCase {
   const char* name;
-  int kind;  // 4: the FENWA 3000; 5: the FENWA Plus
-  const char* cardClass;
-  bool forced;       // Set pressed before Cancel
+  int kind;          // 4: the FENWA 3000; 5: the FENWA Plus
+  HeldMode set;      // what the card sets: the digital output forced, an excitation mode
+  bool setIt;        // Set pressed before Cancel
   bool statusReads;  // the window's status reads run after Set (else Cancel follows its reply)
   bool uploadAgain;  // the window uploaded again before Cancel: the meter's status says it
   int answer;        // to the question Cancel asks
+  HeldMode asked;    // what Cancel asks about: what was set, or only what the status says
 };
 
-std::ostream& operator<<(std::ostream& out, const DigitalCase& c) { return out << c.name; }
+std::ostream& operator<<(std::ostream& out, const MeterCase& c) { return out << c.name; }
 
-class CancelInDigitalOutputModeTest : public HeldModeTest, public ::testing::WithParamInterface<DigitalCase> {
- protected:
-  // What the meter's own status says (its detail status flag 10, image byte 23).
-  bool MeterForcesItsOutput() const { return (image->Byte(23) & 0x04) != 0; }
-};
+class CancelWhileTheMeterHoldsTest : public HeldModeTest, public ::testing::WithParamInterface<MeterCase> {};
 
-const Bytes kSetDigitalOutput = {0xB6, 0x21};
-const Bytes kClearDigitalOutput = {0xB7, 0x21};
-
-TEST_P(CancelInDigitalOutputModeTest, CancelSaysSoAndYesReleasesTheContact) {
-  const DigitalCase& c = GetParam();
+TEST_P(CancelWhileTheMeterHoldsTest, CancelSaysSoAndYesReleasesIt) {
+  const MeterCase& c = GetParam();
   ASSERT_TRUE(StartWith(c.kind));
   CKivDoc* online = Upload();
   ASSERT_NE(online, nullptr);
-  CTabCard* card = TurnToCard(online, c.cardClass);
+  CTabCard* card = TurnToCard(online, CardOf(c.kind, c.set));
   ASSERT_NE(card, nullptr);
-  if (c.forced) {
+  const HeldInTest& set = InTest(c.set);
+  if (c.setIt) {
     box.ClearRecord();
-    Click(card, CBaseDigCheckPage::kSet);
+    PressSet(card, c.set);
     auto* sheet = dynamic_cast<CTabSheet*>(SheetOf(online));
-    for (int i = 0; i < 40 && (i == 0 || sheet->WaitCount() > 0); ++i) Run(1);
+    for (int i = 0; i < 80 && (i == 0 || sheet->WaitCount() > 0); ++i) Run(1);
     ASSERT_EQ(sheet->WaitCount(), 0);
-    ASSERT_EQ(Sent(kSetDigitalOutput), 1u) << Shown();
+    // Its Set went out: B6 with the sub-address its Clear has.
+    ASSERT_EQ(Sent({0xB6, set.clears[0][1]}), 1u) << Shown();
     if (c.statusReads) Run(200);
-    ASSERT_TRUE(app->Link()->IsDigitalOutputMode()) << Shown();
-    ASSERT_TRUE(MeterForcesItsOutput());
+    ASSERT_TRUE(app->Link()->IsHeld(c.set, 0)) << Shown();
+    ASSERT_TRUE(MeterHolds(*image, c.set));
   }
   if (c.uploadAgain) {
     UploadAgain();
     ASSERT_EQ(OnlineDocument(), online);
     // The new window learns it from the meter's own status.
-    ASSERT_TRUE(app->Link()->IsDigitalOutputMode()) << Shown();
-    card = TurnToCard(online, c.cardClass);
+    card = TurnToCard(online, CardOf(c.kind, c.set));
     ASSERT_NE(card, nullptr);
   }
+  if (c.setIt) ASSERT_TRUE(app->Link()->IsHeld(c.asked, 0)) << Shown();
+  const HeldInTest& asked = InTest(c.asked);
+  const std::vector<std::string> clearEntries = ClearEntries(online, c.asked);
+  EXPECT_EQ(clearEntries.size(), c.setIt ? asked.clears.size() : 0u);
+  CChangeJournal* journal = OpenJournal();
+  ASSERT_NE(journal, nullptr);
+  const uint32_t entriesBefore = journal->GetCount();
   script->messages.clear();
   box.ClearRecord();
 
@@ -348,45 +350,58 @@ TEST_P(CancelInDigitalOutputModeTest, CancelSaysSoAndYesReleasesTheContact) {
   Cancel(online);
   Run(40);
 
-  if (!c.forced) {
+  if (!c.setIt) {
     EXPECT_TRUE(script->messages.empty()) << Shown();
-    EXPECT_EQ(Sent(kClearDigitalOutput), 0u);
+    for (const Bytes& clear : asked.clears) EXPECT_EQ(Sent(clear), 0u);
     return;
   }
-  ASSERT_EQ(script->MessageTexts(), (std::vector<QString>{InTest(HeldMode::kDigitalOutput).onCancel.text})) << Shown();
+  ASSERT_EQ(script->MessageTexts(), (std::vector<QString>{asked.onCancel.text})) << Shown();
   EXPECT_EQ(script->messages[0].style, mb::kYesNo | mb::kIconQuestion);
-  EXPECT_EQ(script->messages[0].helpId, 31242u);
+  EXPECT_EQ(script->messages[0].helpId, asked.onCancel.helpId);
   if (c.answer == mb::kIdYes) {
-    EXPECT_EQ(Sent(kClearDigitalOutput), 1u);
-    EXPECT_FALSE(app->Link()->IsDigitalOutputMode());
-    EXPECT_FALSE(MeterForcesItsOutput());
+    // The clears the card's own Clear buttons write, in the journal as any write of a card.
+    for (const Bytes& clear : asked.clears) EXPECT_EQ(Sent(clear), 1u) << Hex(clear);
+    EXPECT_THAT(JournalEntries(*journal, entriesBefore, {"Write"}), ::testing::UnorderedElementsAreArray(clearEntries));
+    EXPECT_FALSE(app->Link()->IsHeld(c.asked, 0));
+    EXPECT_FALSE(app->Link()->IsHeld(c.set, 0));
+    EXPECT_FALSE(MeterHolds(*image, c.set));
   } else {
-    EXPECT_EQ(Sent(kClearDigitalOutput), 0u);
+    for (const Bytes& clear : asked.clears) EXPECT_EQ(Sent(clear), 0u);
+    EXPECT_TRUE(JournalEntries(*journal, entriesBefore, {"Write"}).empty());
     // The window's status reads go on saying it.
     Run(200);
-    EXPECT_TRUE(app->Link()->IsDigitalOutputMode());
-    EXPECT_TRUE(MeterForcesItsOutput());
+    EXPECT_TRUE(app->Link()->IsHeld(c.asked, 0));
+    EXPECT_TRUE(MeterHolds(*image, c.set));
   }
   EXPECT_EQ(OnlineDocument(), online);
   EXPECT_EQ(dynamic_cast<CTabSheet*>(SheetOf(online))->GetActivePage(), card);
 }
-
-const DigitalCase kDigitalCases[] = {
-    {"Fenwa3000YesReleases", 4, "CFenwaDigCheckPage", true, true, false, mb::kIdYes},
-    {"Fenwa3000NoKeepsItForced", 4, "CFenwaDigCheckPage", true, true, false, mb::kIdNo},
-    {"Fenwa3000RightAfterSetYesReleases", 4, "CFenwaDigCheckPage", true, false, false, mb::kIdYes},
-    {"Fenwa3000NotForcedAsksNothing", 4, "CFenwaDigCheckPage", false, true, false, mb::kIdYes},
-    {"FenwaPlusYesReleases", 5, "CGarroxDigCheckPage", true, true, false, mb::kIdYes},
-    {"FenwaPlusRightAfterSetNoKeepsItForced", 5, "CGarroxDigCheckPage", true, false, false, mb::kIdNo},
-    {"FenwaPlusUploadedAgainNoKeepsItForced", 5, "CGarroxDigCheckPage", true, true, true, mb::kIdNo},
-};
 
 constexpr HeldMode kDigitalOutput = HeldMode::kDigitalOutput;
 constexpr HeldMode kCheck = HeldMode::kExcitationCheck;
 constexpr HeldMode kCorrect = HeldMode::kExcitationCorrect;
 constexpr HeldMode kEither = HeldMode::kExcitationEither;
 
-INSTANTIATE_TEST_SUITE_P(Cards, CancelInDigitalOutputModeTest, ::testing::ValuesIn(kDigitalCases),
+const MeterCase kMeterCases[] = {
+    {"Fenwa3000YesReleases", 4, kDigitalOutput, true, true, false, mb::kIdYes, kDigitalOutput},
+    {"Fenwa3000NoKeepsItForced", 4, kDigitalOutput, true, true, false, mb::kIdNo, kDigitalOutput},
+    {"Fenwa3000RightAfterSetYesReleases", 4, kDigitalOutput, true, false, false, mb::kIdYes, kDigitalOutput},
+    {"Fenwa3000NotForcedAsksNothing", 4, kDigitalOutput, false, true, false, mb::kIdYes, kDigitalOutput},
+    {"FenwaPlusYesReleases", 5, kDigitalOutput, true, true, false, mb::kIdYes, kDigitalOutput},
+    {"FenwaPlusRightAfterSetNoKeepsItForced", 5, kDigitalOutput, true, false, false, mb::kIdNo, kDigitalOutput},
+    {"FenwaPlusUploadedAgainNoKeepsItForced", 5, kDigitalOutput, true, true, true, mb::kIdNo, kDigitalOutput},
+    {"Fenwa3000CheckYesClears", 4, kCheck, true, true, false, mb::kIdYes, kCheck},
+    {"Fenwa3000CheckNoKeepsIt", 4, kCheck, true, true, false, mb::kIdNo, kCheck},
+    {"Fenwa3000CheckNotSetAsksNothing", 4, kCheck, false, true, false, mb::kIdYes, kCheck},
+    {"FenwaPlusCheckRightAfterSetYesClears", 5, kCheck, true, false, false, mb::kIdYes, kCheck},
+    {"FenwaPlusCorrectYesClears", 5, kCorrect, true, true, false, mb::kIdYes, kCorrect},
+    {"Fenwa3000CorrectRightAfterSetNoKeepsIt", 4, kCorrect, true, false, false, mb::kIdNo, kCorrect},
+    // Uploaded again, the window knows only what the meter's status says: an excitation mode.
+    {"FenwaPlusCheckUploadedAgainYesClearsBoth", 5, kCheck, true, true, true, mb::kIdYes, kEither},
+    {"Fenwa3000CorrectUploadedAgainNoKeepsIt", 4, kCorrect, true, true, true, mb::kIdNo, kEither},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cards, CancelWhileTheMeterHoldsTest, ::testing::ValuesIn(kMeterCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // ---------------------------------------------------------------------------------------
