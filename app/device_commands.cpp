@@ -31,9 +31,6 @@ constexpr unsigned kStrOnlineClose = 31069;
 constexpr unsigned kStrLoopManual = 31066;
 constexpr unsigned kStrNoMemoryAbort = 31059;
 constexpr unsigned kStrGenericWarning = 31095;
-constexpr unsigned kStrClearOutputFirst = 31245;   // "...still in output mode.  ...clear ... before the download?"
-constexpr unsigned kStrClearInputFirst = 31246;    // "...still in input mode.  ...clear ... before the download?"
-constexpr unsigned kStrClearDigitalFirst = 31247;  // "...digital output mode.  ...clear ... before the download?"
 constexpr unsigned kStrClearFailed = 31249;        // "%1\n\nNothing was downloaded."
 constexpr unsigned kStrClearUnanswered = 31250;    // "The transmitter has not answered %1.  Nothing ..."
 // The longest a release before a download is waited for: far beyond the link's own time-outs,
@@ -80,13 +77,12 @@ int RunDownloadDialog(CKivApp& app, CDevObj& source, bool generic) {
 bool AskClearBeforeDownload(CKivApp& app, std::vector<HeldMode>& clear) {
   const CCommObj* link = app.Link();
   if (link == nullptr) return true;
-  for (const HeldMode mode : kHeldModes) {
-    if (!link->IsHeld(mode, 0)) continue;
-    const unsigned question = ForHeldMode(mode, kStrClearOutputFirst, kStrClearInputFirst, kStrClearDigitalFirst);
+  for (const HeldModeQuestions& held : kHeldModes) {
+    if (!link->IsHeld(held.mode, 0)) continue;
     app.Beep();
-    const int answer = Ask(app, question, mb::kYesNoCancel | mb::kIconQuestion);
+    const int answer = Ask(app, held.beforeDownload, mb::kYesNoCancel | mb::kIconQuestion);
     if (answer == mb::kIdYes) {
-      clear.push_back(mode);
+      clear.push_back(held.mode);
     } else if (answer != mb::kIdNo) {
       return false;
     }

@@ -328,10 +328,9 @@ bool CKivDoc::DoSave(const std::string& path, bool replace) {
 bool CKivDoc::ConfirmEndOfConnection() {
   CCommObj* link = Link();
   if (!device_ || !online_ || link == nullptr) return true;
-  for (const HeldMode mode : kHeldModes) {
-    if (!link->IsHeld(mode, 0)) continue;
-    const unsigned question =
-        ForHeldMode(mode, doc_res::kStrOutputMode, doc_res::kStrInputMode, doc_res::kStrDigitalOutputMode);
+  for (const HeldModeQuestions& held : kHeldModes) {
+    if (!link->IsHeld(held.mode, 0)) continue;
+    const unsigned question = held.endOfConnection;
     Host().Beep();
     if (Host().MessageBox(String(question), mb::kYesNo | mb::kIconQuestion, question) != mb::kIdYes) return false;
   }

@@ -37,9 +37,6 @@ constexpr unsigned kStrMultipleStep4 = 31090;     // "Multiple Step @ 4 mA"
 constexpr unsigned kStrMultipleStep20 = 31091;    // "Multiple Step @ 20 mA"
 constexpr unsigned kStrSingleStep = 31092;        // "Single Step"
 constexpr unsigned kStrMultipleStep = 31093;      // "Multiple Step"
-constexpr unsigned kStrClearOutputOnCancel = 31240;   // "The transmitter is still in output mode.  Do ..."
-constexpr unsigned kStrClearInputOnCancel = 31241;    // "The transmitter is still in input mode.  Do ..."
-constexpr unsigned kStrClearDigitalOnCancel = 31242;  // "... still in digital output mode.  Do ..."
 constexpr unsigned kStrTesselRange = 36457;       // "Please enter a number between -200.0 and 200.0."
 constexpr unsigned kStrAnalogRange = 36458;       // "Please enter a number between -1.25 and 105.9."
 constexpr unsigned kStrEnterInteger = 61712;      // "Please enter an integer."
@@ -159,18 +156,16 @@ CCommObj* CalibrationLink(const CTabCard& card) {
   return card.Device() != nullptr ? card.Device()->GetLink() : nullptr;
 }
 
-// A loop left at a fixed current, a PV fed a simulated input or a contact forced open or
-// closed must never go unsaid, and none is released behind the technician's back either: it
-// may be wanted (the loop checked against a meter while another card is looked at), and
-// releasing it changes at once what the control system sees. So Cancel, which backs out of
-// what the card started, says what is still held and offers to release it (Yes writes the
-// clear command the card's own Clear button writes; No leaves the transmitter as it is).
-// For output and input mode, another card and closing the ONLINE window ask as well whether
-// to go on with it held (No stays).
+// A loop left at a fixed current, a PV fed a simulated input, a contact forced open or closed
+// or a meter left in an excitation check or correct mode must never go unsaid, and none is
+// released behind the technician's back either: it may be wanted (the loop checked against a
+// meter while another card is looked at), and releasing it changes at once what the control
+// system sees. So Cancel, which backs out of what the card started, says what is still held
+// and offers to release it (Yes writes the clear command the card's own Clear button writes;
+// No leaves the transmitter as it is). Closing the ONLINE window asks as well whether to go
+// on with it held (No stays); for output and input mode, so does another card.
 bool AskClearOnCancel(HeldMode mode) {
-  const unsigned question =
-      ForHeldMode(mode, kStrClearOutputOnCancel, kStrClearInputOnCancel, kStrClearDigitalOnCancel);
-  return Ask(question, mb::kYesNo | mb::kIconQuestion) == mb::kIdYes;
+  return Ask(QuestionsOf(mode).onCancel, mb::kYesNo | mb::kIconQuestion) == mb::kIdYes;
 }
 
 }  // namespace cards

@@ -198,6 +198,20 @@ void CBaseCurCalPage::OnCorrectSetMode() { WriteChoice(setCorrectModeId_, correc
 
 void CBaseCurCalPage::OnCorrectClearMode() { WriteCommand(clearCorrectModeId_, commandArgument_, 0); }
 
+// Asking here is an addition to the card's Cancel, which otherwise only reloads the
+// controls: the meter stayed in its excitation check or correct mode without a word. A meter
+// left so is a fault (it does not measure as configured), so Cancel offers to clear the
+// modes as the DIDO Check card's Cancel offers to release a forced contact.
+void CBaseCurCalPage::OnCancel() {
+  CTabCard::OnCancel();
+  CCommObj* link = cards::CalibrationLink(*this);
+  if (link == nullptr || Device() == nullptr) return;
+  for (const HeldMode mode : {HeldMode::kExcitationCheck, HeldMode::kExcitationCorrect, HeldMode::kExcitationEither}) {
+    if (!link->IsHeld(mode, 0) || !cards::AskClearOnCancel(mode)) continue;
+    for (const uint16_t clear : Device()->ReleasesOfHeld(mode)) WriteCommand(clear, commandArgument_, 0);
+  }
+}
+
 void CBaseCurCalPage::OnUp() {
   incrementId_ = correctionCurrent_ == 0 ? 496 : 497;
   WriteCommand(incrementId_, commandArgument_, 0);

@@ -1,7 +1,8 @@
 #pragma once
 // The magnetic-flow meters' service cards of the calibration group:
 //   - Current Cal (template 250): excitation current check, excitation current correction
-//     and gain calibration, each a short sequence of parameter writes;
+//     and gain calibration, each a short sequence of parameter writes (Cancel while the meter
+//     is in an excitation mode offers to clear it);
 //   - InputCal (template 255): range values and the measured input, Read Input, the zero
 //     calibration of the input and, on the Holvin meter, the RTD calibration;
 //   - DIDO Check (template 253): reads the digital input and output states, forces the
@@ -44,6 +45,10 @@ class CBaseCurCalPage : public CTabCard {
   enum CheckState : int32_t { kCheckIdle = 0, kCurrentWritten = 1, kDirectionWritten = 2 };
 
   bool OnInitDialog() override;
+  // The controls reloaded; then, for each excitation mode the link says the meter is in (or,
+  // from its status alone, an excitation mode), the question whether to clear it (Yes writes
+  // the clear the mode's Clear Mode button writes; both clears for the mode not known).
+  void OnCancel() override;
   void OnParamNotify(uint16_t parameterId, uint16_t status) override;
   void ExchangeControl(CCardExchange& dx, int controlId) override;
   bool IsCalibrationCard() const override { return true; }

@@ -224,12 +224,24 @@ class CCommObj {
   // A magnetic flow meter's digital output forced by Set Digital Output Mode.
   bool IsDigitalOutputMode() const { return pv_.IsDigitalOutputMode(); }
   void SetDigitalOutputMode(bool forced) { pv_.SetDigitalOutputMode(forced); }
-  // Whether the transmitter holds PV p (0: any PV) in that mode; the digital output is
-  // the meter's, whatever p.
+  // A magnetic flow meter's excitation check or correct mode, as its replies and its detail
+  // status tell it (PvStore::Excitation).
+  PvStore::Excitation ExcitationOf(ExcitationMode mode) const { return pv_.ExcitationOf(mode); }
+  void SetExcitationMode(ExcitationMode mode, bool held) { pv_.SetExcitationMode(mode, held); }
+  void SetExcitationFlag(bool set) { pv_.SetExcitationFlag(set); }
+  // Whether the transmitter holds PV p (0: any PV) in that mode; the digital output and the
+  // excitation modes are the meter's, whatever p. An excitation mode the meter is known to be
+  // in is held as itself; kExcitationEither while the status alone says that it is in one.
   bool IsHeld(HeldMode mode, int p) const {
-    if (mode == HeldMode::kOutput) return IsOutputMode(p);
-    if (mode == HeldMode::kInput) return IsInputMode(p);
-    return IsDigitalOutputMode();
+    switch (mode) {
+      case HeldMode::kOutput: return IsOutputMode(p);
+      case HeldMode::kInput: return IsInputMode(p);
+      case HeldMode::kDigitalOutput: return IsDigitalOutputMode();
+      case HeldMode::kExcitationCheck: return ExcitationOf(ExcitationMode::kCheck) == PvStore::Excitation::kOn;
+      case HeldMode::kExcitationCorrect: return ExcitationOf(ExcitationMode::kCorrect) == PvStore::Excitation::kOn;
+      case HeldMode::kExcitationEither: return pv_.IsExcitationModeUnnamed();
+    }
+    return false;
   }
   // Unsolicited values: each answers its new-value flag as it was and clears it.
   short TakePvOutputValue(uint8_t out[4], unsigned short p) { return pv_.TakePv(out, p); }

@@ -492,13 +492,33 @@ std::vector<uint16_t> CDevObj::ReleasesOfHeld(HeldMode mode) const {
   auto add = [&](uint16_t id) {
     if (GetParameter(id) != nullptr) ids.push_back(id);
   };
-  if (mode == HeldMode::kDigitalOutput) {
-    if (m_link->IsDigitalOutputMode()) add(parm_id::kClearDigitalOutputMode);
-    return ids;
-  }
-  const uint16_t first = mode == HeldMode::kOutput ? parm_id::kClearOutput : parm_id::kClearInput;
-  for (int pv = 1; pv <= 4; ++pv) {
-    if (m_link->IsHeld(mode, pv)) add(static_cast<uint16_t>(first + pv - 1));
+  switch (mode) {
+    case HeldMode::kOutput:
+    case HeldMode::kInput: {
+      const uint16_t first = mode == HeldMode::kOutput ? parm_id::kClearOutput : parm_id::kClearInput;
+      for (int pv = 1; pv <= 4; ++pv) {
+        if (m_link->IsHeld(mode, pv)) add(static_cast<uint16_t>(first + pv - 1));
+      }
+      break;
+    }
+    case HeldMode::kDigitalOutput:
+      if (m_link->IsHeld(mode, 0)) add(parm_id::kClearDigitalOutputMode);
+      break;
+    case HeldMode::kExcitationCheck:
+    case HeldMode::kExcitationCorrect: {
+      const ExcitationMode excitation =
+          mode == HeldMode::kExcitationCheck ? ExcitationMode::kCheck : ExcitationMode::kCorrect;
+      if (m_link->IsHeld(mode, 0)) add(parm_id::ClearOfExcitation(excitation));
+      break;
+    }
+    case HeldMode::kExcitationEither:
+      if (!m_link->IsHeld(mode, 0)) break;
+      for (const ExcitationMode excitation : kExcitationModes) {
+        if (m_link->ExcitationOf(excitation) == PvStore::Excitation::kPerhaps) {
+          add(parm_id::ClearOfExcitation(excitation));
+        }
+      }
+      break;
   }
   return ids;
 }

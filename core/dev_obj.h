@@ -54,10 +54,17 @@ constexpr uint16_t kWriteNonVolatile = 47;
 constexpr uint16_t kUpload = 94;
 constexpr uint16_t kCommunicationMode = 101;
 // The commands that release what a calibration card left held (HeldMode): Clear Output and
-// Clear Input of PV 1 (PV n: the id + n - 1), Clear Digital Output Mode.
+// Clear Input of PV 1 (PV n: the id + n - 1), Clear Digital Output Mode, Clear Excitation
+// Correct Mode and Clear Excitation Check Mode.
 constexpr uint16_t kClearOutput = 81;
 constexpr uint16_t kClearInput = 122;
 constexpr uint16_t kClearDigitalOutputMode = 478;
+constexpr uint16_t kClearExcitationCorrectMode = 501;
+constexpr uint16_t kClearExcitationCheckMode = 503;
+// The clear of each excitation mode, by ExcitationMode.
+constexpr uint16_t ClearOfExcitation(ExcitationMode mode) {
+  return mode == ExcitationMode::kCheck ? kClearExcitationCheckMode : kClearExcitationCorrectMode;
+}
 constexpr uint16_t kPvRange = 625;
 constexpr uint16_t kNone = 705;
 constexpr int kTableSize = 706;
@@ -279,7 +286,13 @@ class CDevObj : public CObject {
   // The commands that release what the link reports this object's transmitter holding in
   // that mode, as the calibration cards' Clear buttons write them: Clear Output of each PV
   // in output mode, Clear Input of each PV in input mode, Clear Digital Output Mode while
-  // the digital output is forced; only those this object has. None without a link.
+  // the digital output is forced, Clear Excitation Check or Correct Mode while the meter is
+  // in that mode. While the meter's status alone says that it is in an excitation mode
+  // (kExcitationEither), the clear of each mode it is perhaps in: both when nothing more is
+  // known. The status cannot tell which mode it is, and the one left unwritten might be the
+  // one the meter stays in; the card's Clear Mode buttons write a Clear whether or not the
+  // meter is in that mode, so one for a mode it is not in is nothing new to it. Only those
+  // this object has. None without a link.
   std::vector<uint16_t> ReleasesOfHeld(HeldMode mode) const;
 
   // ---- Id-based reads and writes ------------------------------------------------------

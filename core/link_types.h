@@ -29,18 +29,45 @@ enum ModemMode : short {
   MODEM_MODE_TESSEL6 = 3,  // digital mode with 6-byte unsolicited messages
 };
 
+// A magnetic flow meter's two excitation procedures of its Current Cal card: the excitation
+// current check (Set Excitation Check Mode until Clear Excitation Check Mode) and the
+// excitation current correction (Set Excitation Correct Mode until Clear Excitation Correct
+// Mode). The meter stays in either until it is cleared.
+enum class ExcitationMode { kCheck, kCorrect };
+inline constexpr ExcitationMode kExcitationModes[] = {ExcitationMode::kCheck, ExcitationMode::kCorrect};
+
 // What a calibration card can leave the transmitter holding until its Clear button (or the
 // question on the way off it) releases it: the loop at a fixed current (a PV in output mode),
 // a PV fed a simulated input (input mode), a magnetic flow meter's contact forced open or
-// closed (digital output mode). The link keeps each as the transmitter last reported it.
-enum class HeldMode { kOutput, kInput, kDigitalOutput };
+// closed (digital output mode), its excitation check or correct mode. The link keeps each as
+// the transmitter last reported it. The meter's detail status has one flag for both
+// excitation modes: while only that flag says one is held, the link knows "an excitation
+// mode" (kExcitationEither) without knowing which.
+enum class HeldMode { kOutput, kInput, kDigitalOutput, kExcitationCheck, kExcitationCorrect, kExcitationEither };
+
+// The questions about one held mode, by the way off the transmitter that asks them (each id
+// is the question's text and its help id).
+struct HeldModeQuestions {
+  HeldMode mode;
+  unsigned onCancel;         // Cancel on the card: clear it now? (Yes/No)
+  unsigned beforeDownload;   // a download into the ONLINE window: clear it first? (Yes/No/Cancel)
+  unsigned endOfConnection;  // the ONLINE window closing: terminate the connection? (Yes/No)
+};
 // Every held mode, in the order the questions about them come.
-inline constexpr HeldMode kHeldModes[] = {HeldMode::kOutput, HeldMode::kInput, HeldMode::kDigitalOutput};
-// Of three things, one for each held mode (a question's text, say), the one for `mode`.
-template <typename T>
-constexpr T ForHeldMode(HeldMode mode, T output, T input, T digitalOutput) {
-  if (mode == HeldMode::kOutput) return output;
-  return mode == HeldMode::kInput ? input : digitalOutput;
+inline constexpr HeldModeQuestions kHeldModes[] = {
+    {HeldMode::kOutput, 31240, 31245, 31083},             // "...still in output mode. ..."
+    {HeldMode::kInput, 31241, 31246, 31086},              // "...still in input mode. ..."
+    {HeldMode::kDigitalOutput, 31242, 31247, 31248},      // "...still in digital output mode. ..."
+    {HeldMode::kExcitationCheck, 31251, 31254, 31257},    // "...still in excitation check mode. ..."
+    {HeldMode::kExcitationCorrect, 31252, 31255, 31258},  // "...still in excitation correct mode. ..."
+    {HeldMode::kExcitationEither, 31253, 31256, 31259},   // "...still in an excitation mode. ..."
+};
+// The questions about `mode`.
+constexpr const HeldModeQuestions& QuestionsOf(HeldMode mode) {
+  for (const HeldModeQuestions& row : kHeldModes) {
+    if (row.mode == mode) return row;
+  }
+  return kHeldModes[0];
 }
 
 // Result codes the link answers (a DeviceResult is a 16-bit code, 0 = done).

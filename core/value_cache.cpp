@@ -118,6 +118,30 @@ void PvStore::ClearPvAlert(int p) {
   if (ValidPv(p)) alert_[p - 1] = 0;
 }
 
+void PvStore::SetExcitationMode(ExcitationMode mode, bool held) {
+  excitation_[static_cast<int>(mode)] = held ? Excitation::kOn : Excitation::kOff;
+}
+
+void PvStore::SetExcitationFlag(bool set) {
+  if (!set) {
+    for (Excitation& state : excitation_) state = Excitation::kOff;
+    return;
+  }
+  for (const Excitation state : excitation_) {
+    if (state != Excitation::kOff) return;
+  }
+  for (Excitation& state : excitation_) state = Excitation::kPerhaps;
+}
+
+bool PvStore::IsExcitationModeUnnamed() const {
+  bool perhaps = false;
+  for (const Excitation state : excitation_) {
+    if (state == Excitation::kOn) return false;
+    perhaps = perhaps || state == Excitation::kPerhaps;
+  }
+  return perhaps;
+}
+
 void PvStore::ClearFlags() {
   for (int i = 0; i < kPvCount; ++i) {
     pvNew_[i] = 0;
@@ -127,4 +151,5 @@ void PvStore::ClearFlags() {
   }
   svNew_ = 0;
   digitalOutput_ = false;
+  SetExcitationFlag(false);
 }

@@ -1,12 +1,14 @@
 #pragma once
 // ValueCache: the link's per-parameter store of values the device does not keep (706
 // entries by parameter id), and PvStore: the process values that arrive unasked with their
-// new-value flags, the PV output-mode, input-mode and alert flags, and whether a magnetic
-// flow meter's digital output is forced.
+// new-value flags, the PV output-mode, input-mode and alert flags, whether a magnetic flow
+// meter's digital output is forced and whether it is in an excitation check or correct mode.
 
 #include <array>
 #include <cstdint>
 #include <string>
+
+#include "core/link_types.h"
 
 class ValueCache {
  public:
@@ -70,8 +72,24 @@ class PvStore {
   bool IsDigitalOutputMode() const { return digitalOutput_; }
   void SetDigitalOutputMode(bool forced) { digitalOutput_ = forced; }
 
+  // What is known of one of the meter's excitation modes. The replies to its Set and Clear
+  // commands say that the meter entered it (kOn) or left it (kOff). The meter's detail status
+  // has one flag for both modes: clear, the meter holds neither (both kOff); set while neither
+  // is known on or perhaps held, each is perhaps held (kPerhaps), as the flag cannot tell
+  // which. A mode perhaps held stays so until the meter says more of it (a clear status, the
+  // mode's own Set or Clear reply): a reply about the other mode, or a set flag while the
+  // other is on, says nothing about it.
+  enum class Excitation : uint8_t { kOff, kOn, kPerhaps };
+  Excitation ExcitationOf(ExcitationMode mode) const { return excitation_[static_cast<int>(mode)]; }
+  // The reply to a Set (held) or Clear of the mode.
+  void SetExcitationMode(ExcitationMode mode, bool held);
+  // The detail status's Excitation Mode flag.
+  void SetExcitationFlag(bool set);
+  // The meter is perhaps in an excitation mode and in none that is known (kOn).
+  bool IsExcitationModeUnnamed() const;
+
   // What a newly attached device object starts with: no new values, no mode or alert flag
-  // (the digital output's included).
+  // (the digital output's and the excitation modes included).
   // The values themselves are kept.
   void ClearFlags();
 
@@ -88,4 +106,5 @@ class PvStore {
   int32_t input_[kPvCount] = {};
   int32_t alert_[kPvCount] = {};
   bool digitalOutput_ = false;
+  Excitation excitation_[2] = {Excitation::kOff, Excitation::kOff};  // by ExcitationMode
 };

@@ -180,6 +180,32 @@ bool CParmExcitationChoice::IsValidCommand(int32_t value) {
   return value >= INT16_MIN && value <= INT16_MAX && IsValidChoice(static_cast<int16_t>(value));
 }
 
+std::optional<ExcitationMode> ExcitationModeOf(uint16_t id) {
+  switch (id) {
+    case id::kSetExcitationCorrectMode:
+    case id::kClearExcitationCorrectMode: return ExcitationMode::kCorrect;
+    case id::kSetExcitationCheckMode:
+    case id::kClearExcitationCheckMode: return ExcitationMode::kCheck;
+    default: return std::nullopt;
+  }
+}
+
+// Every check direction enters the check mode: "Off" is one of the check modes the meter
+// enters (as "X to Y" and "Y to X" are), and only Clear Excitation Check Mode ends it.
+DeviceResult CParmExcitationChoice::ParseWriteReply1() {
+  const DeviceResult r = CMagflowChoice::ParseWriteReply1();
+  const std::optional<ExcitationMode> mode = ExcitationModeOf(m_id);
+  if (r == kDone && mode && m_link != nullptr) m_link->SetExcitationMode(*mode, true);
+  return r;
+}
+
+DeviceResult CParmClearExcitationMode::ParseWriteReply1() {
+  const DeviceResult r = CMagflowCommand::ParseWriteReply1();
+  const std::optional<ExcitationMode> mode = ExcitationModeOf(m_id);
+  if (r == kDone && mode && m_link != nullptr) m_link->SetExcitationMode(*mode, false);
+  return r;
+}
+
 // ---- Failsafe, preset, hysteresis, first alarm limits, contact type 1 ----------------------
 
 CParmPresetValue::CParmPresetValue()

@@ -6,10 +6,12 @@
 // totalizer commands (510-518).
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
 
+#include "core/link_types.h"
 #include "models/magflow/magflow_block_support.h"
 
 // ---- Pulse output ----------------------------------------------------------------------
@@ -89,16 +91,31 @@ struct MagflowExcitationChoiceRow {
 // The excitation choice rows, in id order.
 std::span<const MagflowExcitationChoiceRow> MagflowExcitationChoiceRows();
 
+// The excitation mode that Set Excitation Correct Mode (500) and its Clear (501), or Set
+// Excitation Check Mode (502) and its Clear (503), enter and leave; none for any other id.
+std::optional<ExcitationMode> ExcitationModeOf(uint16_t id);
+
 // The excitation correct steps and the two mode choices: choices for entry only, never from
-// a document.
+// a document. The meter's good reply to a mode choice tells the link that it is in that mode.
 class CParmExcitationChoice : public CMagflowChoice {
  public:
   DeviceResult FormatValueText(std::string& out) override;
   bool IsValidCommand(int32_t value) override;
+  DeviceResult ParseWriteReply1() override;
 
  protected:
   // The choice of the row of `id`.
   explicit CParmExcitationChoice(uint16_t id);
+};
+
+// Clear Excitation Correct Mode (501) and Clear Excitation Check Mode (503): the command of
+// its row; the meter's good reply tells the link that it left that mode.
+class CParmClearExcitationMode : public CMagflowCommand {
+ public:
+  DeviceResult ParseWriteReply1() override;
+
+ protected:
+  explicit CParmClearExcitationMode(uint16_t id) : CMagflowCommand(id) {}
 };
 
 KIV_MAGFLOW_ROW_CLASS(CParmExcitationLowCorrect, CParmExcitationChoice, magflow_id::kExcitationLowCorrect)
@@ -110,8 +127,8 @@ KIV_MAGFLOW_ROW_CLASS(CParmIncrementExcitationLow, CMagflowCommand, magflow_id::
 KIV_MAGFLOW_ROW_CLASS(CParmIncrementExcitationHigh, CMagflowCommand, magflow_id::kIncrementExcitationHigh)
 KIV_MAGFLOW_ROW_CLASS(CParmDecrementExcitationLow, CMagflowCommand, magflow_id::kDecrementExcitationLow)
 KIV_MAGFLOW_ROW_CLASS(CParmDecrementExcitationHigh, CMagflowCommand, magflow_id::kDecrementExcitationHigh)
-KIV_MAGFLOW_ROW_CLASS(CParmClearExcitationCorrectMode, CMagflowCommand, magflow_id::kClearExcitationCorrectMode)
-KIV_MAGFLOW_ROW_CLASS(CParmClearExcitationCheckMode, CMagflowCommand, magflow_id::kClearExcitationCheckMode)
+KIV_MAGFLOW_ROW_CLASS(CParmClearExcitationCorrectMode, CParmClearExcitationMode, magflow_id::kClearExcitationCorrectMode)
+KIV_MAGFLOW_ROW_CLASS(CParmClearExcitationCheckMode, CParmClearExcitationMode, magflow_id::kClearExcitationCheckMode)
 
 // ---- Failsafe, preset, hysteresis, first alarm limits, contact type 1 ----------------------
 

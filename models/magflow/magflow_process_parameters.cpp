@@ -212,6 +212,7 @@ void CFenwaParmDetailStatus::OnFlagsDecoded(const ParmFlags& flags) {
     m_link->ClearOutputMode(1);
   }
   m_link->SetDigitalOutputMode(flags[kDigitalOutputModeFlag] != 0);
+  m_link->SetExcitationFlag(flags[kExcitationModeFlag] != 0);
 }
 
 CHolvinParmDetailStatus::CHolvinParmDetailStatus(CDevObj* owner, CCommObj* link, uint16_t languageCode)

@@ -109,7 +109,8 @@ KIV_MAGFLOW_SAME_MODEL(CHolvinParmGrossStatus, CGarroxParmGrossStatus)
 // ---- Detail Status ---------------------------------------------------------------------------------------
 
 // Flag 12 ("I(out)1 Output Mode") holds PV 1 of the link in output mode, flag 10 ("Digital
-// Output Mode") the link's digital output mode.
+// Output Mode") the link's digital output mode, flag 15 ("Excitation Mode") says whether the
+// meter is in an excitation check or correct mode (one flag for both: PvStore::Excitation).
 class CFenwaParmDetailStatus : public TMagflowParm<CParmDetailStatus> {
  public:
   CFenwaParmDetailStatus(CDevObj* owner, CCommObj* link, uint16_t languageCode);
@@ -117,6 +118,7 @@ class CFenwaParmDetailStatus : public TMagflowParm<CParmDetailStatus> {
 
   static constexpr int kDigitalOutputModeFlag = 10;
   static constexpr int kOutputModeFlag = 12;
+  static constexpr int kExcitationModeFlag = 15;
 };
 KIV_MAGFLOW_SAME_MODEL(CGarroxParmDetailStatus, CFenwaParmDetailStatus)
 // 32 flags from two reads (the fourth status byte through 00 03 05 F0 19); re-read after

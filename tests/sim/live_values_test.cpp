@@ -240,6 +240,42 @@ TEST(LiveValuesTest, EveryBoxDeviceHoldsAnOutputUntilItIsCleared) {
   }
 }
 
+// The meter's detail status (image byte 23, which its status read and an upload give) says
+// what its service cards left it holding: flag 10 (0x04) from Set Digital Output Mode (B6 21)
+// until its Clear (B7 21); flag 15 (0x80) while it is in the excitation check mode (B6 2E
+// until B7 2E) or the correct mode (B6 2A until B7 2A), one flag for either. A refused clear
+// leaves the flag as it was.
+TEST(LiveValuesTest, TheMetersStatusSaysWhatItsCardsLeftItHolding) {
+  struct Step {
+    Bytes request;
+    bool refused;   // the meter answers it with status 0x20
+    uint8_t flags;  // image byte 23 & 0x84 afterwards
+  };
+  const Step steps[] = {
+      {{0xB6, 0x21, 0x01, 0x00}, false, 0x04},
+      {{0xB6, 0x2E, 0x58, 0x00}, false, 0x84},
+      {{0xB6, 0x2A, 0x4C, 0x00}, false, 0x84},
+      {{0xB7, 0x21}, false, 0x80},
+      {{0xB7, 0x2E}, false, 0x80},  // still in the correct mode
+      {{0xB7, 0x2A}, true, 0x80},
+      {{0xB7, 0x2A}, false, 0x00},
+      {{0xB6, 0x2E, 0x46, 0x00}, false, 0x80},
+  };
+  DeviceImage image(5);
+  MagflowDevice meter(image);
+  ASSERT_EQ(image.Byte(23) & 0x84, 0);
+  for (size_t i = 0; i < std::size(steps); ++i) {
+    SCOPED_TRACE(i);
+    const Step& step = steps[i];
+    if (step.refused) meter.RefuseWith(step.request[0], step.request[1], 0x20);
+    const std::optional<Bytes> reply = meter.BoxReply(step.request);
+    meter.RefuseWith(0, 0, 0);
+    ASSERT_TRUE(reply.has_value());
+    EXPECT_EQ(reply->front(), step.refused ? 0x20 : 0x00);
+    EXPECT_EQ(image.Byte(23) & 0x84, step.flags);
+  }
+}
+
 // Every box device trims the output stage at the 0 % and the 100 % point for the output
 // calibration card: one step up (C2, D2) or down (C3, D3), or a jump by a count in sign and
 // magnitude (C1, D1 and the count), each answered with the status alone. A step with a

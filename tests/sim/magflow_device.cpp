@@ -3,11 +3,14 @@
 namespace {
 
 // The detail status byte (read by 60, uploaded at 22-24) of flag 10 ("Digital Output
-// Mode") and flag 12 ("I(out)1 Output Mode"), and their bits.
+// Mode"), flag 12 ("I(out)1 Output Mode") and flag 15 ("Excitation Mode"), and their bits.
 constexpr unsigned kImageModesByte = 23;
 constexpr uint8_t kDigitalOutputModeBit = 0x04;
 constexpr uint8_t kOutputModeBit = 0x10;
+constexpr uint8_t kExcitationModeBit = 0x80;
 constexpr uint8_t kDigitalOutputSub = 0x21;
+constexpr uint8_t kExcitationCorrectSub = 0x2A;
+constexpr uint8_t kExcitationCheckSub = 0x2E;
 
 }  // namespace
 
@@ -25,9 +28,10 @@ std::optional<MagflowDevice::Bytes> MagflowDevice::BoxReply(const Bytes& request
   std::optional<Bytes> reply = Answer(request);
   if (!reply || reply->front() != 0x00 || request.empty()) return reply;
   // Its detail status says whether it holds its current output (from Set Output, 86, until
-  // Clear Output, 87) and whether its digital output is forced (from Set Digital Output
-  // Mode, B6 21, until Clear Digital Output Mode, B7 21), in the status read as in the
-  // database an upload reads, as the meter's does.
+  // Clear Output, 87), whether its digital output is forced (from Set Digital Output Mode,
+  // B6 21, until Clear Digital Output Mode, B7 21) and whether it is in an excitation mode
+  // (check: from B6 2E until B7 2E; correct: from B6 2A until B7 2A; one flag while either
+  // is), in the status read as in the database an upload reads, as the meter's does.
   const uint8_t command = request[0];
   const uint8_t sub = request.size() >= 2 ? request[1] : 0;
   uint8_t bit = 0;
@@ -38,6 +42,11 @@ std::optional<MagflowDevice::Bytes> MagflowDevice::BoxReply(const Bytes& request
   } else if ((command == 0xB6 || command == 0xB7) && sub == kDigitalOutputSub) {
     bit = kDigitalOutputModeBit;
     held = command == 0xB6;
+  } else if ((command == 0xB6 || command == 0xB7) && (sub == kExcitationCheckSub || sub == kExcitationCorrectSub)) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    (sub == kExcitationCheckSub ? excitationCheck_ : excitationCorrect_) = command == 0xB6;
+    bit = kExcitationModeBit;
+    held = excitationCheck_ || excitationCorrect_;
   }
   if (bit != 0) {
     const uint8_t status = image_.Byte(kImageModesByte);

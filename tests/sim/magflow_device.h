@@ -7,8 +7,9 @@
 // holds (Set and Clear Output) and its trims (steps and jumps at 0 % and 100 %) and the
 // generic rows are answered by LiveValues, identification items and identity requests by
 // the image and IdentityWrites. Its detail status (60, image 22-24) says whether it holds
-// its output (flag 12) and whether its digital output is forced (flag 10), from the Set it
-// took until its Clear.
+// its output (flag 12), whether its digital output is forced (flag 10) and whether it is in
+// the excitation check or correct mode (flag 15, while either is), from the Set it took until
+// its Clear.
 
 #include <cstdint>
 #include <mutex>
@@ -62,5 +63,7 @@ class MagflowDevice {
   uint8_t refuseCommand_ = 0;
   uint8_t refuseSub_ = 0;
   uint8_t refuseStatus_ = 0;
+  bool excitationCheck_ = false;    // from Set Excitation Check Mode until its Clear
+  bool excitationCorrect_ = false;  // from Set Excitation Correct Mode until its Clear
   std::vector<Bytes> requests_;
 };
