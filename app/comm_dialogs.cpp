@@ -579,9 +579,7 @@ int CDownloadProgressDialog::OnAbort() {
   }
   // What the transmitter took, what it was sent without answering, what it was not sent.
   kiv::MessageService::Beep();
-  std::string text = download_message::PartWritten(*Device());
-  text.erase(0, text.find_first_not_of('\n'));
-  Message(FromWindows1252(text), mb::kIconExclamation, kStrAbortPartWritten);
+  Message(FromWindows1252(download_message::PartWritten(*Device())), mb::kIconExclamation, kStrAbortPartWritten);
   return dlg::kIdCancel;
 }
 
@@ -682,9 +680,8 @@ void CDownloadProgressDialog::HandleNotice(uint16_t parameterId, uint16_t status
       // The device object's message for the failure, and what the download left in the
       // transmitter. Stopped before writing anything for a value the document holds none
       // for, nothing failed on the line: the message says what did, under its own help.
-      const bool notHeld = !WriteWentOut() && Device()->ValueNotHeld(kIdDownload) != parm_id::kNone;
       Fail(FromWindows1252(download_message::Failure(*Device(), status)),
-           notHeld ? kStrValueNotHeld : kHelpDownloadFailed);
+           download_message::StoppedForValueNotHeld(*Device()) ? kStrValueNotHeld : kHelpDownloadFailed);
       return;
     }
     phase_ = kPhaseDone;

@@ -20,6 +20,9 @@ std::string Str(unsigned id) { return Host().LoadString(id); }
 
 uint16_t Result(uint16_t status) { return status & op_status::kResultMask; }
 
+// What a failure's message adds: a paragraph of its own, or nothing.
+std::string Paragraph(const std::string& text) { return text.empty() ? text : "\n\n" + text; }
+
 }  // namespace
 
 bool WroteToTransmitter(const CDevObj& device) { return device.SentValues(kDownloadId); }
@@ -30,14 +33,18 @@ bool RefusedAsTheCheckWould(const CDevObj& device, uint16_t status) {
          (code == 53 || code == 54 || code == 55 || code == CDevObj::kNoSuchParameter);
 }
 
+bool StoppedForValueNotHeld(const CDevObj& device) {
+  return !WroteToTransmitter(device) && device.ValueNotHeld(kDownloadId) != parm_id::kNone;
+}
+
 std::string PartWritten(const CDevObj& device) {
   if (!WroteToTransmitter(device)) return {};
-  return "\n\n" + Str(kStrPartWritten) + "\n\n" + device.DescribeCut(kDownloadId);
+  return Str(kStrPartWritten) + "\n\n" + device.DescribeCut(kDownloadId);
 }
 
 std::string NoAnswer(const CDevObj& device) {
   const std::string written = PartWritten(device);
-  return "\n\n" + Str(kStrNoAnswer) + (written.empty() ? "\n\n" + Str(kStrNothingWritten) : written);
+  return "\n\n" + Str(kStrNoAnswer) + "\n\n" + (written.empty() ? Str(kStrNothingWritten) : written);
 }
 
 std::string Failure(const CDevObj& device, uint16_t status, bool generic) {
@@ -48,7 +55,7 @@ std::string Failure(const CDevObj& device, uint16_t status, bool generic) {
     // The rows before the failed one went out one request each: those the transmitter took
     // stay written there.
     return Str(kStrDownloadFailureParameter) + std::to_string(static_cast<int>(Result(status)) - kFirstRowFailure) +
-           PartWritten(device);
+           Paragraph(PartWritten(device));
   }
   // The device object's message for the failure gives the code, and for a download refused
   // before its first request the value that could not be sent.
@@ -56,10 +63,10 @@ std::string Failure(const CDevObj& device, uint16_t status, bool generic) {
   const bool described = device.FormatDeviceError(kDownloadId, status, detail) == 0;
   // Stopped before writing anything for a value the document holds none for: nothing failed
   // on the line, and the message says what did.
-  if (described && !WroteToTransmitter(device) && device.ValueNotHeld(kDownloadId) != parm_id::kNone) return detail;
+  if (described && StoppedForValueNotHeld(device)) return detail;
   std::string text = during;
   if (described) text += "\n" + detail;
-  return text + (Result(status) == kResultNoAnswer ? NoAnswer(device) : PartWritten(device));
+  return text + (Result(status) == kResultNoAnswer ? NoAnswer(device) : Paragraph(PartWritten(device)));
 }
 
 }  // namespace download_message

@@ -19,10 +19,15 @@ inline constexpr uint16_t kDownloadId = 93;
 // before its first request, wrote nothing.
 bool WroteToTransmitter(const CDevObj& device);
 
+// Whether the download of `device` stopped before its first request that changes the
+// transmitter for a value the document holds none for (CDevObj::ValueNotHeld): nothing failed
+// on the line, and the device object's text for the failure says what did.
+bool StoppedForValueNotHeld(const CDevObj& device);
+
 // After a download stopped once it wrote (a failure, no answer, Cancel): that the
 // transmitter may hold part of the new configuration, and what the download left there (the
-// values it took, those sent without an answer, those refused, those not sent). Empty when
-// nothing was written.
+// values it took, those sent without an answer, those refused, those not sent), paragraphs
+// separated by blank lines. Empty when nothing was written.
 std::string PartWritten(const CDevObj& device);
 
 // After a download that ended because nothing came from the transmitter: that the

@@ -57,21 +57,21 @@ CParmDownload::CParmDownload() {
 }
 
 
-DeviceResult CParmDownload::Commit() {
+void CParmDownload::ForgetRecord() {
   m_leaving = {};
   m_leftOut = {};
   m_awaitingLastPart = true;
+}
+
+DeviceResult CParmDownload::Commit() {
+  ForgetRecord();
   return CAnyArgumentCommand::Commit();
 }
 
 DeviceResult CParmDownload::SetValueText(const std::string& value, uint16_t mode) {
   const DeviceResult started = CAnyArgumentCommand::SetValueText(value, mode);
   // An online download starts at its first request, not at the commit.
-  if (started == kStarted) {
-    m_leaving = {};
-    m_leftOut = {};
-    m_awaitingLastPart = true;
-  }
+  if (started == kStarted) ForgetRecord();
   return started;
 }
 

@@ -115,6 +115,8 @@ class CParmDownload : public CAnyArgumentCommand, public CLeftOutValues {
   // settings do not use them, and the download goes on: those the document holds join the
   // download's record.
   void NoteRefused(const std::vector<uint16_t>& carried);
+  // A download starts: nothing left out, nothing sent, nothing answered.
+  void ForgetRecord();
   // Whether the device object holds no value for parameter id that a request could send
   // (it has the parameter, and its value cannot be read raw).
   bool HoldsNoValue(uint16_t id) const;
